@@ -21,6 +21,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -118,12 +119,25 @@ QLayout* QMRTFDocScanController::createButtons()
     return row;
 }
 
-// The engine's message says what went wrong, but not with which of the batch's files.
-bool QMRTFDocScanController::reportFailure(Status status, const std::wstring& what)
+// The engine's message says what went wrong, but not with which of the batch's files, nor, for a file that
+// it can't read, why: the file's first bytes tell what it is.
+bool QMRTFDocScanController::reportFailure(Status status, const std::wstring& what, const CPath& file)
 {
     if (status == Status::Ok || status == Status::Cancelled)
         return status == Status::Ok;
-    PresentError(what + L"\n\n" + OVServices::StatusMessage(status), this);
+    std::wstring why = OVServices::StatusMessage(status);
+    if (QFile paper(file.qstring()); status == Status::ScanInvalidFormat && paper.open(QIODevice::ReadOnly)) {
+        const QByteArray start = paper.read(5);
+        why = start.startsWith("{\\rtf")
+                  ? wLocalString("It is an RTF file that breaks off before its end, as a "
+                                 "file that was cut short does.")
+              : start.startsWith("PK\x03\x04")
+                  ? wLocalString("It is a zip archive, but not an OpenDocument text whose text can be read: "
+                                 "it may be damaged, or another kind of document.")
+                  : wLocalString("It is neither an RTF file nor an OpenDocument text (.odt), the two kinds "
+                                 "of paper that can be scanned.");
+    }
+    PresentError(what + L"\n\n" + why, this);
     return false;
 }
 
@@ -148,7 +162,7 @@ std::wstring QMRTFDocScanController::Paper::fileName() const
 bool QMRTFDocScanController::addPaper(Paper paper)
 {
     if (!reportFailure(m_scannedPaper->ScanFile(paper.scanned.utf8(), CreateProgressCallback().get()),
-                       wLocalString("“%@” could not be scanned.", paper.named())))
+                       wLocalString("“%@” could not be scanned.", paper.named()), paper.scanned))
         return false;
     m_papers.push_back(std::move(paper));
     BackendUpdate();

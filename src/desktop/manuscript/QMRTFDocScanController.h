@@ -48,7 +48,7 @@ private:
     QLayout* createFilters();
     QLayout* createOptions();
     QLayout* createButtons();
-    bool reportFailure(Status status, const std::wstring& what);
+    bool reportFailure(Status status, const std::wstring& what, const CPath& file = {});
     void BackendUpdate();
     // False when the user has been told that the batch could not be read again.
     bool RescanUpdate();

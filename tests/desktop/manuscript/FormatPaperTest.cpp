@@ -24,12 +24,18 @@ TEST_F(ApplicationTest, APaperIsScannedLookedUpAndFormatted)
                  MakeRecord({{Field::Author, author}, {Field::Year, L"2001"}, {Field::Title, title}}), false);
     choose("edit.outputStyles", "Author-Date");
 
-    const CPath broken = folder.write("broken.rtf", "no RTF");
-    filePanels.answer(broken);
-    choose("tools.formatPaper", "RTF Document Scan...");
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"“" + broken.wide() +
-                                                L"” could not be scanned.\n\n"
-                                                L"Service Error RTF Scan: Invalid file format"));
+    // What the file is, which says why it couldn't be read.
+    for (const auto& [bytes, why] :
+         {std::pair{"no RTF", L"It is neither an RTF file nor an OpenDocument text (.odt)"},
+          {"{\\rtf1 {\\b cut", L"It is an RTF file that breaks off before its end"},
+          {"PK\x03\x04 no zip", L"It is a zip archive, but not an OpenDocument text"}}) {
+        const CPath broken = folder.write("broken.rtf", bytes);
+        filePanels.answer(broken);
+        choose("tools.formatPaper", "RTF Document Scan...");
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::StartsWith(
+                                            L"“" + broken.wide() + L"” could not be scanned.\n\n" + why)))
+            << bytes;
+    }
     const CPath first = folder.write("first.rtf", R"({\rtf1 \{Smith, 2001\} \{Jones, 1990\} \{Li, 2001\}})");
     filePanels.answer(first);
     choose("tools.formatPaper", "RTF Document Scan...");

@@ -240,7 +240,8 @@ TEST_F(ServicesTest, ScansAManuscriptInTheApplicationAndDeletesItsCopyWhenTheWin
     EXPECT_THAT(
         alerts.takeTexts(),
         testing::ElementsAre(L"“" + (folder / "Broken.rtf").wide() +
-                             L"” could not be scanned.\n\nService Error RTF Scan: Invalid file format"));
+                             L"” could not be scanned.\n\nIt is neither an RTF file nor an OpenDocument "
+                             L"text (.odt), the two kinds of paper that can be scanned."));
     EXPECT_TRUE(copies().isEmpty());
 
     QProcess scan;
