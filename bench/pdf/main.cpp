@@ -33,6 +33,7 @@
 #include <QPaintEvent>
 #include <QProcess>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolBar>
 
 #include <algorithm>
@@ -237,6 +238,7 @@ void paneFigures(Bench& bench, ILibraryWindow& library, const QString& pdf)
 
     const double pdftoppm = millisecondsOfProgram(
         "pdftoppm", {"-r", "96", "-f", "1", "-l", "1", "-png", pdf, (bench.folder() / "first").qstring()});
+    const double withoutPdf = ResidentMegabytes();
     QElapsedTimer shown;
     shown.start();
     select(withPdf);
@@ -281,8 +283,14 @@ void paneFigures(Bench& bench, ILibraryWindow& library, const QString& pdf)
     bench.report("find a phrase on the last page", kPages, findTime, Bench::kNoTarget, "ms");
     bench.report("... that against pdftotext of the file", kPages, findTime / pdftotext, 1.5, "times");
     bench.report("... the longest that the window waits meanwhile", kPages, stall, 50, "ms");
-    bench.report("memory, with the text of every page read", kPages, ResidentMegabytes(), Bench::kNoTarget,
-                 "MB");
+    bench.report("memory, with the text of every page read", kPages, ResidentMegabytes(), 300, "MB");
+
+    // What the document took goes with it.
+    select(other);
+    QApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+    bench.report("memory that the PDF keeps once another reference is selected", kPages,
+                 ResidentMegabytes() - withoutPdf, 50, "MB");
 }
 
 int measurePane(Bench& bench, int argc, char** argv)
