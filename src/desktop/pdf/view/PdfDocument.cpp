@@ -5,13 +5,26 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <future>
+
+#include <malloc.h>
 
 #include <poppler-qt6.h>
 #include <qpdf/qpdf-c.h>
 
 namespace {
+
+// The texts of the pages kept for finding and selecting: a few hundred pages of dense text.
+constexpr std::size_t kKeptTextBytes = 48 << 20;
+
+std::size_t bytesOf(const PdfPageText& text)
+{
+    return sizeof text + text.text.capacity() * sizeof(QChar) +
+           text.boxes.capacity() * sizeof(PdfPageText::Box) +
+           text.lines.capacity() * sizeof(PdfPageText::Line);
+}
 
 int degreesOf(Poppler::Page::Orientation orientation)
 {
@@ -175,7 +188,14 @@ std::shared_ptr<PdfDocument> PdfDocument::fromBytes(QByteArray bytes, const QStr
     return document;
 }
 
-PdfDocument::~PdfDocument() = default;
+PdfDocument::~PdfDocument()
+{
+    m_texts.clear();
+    m_textPoppler.reset();
+    m_poppler.reset();
+    m_bytes.clear();
+    GiveBackFreedMemory();
+}
 
 std::pair<int, int> PdfDocument::version() const
 {
@@ -238,8 +258,22 @@ bool PdfDocument::hasText(int page) const
 void PdfDocument::storeText(int page, std::shared_ptr<const PdfPageText> text) const
 {
     const std::scoped_lock lock(m_textMutex);
-    if (!m_texts[page])
-        m_texts[page] = std::move(text);
+    if (m_texts[page])
+        return;
+    m_keptTextBytes += bytesOf(*text);
+    m_texts[page] = std::move(text);
+    m_keptTexts.push_back(page);
+    while (m_keptTextBytes > kKeptTextBytes && m_keptTexts.size() > 1) {
+        std::shared_ptr<const PdfPageText>& oldest = m_texts[m_keptTexts.front()];
+        m_keptTextBytes -= bytesOf(*oldest);
+        oldest.reset();
+        m_keptTexts.pop_front();
+    }
+}
+
+void GiveBackFreedMemory()
+{
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 }
 
 std::shared_ptr<const PdfPageText> PdfDocument::extractText(Poppler::Document& document, int page,

@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <QTransform>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -68,7 +69,8 @@ public:
     // Page space to the page as the file turns it, from its top left: where Poppler puts text and links.
     QTransform pageToFileShown(int page) const { return orientation(page, fileRotation(page)); }
 
-    // Extracted once, by whoever asks first; safe from any thread.
+    // Extracted by whoever asks first, and kept while the texts kept take no more than a few tens of
+    // megabytes, the latest kept; safe from any thread.
     std::shared_ptr<const PdfPageText> text(int page) const;
     bool hasText(int page) const;
     // Null when it hasn't been extracted yet; safe from any thread.
@@ -124,5 +126,11 @@ private:
     std::vector<Page> m_pages;
     mutable std::mutex m_textMutex;
     mutable std::vector<std::shared_ptr<const PdfPageText>> m_texts;
+    mutable std::deque<int> m_keptTexts; // the pages whose texts are kept, in the order that they came
+    mutable std::size_t m_keptTextBytes = 0;
     bool m_rendersAnnotations = true;
 };
+
+// What the process has freed goes back to the system, on a thread of the pool: the pages that Poppler read
+// and the threads that read them leave much of it in the allocator's free lists otherwise.
+void GiveBackFreedMemory();

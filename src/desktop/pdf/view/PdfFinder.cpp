@@ -3,6 +3,7 @@
 #include "desktop/pdf/view/PdfDocument.h"
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 #include <poppler-qt6.h>
@@ -68,19 +69,29 @@ void PdfFinder::search(QString text, int page, int index, bool backwards)
     for (int at = page; at >= 0 && at < document.pageCount(); at += backwards ? -1 : 1)
         order.push_back(at);
 
-    // Extractors take pages in order; the search reads them in that order as they come.
+    // Extractors take pages in order; the search reads them in that order as they come, handed over here,
+    // since the document keeps only so many.
     std::mutex mutex;
     std::condition_variable ready;
+    std::map<int, std::shared_ptr<const PdfPageText>> extracted;
     std::atomic<int> next = 0;
     std::atomic<bool> done = false;
     const auto extract = [&] {
-        std::unique_ptr<Poppler::Document> own = Poppler::Document::loadFromData(document.bytes());
-        for (int claimed; own && !done && !m_cancelled && (claimed = next++) < int(order.size());) {
+        std::unique_ptr<Poppler::Document> own;
+        bool opened = false;
+        for (int claimed; !done && !m_cancelled && (claimed = next++) < int(order.size());) {
             const int at = order[claimed];
-            if (!document.cachedText(at))
-                document.storeText(
-                    at, PdfDocument::extractText(*own, at, document.pageToFileShown(at).inverted()));
+            std::shared_ptr<const PdfPageText> text = document.cachedText(at);
+            if (!text) {
+                if (!std::exchange(opened, true))
+                    own = Poppler::Document::loadFromData(document.bytes());
+                // As for the document's own copy, a page that can't be read has no text.
+                text = own ? PdfDocument::extractText(*own, at, document.pageToFileShown(at).inverted())
+                           : std::make_shared<PdfPageText>();
+                document.storeText(at, text);
+            }
             const std::scoped_lock lock(mutex);
+            extracted.emplace(at, std::move(text));
             ready.notify_all();
         }
     };
@@ -95,9 +106,11 @@ void PdfFinder::search(QString text, int page, int index, bool backwards)
         std::shared_ptr<const PdfPageText> pageText;
         {
             std::unique_lock lock(mutex);
-            ready.wait(lock, [&] {
-                return (pageText = document.cachedText(at)) || m_cancelled || extractors.empty();
-            });
+            ready.wait(lock, [&] { return extracted.contains(at) || m_cancelled || extractors.empty(); });
+            if (const auto text = extracted.find(at); text != extracted.end()) {
+                pageText = std::move(text->second);
+                extracted.erase(text);
+            }
         }
         if (!pageText)
             break;
@@ -127,6 +140,8 @@ void PdfFinder::search(QString text, int page, int index, bool backwards)
     }
     for (std::thread& extractor : extractors)
         extractor.join();
+    if (!extractors.empty())
+        GiveBackFreedMemory();
     if (m_cancelled)
         return;
     QMetaObject::invokeMethod(

@@ -11,7 +11,7 @@
 class PdfDocument;
 
 // Finds text in a document on threads of its own, ignoring case and accents, a phrase also across lines.
-// Each page's text is extracted once, into the document, for whoever needs it next.
+// Each page's text is extracted into the document, which keeps the latest, for whoever needs it next.
 class PdfFinder : public QObject {
     Q_OBJECT
 

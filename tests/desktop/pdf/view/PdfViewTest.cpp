@@ -1,5 +1,6 @@
 #include "desktop/pdf/view/PdfView.h"
 #include "desktop/pdf/view/PdfDocument.h"
+#include "desktop/pdf/view/PdfFinder.h"
 #include "support/Colours.h"
 #include "support/LaunchScript.h"
 #include "support/TemporaryFolder.h"
@@ -117,6 +118,44 @@ TEST_F(PdfViewTest, TextKeepsWordsAndLines)
     EXPECT_EQ(text->lineAround(9), std::pair(8, 13));
     EXPECT_EQ(text->indexAt(boxOf(*document, 0, "three").center() + QPointF(1, 0)), 11);
     EXPECT_EQ(document->text(0), text) << "extracted once";
+}
+
+// The document keeps only the latest pages' texts, a few tens of megabytes of them: a search through more
+// finds all the same, and a page let go of is read again when asked for.
+TEST_F(PdfViewTest, FindingThroughMoreTextThanIsKeptFindsOnTheLastPage)
+{
+    constexpr int kPages = 800;
+    std::string lines;
+    for (int line = 0; line < 40; ++line)
+        lines += "Lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incidunt\n";
+    TestPdf pdf{.pages = std::vector<std::string>(kPages, lines)};
+    pdf.pages.front().insert(0, "First page\n");
+    pdf.pages.back().insert(0, "A phrase on the last page\n");
+    const auto document = open(pdf);
+    PdfFinder finder(document);
+    std::optional<PdfSelection> found;
+    QObject::connect(&finder, &PdfFinder::finished, [&](const PdfSelection& match) { found = match; });
+    const auto find = [&](const QString& text, int page, bool backwards) {
+        found.reset();
+        finder.find(text, page, 0, backwards);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return found.has_value(); }, 60'000)) << text.toStdString();
+        return found.value_or(PdfSelection());
+    };
+
+    const PdfSelection last = find("phrase on the LAST", 0, false);
+    ASSERT_EQ(last.ranges.size(), 1);
+    EXPECT_EQ(last.ranges.front().page, kPages - 1);
+    EXPECT_EQ(last.text(*document), "phrase on the last");
+    int kept = 0;
+    for (int page = 0; page < kPages; ++page)
+        kept += document->hasText(page);
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, kPages);
+    EXPECT_TRUE(document->hasText(kPages - 1)) << "the latest are kept";
+    EXPECT_FALSE(document->hasText(0));
+
+    EXPECT_EQ(find("first page", kPages - 1, true).ranges.front().page, 0);
+    EXPECT_THAT(document->text(0)->text.toStdString(), testing::StartsWith("First page\n"));
 }
 
 // Poppler lays out the text of a free-text note that has no appearance of its own, and never ends for one a
