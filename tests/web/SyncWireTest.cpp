@@ -4,6 +4,8 @@
 
 #include <stdsoap2.h>
 
+#include <QXmlStreamReader>
+
 #include <gmock/gmock.h>
 
 #include <functional>
@@ -82,7 +84,15 @@ TEST(SyncWireTest, ARequestIsOneLineOfUnprefixedElementsAfterTheDeclaration)
     const std::string written = wire.write(message);
 
     EXPECT_THAT(written,
-                testing::StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<request xmlns: =\""));
+                testing::StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<request xmlns:xrpc=\""));
+    // Well-formed, and so with its namespaces.
+    QXmlStreamReader strict(QByteArray::fromStdString(written));
+    std::vector<QString> elements;
+    while (!strict.atEnd())
+        if (strict.readNext() == QXmlStreamReader::StartElement)
+            elements.push_back(strict.name().toString() + "|" + strict.namespaceUri().toString());
+    EXPECT_FALSE(strict.hasError()) << strict.errorString().toStdString();
+    EXPECT_EQ(elements, (std::vector<QString>{"request|", "fn|", "list|", "val|"}));
     EXPECT_THAT(written, HasSubstr("src=\"app.id=test\""));
     EXPECT_THAT(written,
                 HasSubstr("<fn name=\"ReferenceStore.expungeGroup\"><list name=\"\"><val name=\"guid\">"

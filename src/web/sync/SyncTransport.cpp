@@ -18,7 +18,9 @@
 namespace QMWebSync {
 
 const Namespace xrpcNamespaces[] = {
-    {" ", "https://sync.quillmark.invalid/xrpc41", nullptr, nullptr},
+    // Declared under a prefix that no element takes: a blank one, as "xmlns: =", made the request no XML at
+    // all, and a default namespace would move every element of it into the sync namespace.
+    {"xrpc", "https://sync.quillmark.invalid/xrpc41", nullptr, nullptr},
     // The runtime refers to an attachment by an element of this namespace.
     {"xop", "http://www.w3.org/2004/08/xop/include", nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr},
