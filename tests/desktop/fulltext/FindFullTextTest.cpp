@@ -45,6 +45,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
+using testing::StartsWith;
 
 namespace {
 
@@ -89,8 +90,8 @@ protected:
         return StoreXML(*library().getUserDatabase(), {}, MakeRecord(fields), false);
     }
 
-    // Finds the full texts of the records and waits until they are done. The links service isn't there,
-    // which the first run of a process tells once.
+    // Finds the full texts of the records and waits until they are done. The links service isn't there, its
+    // server answering 404, which the first run of a process tells once.
     void find(const std::vector<RecordId>& ids, bool firstRun = true)
     {
         library().messages().Send(StartFindFullText{.records = ListOf(ids)});
@@ -99,7 +100,11 @@ protected:
         settle();
         const auto texts = alerts.takeTexts();
         if (firstRun)
-            EXPECT_THAT(texts, ElementsAre(HasSubstr(L"links service"))) << "one alert";
+            EXPECT_THAT(texts, ElementsAre(StartsWith(L"The links service at " +
+                                                      Common::UTF8ToWide(web.origin(FullTextWeb::kLinks)) +
+                                                      L" did not describe itself: it answered with HTTP "
+                                                      L"status 404.")))
+                << "one alert";
         else
             EXPECT_THAT(texts, IsEmpty());
     }

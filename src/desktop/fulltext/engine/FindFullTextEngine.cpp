@@ -6,6 +6,7 @@
 #include "desktop/fulltext/scraper/PageText.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/net/SharedCookies.h"
+#include "foundation/strings/LocalString.h"
 #include "gateway/RecordExchange.h"
 #include "platform/Folders.h"
 #include "web/SoapException.h"
@@ -22,7 +23,7 @@ namespace {
 
 // The most that the announced length of a reply reserves.
 constexpr qint64 kMaxReserved = qint64(16) << 20;
-constexpr int kFirstSuccess = 200, kLastSuccess = 299;
+constexpr int kFirstSuccess = 200, kLastSuccess = 299, kFirstErrorStatus = 400;
 
 bool IsPubMedService(ScrapingRules::ServiceType service)
 {
@@ -1083,8 +1084,17 @@ void CFindFullTextEngine::GetSoapEndpointFromWsdl()
                                 .toStdWString();
     CFullTextScraper::TrimWhiteSpace(endpoint);
     // Only a service that is reached securely, or on this machine, is asked for rules.
-    if (endpoint.empty() || !QMWebAddresses::IsPermittedAddress(Utf8(endpoint)))
-        return m_tasks.SetEndpointAndSignatures(m_linksServer, {}, {});
+    if (endpoint.empty() || !QMWebAddresses::IsPermittedAddress(Utf8(endpoint))) {
+        // What came in place of its description, where something came.
+        std::wstring answer;
+        if (m_download.status >= kFirstErrorStatus)
+            answer = wLocalString("IDS_FULLTEXT_LINKS_STATUS", m_download.status);
+        else if (m_download.status > 0 && endpoint.empty())
+            answer = wLocalString("IDS_FULLTEXT_LINKS_NO_ENDPOINT");
+        else if (m_download.status > 0)
+            answer = wLocalString("IDS_FULLTEXT_LINKS_INSECURE_ENDPOINT", endpoint);
+        return m_tasks.SetEndpointAndSignatures(m_linksServer, {}, {}, answer);
+    }
     m_linksEndpoint = Utf8(endpoint);
     QueryLinksService(kRulesData, [](CLinksSoapServer& server) { return server.GetFullTextSignature(); });
 }

@@ -160,7 +160,7 @@ void CFindFullTextTasks::StartInitTask(const std::wstring& webServer, bool loggi
 }
 
 void CFindFullTextTasks::SetEndpointAndSignatures(const std::wstring& webServer, const std::string& endpoint,
-                                                  const std::string& rulesData)
+                                                  const std::string& rulesData, const std::wstring& answer)
 {
     m_rulesWebServer = webServer;
     m_linksEndpoint = endpoint;
@@ -176,9 +176,11 @@ void CFindFullTextTasks::SetEndpointAndSignatures(const std::wstring& webServer,
     }
     if (endpoint.empty()) {
         // Shown once the slice is over, so that no engine waits in it.
-        QTimer::singleShot(0, [webServer] {
+        QTimer::singleShot(0, [webServer, answer] {
             PresentAlert({.kind = Alert::Kind::Warning,
-                          .text = wLocalString("IDS_FULLTEXT_BAD_SOAP_ENDPOINT", webServer)});
+                          .text = answer.empty()
+                                      ? wLocalString("IDS_FULLTEXT_BAD_SOAP_ENDPOINT", webServer)
+                                      : wLocalString("IDS_FULLTEXT_LINKS_ANSWERED", webServer, answer)});
         });
     }
     wake();

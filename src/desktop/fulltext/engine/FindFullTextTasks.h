@@ -62,8 +62,10 @@ public:
     CFullTextBatchedQueryHandler& batches() { return m_batches; }
     CFullTextStats& statistics() { return m_statistics; }
     int nextRecordStatsNumber() { return m_nextRecordStats++; }
+    // Without an endpoint the user is told that the links service is missing: `answer` says what it answered
+    // in its place, empty where it could not be reached.
     void SetEndpointAndSignatures(const std::wstring& webServer, const std::string& endpoint,
-                                  const std::string& rulesData);
+                                  const std::string& rulesData, const std::wstring& answer = {});
     // Something that an engine waited for has come.
     void wake();
 
