@@ -47,6 +47,12 @@ void CLoginDlg::LoadDialogData()
     m_userNameField->setText(QString::fromStdWString(m_userName));
     m_passwordField->setText(QString::fromStdWString(m_password));
     m_rememberBox->setChecked(m_rememberPassword);
+    if (m_refused) {
+        auto* refusal = new QLabel(qLocalString("The online library did not accept this e-mail address and "
+                                                "password. Check them and try again."));
+        refusal->setWordWrap(true);
+        content()->insertWidget(1, refusal);
+    }
     updateLoginButton();
     QLineEdit* first = !m_userName.empty() && m_password.empty() ? m_passwordField : m_userNameField;
     QTimer::singleShot(0, first, [first] { first->setFocus(); });
@@ -67,8 +73,9 @@ void CLoginDlg::updateLoginButton()
 
 void CLoginDlg::InstallAsSignInPrompt()
 {
-    SetSignInPrompt([](std::string& user, std::string& password, bool& remember) {
+    SetSignInPrompt([](std::string& user, std::string& password, bool& remember, bool refused) {
         CLoginDlg dialog;
+        dialog.m_refused = refused;
         dialog.m_userName = Common::UTF8ToWide(user);
         dialog.m_password = Common::UTF8ToWide(password);
         dialog.m_rememberPassword = remember;

@@ -13,6 +13,8 @@ public:
     std::wstring m_userName;
     std::wstring m_password;
     bool m_rememberPassword = false;
+    // That the service refused what was given last, which the dialog says above its fields.
+    bool m_refused = false;
 
     // Installs the dialog as the question that the online library asks when its session has gone.
     static void InstallAsSignInPrompt();

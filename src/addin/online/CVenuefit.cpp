@@ -48,7 +48,9 @@ bool CVenuefit::authenticate()
         case Venuefit::kInvalidCredentials: {
             std::string enteredUser = ToUTF8(user), enteredPassword = ToUTF8(password);
             bool remember = false;
-            if (!AskForSignIn(enteredUser, enteredPassword, remember))
+            // Without a password nothing was sent, so nothing was refused.
+            if (!AskForSignIn(enteredUser, enteredPassword, remember,
+                              code == Venuefit::kInvalidCredentials && !password.empty()))
                 return false;
             user = UTF8ToWide(enteredUser);
             password = UTF8ToWide(enteredPassword);

@@ -71,9 +71,9 @@ void SetSignInPrompt(SignInPrompt prompt)
     Prompt() = std::move(prompt);
 }
 
-bool AskForSignIn(std::string& user, std::string& password, bool& remember)
+bool AskForSignIn(std::string& user, std::string& password, bool& remember, bool refused)
 {
-    return Prompt() && Prompt()(user, password, remember);
+    return Prompt() && Prompt()(user, password, remember, refused);
 }
 
 CInkwSoapWorker::CInkwSoapWorker(soap* context) : m_soap(context)
@@ -230,6 +230,7 @@ CInkwSoapProxy::~CInkwSoapProxy() = default;
 void CInkwSoapProxy::Invoke(int code, const std::function<void(CInkwSoapWorker&)>& message)
 {
     bool firstAttempt = true;
+    bool signedIn = false; // and still without a session: the sign-in was refused
     for (;;) {
         try {
             m_call.Invoke(code, [worker = m_worker, message](soap*) {
@@ -241,9 +242,10 @@ void CInkwSoapProxy::Invoke(int code, const std::function<void(CInkwSoapWorker&)
                 throw;
         }
         if (!std::exchange(firstAttempt, false) || m_user.empty() || m_password.empty()) {
-            if (!askForSignIn())
+            if (!askForSignIn(signedIn))
                 throw CSoapException(kSignInCancelled);
         }
+        signedIn = true;
         // A refusal of the sign-in itself is not recovered from here; the call that follows tells.
         m_call.Invoke(kAuthorize, [worker = m_worker, user = m_user, password = m_password](soap*) {
             worker->OnSoapMessage([&] { worker->DoAuthorize(user, password); });
@@ -251,12 +253,12 @@ void CInkwSoapProxy::Invoke(int code, const std::function<void(CInkwSoapWorker&)
     }
 }
 
-bool CInkwSoapProxy::askForSignIn()
+bool CInkwSoapProxy::askForSignIn(bool refused)
 {
     CSitePrefs prefs;
     std::string user = m_user, password = m_password;
     bool remember = prefs.remember();
-    if (!AskForSignIn(user, password, remember))
+    if (!AskForSignIn(user, password, remember, refused))
         return false;
     m_user = user;
     m_password = password;

@@ -10,10 +10,12 @@
 class CSharedCookies;
 
 // Asks for the online account's e-mail address and password, with whether to remember them; false when the
-// user cancelled. Whoever has windows installs it; without one, nobody is asked. On the main thread.
-using SignInPrompt = std::function<bool(std::string& user, std::string& password, bool& remember)>;
+// user cancelled. `refused` tells that the service has just refused the ones given. Whoever has windows
+// installs it; without one, nobody is asked. On the main thread.
+using SignInPrompt =
+    std::function<bool(std::string& user, std::string& password, bool& remember, bool refused)>;
 void SetSignInPrompt(SignInPrompt prompt);
-bool AskForSignIn(std::string& user, std::string& password, bool& remember);
+bool AskForSignIn(std::string& user, std::string& password, bool& remember, bool refused = false);
 
 // The performing side of the online library's calls: its SOAP context, the endpoint found from the service
 // description, and the session cookies. Used only by the thread that runs a call, one call at a time.
@@ -80,7 +82,7 @@ public:
 private:
     void Invoke(int code, const std::function<void(CInkwSoapWorker&)>& message);
     // False when the user cancelled.
-    bool askForSignIn();
+    bool askForSignIn(bool refused);
     void dataCall(int code, const std::function<void(CInkwSoapWorker&)>& message);
 
     Web::SoapCall m_call;

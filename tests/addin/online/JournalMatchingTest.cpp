@@ -69,6 +69,7 @@ TEST_F(JournalMatchingTest, AWrongPasswordAsksTheUserAndCancellingOpensNothing)
     keepAccount(L"wrong");
     dialogs.answer([](Dialog dialog) {
         EXPECT_EQ(dialog.find<QLineEdit>().text().toStdString(), LoopbackJournalMatching::kUser);
+        EXPECT_THAT(dialog.labels(), HasSubstr("did not accept this e-mail address and password"));
         dialog.press("Cancel");
     });
     run("QMVenuefit");
@@ -84,6 +85,7 @@ TEST_F(JournalMatchingTest, WithoutAPasswordTheUserIsAskedBeforeTheFirstSignIn)
         EXPECT_EQ(dialog.field<QLineEdit>("E-mail address:").text().toStdString(),
                   LoopbackJournalMatching::kUser);
         EXPECT_THAT(dialog.field<QLineEdit>("Password:").text().toStdString(), IsEmpty());
+        EXPECT_THAT(dialog.labels(), Not(HasSubstr("did not accept")));
         dialog.type("Password:", LoopbackJournalMatching::kPassword);
         dialog.press("Sign In");
     });

@@ -103,14 +103,22 @@ TEST_F(OnlineLibraryTest, AnEndedSessionIsOpenedAgainSilentlyAndThenByTheUser)
     const std::vector<std::string> requests = online.takeRequests();
     EXPECT_EQ(std::ranges::count(requests, std::string("Sign in ") + LoopbackOnlineLibrary::kUser), 1);
 
-    // Once the kept password is wrong, the user is asked; cancelling tells why nothing happened.
+    // Once the kept password is wrong, the user is asked, and told why; so again while it stays wrong, and
+    // cancelling tells why nothing happened.
     CSitePrefs prefs;
     prefs.m_password = L"wrong";
     prefs.SavePassword();
     online.expireSessions();
     const std::wstring before = text();
-    dialogs.answer([](Dialog dialog) {
+    const std::string refused = "did not accept this e-mail address and password";
+    dialogs.answer([&](Dialog dialog) {
         EXPECT_EQ(dialog.find<QLineEdit>().text().toStdString(), LoopbackOnlineLibrary::kUser);
+        EXPECT_THAT(dialog.labels(), HasSubstr(refused));
+        dialog.type("Password:", "still wrong");
+        dialog.press("Sign In");
+    });
+    dialogs.answer([&](Dialog dialog) {
+        EXPECT_THAT(dialog.labels(), HasSubstr(refused));
         dialog.press("Cancel");
     });
     run("QMWFormatBibliography");
