@@ -1,5 +1,6 @@
 #include "web/SoapException.h"
 
+#include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
 
 using Common::ToUTF8;
@@ -10,6 +11,34 @@ std::wstring CSoapException::GetErrorMessage() const
     if (m_code == kFault)
         return UTF8ToWide(m_description);
     return L"Soap error: " + std::to_wstring(m_code) + L"\r" + UTF8ToWide(m_description);
+}
+
+std::string SoapStatusText(int code)
+{
+    // The runtime's own numbers, as its header gives them.
+    constexpr int kNoTag = 6, kSyntax = 5, kType = 4, kNamespace = 9, kEndOfMessage = 20, kZlib = 31,
+                  kMime = 36, kMimeEnd = 38, kOccurs = 44, kLength = 45, kUtf = 48, kLevel = 50;
+    const char* text = nullptr;
+    switch (code) {
+    case CSoapException::kSslError:
+        text = "The server's certificate is not trusted, or no secure connection could be made with it.";
+        break;
+    case kLength: text = "The server's reply holds a value longer than Quillmark accepts."; break;
+    case kOccurs: text = "The server's reply holds more values than Quillmark accepts."; break;
+    case kLevel: text = "The server's reply nests its parts deeper than Quillmark accepts."; break;
+    case kNoTag:
+    case kSyntax:
+    case kType:
+    case kNamespace:
+    case kUtf: text = "The server's reply is not the XML that Quillmark expects."; break;
+    case kEndOfMessage: text = "There was not memory enough to read the server's reply."; break;
+    case kZlib: text = "The server's compressed reply could not be expanded."; break;
+    case kMime:
+    case kMime + 1:
+    case kMimeEnd: text = "The attachment of the server's reply is broken."; break;
+    default: return {};
+    }
+    return Common::LocalString(text);
 }
 
 bool CSoapException::IsAuthorizationFailure() const

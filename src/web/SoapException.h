@@ -35,5 +35,9 @@ private:
     std::string m_description;
 };
 
+// What a status of the SOAP runtime tells of the failure, in words for the user, as "The server's certificate
+// is not trusted."; empty for one that says nothing more than its number.
+std::string SoapStatusText(int code);
+
 // Nothing for 0.
 void FailSoapError(int code, const char* faultCode = "", const char* description = "");

@@ -9,6 +9,7 @@
 #include "support/sync/LoopbackSyncServer.h"
 #include "support/sync/TestCertificates.h"
 #include "support/sync/TestProxy.h"
+#include "support/web/LoopbackHttpServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -497,6 +498,38 @@ TEST_F(SyncCallTest, AServerThatIsDownIsReportedAsUnreachable)
     }
 }
 
+TEST(SyncReplyTest, AReplyThatCantBeReadIsToldInWords)
+{
+    QByteArray body;
+    LoopbackHttpServer server([&](const LoopbackHttpServer::Request&) -> LoopbackHttpServer::Reply {
+        return {body, "200 OK\r\nContent-Type: text/xml; charset=utf-8"};
+    });
+    const struct {
+        QByteArray body;
+        const char* words;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?><response><fn rc=\"OK\">" + QByteArray("<map><list>").repeated(40) +
+             QByteArray("</list></map>").repeated(40) + "</fn></response>",
+         "nests its parts deeper"},
+        {"{\"not\": \"xml\"}", "is not the XML"},
+    };
+    for (const auto& each : cases) {
+        body = each.body;
+        try {
+            Call(Operation::GetSyncState, Bag(server.address("/qmwservices/xrpc")));
+            ADD_FAILURE() << each.words;
+        } catch (const CSoapException& failure) {
+            const std::string message = Translate(failure).message;
+            EXPECT_THAT(message, testing::StartsWith("A \"Sync\" error has occurred ("))
+                << failure.GetErrorCode();
+            EXPECT_THAT(message, HasSubstr(each.words)) << failure.GetErrorCode();
+        }
+    }
+    EXPECT_THAT(Translate(CSoapException(45)).message, HasSubstr("a value longer than Quillmark accepts"));
+    EXPECT_THAT(Translate(CSoapException(77)).message,
+                testing::StartsWith("A \"Sync\" error has occurred (77)."));
+}
+
 TEST_F(SyncCallTest, WithLogsOnTheTrafficIsLoggedWithoutItsSecrets)
 {
     LoopbackSyncServer::WriteSettings(server.address(), "<enable-logs>on</enable-logs>");
@@ -524,7 +557,16 @@ TEST(SyncTlsTest, OnlyATrustedCertificateIsAccepted)
     auto bag = Bag(server.clientAddress());
     bag->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
     bag->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
-    EXPECT_EQ(FailureOf([&] { Call(Operation::Authenticate, bag); }), CSoapException::kSslError);
+    try {
+        Call(Operation::Authenticate, bag);
+        ADD_FAILURE() << "an untrusted certificate was taken";
+    } catch (const CSoapException& failure) {
+        EXPECT_EQ(failure.GetErrorCode(), CSoapException::kSslError);
+        EXPECT_THAT(
+            Translate(failure).message,
+            testing::StartsWith("A \"Sync\" error has occurred (30).\n\nThe server's certificate is not "
+                                "trusted"));
+    }
 
     Web::SoapConnection::TrustAuthorities(certificates.authority());
     std::map<std::string, std::wstring> reply;

@@ -33,10 +33,13 @@ SyncFailure Translate(const CSoapException& failure)
                                                                                      : kOtherFailure;
         return {status, failure.GetDescription()};
     }
-    default:
+    default: {
+        const std::string words = SoapStatusText(code);
         return {kOtherFailure,
                 Common::LocalString("A \"Sync\" error has occurred (") + std::to_string(code) + ").\n\n" +
+                    (words.empty() ? "" : words + "\n\n") +
                     Common::LocalString("Consult Quillmark documentation or Help for more information.")};
+    }
     }
 }
 

@@ -131,10 +131,12 @@ QJsonValue Exchange(int call, const std::string& url, const std::string& request
         code = failure.GetFaultCode() == kInvalidUserCredentials ? kInvalidCredentials : kOther;
         break;
     case CSoapException::kCancelled: code = kCancelled; break;
-    default:
+    default: {
+        const std::string words = SoapStatusText(failure.GetErrorCode());
         message = "An error has occurred while communicating with the Quillmark server. (" +
-                  std::to_string(failure.GetErrorCode()) +
-                  ")\n\nConsult Quillmark documentation or Help for more information.";
+                  std::to_string(failure.GetErrorCode()) + ")\n\n" + (words.empty() ? "" : words + "\n\n") +
+                  "Consult Quillmark documentation or Help for more information.";
+    }
     }
     details->SetInfo(Transfer::akMessage, message.c_str());
     throw code;
