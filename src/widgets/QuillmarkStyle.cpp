@@ -80,6 +80,8 @@ int QuillmarkStyle::styleHint(StyleHint hint, const QStyleOption* option, const 
     case SH_ItemView_ActivateItemOnSingleClick:
     case SH_ComboBox_Popup: // A long list scrolls in place of covering the screen.
         return false;
+    case SH_Menu_Scrollable: // A menu taller than the screen scrolls, where it went on in a second column.
+        return true;
     default: return QProxyStyle::styleHint(hint, option, widget, result);
     }
 }

@@ -5,7 +5,9 @@
 #include "foundation/text/QtText.h"
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/forms/WrappingRow.h"
 
+#include <QFrame>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -216,6 +218,30 @@ void CommandActions::fill(QToolBar& bar, const MenuTable& rows)
     for (QAction* action : bar.actions()) {
         if (auto* button = qobject_cast<QToolButton*>(bar.widgetForAction(action)); button && action->menu())
             button->setPopupMode(QToolButton::InstantPopup);
+    }
+}
+
+void CommandActions::fill(WrappingRow& row, const MenuTable& rows)
+{
+    QWidget& holder = *row.parentWidget();
+    addRows(holder, rows, std::bind_front(&CommandActions::action, this));
+    const int side = holder.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &holder);
+    for (QAction* action : holder.actions()) {
+        if (action->isSeparator()) {
+            auto* line = new QFrame;
+            line->setFrameShape(QFrame::VLine);
+            line->setFrameShadow(QFrame::Sunken);
+            row.addWidget(line);
+            continue;
+        }
+        auto* button = new QToolButton;
+        button->setDefaultAction(action);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setIconSize(QSize(side, side));
+        if (action->menu())
+            button->setPopupMode(QToolButton::InstantPopup);
+        row.addWidget(button);
     }
 }
 

@@ -10,6 +10,7 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QToolBar;
+class WrappingRow;
 class QWidget;
 
 // A row in the table of a menu or toolbar: a command's id, "-" for a separator, or a submenu's title
@@ -39,6 +40,9 @@ public:
     void fill(QMenuBar& bar, const MenuTable& menus);
     void fill(QMenu& menu, const MenuTable& rows);
     void fill(QToolBar& bar, const MenuTable& rows);
+    // As a toolbar's buttons, which go on in a second line where the row has less room, where a toolbar
+    // would hide those that don't fit behind its overflow button. The row's widget holds the actions.
+    void fill(WrappingRow& row, const MenuTable& rows);
 
 private:
     explicit CommandActions(QWidget* window);

@@ -396,6 +396,26 @@ TEST_F(PdfPaneTest, APdfThatNeedsAPasswordAsksForItAndKeepsItWhileTheProgramRuns
     EXPECT_FALSE(field.isVisible());
 }
 
+// In a library window as large as a small screen holds, the pane's toolbar shows all of its controls and the
+// note tools go on in a second line, where a toolbar hid the last ones behind a button.
+TEST_F(PdfPaneTest, OnASmallScreenNoToolIsHiddenBehindAButton)
+{
+    open({{{"paper.pdf", pdf()}}});
+    select(0);
+    library->window()->resize(1024, 560);
+    settle();
+    ASSERT_LT(pane().width(), 400);
+    const auto* more = pane().toolbar().findChild<QToolButton*>("qt_toolbar_ext_button");
+    EXPECT_TRUE(!more || !more->isVisible());
+    const QList<QToolButton*> tools = pane().notesToolbar().findChildren<QToolButton*>();
+    ASSERT_GE(tools.size(), 15);
+    for (const QToolButton* tool : tools) {
+        EXPECT_TRUE(tool->isVisible()) << tool->toolTip().toStdString();
+        EXPECT_LE(tool->mapTo(&pane(), QPoint(tool->width(), 0)).x(), pane().width());
+    }
+    EXPECT_GT(tools.back()->mapTo(&pane(), QPoint()).y(), tools.front()->mapTo(&pane(), QPoint()).y());
+}
+
 TEST_F(PdfPaneTest, PagesZoomsAndFindsToTheEnd)
 {
     open({{{"paper.pdf", pdf({"A word on the first page", "Nothing", "The word again", "Last"})}}});

@@ -178,7 +178,7 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
     connect(&m_view->thumbnails(), &PdfThumbnailView::pageChosen, this, goToPage);
 
     handleCommandsOn(m_view);
-    CommandActions::of(m_view).fill(m_view->notesToolbar(), kNoteToolbarRows);
+    CommandActions::of(m_view).fill(m_view->notesRow(), kNoteToolbarRows);
     orderForTab();
     m_annotationList = new PDFAnnotationListController(m_view->notesList(), m_view->pdfView(), *m_noteLayer);
     connect(m_noteLayer, &NoteLayer::toolChanged, this, [] { CommandRouter::shared().invalidate(); });

@@ -50,7 +50,7 @@ PDFToolbarController::PDFToolbarController(QToolBar& toolbar, PDFContainerContro
 
     m_findTerm->setPlaceholderText(qLocalString("Find in PDF"));
     m_findTerm->setClearButtonEnabled(true);
-    m_findTerm->setMinimumWidth(m_findTerm->fontMetrics().averageCharWidth() * 14);
+    m_findTerm->setMinimumWidth(m_findTerm->fontMetrics().averageCharWidth() * 10);
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar.addWidget(spacer);

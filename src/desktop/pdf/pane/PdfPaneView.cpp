@@ -3,6 +3,7 @@
 #include "desktop/pdf/view/PdfView.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/Icons.h"
+#include "widgets/forms/WrappingRow.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -27,7 +28,8 @@ constexpr int kLeastOutlineWidth = 150;
 PdfPaneView::PdfPaneView(QWidget* parent)
     : QWidget(parent),
       m_toolbar(new QToolBar),
-      m_notesToolbar(new QToolBar),
+      m_notesToolbar(new QWidget),
+      m_notesRow(new WrappingRow(m_notesToolbar)),
       m_stack(new QStackedWidget),
       m_messagePage(new QWidget),
       m_messageView(new QLabel),
@@ -43,8 +45,8 @@ PdfPaneView::PdfPaneView(QWidget* parent)
 {
     m_toolbar->setIconSize(QSize(16, 16));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_notesToolbar->setIconSize(QSize(16, 16));
-    m_notesToolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_notesRow->setContentsMargins(4, 0, 4, 2);
+    m_notesRow->setSpacing(1);
 
     m_messageView->setWordWrap(true);
     m_messageView->setAlignment(Qt::AlignCenter);

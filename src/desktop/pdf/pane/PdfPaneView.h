@@ -13,6 +13,7 @@ class QListView;
 class QSplitter;
 class QStackedWidget;
 class QToolBar;
+class WrappingRow;
 
 // The pane's widgets: the toolbar above, and below it either a message or the navigation column beside the
 // pages. PDFContainerController drives them.
@@ -25,8 +26,9 @@ public:
     explicit PdfPaneView(QWidget* parent = nullptr);
 
     QToolBar& toolbar() const { return *m_toolbar; }
-    // The note tools, below the toolbar.
-    QToolBar& notesToolbar() const { return *m_notesToolbar; }
+    // The note tools, below the toolbar, in as many lines as the pane's width needs.
+    QWidget& notesToolbar() const { return *m_notesToolbar; }
+    WrappingRow& notesRow() const { return *m_notesRow; }
     PdfView& pdfView() const { return *m_pdfView; }
     PdfThumbnailView& thumbnails() const { return *m_thumbnails; }
     PdfOutlineView& outline() const { return *m_outline; }
@@ -49,7 +51,8 @@ private:
     void keepNavigationWidth();
 
     QToolBar* m_toolbar;
-    QToolBar* m_notesToolbar;
+    QWidget* m_notesToolbar;
+    WrappingRow* m_notesRow;
     QStackedWidget* m_stack;
     QWidget* m_messagePage;
     QLabel* m_messageView;
