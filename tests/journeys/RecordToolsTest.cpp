@@ -49,9 +49,10 @@ protected:
         const QObject polling;
         poll = [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog->property("answered").toBool())
+            // A dialog that shows again for the next reference comes under another title.
+            if (!dialog || dialog->property("answered").toString() == dialog->windowTitle())
                 return QTimer::singleShot(5, &polling, poll);
-            dialog->setProperty("answered", true);
+            dialog->setProperty("answered", dialog->windowTitle());
             if (act(*dialog))
                 QTimer::singleShot(5, &polling, poll);
         };
@@ -127,15 +128,20 @@ TEST_F(RecordToolsJourney, DuplicatesMergedTextChangedAndReferencesUpdated)
     ASSERT_EQ(online.size(), std::size_t(kOnline));
     const auto chosen = GetDatabaseService()->CreateRecordList(online);
     library().displayRecordList(chosen, chosen);
+    // Each but the last asks whether to do the same for the rest.
+    alerts.answer(L"Yes");
     alerts.answer(L"Yes");
     int reviewed = 0;
     inDialogs("references.findUpdates", [&](QDialog& dialog) {
         ++reviewed;
         dialog.findChild<QPushButton*>("mergeEmpty")->click();
-        return false;
+        return reviewed < kOnline;
     });
-    EXPECT_EQ(reviewed, 1) << "the others are merged as the first was";
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"all remaining references with updates")));
+    // PubMed's article for each DOI has another title, first author and year: each is another paper, which
+    // is never merged unseen, whatever was chosen for the rest.
+    EXPECT_EQ(reviewed, kOnline);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"all remaining references with updates"),
+                                                HasSubstr(L"all remaining references with updates")));
 
     // Each reference is as imported, but for the word and what PubMed added.
     const std::vector<QMRecord> ended = records();
