@@ -45,10 +45,8 @@ struct Download {
 // The download of the call that runs on this thread.
 thread_local Download* tDownload = nullptr;
 
-void* ReadOpen(soap*, void* handle, const char* id, const char* type, const char*)
+void* ReadOpen(soap*, void* handle, const char*, const char*, const char*)
 {
-    std::fprintf(stderr, "Opening streaming outbound MIME channel for id=%s type=%s\n", id ? id : "",
-                 type ? type : "");
     return handle;
 }
 
@@ -59,7 +57,6 @@ size_t Read(soap*, void* handle, char* bytes, size_t count)
 
 void ReadClose(soap*, void* handle)
 {
-    std::fprintf(stderr, "Closing streaming outbound MIME channel\n");
     std::fclose(static_cast<FILE*>(handle));
 }
 
