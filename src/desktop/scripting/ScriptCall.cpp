@@ -113,10 +113,13 @@ CPath ScriptCall::path(const std::string& text) const
 
 OVServices::IDatabase& Writable(OVServices::IDatabase& database)
 {
-    if (database.IsReadOnly())
-        throw ScriptError("IDS_DB_IS_READ_ONLY",
-                          CPath(database.GetPath()).copy_unicode_item(CPath::item_name));
-    return database;
+    if (!database.IsReadOnly())
+        return database;
+    // Named as its window is, as a shared library by its owner.
+    const CPath path(database.GetPath());
+    const ILibraryWindow* window = QMDocumentController::shared().documentForFileName(path);
+    throw ScriptError("IDS_DB_IS_READ_ONLY", window ? window->displayName().toStdWString()
+                                                    : path.copy_unicode_item(CPath::item_name));
 }
 
 std::optional<RecordId> FindRecord(std::string_view idText)

@@ -8,8 +8,11 @@
 #include "foundation/failure/FailureReporter.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/zip/CZipWriter.h"
+#include "gateway/Accessors.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
 #include "support/FileSizeLimit.h"
 #include "support/OnceProgressShows.h"
 #include "support/Permissions.h"
@@ -785,6 +788,29 @@ TEST_F(Scripts, AReadOnlyLibraryIsRefusedBeforeAnythingChanges)
     EXPECT_EQ(script({"read-field", "Title", "--recordId", locked}), "Kept");
     EXPECT_EQ(script({"get", "all", "--document", "Locked.qmk"}).toArray().size(), 1);
     EXPECT_EQ(library->getDatabase()->GetRecordCount(), 3);
+}
+
+// A shared library's copy that its owner lets the account only read is named by its owner, as its window is,
+// not by the name of its file.
+TEST_F(Scripts, AReadOnlySharedCopyIsNamedAsItsWindowIs)
+{
+    const CPath copy = folder / "f66173dd.qmtl";
+    {
+        CBasePtr<OVServices::IDatabase> database;
+        ASSERT_EQ(GetDatabaseService()->CreateDatabase(copy.utf8(), database), Status::Ok);
+        ASSERT_EQ(GetDatabaseExtension()->SetDatabaseProperty(
+                      *database, OVServices::DatabaseProperty::SharedLibraryOwner, "ann@example.invalid"),
+                  Status::Ok);
+        ASSERT_EQ(database->Close(), Status::Ok);
+    }
+    QFile::setPermissions(copy.qstring(), QFile::ReadOwner);
+    ObeyPermissions(true);
+    (void)attempt({"open", "f66173dd.qmtl"});
+    ObeyPermissions(false);
+    const Outcome outcome =
+        attempt({"import", "-", "--document", "ann@example.invalid"}, "TY  - JOUR\nTI  - Lost\nER  - \n");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_THAT(outcome.error, HasSubstr("The library \"ann@example.invalid\" is read-only"));
 }
 
 // What only lays out its window, which can't be stored where it was, goes unsaid.
