@@ -433,6 +433,7 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
     const bool fromUser = m_progress != nullptr;
     hideProgress();
     CommandRouter::shared().invalidate();
+    std::function<void()> closeAfterSync = std::exchange(m_closeAfterSync, {});
     if (m_closing) {
         closeWhenStopped();
         return;
@@ -442,6 +443,7 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
         registerStatus({}, {});
     else
         displayError(outcome);
+
     if (outcome.sharedGroupsListed) {
         SharedGroupsArrived arrived;
         for (const Quillmark::SharedGroup& group : outcome.sharedGroups)
@@ -463,6 +465,13 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
              .text = wLocalString("IDS_SYNC_FAILED_ITEMS", countText(outcome.failedItems),
                                   getPluralStr(outcome.failedItems), getWasWereStr(outcome.failedItems)),
              .parent = m_library.window()});
+    // The close goes on as the user asked, once the sync is over: one that failed keeps the changes for the
+    // next, and one that the user stopped keeps the library open.
+    if (closeAfterSync && outcome.status != QMWebSync::kCancelledSync)
+        QTimer::singleShot(0, this, [this, again = std::move(closeAfterSync)] {
+            m_closeAsked = true;
+            again();
+        });
 }
 
 bool CSyncController::displayError(const SyncOutcome& outcome)
@@ -546,6 +555,8 @@ void CSyncController::libraryMayClose(LibraryMayClose& question)
     if (answer.button == 0 && !answer.unattended) {
         refused = true;
         start(true);
+        if (m_run)
+            m_closeAfterSync = question.askAgain;
     }
 }
 

@@ -115,6 +115,8 @@ private:
     bool m_closing = false;
     int m_questions = 0; // Questions up, each in a loop below the present one.
     std::function<void()> m_closeAgain;
+    // The close or quit that waits for the sync that the user chose to run first.
+    std::function<void()> m_closeAfterSync;
     bool m_closeAsked = false; // The user has asked to close: the close asked again asks nothing of the sync.
     bool m_quitDeclined =
         false; // A quit that waits for the loops declined a question: closing until it asks.

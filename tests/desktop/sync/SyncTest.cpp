@@ -634,18 +634,41 @@ TEST_F(SyncTest, ClosingWithUnsentChangesOffersToSync)
     addReference(library);
     ASSERT_EQ(controllerOf(library).countLocalChanges(), 1);
 
+    // Yes syncs, and then the close or quit goes on as it was asked, without asking again.
     alerts.answer(L"Yes");
+    int askedAgain = 0;
     LibraryMayClose closing;
+    closing.askAgain = [&] {
+        ++askedAgain;
+        LibraryMayClose again;
+        library.messages().Send(again);
+        EXPECT_FALSE(again.refused);
+    };
     library.messages().Send(closing);
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"changes that are not in your online library")));
     EXPECT_TRUE(closing.refused);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controllerOf(library).isSyncing(); }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return askedAgain > 0; }, 120000));
     EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
-
-    LibraryMayClose again;
-    library.messages().Send(again);
-    EXPECT_FALSE(again.refused);
     EXPECT_TRUE(alerts.takeTexts().empty());
+
+    // A sync that the user stops keeps the library open.
+    addReference(library);
+    alerts.answer(L"Yes");
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
+    bool pressed = false;
+    const OnceProgressShows cancel([&](QDialog& window) {
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+            pressed = pressed || (button->text().remove('&') == "Cancel" && (button->click(), true));
+    });
+    LibraryMayClose stopped;
+    stopped.askAgain = [&] { ++askedAgain; };
+    library.messages().Send(stopped);
+    EXPECT_TRUE(stopped.refused);
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed; }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controllerOf(library).isSyncing(); }, 120000));
+    QTest::qWait(50);
+    EXPECT_EQ(askedAgain, 1);
 }
 
 // As the user would, so that the panel counts as edited.
