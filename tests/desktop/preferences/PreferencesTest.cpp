@@ -810,6 +810,21 @@ TEST_F(Preferences, EveryPanelHasAHelpTopicThatF1Opens)
     }
 }
 
+TEST_F(Preferences, TheSyncPanelsLearnMoreOpensItsHelp)
+{
+    launch();
+    PreferencesController& window = open();
+    window.showPreferences(static_cast<int>(PreferencePanel::OnlineAccount));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.page(PreferencePanel::OnlineAccount)->findChild<QPushButton*>("learnMore")->click();
+    const auto windows = QApplication::topLevelWidgets();
+    const auto found = std::ranges::find_if(
+        windows, [](QWidget* shown) { return qobject_cast<HelpWindow*>(shown) && shown->isVisible(); });
+    ASSERT_NE(found, windows.end());
+    EXPECT_TRUE((*found)->findChild<QTextBrowser*>()->toPlainText().contains(qLocalString("Sync")));
+}
+
 TEST_F(Preferences, TabGoesFromTheListOfPanelsToTheShownPanelsFirstControl)
 {
     launch();

@@ -5,6 +5,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
+#include "sharedkit/QMHelpContext.h"
 #include "widgets/forms/ActionRerouter.h"
 #include "widgets/progress/ProgressCallback.h"
 
@@ -48,8 +49,18 @@ SyncPage::SyncPage()
     lines->addWidget(m_library);
     lines->addWidget(m_automatic);
 
+    // The help of the panel, as its window's Help key opens it.
+    auto* learnMore = new QPushButton(qLocalString("Learn More"));
+    learnMore->setObjectName("learnMore");
+    connect(learnMore, &QPushButton::clicked, this, [] { QMHelpContext::shared().onHelpbutton(); });
+    ActionRerouter::ignore(*learnMore);
+    auto* learnMoreRow = new QHBoxLayout;
+    learnMoreRow->addStretch();
+    learnMoreRow->addWidget(learnMore);
+
     column().addWidget(account);
     column().addWidget(syncing);
+    column().addLayout(learnMoreRow);
     column().addStretch();
 }
 
