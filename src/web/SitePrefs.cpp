@@ -8,7 +8,10 @@ using Common::UTF8ToWide;
 #include "platform/Folders.h"
 #include "platform/settings/Keychain.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxyFactory>
 #include <QThread>
@@ -60,6 +63,29 @@ std::map<CSitePrefs::SettingType, std::wstring> gSites;
 bool gSitesRead = false;
 bool gLogs = false;
 
+// Settings.xml as it was read: a file written or removed since is read again when a setting is next asked
+// for, so that a server named while the program runs is the one that it reaches.
+struct FileStamp {
+    bool exists = false;
+    std::int64_t size = 0, modified = 0, changed = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp gSitesStamp;
+
+QString SettingsFile()
+{
+    return Platform::Folders::applicationData() + "/Quillmark/Settings.xml";
+}
+
+FileStamp StampOf(const QString& file)
+{
+    struct stat info{};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return {};
+    return {true, info.st_size, info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec,
+            info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec};
+}
+
 std::wstring WithScheme(const std::wstring& address, const std::wstring& scheme)
 {
     const size_t separator = address.find(L"://");
@@ -72,7 +98,8 @@ void ReadSites()
     for (const Site& site : kSites)
         gSites[site.type] = site.fallback;
     gLogs = false;
-    const QString file = Platform::Folders::applicationData() + "/Quillmark/Settings.xml";
+    const QString file = SettingsFile();
+    gSitesStamp = StampOf(file);
     CXMLTree tree;
     const bool read = QFileInfo(file).isFile() && tree.set_file(CPath(file));
     bool sslServerGiven = false;
@@ -95,7 +122,7 @@ void ReadSites()
 std::wstring Setting(CSitePrefs::SettingType type)
 {
     std::lock_guard lock(gSitesLock);
-    if (!gSitesRead) {
+    if (!gSitesRead || StampOf(SettingsFile()) != gSitesStamp) {
         ReadSites();
         gSitesRead = true;
     }

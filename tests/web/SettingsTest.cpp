@@ -3,10 +3,12 @@
 #include "web/SoapProgress.h"
 #include "web/TransferDetails.h"
 
+#include "foundation/text/Utf8.h"
 #include "platform/Folders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gmock/gmock.h>
 
@@ -54,6 +56,24 @@ TEST_F(SettingsTest, BuiltInAddressesAreSecureAndReachNothing)
     EXPECT_EQ(seconds, 30);
     EXPECT_TRUE(CSitePrefs::GetSetting(CSitePrefs::kReceiveTimeout, seconds));
     EXPECT_EQ(seconds, 600);
+}
+
+// A server named in the file while the program runs is reached without a restart, and one taken out of it
+// is no longer.
+TEST_F(SettingsTest, AFileWrittenMeanwhileIsReadAtTheNextSetting)
+{
+    CSitePrefs::ReadSettings();
+    const QString file = Platform::Folders::applicationData() + "/Quillmark/Settings.xml";
+    QDir().mkpath(QFileInfo(file).path());
+    for (const char* server : {"https://127.0.0.1:8443/xrpc", "https://127.0.0.1:9443/xrpc"}) {
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        written.write(QByteArray("<settings><sync><server>") + server + "</server></sync></settings>");
+        written.close();
+        EXPECT_EQ(Setting(CSitePrefs::kSyncServer), Common::UTF8ToWide(server));
+    }
+    QFile::remove(file);
+    EXPECT_EQ(Setting(CSitePrefs::kSyncServer), L"https://sync.quillmark.invalid/qmwservices/xrpc");
 }
 
 TEST_F(SettingsTest, SettingsXmlOverridesAndTheSecureSiteFollowsTheWebSite)
