@@ -33,6 +33,8 @@ struct SyncOutcome {
     long received = 0;           // Items taken from the server.
     long sent = 0;               // Items that reached it.
     long conflicts = 0;          // References left in conflict.
+    // References deleted here for good that another library had edited meanwhile, and that came back.
+    long restored = 0;
     long failedItems = 0; // Items that the server refused or the library couldn't store; kept for later.
     // The groups shared with the account, by GUID, once the run has come as far as listing them.
     bool sharedGroupsListed = false;

@@ -465,6 +465,12 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
              .text = wLocalString("IDS_SYNC_FAILED_ITEMS", countText(outcome.failedItems),
                                   getPluralStr(outcome.failedItems), getWasWereStr(outcome.failedItems)),
              .parent = m_library.window()});
+    // Told after a periodic sync too: the user deleted them for good and finds them again.
+    if (outcome.restored > 0)
+        PresentAlert({.kind = Alert::Kind::Information,
+                      .text = wLocalString("IDS_SYNC_RESTORED", countText(outcome.restored),
+                                           getPluralStr(outcome.restored), getWasWereStr(outcome.restored)),
+                      .parent = m_library.window()});
     // The close goes on as the user asked, once the sync is over: one that failed keeps the changes for the
     // next, and one that the user stopped keeps the library open.
     if (closeAfterSync && outcome.status != QMWebSync::kCancelledSync)

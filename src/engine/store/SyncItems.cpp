@@ -193,6 +193,19 @@ void SyncItems::setSyncedChecksum(Transaction& transaction, const SyncItem& item
         static_cast<std::int64_t>(checksum), item.record, item.kind, item.name);
 }
 
+std::string SyncItems::fieldSums(const SyncItem& item) const
+{
+    for (Rows rows = m_library.sql().query("SELECT sums FROM sync_fields WHERE record = ?", item.record);
+         rows.next();)
+        return std::string(rows.text(0));
+    return {};
+}
+
+void SyncItems::setFieldSums(Transaction& transaction, const SyncItem& item, std::string_view sums)
+{
+    transaction.sql().run("INSERT OR REPLACE INTO sync_fields VALUES (?, ?)", item.record, Blob{sums});
+}
+
 void SyncItems::setState(Transaction& transaction, const SyncItem& item, unsigned state)
 {
     transaction.sql().run("UPDATE sync_item SET state = ? WHERE record = ? AND kind = ? AND name = ?", state,
@@ -218,11 +231,24 @@ void SyncItems::forget(Transaction& transaction, const SyncItem& item)
         "UPDATE sync_item SET guid = NULL, sent_guid = NULL, usn = 0, state = 0, actions = actions | 1,"
         " revision = revision + 1, synced_checksum = NULL WHERE record = ? AND kind = ? AND name = ?",
         item.record, item.kind, item.name);
+    if (item.kind == SyncItemType::Reference)
+        transaction.sql().run("DELETE FROM sync_fields WHERE record = ?", item.record);
 }
 
 void SyncItems::forgetTombstone(Transaction& transaction, std::string_view guid)
 {
     transaction.sql().run("DELETE FROM sync_tombstone WHERE guid = ?", guid);
+}
+
+void SyncItems::noteGone(Transaction& transaction, std::string_view guid)
+{
+    transaction.sql().run("INSERT OR IGNORE INTO sync_gone VALUES (?)", guid);
+}
+
+bool SyncItems::cameBack(Transaction& transaction, std::string_view guid)
+{
+    transaction.sql().run("DELETE FROM sync_gone WHERE guid = ?", guid);
+    return transaction.sql().integer("SELECT changes()").value_or(0) > 0;
 }
 
 #undef QM_CHANGED

@@ -77,6 +77,9 @@ public:
                      std::optional<std::uint32_t> checksum = std::nullopt);
     // The file or figure has the bytes of that checksum, as the server has them.
     static void setSyncedChecksum(Transaction& transaction, const SyncItem& item, std::uint32_t checksum);
+    // Of a reference: the sums of its fields as the server has them, empty when not known.
+    std::string fieldSums(const SyncItem& item) const;
+    static void setFieldSums(Transaction& transaction, const SyncItem& item, std::string_view sums);
     static void setState(Transaction& transaction, const SyncItem& item, unsigned state);
     // The item is as the server has it, with nothing of it left to be sent.
     static void asOnTheServer(Transaction& transaction, const SyncItem& item);
@@ -85,6 +88,10 @@ public:
     // Sync forgets the item, which stays in the library; sent again, it is a new one.
     static void forget(Transaction& transaction, const SyncItem& item);
     static void forgetTombstone(Transaction& transaction, std::string_view guid);
+    // The deletion of the reference has reached the server.
+    static void noteGone(Transaction& transaction, std::string_view guid);
+    // Whether the reference was one of those, which it is no longer.
+    static bool cameBack(Transaction& transaction, std::string_view guid);
 
 private:
     const Library& m_library;

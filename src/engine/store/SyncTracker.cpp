@@ -99,11 +99,14 @@ void SyncTracker::referenceDeleted(Transaction& transaction, int number) const
 {
     deleted(transaction, {SyncItemType::Reference, number});
     transaction.sql().run("DELETE FROM sync_item WHERE record = ?", number);
+    transaction.sql().run("DELETE FROM sync_fields WHERE record = ?", number);
 }
 
 void SyncTracker::Purge(Transaction& transaction)
 {
     transaction.sql().run("DELETE FROM sync_tombstone");
+    transaction.sql().run("DELETE FROM sync_gone");
+    transaction.sql().run("DELETE FROM sync_fields");
     transaction.sql().run("DELETE FROM sync_activity");
     transaction.sql().run(
         "UPDATE sync_item SET guid = NULL, sent_guid = NULL, usn = 0, state = 0, actions = ?,"

@@ -172,10 +172,13 @@ std::optional<SyncCall> ChangeSender::expunge(SyncItemType kind)
             : 1;
     if (static_cast<long>(gone.size()) > limit)
         gone.resize(static_cast<std::size_t>(limit));
-    auto forget = [this, gone] {
+    auto forget = [this, gone, kind] {
         Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
-        for (const SyncTombstone& each : gone)
+        for (const SyncTombstone& each : gone) {
             SyncItems::forgetTombstone(transaction, each.guid);
+            if (kind == SyncItemType::Reference)
+                SyncItems::noteGone(transaction, each.guid);
+        }
         transaction.commit();
         m_context.outcome.sent += static_cast<long>(gone.size());
     };
@@ -323,6 +326,7 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
                 continue;
             }
             SyncItems::sent(transaction, row, record.guid, record.usn);
+            SyncItems::setFieldSums(transaction, row.item, RecordWire::FieldSums(record));
             usns.push_back(record.usn);
             ++m_context.outcome.sent;
         }

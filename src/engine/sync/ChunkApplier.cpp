@@ -92,10 +92,12 @@ std::optional<std::uint32_t> SameFile(const CPath& local, const ResourceItem& it
 }
 
 // The reference goes to the server again as a new one, and its files and figure with it: the server keeps
-// them under the reference that it deleted.
+// them under the reference that it deleted. It goes under its GUID, by which the library that deleted it
+// knows it again.
 void SendAgain(Transaction& transaction, const SyncItems& items, const SyncRow& reference)
 {
     SyncItems::forget(transaction, reference.item);
+    SyncItems::setSentGuid(transaction, reference.item, reference.guid);
     const unsigned resources =
         static_cast<unsigned>(SyncItemType::File) | static_cast<unsigned>(SyncItemType::Figure);
     for (const std::vector<SyncRow>& rows : {items.synced(resources), items.changed(resources)})
@@ -246,6 +248,7 @@ ChunkApplier::Outcome ChunkApplier::applyReference(const CSyncChunk& chunk, cons
             number = records.insert(transaction, std::move(record), TermUpdate::Yes);
         }
         SyncItems::identify(transaction, {SyncItemType::Reference, number}, chunk.guid, row ? row->usn : 0);
+        SyncItems::setFieldSums(transaction, {SyncItemType::Reference, number}, RecordWire::FieldSums(chunk));
     } else if (m_context.type != SyncType::First) {
         records.edit(transaction, number, TermUpdate::No,
                      [&](RecordDraft& record) { RecordWire::ApplyMarkers(chunk, record); });
@@ -256,6 +259,8 @@ ChunkApplier::Outcome ChunkApplier::applyReference(const CSyncChunk& chunk, cons
         setPlace(transaction, number, true);
     else
         setGroups(transaction, number, chunk, true);
+    if (!row && SyncItems::cameBack(transaction, chunk.guid))
+        ++m_context.outcome.restored;
     ++m_context.outcome.received;
     return settleUsn(transaction, number, chunk);
 }
@@ -299,9 +304,10 @@ ChunkApplier::Outcome ChunkApplier::settleUsn(Transaction& transaction, int reco
     return Outcome::Done;
 }
 
-// Both sides changed the reference: the user chooses between contents that both changed, and content that
-// only the server changed is taken; read status, rating, trash and groups go by the newer change, files take
-// the server's names unless renamed here, and the server's new files are fetched.
+// Both sides changed the reference: fields that only one side changed keep that change, the user chooses
+// between the texts of a field that both changed, and content that only the server changed is taken; read
+// status, rating, trash and groups go by the newer change, files take the server's names unless renamed here,
+// and the server's new files are fetched.
 ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, const SyncRow& row,
                                                       Transaction& transaction)
 {
@@ -309,17 +315,31 @@ ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, c
     const int number = row.item.record;
     const RecordDraft local = library.records().load(number);
     const bool takeContent = chunk.hasContent() && RecordWire::ContentDiffers(chunk, local);
-    if (takeContent && (row.actions & SyncAction::Content)) {
-        SyncItems::setState(transaction, row.item, row.state | SyncState::Conflict);
-        ++m_context.outcome.conflicts;
-        return Outcome::Done;
+    const bool changedHere = row.actions & SyncAction::Content;
+    // Of content changed on both sides, the fields that only the server changed, which join the library's.
+    std::vector<Field> theirs;
+    if (takeContent && changedHere) {
+        RecordWire::FieldChanges changes =
+            RecordWire::CompareFields(chunk, local, m_context.items().fieldSums(row.item));
+        theirs = std::move(changes.theirs);
+        if (!changes.both.empty()) {
+            if (!theirs.empty())
+                library.records().edit(transaction, number, TermUpdate::Yes, [&](RecordDraft& record) {
+                    RecordWire::ApplyFields(chunk, record, theirs);
+                });
+            SyncItems::setState(transaction, row.item, row.state | SyncState::Conflict);
+            ++m_context.outcome.conflicts;
+            return Outcome::Done;
+        }
     }
     const auto wins = [&](unsigned action, std::int64_t localTime, std::int64_t serverTime) {
         return !(row.actions & action) || serverWins(localTime, serverTime);
     };
     library.records().edit(
         transaction, number, takeContent ? TermUpdate::Yes : TermUpdate::No, [&](RecordDraft& record) {
-            if (takeContent) {
+            if (takeContent && changedHere) {
+                RecordWire::ApplyFields(chunk, record, theirs);
+            } else if (takeContent) {
                 // The marks of this library settle below, as the rest does.
                 const std::string read(record.text(Field::ReadStatus)), rating(record.text(Field::Rating));
                 RecordWire::Apply(chunk, record);
@@ -332,6 +352,9 @@ ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, c
             if (!chunk.userRating.empty() && wins(SyncAction::Rating, row.ratingAt, chunk.ratingUpdated))
                 record.setText(Field::Rating, chunk.userRating);
         });
+    // What the server has is where this library's changes since start from; merged ones go up with them.
+    if (chunk.hasContent())
+        SyncItems::setFieldSums(transaction, row.item, RecordWire::FieldSums(chunk));
     renameFiles(transaction, number, chunk);
     const bool trashed = library.records().placeOf(number) == Place::Trash;
     if (trashed != chunk.isDeleted() && wins(SyncAction::Trash, row.trashAt, chunk.trashUpdated))

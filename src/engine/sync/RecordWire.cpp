@@ -1,9 +1,11 @@
 #include "engine/sync/RecordWire.h"
 
+#include "foundation/files/CRC32.h"
 #include "foundation/text/Utf8.h"
 #include "foundation/xml/CXMLTree.h"
 
 #include <algorithm>
+#include <map>
 
 using Common::ToUTF8;
 using Common::UTF8ToWide;
@@ -176,7 +178,102 @@ std::wstring ChunkText(const QMWebSync::CSyncChunk& chunk, int field)
     return found == chunk.fields.end() ? std::wstring() : WireText(found->second);
 }
 
+// The fields that the user settles in a conflict: what travels but the markers and the figure's caption,
+// which goes with the figure.
+bool IsContent(int field)
+{
+    return !IsMarker(field) && field != static_cast<int>(Field::Caption);
+}
+
+std::string ChunkType(const QMWebSync::CSyncChunk& chunk)
+{
+    return std::to_string(chunk.referenceType);
+}
+
+std::string RecordType(const RecordDraft& record)
+{
+    return std::to_string(static_cast<int>(record.type));
+}
+
+std::uint32_t Sum(std::string_view text)
+{
+    return CRC32(0, text);
+}
+
+// Five bytes to a field that has a text: its number and the CRC-32 of its UTF-8.
+void AddSum(std::string& sums, int field, std::string_view text)
+{
+    if (text.empty())
+        return;
+    const std::uint32_t sum = Sum(text);
+    sums += static_cast<char>(field);
+    for (int shift = 0; shift < 32; shift += 8)
+        sums += static_cast<char>((sum >> shift) & 0xff);
+}
+
+std::map<int, std::uint32_t> ReadSums(std::string_view sums)
+{
+    std::map<int, std::uint32_t> read;
+    for (std::size_t at = 0; at + 5 <= sums.size(); at += 5) {
+        std::uint32_t sum = 0;
+        for (int byte = 0; byte < 4; ++byte)
+            sum |= static_cast<std::uint32_t>(static_cast<unsigned char>(sums[at + 1 + byte])) << (8 * byte);
+        read[static_cast<unsigned char>(sums[at])] = sum;
+    }
+    return read;
+}
+
 } // namespace
+
+std::string FieldSums(const QMWebSync::CSyncChunk& chunk)
+{
+    std::string sums;
+    AddSum(sums, static_cast<int>(Field::ReferenceType), ChunkType(chunk));
+    for (const int field : kSynced)
+        if (IsContent(field))
+            AddSum(sums, field, ToUTF8(ChunkText(chunk, field)));
+    return sums;
+}
+
+FieldChanges CompareFields(const QMWebSync::CSyncChunk& chunk, const RecordDraft& record,
+                           std::string_view sums)
+{
+    const std::map<int, std::uint32_t> synced = ReadSums(sums);
+    // A text as the sums have it: an empty one has none.
+    const auto asSynced = [&](int field, std::string_view text) {
+        const auto found = synced.find(field);
+        return text.empty() ? found == synced.end() : found != synced.end() && found->second == Sum(text);
+    };
+    FieldChanges changes;
+    const auto compare = [&](int field, const std::string& server, const std::string& local) {
+        if (server == local)
+            return;
+        const bool serverChanged = sums.empty() || !asSynced(field, server);
+        const bool localChanged = sums.empty() || !asSynced(field, local);
+        if (serverChanged)
+            (localChanged ? changes.both : changes.theirs).push_back(static_cast<Field>(field));
+    };
+    for (const int field : kSynced)
+        if (IsContent(field))
+            compare(field, ToUTF8(ChunkText(chunk, field)),
+                    ToUTF8(WireText(UTF8ToWide(record.text(static_cast<Field>(field))))));
+    compare(static_cast<int>(Field::ReferenceType), ChunkType(chunk), RecordType(record));
+    return changes;
+}
+
+void ApplyFields(const QMWebSync::CSyncChunk& chunk, RecordDraft& record, std::span<const Field> fields)
+{
+    std::optional<Orvane::CXMLTree> runs;
+    if (!chunk.styleRun.empty())
+        runs.emplace(ToUTF8(chunk.styleRun));
+    for (const Field field : fields) {
+        if (field == Field::ReferenceType)
+            record.setText(Field::ReferenceType, ChunkType(chunk));
+        else
+            record.setStyledText(field, Styled(ChunkText(chunk, static_cast<int>(field)),
+                                               runs ? &*runs : nullptr, static_cast<int>(field)));
+    }
+}
 
 std::wstring WireText(std::wstring_view text)
 {
@@ -234,7 +331,7 @@ std::vector<Field> DifferingFields(const QMWebSync::CSyncChunk& chunk, const Rec
 {
     std::vector<Field> differing;
     for (const int field : kSynced) {
-        if (IsMarker(field) || field == static_cast<int>(Field::Caption))
+        if (!IsContent(field))
             continue;
         if (ChunkText(chunk, field) != WireText(UTF8ToWide(record.text(static_cast<Field>(field)))))
             differing.push_back(static_cast<Field>(field));

@@ -3,6 +3,9 @@
 #include "engine/core/RecordDraft.h"
 #include "web/sync/SyncChunk.h"
 
+#include <span>
+#include <string_view>
+
 // A reference as the sync service carries it, and back.
 namespace Engine::RecordWire {
 
@@ -17,6 +20,21 @@ void ApplyMarkers(const QMWebSync::CSyncChunk& chunk, RecordDraft& record);
 bool ContentDiffers(const QMWebSync::CSyncChunk& chunk, const RecordDraft& record);
 // The fields whose texts differ, for the user who settles a conflict.
 std::vector<Field> DifferingFields(const QMWebSync::CSyncChunk& chunk, const RecordDraft& record);
+
+// The CRC-32 of each field's text and of the type as the server has them in the chunk, for telling later
+// which side changed which field.
+std::string FieldSums(const QMWebSync::CSyncChunk& chunk);
+
+// Of a reference that both sides changed since they were as `sums` were taken: the fields that only the
+// chunk changed, and those that both changed to different texts, ReferenceType for the type. Without sums
+// every field that differs is taken as changed on both sides.
+struct FieldChanges {
+    std::vector<Field> theirs, both;
+};
+FieldChanges CompareFields(const QMWebSync::CSyncChunk& chunk, const RecordDraft& record,
+                           std::string_view sums);
+// Those fields take the chunk's text, with its styles; ReferenceType takes its type.
+void ApplyFields(const QMWebSync::CSyncChunk& chunk, RecordDraft& record, std::span<const Field> fields);
 
 // A field's text as it may travel: characters that XML can't carry become spaces.
 std::wstring WireText(std::wstring_view text);

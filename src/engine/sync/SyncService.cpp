@@ -66,9 +66,21 @@ Status SyncService::GetConflicts(OVServices::IDatabase& database, const Quillmar
                 continue;
             const RecordDraft local = library.records().load(row.item.record);
             RecordDraft server = local;
-            RecordWire::Apply(version->second, server);
-            found.push_back({row.item.record, RecordXmlDocument(server.toRecord()),
-                             RecordWire::DifferingFields(version->second, local)});
+            const std::string sums = SyncItems(library).fieldSums(row.item);
+            if (sums.empty()) {
+                RecordWire::Apply(version->second, server);
+                found.push_back({row.item.record, RecordXmlDocument(server.toRecord()),
+                                 RecordWire::DifferingFields(version->second, local)});
+                continue;
+            }
+            // The server's version keeps the fields that only this library changed: whichever the user
+            // keeps, those changes stay.
+            const RecordWire::FieldChanges changes = RecordWire::CompareFields(version->second, local, sums);
+            std::vector<Field> differing = changes.both;
+            differing.insert(differing.end(), changes.theirs.begin(), changes.theirs.end());
+            RecordWire::ApplyFields(version->second, server, differing);
+            std::ranges::sort(differing);
+            found.push_back({row.item.record, RecordXmlDocument(server.toRecord()), differing});
         }
         conflicts = std::move(found);
     });

@@ -671,6 +671,30 @@ TEST_F(SyncTest, ClosingWithUnsentChangesOffersToSync)
     EXPECT_EQ(askedAgain, 1);
 }
 
+// A reference deleted here for good that was edited elsewhere meanwhile comes back, and the user is told.
+TEST_F(SyncTest, AReferenceDeletedHereAndEditedElsewhereComesBackWithAWord)
+{
+    TestLibrary elsewhere("Elsewhere");
+    ILibraryWindow& library = launchSyncedWith(elsewhere);
+    const auto database = library.getUserDatabase();
+    CBasePtr<OVServices::IRecordList> all, trashed;
+    ASSERT_EQ(database->GetAllRecords(all), Status::Ok);
+    ASSERT_EQ(database->MoveToTrash(*all, nullptr, trashed), Status::Ok);
+    CBasePtr<OVServices::IDatabase> trash;
+    ASSERT_EQ(database->GetSecondaryDatabase(trash), Status::Ok);
+    ASSERT_EQ(trash->DeleteRecords(*trashed, nullptr), Status::Ok);
+    sync(library);
+    elsewhere.change(IdsOf(*elsewhere.all()).front(), {{Field::Title, L"Edited elsewhere"}});
+    SyncElsewhere(elsewhere);
+
+    sync(library);
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(L"1 reference deleted here was edited elsewhere and restored."));
+    ASSERT_EQ(database->GetAllRecords(all), Status::Ok);
+    ASSERT_EQ(all->GetCount(), 1);
+    EXPECT_EQ(TextOf(all->GetRecordID(0), Field::Title), "Edited elsewhere");
+}
+
 // As the user would, so that the panel counts as edited.
 void type(QLineEdit& field, const QString& text)
 {

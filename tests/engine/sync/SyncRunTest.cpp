@@ -298,6 +298,55 @@ TEST_P(SyncConflictTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)
 
 INSTANTIATE_TEST_SUITE_P(EitherVersion, SyncConflictTest, testing::Bool());
 
+// Fields that each side changed alone are merged, and only a field that both changed waits for the user, who
+// is shown that field: whichever version the user keeps, the other fields' changes of both sides stay.
+struct FieldEdits {
+    Field ofB;
+    long conflicts;
+};
+
+class FieldMergeTest : public SyncRunTest, public testing::WithParamInterface<FieldEdits> {};
+
+TEST_P(FieldMergeTest, ChangesOfDifferentFieldsMergeAndOfOneFieldWaitForTheUser)
+{
+    const RecordId id = a.add({{Field::Title, L"Draft"}, {Field::Year, L"2019"}, {Field::Notes, L"First"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId other = ByTitle(b).at("Draft");
+    a.change(id, {{Field::Notes, L"Notes of A"}, {Field::Author, L"Li, Bo"}});
+    b.change(other, {{GetParam().ofB, L"Of B"}, {Field::Keywords, L"wings"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    const SyncOutcome met = Sync(b);
+    ASSERT_EQ(met.status, 0);
+    EXPECT_EQ(met.conflicts, GetParam().conflicts);
+    // A's author comes in at once either way.
+    EXPECT_EQ(TextOf(other, Field::Author), "Li, Bo");
+    if (met.conflicts) {
+        std::vector<SyncConflict> conflicts;
+        SyncOutcome fetched;
+        ASSERT_OK(GetSyncService()->GetConflicts(
+            *b, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, nullptr, conflicts, fetched));
+        ASSERT_EQ(conflicts.size(), 1u);
+        EXPECT_THAT(conflicts[0].differing, ElementsAre(Field::Notes));
+        ASSERT_OK(GetSyncService()->KeepVersion(*b, other.number, &conflicts[0].serverVersion));
+    }
+    ASSERT_EQ(Sync(b).status, 0);
+    ASSERT_EQ(Sync(a).status, 0);
+    for (const RecordId& each : {id, other}) {
+        EXPECT_EQ(TextOf(each, Field::Notes), "Notes of A");
+        EXPECT_EQ(TextOf(each, Field::Author), "Li, Bo");
+        EXPECT_EQ(TextOf(each, Field::Keywords), "wings");
+        EXPECT_EQ(TextOf(each, Field::Year), GetParam().ofB == Field::Year ? "Of B" : "2019");
+    }
+    EXPECT_EQ(Count(a, IDatabaseSync::kConflict) + Count(b, IDatabaseSync::kConflict), 0);
+    EXPECT_EQ(Count(a, IDatabaseSync::kChanged) + Count(b, IDatabaseSync::kChanged), 0);
+    EXPECT_EQ(Sync(a).received + Sync(b).received, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherOrSameField, FieldMergeTest,
+                         testing::Values(FieldEdits{Field::Year, 0}, FieldEdits{Field::Notes, 1}),
+                         [](const auto& info) { return info.param.conflicts ? "SameField" : "OtherFields"; });
+
 // A reference whose content changed on one side alone is no conflict, whatever else changed on the other:
 // it takes that content and keeps the other's change, where it waited for the user to choose between the
 // content as it was and as it is, and a reference moved to the Trash meanwhile waited for good.
@@ -962,7 +1011,8 @@ TEST_F(SyncRunTest, WhatIsDeletedHereForGoodStaysDeletedThoughTheOtherSideChange
 
 // A reference edited here while the other side deleted it for good keeps the edit and its file, and goes to
 // the server again as a new reference, as a full sync keeps one that the server no longer has, where the
-// deletion took it here too, and the edit with it, without a word.
+// deletion took it here too, and the edit with it, without a word. The library that deleted it is told that
+// it came back.
 TEST_F(SyncRunTest, AReferenceEditedHereWhileDeletedElsewhereKeepsTheEdit)
 {
     const RecordId id = a.add({{Field::Title, L"Draft"}});
@@ -978,13 +1028,20 @@ TEST_F(SyncRunTest, AReferenceEditedHereWhileDeletedElsewhereKeepsTheEdit)
     ASSERT_EQ(Sync(a).status, 0);
     EXPECT_EQ(TextOf(id, Field::Title), "Edited");
     EXPECT_THAT(TextOf(id, Field::FileAttachments), testing::HasSubstr("paper.pdf"));
-    ASSERT_EQ(Sync(b).status, 0);
+    const SyncOutcome restored = Sync(b);
+    ASSERT_EQ(restored.status, 0);
+    EXPECT_EQ(restored.restored, 1);
     EXPECT_THAT(ByTitle(b), ElementsAre(testing::Key("Edited"), testing::Key("Other")));
     EXPECT_THAT(TextOf(ByTitle(b).at("Edited"), Field::FileAttachments), testing::HasSubstr("paper.pdf"));
     ASSERT_EQ(Sync(a).status, 0);
     EXPECT_THAT(ByTitle(a), ElementsAre(testing::Key("Edited"), testing::Key("Other")));
     EXPECT_EQ(Count(a, IDatabaseSync::kChanged) + Count(a, IDatabaseSync::kNew), 0);
     EXPECT_EQ(Count(b, IDatabaseSync::kChanged) + Count(b, IDatabaseSync::kNew), 0);
+    a.change(id, {{Field::Title, L"Edited again"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    const SyncOutcome again = Sync(b);
+    EXPECT_EQ(again.received, 1);
+    EXPECT_EQ(again.restored, 0);
 }
 
 // A number that the site settings give puts a synced library back there when it opens, so that its next sync

@@ -150,7 +150,7 @@ void MakeFirstVersion(const CPath& library)
                   "revision; DROP INDEX sync_item_by_sent_guid; ALTER TABLE sync_item DROP COLUMN sent_guid;"
                   " DROP INDEX group_member_by_record; DROP INDEX sync_item_unsent; DROP INDEX "
                   "sync_item_changed; DROP INDEX sync_item_flagged; ALTER TABLE sync_item DROP COLUMN "
-                  "synced_checksum;"
+                  "synced_checksum; DROP TABLE sync_fields; DROP TABLE sync_gone;"
                   " UPDATE sync_item SET changed_at = changed_at / 1000, groups_at = groups_at / 1000,"
                   " read_status_at = read_status_at / 1000, rating_at = rating_at / 1000,"
                   " trash_at = trash_at / 1000;"

@@ -134,6 +134,16 @@ constexpr const char* kSteps[] = {
     -- server's copy that still has them is no newer than what was written here since, whatever its time.
     ALTER TABLE sync_item ADD COLUMN synced_checksum INTEGER;
     )",
+
+    R"(
+    -- Of a synced reference: the sums of its fields as the library last synced them, by which a change on
+    -- both sides that touched different fields is merged (RecordWire::FieldSums). Apart from sync_item, whose
+    -- rows every sync reads, and which they would make twice as long.
+    CREATE TABLE sync_fields (record INTEGER PRIMARY KEY, sums BLOB NOT NULL);
+    -- References deleted here for good whose deletion reached the server: one that comes back, as another
+    -- library had edited it meanwhile, is told to the user.
+    CREATE TABLE sync_gone (guid TEXT PRIMARY KEY) WITHOUT ROWID;
+    )",
 };
 
 constexpr int kVersion = std::size(kSteps);
