@@ -249,6 +249,9 @@ ChunkApplier::Outcome ChunkApplier::applyReference(const CSyncChunk& chunk, cons
         }
         SyncItems::identify(transaction, {SyncItemType::Reference, number}, chunk.guid, row ? row->usn : 0);
         SyncItems::setFieldSums(transaction, {SyncItemType::Reference, number}, RecordWire::FieldSums(chunk));
+        // The dates that the server holds, so that every library of the account shows the same ones: a
+        // reference that came here was added when the server first had it.
+        records.setDates(transaction, number, row ? 0 : chunk.created / 1000, chunk.updated / 1000);
     } else if (m_context.type != SyncType::First) {
         records.edit(transaction, number, TermUpdate::No,
                      [&](RecordDraft& record) { RecordWire::ApplyMarkers(chunk, record); });

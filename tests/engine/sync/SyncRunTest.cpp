@@ -254,6 +254,26 @@ TEST_F(SyncRunTest, TwoLibrariesKeepInStepThroughTheAccount)
     }
 }
 
+// A reference that comes from the server takes the dates that the server holds for it, not those of its
+// download, so that Recently Added lists the same references in every library of the account.
+TEST_F(SyncRunTest, AReceivedReferenceKeepsTheServersDates)
+{
+    const RecordId id = a.add({{Field::Title, L"Dated"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    // As though the server had had it for years.
+    sqlite3* store = nullptr;
+    ASSERT_EQ(sqlite3_open((server.data() / "sync.sqlite").utf8().c_str(), &store), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(store, "UPDATE items SET created = 1000000000000, updated = 1100000000000",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(store);
+    ASSERT_EQ(Sync(b).status, 0);
+    const QMRecord received = RecordOf(ByTitle(b).at("Dated"));
+    EXPECT_EQ(received.GetTimestamps().added, 1000000000);
+    EXPECT_EQ(received.GetTimestamps().updated, 1100000000);
+    EXPECT_NE(RecordOf(id).GetTimestamps().added, 1000000000);
+}
+
 class SyncConflictTest : public SyncRunTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(SyncConflictTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)

@@ -211,6 +211,22 @@ void RecordStore::insertAsItIs(Transaction& transaction, const RecordView& recor
     onSaved(transaction, {}, record, terms);
 }
 
+void RecordStore::setDates(Transaction& transaction, int number, std::int64_t added, std::int64_t updated)
+{
+    const std::string oldBytes = bytesOf(number);
+    RecordDraft record{RecordView(number, oldBytes)};
+    if (added > 0)
+        record.added = added;
+    if (updated > 0)
+        record.updated = updated;
+    const std::string bytes = record.pack();
+    if (bytes == oldBytes)
+        return;
+    transaction.sql().run("UPDATE record_body SET body = ? WHERE number = ?", Blob{bytes}, number);
+    transaction.sql().run("UPDATE record SET added = ? WHERE number = ?", record.added, number);
+    transaction.changes().changed.push_back(m_library.idOf(number, placeOf(number)));
+}
+
 bool RecordStore::edit(Transaction& transaction, int number, TermUpdate terms,
                        const std::function<void(RecordDraft&)>& change, ReferenceChanges* gathered)
 {

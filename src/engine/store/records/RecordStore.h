@@ -42,6 +42,9 @@ public:
     // sync is to note goes there, for the caller to note with others (SyncTracker::referencesChanged).
     bool edit(Transaction& transaction, int number, TermUpdate terms,
               const std::function<void(RecordDraft&)>& change, ReferenceChanges* gathered = nullptr);
+    // The record takes the dates that another library gave it, in seconds; 0 leaves one as it is. Nothing of
+    // it is noted for sync.
+    void setDates(Transaction& transaction, int number, std::int64_t added, std::int64_t updated);
     // How many records a change of many writes in one statement, between steps of its progress.
     static constexpr std::size_t kRecordsPerStatement = 1 << 12;
 
