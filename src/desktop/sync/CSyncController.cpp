@@ -97,11 +97,6 @@ private:
 
 CSyncController::CSyncController(ILibraryWindow& library) : QObject(&library), m_library(library)
 {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (isPeriodicSyncEnabled())
-            start(false);
-    });
     m_cancelPoll.setInterval(kCancelPollMs);
     connect(&m_cancelPoll, &QTimer::timeout, this, [this] {
         if (!report([](QMProgressWindowController& progress) { return progress.checkProgress(); }) && m_run)
@@ -126,7 +121,7 @@ CSyncController::CSyncController(ILibraryWindow& library) : QObject(&library), m
         }
     });
     messages.Listen<LibraryClosing>(this, [this](LibraryClosing&) {
-        m_timer.stop();
+        m_timer.RemoveIdleTimer();
         m_closing = true;
         if (m_run)
             m_run->Cancel();
@@ -507,9 +502,9 @@ void CSyncController::registerStatus(const std::wstring& serverCode, const std::
 void CSyncController::installTimer()
 {
     if (isPeriodicSyncEnabled())
-        m_timer.start(kPeriodSeconds * 1000);
+        m_timer.InstallIdleTimer(std::chrono::seconds(kPeriodSeconds));
     else
-        m_timer.stop();
+        m_timer.RemoveIdleTimer();
 }
 
 void CSyncController::libraryMayClose(LibraryMayClose& question)

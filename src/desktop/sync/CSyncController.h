@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/shell/idle/ControllerTimerTask.h"
 #include "services/ISyncService.h"
 
 #include <QObject>
@@ -107,7 +108,11 @@ private:
     // Shared, so that a report that serves events outlives a run that ends meanwhile.
     std::shared_ptr<QMProgressWindowController> m_progress;
     bool m_reporting = false;
-    QTimer m_timer;
+    // The periodic sync, at an idle moment.
+    Controller::ControllerTimerTask m_timer{[this] {
+        if (isPeriodicSyncEnabled())
+            start(false);
+    }};
     // Hears of a cancel while the run is between reports.
     QTimer m_cancelPoll;
     long m_total = -1;

@@ -4,6 +4,8 @@
 #include "support/AlertScript.h"
 #include "widgets/commands/CommandRouter.h"
 
+#include <QDialog>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -118,6 +120,23 @@ TEST(ControllerTimerTask, OnlyTheLastRequestCounts)
     EXPECT_TRUE(QTest::qWaitFor([&] { return wakes > 0; }));
     runEventLoop(50ms);
     EXPECT_EQ(wakes, 1);
+}
+
+// The wake waits for the end of a modal loop, as for any other moment that is no idle one.
+TEST(ControllerTimerTask, WaitsForTheEndOfAModalLoop)
+{
+    const IdleHandler handler;
+    int wakes = 0;
+    Controller::ControllerTimerTask timer([&] { ++wakes; });
+    QDialog dialog;
+    QTimer::singleShot(0, [&] {
+        timer.InstallIdleTimer(1ms);
+        QTest::qWait(100);
+        EXPECT_EQ(wakes, 0);
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wakes == 1; }));
 }
 
 } // namespace

@@ -1,6 +1,14 @@
 #include "desktop/shell/idle/ControllerTimerTask.h"
 
+#include <QApplication>
+
 namespace Controller {
+
+namespace {
+
+constexpr std::chrono::milliseconds kModalRetry{500};
+
+} // namespace
 
 ControllerTimerTask::ControllerTimerTask(std::function<void()> wake) : m_wake(std::move(wake))
 {
@@ -23,6 +31,11 @@ void ControllerTimerTask::RemoveIdleTimer()
 bool ControllerTimerTask::OnIdleTask()
 {
     StopIdling();
+    // A modal loop is no idle moment: the wake looks again a little later, until it has ended.
+    if (QApplication::activeModalWidget()) {
+        m_timer.start(kModalRetry);
+        return false;
+    }
     const auto wake = m_wake; // A copy, since it may destroy the owner.
     wake();
     return false;

@@ -8,7 +8,7 @@
 
 namespace Controller {
 
-// Wakes its owner once, at the first idle moment after a delay. Keep it as a member.
+// Wakes its owner once, at the first idle moment after a delay, which no modal loop is. Keep it as a member.
 class ControllerTimerTask : private CIdleTask {
 public:
     explicit ControllerTimerTask(std::function<void()> wake);
