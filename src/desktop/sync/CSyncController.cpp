@@ -381,8 +381,7 @@ bool CSyncController::signInAgain()
     hideProgress();
     const bool signedIn = [&] {
         const Question question(*this);
-        return Quillmark::SyncHelper::do_sync_activation(m_library.window(), SignInPurpose::Sync) &&
-               !m_closing;
+        return Quillmark::SyncHelper::do_activation_signup(m_library.window()) && !m_closing;
     }();
     if (showing && signedIn)
         showProgress();

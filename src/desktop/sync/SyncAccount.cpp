@@ -1,5 +1,6 @@
 #include "desktop/sync/SyncAccount.h"
 
+#include "desktop/sync/SyncSignUpDlg.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
@@ -106,13 +107,16 @@ Bag init_settings(const std::string& sharedLibraryId)
     return QMWebSync::NewSyncBag(sharedLibraryId);
 }
 
-SignInResult authenticate(const Bag& details, OVServices::IProgress* progress, const std::wstring& user,
-                          const std::wstring& password)
+namespace {
+
+// The outcome of calls with the account, with the message of a failure for the user.
+SignInResult Outcome(const Bag& details, OVServices::IProgress* progress,
+                     const std::function<void(CSyncSoapServer&)>& calls)
 {
     SignInResult result;
     try {
         CSyncSoapServer server(progress);
-        SignIn(server, details, user, password);
+        calls(server);
     } catch (int status) {
         result.status = status;
         details->GetInfo(Transfer::kMessage, result.message);
@@ -121,6 +125,37 @@ SignInResult authenticate(const Bag& details, OVServices::IProgress* progress, c
             result.message = Common::wLocalString("IDS_SYNC_ERROR", status);
     }
     return result;
+}
+
+} // namespace
+
+SignInResult authenticate(const Bag& details, OVServices::IProgress* progress, const std::wstring& user,
+                          const std::wstring& password)
+{
+    return Outcome(details, progress,
+                   [&](CSyncSoapServer& server) { SignIn(server, details, user, password); });
+}
+
+SignInResult sign_up(const Bag& details, OVServices::IProgress* progress, const std::wstring& user,
+                     const std::wstring& password)
+{
+    return Outcome(details, progress, [&](CSyncSoapServer& server) {
+        Put(details, Transfer::kUser, user);
+        Put(details, Transfer::kPassword, password);
+        QMWebSync::Request(server, QMWebSync::Operation::CreateAccount, details);
+    });
+}
+
+bool do_activation_signup(QWidget* parent)
+{
+    CQMWParams params;
+    params.SetUsername(strSyncUserName.value().c_str());
+    if (!SyncSignUpDlg(params, SignUpReason::RegisterAgain, parent).doModal())
+        return false;
+    if (StoreAccount(params.m_strUsername, params.m_strPassword))
+        return true;
+    PresentError(Common::wLocalString("IDS_SYNC_KEYCHAIN_REFUSED"), parent);
+    return false;
 }
 
 bool do_sync_activation(QWidget* parent, SignInPurpose purpose)

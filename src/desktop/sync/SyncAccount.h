@@ -34,6 +34,12 @@ Bag init_settings(const std::string& sharedLibraryId = {});
 // Signs in afresh with these. The progress's cancel ends the wait at once, with status 18.
 SignInResult authenticate(const Bag& details, OVServices::IProgress* progress, const std::wstring& user,
                           const std::wstring& password);
+// Creates an account of that address and password, which then signs in with them.
+SignInResult sign_up(const Bag& details, OVServices::IProgress* progress, const std::wstring& user,
+                     const std::wstring& password);
+// The service asked for the account to be registered again: true once the user has, or has signed up for
+// another one, which is then the stored account.
+bool do_activation_signup(QWidget* parent);
 // Asks for the account until signing in with it works or the user cancels. What was typed is stored
 // either way, the password only once the service has taken it. True when an account is there to sync with.
 bool do_sync_activation(QWidget* parent, SignInPurpose purpose);

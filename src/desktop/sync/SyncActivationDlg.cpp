@@ -1,22 +1,21 @@
 #include "desktop/sync/SyncActivationDlg.h"
 
-#include "foundation/failure/Alert.h"
+#include "desktop/sync/AccountDialog.h"
+#include "desktop/sync/SyncSignUpDlg.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/settings/Keychain.h"
 #include "sharedkit/QMHelpContext.h"
 #include "web/SitePrefs.h"
-#include "widgets/frames/WindowFrame.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <algorithm>
 
 namespace {
-
-constexpr int kFieldWidth = 300;
 
 struct Wording {
     SignInPurpose purpose;
@@ -35,15 +34,6 @@ const Wording& WordingFor(SignInPurpose purpose)
     return *std::ranges::find(kWordings, purpose, &Wording::purpose);
 }
 
-void Refuse(const char* message, QWidget* parent)
-{
-    PresentAlert({.kind = Alert::Kind::Warning,
-                  .text = wLocalString(message),
-                  .buttons = {wLocalString("OK")},
-                  .title = L"Quillmark",
-                  .parent = parent});
-}
-
 } // namespace
 
 CQMWParams::CQMWParams()
@@ -60,7 +50,7 @@ SyncActivationDlg::SyncActivationDlg(CQMWParams& params, SignInPurpose purpose, 
     const Wording& wording = WordingFor(purpose);
     setWindowTitle(qLocalString(wording.title));
     QMHelpContext::setSecretIdentity(this, "Sync Sign In");
-    m_email->setMinimumWidth(kFieldWidth);
+    m_email->setMinimumWidth(AccountDialog::kFieldWidth);
     m_password->setEchoMode(QLineEdit::Password);
 
     QString prompt = qLocalString(wording.prompt);
@@ -79,11 +69,12 @@ SyncActivationDlg::SyncActivationDlg(CQMWParams& params, SignInPurpose purpose, 
             : QStringLiteral("<a href=\"%1\">%2</a>")
                   .arg(QString::fromStdWString(m_params.m_strForgotPasswordURL).toHtmlEscaped(), link));
 
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, [] { QMHelpContext::shared().onHelpbutton(); });
+    QDialogButtonBox* buttons =
+        AccountDialog::Buttons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QPushButton* signUp = buttons->addButton(qLocalString("Sign &Up..."), QDialogButtonBox::ActionRole);
+    signUp->setObjectName("signUp");
+    signUp->setAutoDefault(false);
+    connect(signUp, &QPushButton::clicked, this, &SyncActivationDlg::signUp);
 
     auto* form = new QFormLayout(this);
     form->addRow(intro);
@@ -91,12 +82,7 @@ SyncActivationDlg::SyncActivationDlg(CQMWParams& params, SignInPurpose purpose, 
     form->addRow(qLocalString("&Password:"), m_password);
     form->addRow(QString(), forgotten);
     form->addRow(buttons);
-    // As wide as it would be, within the screen, and as tall as the prompt's lines then are: Qt keeps a
-    // dialog that it sizes itself to two thirds of the screen's width, and the height of its own width, which
-    // cut the lines of a large font off.
-    const int width = std::min(sizeHint().width(), RoomOnScreen(*this).width());
-    const int height = heightForWidth(width);
-    resize(width, height > 0 ? height : sizeHint().height());
+    AccountDialog::Fit(*this);
     // An account that signed in before is asked for its password, which typing replaces.
     if (!m_email->text().isEmpty()) {
         m_password->setFocus();
@@ -114,13 +100,27 @@ bool SyncActivationDlg::doModal()
     return true;
 }
 
+// A new account signs in as OK would; a sign-up given up ends the sign-in too.
+void SyncActivationDlg::signUp()
+{
+    CQMWParams account = m_params;
+    account.m_strUsername = m_email->text().toStdWString();
+    if (!SyncSignUpDlg(account, SignUpReason::NewAccount, this).doModal()) {
+        reject();
+        return;
+    }
+    m_email->setText(QString::fromStdWString(account.m_strUsername));
+    m_password->setText(QString::fromStdWString(account.m_strPassword));
+    accept();
+}
+
 void SyncActivationDlg::accept()
 {
     if (m_email->text().isEmpty()) {
-        Refuse("Username cannot be empty", this);
+        AccountDialog::Refuse(wLocalString("Username cannot be empty"), this);
         m_email->setFocus();
     } else if (m_password->text().isEmpty()) {
-        Refuse("Password cannot be empty", this);
+        AccountDialog::Refuse(wLocalString("Password cannot be empty"), this);
         m_password->setFocus();
     } else {
         QDialog::accept();

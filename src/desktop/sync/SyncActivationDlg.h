@@ -34,6 +34,8 @@ public:
     void accept() override;
 
 private:
+    void signUp();
+
     CQMWParams& m_params;
     QLineEdit* m_email;
     QLineEdit* m_password;

@@ -264,6 +264,8 @@ void GetActivityFeed(Builder& b)
 
 constexpr Row kRows[] = {
     {Operation::Authenticate, "UserStore.authenticate", kPlain, Authenticate},
+    // An account of that e-mail address and password, which the program then signs in with.
+    {Operation::CreateAccount, "UserStore.createAccount", kPlain, Authenticate},
     {Operation::RefreshAuthentication, "UserStore.refreshAuthentication", kPlain, Nothing},
     {Operation::GetSyncState, "ReferenceStore.getSyncState", kPlain, Nothing},
     {Operation::GetReferences, "ReferenceStore.getReferences", kPlain, GetReferences},

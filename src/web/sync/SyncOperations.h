@@ -43,6 +43,7 @@ enum class Operation {
     RevokeGroupMember = 47,
     GetActivityFeed = 48,
     UpdateSharedGroupPermission = 49,
+    CreateAccount = 50,
 };
 
 // "ReferenceStore.getSyncState" and so on; empty for no operation.

@@ -149,11 +149,12 @@ TEST_P(SyncClosingTest, DeclinesTheQuestionThatIsUpAndClosesOnceTheRunHasStopped
         const HangGuard guard([&] { server.stop(); });
         RunProgramLoop();
     }
-    const char* asked = given.question == Question::Backup ? "This library has not been synced before"
-                        : given.question == Question::ForgetAccount
-                            ? "last synced with another online account"
-                        : given.question == Question::MergeLibrary ? "Another library is synced with your"
-                                                                   : "Sign in with the e-mail address";
+    const char* asked =
+        given.question == Question::Backup          ? "This library has not been synced before"
+        : given.question == Question::ForgetAccount ? "last synced with another online account"
+        : given.question == Question::MergeLibrary  ? "Another library is synced with your"
+        : given.question == Question::SignInAgain   ? "asks for your account to be registered again"
+                                                    : "Sign in with the e-mail address";
     EXPECT_THAT(shown.toStdString(), testing::HasSubstr(asked));
     EXPECT_TRUE(question.isNull() || !question->isVisible()) << "The question is still up.";
     const std::size_t open = given.closing == Closing::Terminate      ? 2

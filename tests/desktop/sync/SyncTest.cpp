@@ -16,6 +16,7 @@
 #include "desktop/sync/ResolveSyncConflictsDlg.h"
 #include "desktop/sync/SyncAccount.h"
 #include "desktop/sync/SyncActivationDlg.h"
+#include "desktop/sync/SyncSignUpDlg.h"
 #include "desktop/sync/SyncStatusController.h"
 #include "desktop/sync/SyncStatusPage.h"
 #include "foundation/prefs/Preferences.h"
@@ -220,17 +221,81 @@ TEST_F(SyncTest, SignsInFromTheSyncCommandAndUploadsOnce)
     EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
 }
 
+// Types into the sign-up dialog, once it is up, and presses Sign Up.
+void SignUpWith(const QString& email, const QString& password, const QString& again, int* shown = nullptr)
+{
+    OnNextDialog<SyncSignUpDlg>([=](SyncSignUpDlg& dialog) {
+        if (shown)
+            ++*shown;
+        const auto fields = dialog.findChildren<QLineEdit*>();
+        ASSERT_EQ(fields.size(), 3);
+        fields[0]->setText(email);
+        fields[1]->setText(password);
+        fields[2]->setText(again);
+        dialog.findChild<QPushButton*>("signUp")->click();
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+}
+
+// A refused registration asks for the account to be registered again, once, and the sync goes on with it.
 TEST_F(SyncTest, ARefusedRegistrationAsksForTheAccountOnceAndTheSyncGoesOn)
 {
     signInDirectly();
     ILibraryWindow& library = launchWith(3);
     server.restart({"--registration-errors", "1"});
-    SignInScript signIn({{QString::fromStdWString(kUser), QString::fromStdWString(kPassword)}});
+    int shown = 0;
+    SignUpWith(QString::fromStdWString(kUser), QString::fromStdWString(kPassword),
+               QString::fromStdWString(kPassword), &shown);
     alerts.answer(L"No"); // No backup.
     sync(library);
-    EXPECT_EQ(signIn.shown, 1);
+    EXPECT_EQ(shown, 1);
     EXPECT_THAT(alerts.takeTexts(),
                 ElementsAre(testing::StartsWith(std::wstring(L"This library has not been synced"))));
+    EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
+    EXPECT_TRUE(strSyncLastError.value().empty());
+}
+
+// Sign Up of the sign-in dialog creates the account on the service, which the sign-in then takes: what the
+// service refuses is told in the sign-up, which stays open, and a sign-up given up gives up the sign-in.
+TEST_F(SyncTest, SignUpCreatesTheAccountThatTheSyncSignsInWith)
+{
+    ILibraryWindow& library = launchWith(2);
+    const QString address = "new@example.invalid";
+    const auto signUp = [&](std::function<void(SyncSignUpDlg&)> work) {
+        OnNextDialog<SyncActivationDlg>([work](SyncActivationDlg& dialog) {
+            EXPECT_TRUE(dialog.findChild<QPushButton*>("signUp")->isVisible());
+            OnNextDialog<SyncSignUpDlg>(work);
+            dialog.findChild<QPushButton*>("signUp")->click();
+        });
+    };
+    const auto type = [](SyncSignUpDlg& dialog, const QStringList& texts) {
+        const auto fields = dialog.findChildren<QLineEdit*>();
+        for (int index = 0; index < 3; ++index)
+            fields[index]->setText(texts[index]);
+        dialog.findChild<QPushButton*>("signUp")->click();
+    };
+    signUp([&](SyncSignUpDlg& dialog) {
+        type(dialog, {address, "secret1", "secret2"});
+        type(dialog, {QString::fromStdWString(kUser), "another", "another"});
+        type(dialog, {address, "short", "short"});
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.reject();
+    });
+    ASSERT_TRUE(run("tools.sync", library.window()));
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(L"The two passwords are not the same. Type the password again.",
+                            L"An account with this e-mail address exists already.",
+                            L"The password must have at least 6 characters."));
+    EXPECT_FALSE(Quillmark::SyncHelper::is_configured());
+    EXPECT_FALSE(controllerOf(library).isSyncing());
+
+    signUp([&](SyncSignUpDlg& dialog) { type(dialog, {address, "secret1", "secret1"}); });
+    alerts.answer(L"No"); // No backup.
+    sync(library);
+    alerts.takeTexts();
+    EXPECT_EQ(StoredAccount().user, address.toStdString());
+    EXPECT_EQ(StoredAccount().password, "secret1");
     EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
     EXPECT_TRUE(strSyncLastError.value().empty());
 }

@@ -20,6 +20,7 @@ using namespace QMWebSync;
 namespace {
 
 constexpr std::int64_t kTokenLifetime = 24 * 3600 * 1000LL;
+constexpr std::size_t kShortestPassword = 6;
 constexpr int kReferenceLimit = 100000;
 
 struct Failure {
@@ -200,6 +201,7 @@ const std::map<std::string, SyncService::Handler>& SyncService::Handlers()
 {
     static const std::map<std::string, Handler> handlers = {
         {"UserStore.authenticate", &SyncService::authenticate},
+        {"UserStore.createAccount", &SyncService::createAccount},
         {"UserStore.refreshAuthentication", &SyncService::refresh},
         {"UserStore.getAccountInfo", &SyncService::accountInfo},
         {"ReferenceStore.getSyncState", &SyncService::syncState},
@@ -300,6 +302,28 @@ void SyncService::authenticate(Call& call)
     call.build.value(result, "currentTime", Now() - m_options.signInLag);
     call.build.value(result, "expiration", expiration);
     call.build.value(result, "authenticationToken", m_store.issueToken(account->id, expiration));
+}
+
+// A new account, which signs in at once; the same address and password again is the same account, as when
+// the service asked for the account to be registered again.
+void SyncService::createAccount(Call& call)
+{
+    if (call.arg("devKey") != m_options.devKey || call.arg("secret") != m_options.secret)
+        throw Failure{"Server.Authorization.InvalidClient", "This program may not use the service."};
+    const std::string email = call.arg("userName"), password = call.arg("password");
+    const auto at = email.find('@');
+    if (at == 0 || at == std::string::npos || at + 1 == email.size() ||
+        email.find_first_of(" \t\r\n") != std::string::npos)
+        throw Failure{"Server.UserStore.invalidEmail", "This is not an e-mail address."};
+    if (password.size() < kShortestPassword)
+        throw Failure{"Server.UserStore.invalidPassword", "The password must have at least " +
+                                                              std::to_string(kShortestPassword) +
+                                                              " characters."};
+    if (m_store.accountOfEmail(email) && !m_store.signIn(email, password))
+        throw Failure{"Server.UserStore.accountExists",
+                      "An account with this e-mail address exists already."};
+    m_store.addAccount(email, password);
+    call.resultValue(1);
 }
 
 void SyncService::refresh(Call& call)

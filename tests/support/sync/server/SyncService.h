@@ -45,6 +45,7 @@ private:
     static const std::map<std::string, Handler>& Handlers();
 
     void authenticate(Call& call);
+    void createAccount(Call& call);
     void refresh(Call& call);
     // The library that a call works on: the caller's own, or the shared one that the address names
     // ("shared_library_id"), of which the caller is one of the people. Writing needs a member who may write.
