@@ -951,9 +951,16 @@ TEST_F(PdfPaneTest, TheNotesListedBesideThePagesComeOnceTheyAreRead)
     select(0);
     QListView& list = showNotesList();
     ASSERT_EQ(list.model()->rowCount(), 0);
+    // Once read, a PDF without notes says so, where the list was blank.
+    EXPECT_EQ(pane().notesList().placeholderText(), "This PDF has no notes.");
+    list.resize(200, 120);
+    const QImage drawn = list.viewport()->grab().toImage();
+    EXPECT_GT(MostStrayFrom(drawn, drawn.rect(), drawn.pixelColor(0, 0)), 60)
+        << "the line is drawn in the list";
     select(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.model()->rowCount() == 1; }));
     EXPECT_EQ(list.model()->index(0, 0).data().toString(), "A thought");
+    EXPECT_EQ(pane().notesList().placeholderText(), "");
 }
 
 TEST_F(PdfPaneTest, TheCardOfATextBoxWithoutAFillReadsInEitherTheme)

@@ -3,6 +3,7 @@
 #include "desktop/pdf/annotations/NoteDocument.h"
 #include "desktop/pdf/annotations/NoteLayer.h"
 #include "desktop/pdf/annotations/PdfNote.h"
+#include "desktop/pdf/pane/PdfNotesList.h"
 #include "desktop/pdf/view/PdfView.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/Look.h"
@@ -51,7 +52,7 @@ bool isListed(NoteKind kind)
 
 } // namespace
 
-PDFAnnotationListController::PDFAnnotationListController(QListView& table, PdfView& view, NoteLayer& layer)
+PDFAnnotationListController::PDFAnnotationListController(PdfNotesList& table, PdfView& view, NoteLayer& layer)
     : QAbstractListModel(&table), m_TableView(table), m_PDFView(view), m_layer(layer)
 {
     table.setModel(this);
@@ -116,7 +117,19 @@ void PDFAnnotationListController::reload()
         }
     }
     endResetModel();
+    m_TableView.setPlaceholderText(placeholder());
     selectActiveNote();
+}
+
+QString PDFAnnotationListController::placeholder() const
+{
+    NoteDocument* notes = m_layer.notes();
+    if (!notes || m_layer.hidesNotes() || !m_annotationIdxs.empty())
+        return {};
+    for (int page = 0; page < notes->pageCount(); ++page)
+        if (std::ranges::any_of(notes->notes(page), [](const auto& note) { return isListed(note->kind()); }))
+            return qLocalString("No notes on the pages shown.");
+    return qLocalString("This PDF has no notes.");
 }
 
 void PDFAnnotationListController::commitEditing()

@@ -11,7 +11,7 @@
 class NoteLayer;
 class PdfNote;
 class PdfView;
-class QListView;
+class PdfNotesList;
 
 // The notes that carry text on the pages in view, as cards of their colour with date, author and text.
 // Choosing a card chooses the note in the view, and the other way round; a card's text is edited in place,
@@ -20,7 +20,7 @@ class PDFAnnotationListController : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    PDFAnnotationListController(QListView& table, PdfView& view, NoteLayer& layer);
+    PDFAnnotationListController(PdfNotesList& table, PdfView& view, NoteLayer& layer);
 
     // Reads the notes of the pages in view again.
     void reload();
@@ -35,6 +35,8 @@ public:
     PdfNote* noteAt(int row) const;
 
 private:
+    // What the list says while it is empty: whether the PDF has no notes, or none on the pages shown.
+    QString placeholder() const;
     struct Row {
         std::shared_ptr<PdfNote> note;
         int page;
@@ -43,7 +45,7 @@ private:
     void selectActiveNote();
     void watchNotes();
 
-    QListView& m_TableView;
+    PdfNotesList& m_TableView;
     PdfView& m_PDFView;
     NoteLayer& m_layer;
     std::vector<Row> m_annotationIdxs;

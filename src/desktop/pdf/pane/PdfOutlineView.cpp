@@ -1,19 +1,17 @@
 #include "desktop/pdf/pane/PdfOutlineView.h"
 
+#include "desktop/pdf/pane/ColumnPlaceholder.h"
 #include "desktop/pdf/view/PdfDocument.h"
 
 #include "foundation/strings/LocalString.h"
 
 #include <QHeaderView>
-#include <QPainter>
 
 #include <poppler-qt6.h>
 
 namespace {
 
 constexpr int kPageRole = Qt::UserRole;
-// Between the placeholder and the view's edges.
-constexpr int kPlaceholderMargin = 8;
 
 void add(const QVector<Poppler::OutlineItem>& items, QTreeWidgetItem* parent, QTreeWidget& tree)
 {
@@ -62,9 +60,5 @@ void PdfOutlineView::paintEvent(QPaintEvent* event)
     const QString placeholder = placeholderText();
     if (placeholder.isEmpty())
         return QTreeWidget::paintEvent(event);
-    QPainter painter(viewport());
-    painter.setPen(palette().placeholderText().color());
-    painter.drawText(viewport()->rect().adjusted(kPlaceholderMargin, kPlaceholderMargin, -kPlaceholderMargin,
-                                                 -kPlaceholderMargin),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, placeholder);
+    PaintColumnPlaceholder(*this, placeholder);
 }

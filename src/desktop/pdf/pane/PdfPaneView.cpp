@@ -40,7 +40,7 @@ PdfPaneView::PdfPaneView(QWidget* parent)
       m_tabNavView(new QStackedWidget),
       m_thumbnails(new PdfThumbnailView),
       m_outline(new PdfOutlineView),
-      m_notesList(new QListView),
+      m_notesList(new PdfNotesList),
       m_pdfView(new PdfView)
 {
     m_toolbar->setIconSize(QSize(16, 16));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/pdf/pane/PdfNotesList.h"
 #include "desktop/pdf/pane/PdfOutlineView.h"
 #include "desktop/pdf/pane/PdfThumbnailView.h"
 
@@ -9,7 +10,6 @@ class PdfView;
 class QToolButton;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QSplitter;
 class QStackedWidget;
 class QToolBar;
@@ -32,7 +32,7 @@ public:
     PdfView& pdfView() const { return *m_pdfView; }
     PdfThumbnailView& thumbnails() const { return *m_thumbnails; }
     PdfOutlineView& outline() const { return *m_outline; }
-    QListView& notesList() const { return *m_notesList; }
+    PdfNotesList& notesList() const { return *m_notesList; }
     QToolButton& navigationPopup() const { return *m_navPopup; }
 
     void showMessage(bool show);
@@ -63,6 +63,6 @@ private:
     QStackedWidget* m_tabNavView;
     PdfThumbnailView* m_thumbnails;
     PdfOutlineView* m_outline;
-    QListView* m_notesList;
+    PdfNotesList* m_notesList;
     PdfView* m_pdfView;
 };
