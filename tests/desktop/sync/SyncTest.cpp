@@ -736,6 +736,23 @@ TEST_F(SyncTest, ClosingWithUnsentChangesOffersToSync)
     EXPECT_EQ(askedAgain, 1);
 }
 
+// File > Quit with unsent changes, answered Yes, syncs them and then quits, without asking again.
+TEST_F(SyncTest, QuitWithUnsentChangesSyncsThemAndQuits)
+{
+    signInDirectly();
+    ILibraryWindow& library = launchWith(0);
+    sync(library);
+    addReference(library);
+    alerts.answer(L"Yes");
+    EXPECT_TRUE(run("file.quit", library.window()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"changes that are not in your online library")));
+    EXPECT_TRUE(QTest::qWaitFor([] { return documents().libraryDocuments().empty(); }, 60000));
+    EXPECT_TRUE(alerts.takeTexts().empty());
+    TestLibrary elsewhere("Elsewhere");
+    SyncElsewhere(elsewhere);
+    EXPECT_EQ(elsewhere->GetRecordCount(), 1);
+}
+
 // A reference deleted here for good that was edited elsewhere meanwhile comes back, and the user is told.
 TEST_F(SyncTest, AReferenceDeletedHereAndEditedElsewhereComesBackWithAWord)
 {
