@@ -114,12 +114,13 @@ bool X11ClipboardOwner::offer(std::shared_ptr<const ClipboardContents> contents)
     return m_answers == offer && m_taken;
 }
 
-void X11ClipboardOwner::handOver()
+bool X11ClipboardOwner::handOver()
 {
     std::unique_lock lock(m_mutex);
     m_handOverAsked = true;
     wake();
     m_answered.wait_for(lock, kHandOverLimit, [&] { return m_handedOver || !m_running; });
+    return m_kept;
 }
 
 void X11ClipboardOwner::wake()
@@ -241,9 +242,15 @@ void X11ClipboardOwner::handle(const xcb_generic_event_t& event)
     }
     case XCB_SELECTION_REQUEST: answer(reinterpret_cast<const xcb_selection_request_event_t&>(event)); break;
     case XCB_SELECTION_NOTIFY:
-        if (reinterpret_cast<const xcb_selection_notify_event_t&>(event).selection ==
-            m_atoms.clipboardManager)
+        if (const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+            notify.selection == m_atoms.clipboardManager) {
+            {
+                // The manager names no property where it refused.
+                const std::lock_guard lock(m_mutex);
+                m_kept = notify.property != XCB_NONE;
+            }
             endHandOver();
+        }
         break;
     case XCB_SELECTION_CLEAR: {
         const auto& clear = reinterpret_cast<const xcb_selection_clear_event_t&>(event);

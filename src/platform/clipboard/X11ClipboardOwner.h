@@ -25,7 +25,8 @@ public:
     bool owns() const { return m_owns; }
     // Before the program ends: while the clipboard is ours and the display has a clipboard manager, asks it
     // to keep a copy (freedesktop's SAVE_TARGETS) and serves it what it reads, for a few seconds at most.
-    void handOver();
+    // Whether the manager said that it keeps one.
+    bool handOver();
 
 private:
     struct Atoms {
@@ -76,6 +77,7 @@ private:
     bool m_taken = false; // The answer to the last offer.
     bool m_handOverAsked = false;
     bool m_handedOver = false;
+    bool m_kept = false; // By the clipboard manager.
     bool m_running = true;
     std::atomic<bool> m_owns = false;
     std::atomic<bool> m_stopping = false;

@@ -1,6 +1,7 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/Folders.h"
+#include "platform/clipboard/X11ClipboardOwner.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
 #include "platform/events/ServiceEvents.h"
@@ -20,6 +21,10 @@
 #include <QThread>
 
 #include <iostream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Finds and cites references from any program: the desktop's actions and shortcuts start it.
 using namespace Platform;
@@ -101,19 +106,46 @@ std::string text(const EventValue& reply, Keyword keyword)
     return reply[keyword].valueOr(std::string());
 }
 
-// Stays while the text is ours to give, since the clipboard of X is served by the program that holds it.
+// The text of a citation on the clipboard.
+class CitationText : public ClipboardContents {
+public:
+    explicit CitationText(std::string text) : m_text(std::move(text)) {}
+
+    std::vector<std::string> types() const override { return {"text/plain;charset=utf-8", "text/plain"}; }
+    void write(const std::string&, const Put& put) const override { put(m_text); }
+
+private:
+    std::string m_text;
+};
+
+// Whether another program reads what is printed, as X=$(qmservice cite) does, or a file keeps it.
+bool outputIsRead()
+{
+    struct stat output{};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && (S_ISFIFO(output.st_mode) || S_ISREG(output.st_mode));
+}
+
+// Printed, and where the output is read, that is all: the clipboard, which the program that holds it must
+// serve, would keep the program from ending. Else, in a terminal or from the desktop's actions, it goes on
+// the clipboard too, and to the clipboard manager where one runs; without one, the program stays while the
+// text is its to give.
 int deliver(const std::string& result)
 {
     std::cout << result << std::endl;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setText(QString::fromStdString(result));
-    if (!clipboard->ownsClipboard())
+    if (outputIsRead())
         return Success;
-    QObject::connect(clipboard, &QClipboard::dataChanged, qApp, [clipboard] {
-        if (!clipboard->ownsClipboard())
-            QApplication::quit();
-    });
-    return QApplication::exec();
+    const std::unique_ptr<X11ClipboardOwner> clipboard = X11ClipboardOwner::connect();
+    if (!clipboard || !clipboard->offer(std::make_shared<CitationText>(result)) || clipboard->handOver())
+        return Success;
+    if (::isatty(STDOUT_FILENO) != 0)
+        std::cerr << Common::LocalString(
+                         "qmservice: no clipboard manager runs to keep the citation, so this "
+                         "program keeps it on the clipboard until another copy takes its place.")
+                  << std::endl;
+    constexpr auto kLookAgain = std::chrono::milliseconds(100);
+    while (clipboard->owns())
+        std::this_thread::sleep_for(kLookAgain);
+    return Success;
 }
 
 int cite()

@@ -7,6 +7,8 @@
 #include "platform/events/ServiceEvents.h"
 #include "sharedkit/HelpWindow.h"
 #include "support/application/ApplicationTest.h"
+#include "support/display/ClipboardReader.h"
+#include "support/display/TestDisplay.h"
 #include "support/engine/TestLibrary.h"
 
 #include <QDialog>
@@ -188,6 +190,20 @@ TEST_F(ServicesTest, CitesTheSelectionOfTheFrontmostLibrary)
     const std::string citation = ask(kSelectionCitation)[kCitation].valueOr(std::string());
     EXPECT_THAT(citation, testing::MatchesRegex(R"(\{(Smith|Müller), [0-9]+ #1\})"));
     EXPECT_EQ(qmservice({"cite"}), citation);
+
+    // Read by another program, as X=$(qmservice cite) reads it, the citation is the answer: the program
+    // ends, where holding the clipboard of a display would keep it until another copy.
+    const TestDisplay display;
+    QProcess read;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromStdString(display.name()));
+    read.setProcessEnvironment(environment);
+    read.start(Folders::programs() + "/qmservice", {"cite"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.state() == QProcess::NotRunning; }, 30'000));
+    EXPECT_EQ(read.exitCode(), 0);
+    EXPECT_EQ(read.readAllStandardOutput().trimmed().toStdString(), citation);
+    ClipboardReader clipboard(display.name());
+    EXPECT_FALSE(clipboard.read("UTF8_STRING")) << "not taken";
 }
 
 TEST_F(ServicesTest, FindsNothingWithNoLibraryOpen)

@@ -172,7 +172,7 @@ TEST_F(X11Clipboard, HandsTheCopyToTheClipboardManagerAtTheEnd)
 {
     const ClipboardManager manager(display.name());
     const auto contents = offer(3'000'000);
-    owner->handOver();
+    EXPECT_TRUE(owner->handOver()) << "kept";
     EXPECT_TRUE(manager.asked());
     owner.reset();
     for (const char* target : {"text/rtf", "text/plain", "UTF8_STRING"})
@@ -204,7 +204,7 @@ TEST_F(X11Clipboard, EndsAtOnceOrWithinItsBoundWhereNoManagerSaves)
             EXPECT_TRUE(eventually([&] { return !ending->owns(); }));
         }
         const auto start = std::chrono::steady_clock::now();
-        ending->handOver();
+        EXPECT_FALSE(ending->handOver()) << row.name << ": nothing was kept";
         ending.reset();
         EXPECT_LT(std::chrono::steady_clock::now() - start, row.longest) << row.name;
         EXPECT_EQ(manager && manager->asked(), row.asked) << row.name;
