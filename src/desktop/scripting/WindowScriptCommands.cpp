@@ -22,17 +22,20 @@ using OVServices::IGroup;
 
 constexpr std::string_view kDefaultGroupName = "AppleScript Group";
 
-// Any other word stands for every type.
+// Any other word stands for every type. Find Full Text's groups are among the automatic ones, as the
+// window shows them.
 std::vector<GroupType> typesNamed(const std::string& word)
 {
     const std::map<std::string, std::vector<GroupType>> types = {
-        {"automatic", {GroupType::Automatic}}, {"custom", {GroupType::Plain}},
-        {"smart", {GroupType::Smart}},         {"web", {GroupType::Shared}},
+        {"automatic", {GroupType::Automatic, GroupType::FullText}},
+        {"custom", {GroupType::Plain}},
+        {"smart", {GroupType::Smart}},
+        {"web", {GroupType::Shared}},
         {"online", {GroupType::OnlineSearch}},
     };
     if (types.contains(word))
         return types.at(word);
-    return {GroupType::Automatic,    GroupType::Plain,    GroupType::Smart,
+    return {GroupType::Automatic,    GroupType::FullText, GroupType::Plain, GroupType::Smart,
             GroupType::OnlineSearch, GroupType::Combined, GroupType::Shared};
 }
 

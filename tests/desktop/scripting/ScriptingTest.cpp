@@ -360,6 +360,26 @@ TEST_F(Scripts, TheUsersCancelOfAScriptsWorkAsksTheUser)
     EXPECT_EQ(imported.answer.toArray().size(), 2'000);
 }
 
+// As Find Full Text leaves them, in the window's groups.
+TEST_F(Scripts, SeesTheAutomaticGroupsOfFindFullText)
+{
+    CBasePtr<OVServices::IGroups> groups;
+    CBasePtr<OVServices::IGroup> notFound;
+    ASSERT_EQ(library->getDatabase()->GetGroups(groups), Status::Ok);
+    ASSERT_EQ(groups->CreateGroup("Not Found", OVServices::GroupType::FullText, nullptr, notFound),
+              Status::Ok);
+    ASSERT_EQ(notFound->AddRecord(*FindRecord(ids[2].toStdString())), Status::Ok);
+    for (const char* type : {"all", "automatic"}) {
+        EXPECT_EQ(script({"group", "Not Found", "--window", "Thesis.qmk", "--type", type}),
+                  QJsonArray{ids[2]})
+            << type;
+        EXPECT_TRUE(
+            script({"groups", "--window", "Thesis.qmk", "--type", type}).toArray().contains("Not Found"))
+            << type;
+    }
+    EXPECT_EQ(script({"group", "Not Found", "--window", "Thesis.qmk"}), QJsonArray{ids[2]});
+}
+
 TEST_F(Scripts, FindWriteAndPostShowTheEditInAGroup)
 {
     EXPECT_EQ(script({"find", "smith", "--field", "Author"}), (QJsonArray{ids[0], ids[1]}));
