@@ -75,6 +75,9 @@ public:
     // The favourite styles.
     virtual std::vector<std::wstring> GetStyleList() = 0;
     virtual std::wstring GetCurrentStyle() = 0;
+    // Whether its styles are its own, as the online library's are: a new document whose style it doesn't
+    // offer takes its current one, and it keeps its own default.
+    virtual bool KeepsOwnDefaultStyle() = 0;
     virtual bool ValidateStyle(std::wstring_view name) = 0;
     virtual FullStyleList GetFullStyleList() = 0;
     virtual void AddStyleToFavorites(std::wstring_view name) = 0;

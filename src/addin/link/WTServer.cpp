@@ -123,6 +123,8 @@ public:
         return names.empty() ? Texts(std::begin(kDefaultStyles), std::end(kDefaultStyles)) : names;
     }
 
+    bool KeepsOwnDefaultStyle() override { return false; }
+
     std::wstring GetCurrentStyle() override
     {
         strDefaultStyleName.Synch();

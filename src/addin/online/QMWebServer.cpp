@@ -206,6 +206,8 @@ public:
         return favorites.empty() ? std::wstring() : favorites.front();
     }
 
+    bool KeepsOwnDefaultStyle() override { return true; }
+
     bool ValidateStyle(std::wstring_view name) override
     {
         const std::vector<std::string> names = styles();

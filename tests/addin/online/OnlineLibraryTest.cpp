@@ -6,9 +6,11 @@
 #include "platform/Folders.h"
 #include "support/LaunchScript.h"
 #include "support/addin/AddinTest.h"
+
 #include "support/onlinelibrary/LoopbackOnlineLibrary.h"
 #include "support/sync/TestProxy.h"
 #include "web/SitePrefs.h"
+#include <QScopeGuard>
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +85,21 @@ TEST_F(OnlineLibraryTest, CitationsAndBibliographyAreFormattedByTheServiceAsTheD
     formatWith(L"Author-Date");
     EXPECT_EQ(text(), fromDesktop);
     EXPECT_THAT(citations(), ElementsAre(L"(Smith 2000)"));
+}
+
+// A style of the desktop application's, which the service doesn't offer, stays the desktop's.
+TEST_F(OnlineLibraryTest, ANewDocumentTakesTheOnlineLibrarysStyleNotTheDesktops)
+{
+    QMPrefs::strDefaultOutputStyle = std::wstring_view(L"Annotated");
+    QMPrefs::nActiveServer = 1; // As the Preferences switch it.
+    const auto desktopAgain = qScopeGuard([] { QMPrefs::nActiveServer = 0; });
+    host.stop();
+    host.start(host.installedAddIn());
+    write(L"Online: ");
+    citeOnline("smith 2000");
+    EXPECT_THAT(citations(), ElementsAre(L"(1)")) << "formatted, in one of the service's";
+    EXPECT_THAT(online.takeRequests(), Contains(HasSubstr("FormatBibliography")));
+    EXPECT_EQ(QMPrefs::strDefaultOutputStyle.value(), L"Annotated") << "still the desktop's";
 }
 
 TEST_F(OnlineLibraryTest, GoToOpensTheOnlineLibrarysHomePage)

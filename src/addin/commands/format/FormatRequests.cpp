@@ -51,6 +51,15 @@ void ValidateLayoutStyle(WT::IServer& server, const WT::DocumentPtr& document, W
 {
     if (server.ValidateStyle(layout.Style))
         return;
+    // A document whose style nobody chose yet takes the default of a server of its own styles, which knows
+    // them once it has been asked.
+    if (server.KeepsOwnDefaultStyle() && !document->settings().HasLayoutSpec()) {
+        if (const std::wstring style = server.GetCurrentStyle();
+            style != layout.Style && server.ValidateStyle(style)) {
+            layout.Style = style;
+            return;
+        }
+    }
     {
         const WTProgress::Hidden hidden;
         InkMessageBox(LoadString(Text::UnknownStyle, layout.Style));
@@ -87,8 +96,10 @@ void FormatBibliography(const WT::DocumentPtr& document, WT::LayoutSpec layout)
     server->FormatBibliography(makeRequest(*document, pending));
     giveUp.dismiss();
 
-    // The disk may keep a settings file for a second under the builds of others.
-    QMPrefs::strDefaultOutputStyle.setAside(layout.Style);
+    // The disk may keep a settings file for a second under the builds of others. A server of its own styles
+    // keeps its own.
+    if (!server->KeepsOwnDefaultStyle())
+        QMPrefs::strDefaultOutputStyle.setAside(layout.Style);
     if (!document->settings().HasLayoutSpec())
         document->settings().UpdateLayoutSpec(layout);
     if (step)
