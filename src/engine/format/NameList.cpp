@@ -19,11 +19,18 @@ bool has(std::wstring_view text, bool (*isOfKind)(wchar_t))
     return std::ranges::any_of(text, isOfKind);
 }
 
+// Chinese, Japanese and Korean characters, from the CJK radicals to the Hangul syllables, the compatibility
+// ideographs and the ideographs beyond the first plane.
+bool isCjk(wchar_t code)
+{
+    return (code >= 0x2E80 && code <= 0xD7AF) || (code >= 0xF900 && code <= 0xFAFF) ||
+           (code >= 0x20000 && code <= 0x3FFFF);
+}
+
 // Such names have their surname first, whatever the style.
 bool isEastAsian(const PersonName& name)
 {
-    constexpr wchar_t kFirst = 0x2E80, kLast = 0xD7AF;
-    return !name.surname.empty() && name.surname.front() >= kFirst && name.surname.front() <= kLast;
+    return !name.surname.empty() && isCjk(name.surname.front());
 }
 
 // "o'neil-SMITH" becomes "O'Neil-Smith". In a surname the particles typed small stay so; among given names,
@@ -60,8 +67,10 @@ public:
         } else if (order == NameOrder::GivenFirst && !isEastAsian(m_name)) {
             append(list += given, L" ", surname());
         } else {
+            // Written in their own characters, the two join with nothing between: "李明", "山田太郎".
+            const bool joined = isEastAsian(m_name) && isCjk(given.text().front());
             const bool comma = order == NameOrder::SurnameCommaGiven && !isEastAsian(m_name);
-            append(list += surname(), comma ? L", " : L" ", given);
+            append(list += surname(), joined ? L"" : comma ? L", " : L" ", given);
         }
         if (!m_name.suffix.empty() && initials != InitialsFormat::SurnameOnly)
             append(list, order == NameOrder::SurnameCommaGiven ? L", " : L" ", typed(m_name.suffix));
