@@ -289,7 +289,7 @@ TEST(GuideCases, ReadInLibreOfficeAsTheirGuidesPrintThem)
           "Poe, Ben. 2020. ‘Lakes’, *Lake Site* <https://l.example/> [accessed 15 March 2024]"}},
         {L"Vancouver",
          {"Li B. Mice. Oslo: Fjord; [date unknown].", "Wu A. Mice. 2nd ed. Oslo: Fjord; 2020.",
-          "Kim S. Lakes run dry. The Times. 2020 May 14:12.",
+          "Kim S. Lakes run dry. The Times. 2020 May 14;12.",
           "Roe A. Lakes run dry. Time. 2020 May 14;95(18):30-5.",
           "Poe B. Lakes [Internet]. 2020 [cited 2024 Mar 15]. Available from: https://l.example/"}},
     };

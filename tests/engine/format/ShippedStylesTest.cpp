@@ -150,6 +150,21 @@ std::vector<QMRecord> guideCases()
     // A book with no publisher, and one with no place.
     records.push_back(make(RefType::Book, L"Mice", {year, place}));
     records.push_back(make(RefType::Book, L"Mice", {year, publisher}));
+    // Names written in Chinese and Japanese characters, whose family and given names join with nothing
+    // between; and one in Latin letters.
+    for (const wchar_t* name : {L"李, 明", L"山田, 太郎", L"Li, Ming"}) {
+        QMRecord record = make(RefType::JournalArticle, L"Lakes",
+                               {year, {Field::SecondaryTitle, L"Lake Science"}, {Field::Pages, L"10-19"}});
+        record.SetField(Field::Author, name);
+        records.push_back(record);
+    }
+    // A newspaper's section, which NLM puts between the date and the page.
+    records.push_back(make(RefType::NewspaperArticle, L"Lakes run dry",
+                           {year,
+                            {Field::Date, L"May 14"},
+                            {Field::SecondaryTitle, L"The Times"},
+                            {Field::Section, L"A"},
+                            {Field::Pages, L"12"}}));
     return records;
 }
 
