@@ -13,6 +13,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cwctype>
 #include <span>
@@ -43,6 +45,24 @@ const std::vector<map>& MapsOf(const list& from)
 {
     static const std::vector<map> none;
     return from.map_ ? *from.map_ : none;
+}
+
+// A field as a server sends it, whose entities may stand for any character: control characters are dropped,
+// but for the tab and the line breaks of a field.
+std::wstring FieldText(std::wstring text)
+{
+    std::erase_if(text, [](wchar_t c) {
+        return (c < L' ' && c != L'\t' && c != L'\r' && c != L'\n') || (c >= 0x7F && c <= 0x9F);
+    });
+    return text;
+}
+
+// A name as a server sends it: a field's text on one line.
+std::wstring NameText(std::wstring text)
+{
+    text = FieldText(std::move(text));
+    std::ranges::replace_if(text, [](wchar_t c) { return c == L'\t' || c == L'\r' || c == L'\n'; }, L' ');
+    return text;
 }
 
 void Put(const Bag& details, const wchar_t* key, const std::wstring& value)
@@ -99,7 +119,7 @@ ResourceItem ResourceOf(const map& entry, std::string& guid)
         if (value.name == "guid")
             guid = ToUTF8(value.__item);
         else if (value.name == "name")
-            item.name = value.__item;
+            item.name = NameText(value.__item);
         else if (value.name == "checksum")
             item.checksum = value.__item;
         else if (value.name == "size" && !value.__item.empty())
@@ -122,7 +142,7 @@ void ParseBiblioContent(const map& content, CSyncChunk& record)
         else if (field == -1)
             record.styleRun = value.__item;
         else if (field > 0 && !multiple)
-            record.fields[field] = value.__item;
+            record.fields[field] = FieldText(value.__item);
     }
     for (const list& values : ListsOf(content.list_)) {
         const int field = ContentField(values.name, multiple);
@@ -132,7 +152,7 @@ void ParseBiblioContent(const map& content, CSyncChunk& record)
         for (const val& each : *values.val_) {
             if (!joined.empty() || &each != &values.val_->front())
                 joined += L'\r';
-            joined += each.__item;
+            joined += FieldText(each.__item);
         }
         record.fields[field] = joined;
     }
@@ -213,6 +233,7 @@ CSyncChunk GroupOf(const map& entry, SyncChunkType kind)
     CSyncChunk record;
     record.kind = kind;
     ReadValues(entry, record, kGroupTexts, kGroupNumbers);
+    record.name = ToUTF8(NameText(UTF8ToWide(record.name)));
     for (const val& value : ValuesOf(entry.val_))
         if (value.name == "isShared")
             record.isShared = value.__item == L"1";

@@ -905,6 +905,27 @@ TEST_F(SyncRunTest, ASetOfTheSameNameInANewLibraryBecomesTheAccountsWithoutGoing
         feed, [](const SyncActivity& each) { return each.type == 16 && each.action == 2; }));
 }
 
+TEST_F(SyncRunTest, ControlCharactersFromTheServerAreDroppedFromNamesAndFields)
+{
+    // Characters that XML can hold; the others go as blanks.
+    const auto added = a.add({{Field::Title, L"Wings\x7f of\x9b flies"}, {Field::Notes, L"one\rtwo\tthree"}});
+    const auto group = NewGroup(*a, "G\x1b[31m\rred", GroupType::Plain, {added});
+    ThrowOnError(GetGroupsExtension()->WriteSet(*GroupsOf(*a), {"set-a", "X\x7fY\x7fZ", {group->GetID()}}));
+    ASSERT_EQ(Sync(a).status, 0);
+
+    const SyncOutcome received = Sync(b);
+    ASSERT_EQ(received.status, 0) << received.message;
+    const auto titles = ByTitle(b);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles.begin()->first, "Wings of flies");
+    EXPECT_EQ(TextOf(titles.begin()->second, Field::Notes), "one\rtwo\tthree");
+    std::vector<StoredGroupSet> sets;
+    ThrowOnError(GetGroupsExtension()->GetGroupSets(*GroupsOf(*b), sets));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].name, "XYZ");
+    EXPECT_THAT(sets[0].memberIds, ElementsAre(GroupIdOf(*b, "G[31m red")));
+}
+
 TEST_F(SyncRunTest, AGroupThatTheServerRefusesStaysToBeSentWithoutAnotherGroupsGuid)
 {
     server.restart({"--refuse-title", "Refused"});
