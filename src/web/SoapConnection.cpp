@@ -2,6 +2,7 @@
 
 #include "web/LogMask.h"
 #include "web/SitePrefs.h"
+#include "web/online/OnlineAddresses.h"
 
 #include "platform/Folders.h"
 
@@ -204,6 +205,12 @@ size_t SoapConnection::Receive(soap* context, char* bytes, size_t count)
 // The runtime's connect waits a short while at a time, so that a cancelled call stops trying soon.
 int SoapConnection::Open(soap* context, const char* endpoint, const char* host, int port)
 {
+    // Every call carries a password, a token or the client's key: none goes where others could read it, over
+    // plain HTTP to another computer.
+    if (!QMWebAddresses::IsPermittedAddress(endpoint ? endpoint : "")) {
+        context->error = QMWebAddresses::kRefusedAddress;
+        return SOAP_INVALID_SOCKET;
+    }
     SoapConnection& connection = Of(context);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(connection.m_connectTimeout);

@@ -1,5 +1,7 @@
 #include "web/SoapException.h"
 
+#include "web/online/OnlineAddresses.h"
+
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
 
@@ -36,6 +38,10 @@ std::string SoapStatusText(int code)
     case kMime:
     case kMime + 1:
     case kMimeEnd: text = "The attachment of the server's reply is broken."; break;
+    case QMWebAddresses::kRefusedAddress:
+        text = "Quillmark sends nothing to another computer over a connection that others could read: the "
+               "server's address must begin with https://.";
+        break;
     default: return {};
     }
     return Common::LocalString(text);

@@ -498,6 +498,25 @@ TEST_F(SyncCallTest, AServerThatIsDownIsReportedAsUnreachable)
     }
 }
 
+TEST(SyncSignInTest, APasswordGoesToNoOtherComputerOverPlainHttp)
+{
+    auto bag = Bag("http://sync.quillmark.invalid/qmwservices/xrpc");
+    bag->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+    bag->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+    try {
+        Call(Operation::Authenticate, bag);
+        ADD_FAILURE() << "signed in over plain HTTP";
+    } catch (const CSoapException& failure) {
+        EXPECT_THAT(Translate(failure).message, HasSubstr("the server's address must begin with https://"));
+    }
+    // This computer's own loopback is nobody else's to read.
+    LoopbackSyncServer server;
+    auto local = Bag(server.clientAddress());
+    local->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+    local->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+    EXPECT_EQ(FailureOf([&] { Call(Operation::Authenticate, local); }), 0);
+}
+
 TEST(SyncReplyTest, AReplyThatCantBeReadIsToldInWords)
 {
     QByteArray body;
