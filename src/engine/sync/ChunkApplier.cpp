@@ -358,6 +358,9 @@ ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, c
     // What the server has is where this library's changes since start from; merged ones go up with them.
     if (chunk.hasContent())
         SyncItems::setFieldSums(transaction, row.item, RecordWire::FieldSums(chunk));
+    // Content that only the server changed was last updated when the server had it.
+    if (takeContent && !changedHere)
+        library.records().setDates(transaction, number, 0, chunk.updated / 1000);
     renameFiles(transaction, number, chunk);
     const bool trashed = library.records().placeOf(number) == Place::Trash;
     if (trashed != chunk.isDeleted() && wins(SyncAction::Trash, row.trashAt, chunk.trashUpdated))

@@ -268,10 +268,23 @@ TEST_F(SyncRunTest, AReceivedReferenceKeepsTheServersDates)
               SQLITE_OK);
     sqlite3_close(store);
     ASSERT_EQ(Sync(b).status, 0);
-    const QMRecord received = RecordOf(ByTitle(b).at("Dated"));
-    EXPECT_EQ(received.GetTimestamps().added, 1000000000);
-    EXPECT_EQ(received.GetTimestamps().updated, 1100000000);
+    const RecordId other = ByTitle(b).at("Dated");
+    EXPECT_EQ(RecordOf(other).GetTimestamps().added, 1000000000);
+    EXPECT_EQ(RecordOf(other).GetTimestamps().updated, 1100000000);
     EXPECT_NE(RecordOf(id).GetTimestamps().added, 1000000000);
+
+    // Content that the server changed, taken where only the rating changed meanwhile, is dated so too.
+    a.change(id, {{Field::Title, L"Dated again"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    b.change(other, {{Field::Rating, L"80"}});
+    ASSERT_EQ(sqlite3_open((server.data() / "sync.sqlite").utf8().c_str(), &store), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(store, "UPDATE items SET updated = 1200000000000", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(store);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(TextOf(other, Field::Title), "Dated again");
+    EXPECT_EQ(RecordOf(other).GetTimestamps().added, 1000000000);
+    EXPECT_EQ(RecordOf(other).GetTimestamps().updated, 1200000000);
 }
 
 class SyncConflictTest : public SyncRunTest, public testing::WithParamInterface<bool> {};
