@@ -108,7 +108,7 @@ TEST_F(GuideStylesJourney, APaperReadsAsEachGuidePrintsIt)
           "‘Open Data in Lakes’. 2018. *Lake Science*, 3: 1496–504", "*The Times*, 14 May, p. 12",
           "*Mice*, 2nd edn", "[accessed 15 March 2024]"}},
         {"Vancouver",
-         {"Li B. Mice. Oslo: Fjord; [date unknown].", "Kim S. Lakes run dry. The Times. 2020 May 14:12.",
+         {"Li B. Mice. Oslo: Fjord; [date unknown].", "Kim S. Lakes run dry. The Times. 2020 May 14;12.",
           "Wu A. Mice. 2nd ed. Oslo: Fjord; 2020.", "[cited 2024 Mar 15]"}},
     };
     for (const auto& [style, texts] : cases) {
