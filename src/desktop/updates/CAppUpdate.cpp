@@ -6,6 +6,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
+#include "foundation/text/TidyText.h"
 #include "foundation/zip/CZipReader.h"
 #include "platform/Folders.h"
 #include "platform/settings/PreferenceDomain.h"
@@ -232,7 +233,7 @@ std::wstring CAppUpdate::_get_node_value(const CElement& entry, std::wstring_vie
     std::wstring value = entry.child(element).text();
     const bool location = element == L"webPage" || element == L"readme" || element == L"url";
     if (!location || value.empty())
-        return value;
+        return stringByRemovingControls(std::move(value), element != L"message");
     // The feed names web pages and downloads; an address of any other kind is no part of an update.
     if (!QUrl(ToQString(value)).scheme().isEmpty())
         return isWebAddress(value) ? value : std::wstring();

@@ -43,6 +43,18 @@ std::wstring stringByRemovingUnmapped(std::wstring text)
     return text;
 }
 
+std::wstring stringByRemovingControls(std::wstring text, bool oneLine)
+{
+    const auto breaksOrTab = [](wchar_t c) { return c == L'\t' || c == L'\r' || c == L'\n'; };
+    std::erase_if(text, [&](wchar_t c) {
+        constexpr wchar_t kDelete = 0x7F, kLastC1 = 0x9F;
+        return (c < L' ' && !breaksOrTab(c)) || (c >= kDelete && c <= kLastC1);
+    });
+    if (oneLine)
+        std::ranges::replace_if(text, breaksOrTab, L' ');
+    return text;
+}
+
 void changeNtoR(CStyledString& text)
 {
     CStyledString changed;

@@ -9,11 +9,10 @@
 #include "web/SitePrefs.h"
 
 #include "foundation/strings/LocalString.h"
+#include "foundation/text/TidyText.h"
 #include "foundation/text/Utf8.h"
 
 #include <QUrl>
-
-#include <algorithm>
 
 #include <chrono>
 #include <cwctype>
@@ -47,22 +46,15 @@ const std::vector<map>& MapsOf(const list& from)
     return from.map_ ? *from.map_ : none;
 }
 
-// A field as a server sends it, whose entities may stand for any character: control characters are dropped,
-// but for the tab and the line breaks of a field.
-std::wstring FieldText(std::wstring text)
+// A field as a server sends it, whose entities may stand for any character.
+std::wstring FieldText(const std::wstring& text)
 {
-    std::erase_if(text, [](wchar_t c) {
-        return (c < L' ' && c != L'\t' && c != L'\r' && c != L'\n') || (c >= 0x7F && c <= 0x9F);
-    });
-    return text;
+    return stringByRemovingControls(text);
 }
 
-// A name as a server sends it: a field's text on one line.
-std::wstring NameText(std::wstring text)
+std::wstring NameText(const std::wstring& text)
 {
-    text = FieldText(std::move(text));
-    std::ranges::replace_if(text, [](wchar_t c) { return c == L'\t' || c == L'\r' || c == L'\n'; }, L' ');
-    return text;
+    return stringByRemovingControls(text, true);
 }
 
 void Put(const Bag& details, const wchar_t* key, const std::wstring& value)

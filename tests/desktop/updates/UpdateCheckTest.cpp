@@ -279,6 +279,14 @@ TEST_F(UpdateCheck, TheUsersFeedTakesThePlaceOfTheServers)
     Common::Preferences::strUpdateUrl.reset();
 }
 
+TEST_F(UpdateCheck, WhatAFeedSaysLosesItsControlCharacters)
+{
+    feed = feedOf({{.updateTo = "8.1&#127;", .more = "<message>Faster&#x9b;\nsorting&#127;</message>"}});
+    EXPECT_EQ(check(false), std::vector<std::wstring>{L"8.1"});
+    EXPECT_EQ(lastOffer.wszName, L"Quillmark 8.1");
+    EXPECT_EQ(lastOffer.wszMessage, L"Faster\nsorting");
+}
+
 TEST_F(UpdateCheck, TheLaunchCheckCanBeTurnedOff)
 {
     feed = feedOf({});
