@@ -87,7 +87,7 @@ int ComponentModel::rowCount(const QModelIndex& parent) const
 QVariant ComponentModel::data(const QModelIndex& index, int role) const
 {
     const int item = itemOf(index);
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() != Component))
         return index.column() == Component ? m_rules.getItemName(item).value_or(QString())
                                            : m_rules.getItemDesc(item).value_or(QString()).trimmed();
     if (role == Qt::CheckStateRole && index.column() == Component) {

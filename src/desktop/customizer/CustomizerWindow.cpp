@@ -2,7 +2,9 @@
 
 #include "desktop/customizer/InstallLog.h"
 #include "desktop/customizer/qcController.h"
+#include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
+#include "platform/Workspace.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/alerts/AlertDialog.h"
 #include "widgets/commands/CommandActions.h"
@@ -24,6 +26,7 @@
 #include <QStandardItemModel>
 #include <QTextBrowser>
 #include <QTreeView>
+#include <QUrl>
 
 namespace Customizer {
 
@@ -142,9 +145,9 @@ void CustomizerWindow::addPages()
     addPage(kComponentsPage, componentsPage());
     addPage(kSummaryPage,
             textPage(qLocalString("Quillmark R7 is installed. Click Done to close the installer.")));
-    addPage(kFinishPage, textPage({})); // Its text tells how the change went.
+    addPage(kFinishPage, outcomePage()); // Its text tells how the change went.
     addPage(kUpdatingPage, textPage(qLocalString("Updating the components of Quillmark…"), true));
-    addPage(kUninstalledPage, textPage({}));
+    addPage(kUninstalledPage, outcomePage());
     addPage(kWordRunningPage,
             textPage(qLocalString("Microsoft Word is running. Please quit it, then click Retry.")));
     addPage(kServicesPage, servicesPage());
@@ -190,6 +193,24 @@ QWidget* CustomizerWindow::textPage(const QString& text, bool busy)
     return page;
 }
 
+// With the install log a click away.
+QWidget* CustomizerWindow::outcomePage()
+{
+    QWidget* page = textPage({});
+    auto* show = new QPushButton(qLocalString("Show Install Log"));
+    connect(show, &QPushButton::clicked, this, [this] {
+        Platform::Workspace::open(
+            QUrl::fromLocalFile(QString::fromStdString(InstallLog::file().string())), [this] {
+                PresentError(wLocalString("No program could be found to open the install log."), this);
+            });
+    });
+    auto* row = new QHBoxLayout;
+    row->addWidget(show);
+    row->addStretch();
+    qobject_cast<QVBoxLayout*>(page->layout())->insertLayout(1, row);
+    return page;
+}
+
 QWidget* CustomizerWindow::licensePage()
 {
     auto* page = new QWidget;
@@ -223,8 +244,9 @@ QWidget* CustomizerWindow::componentsPage()
     m_components->setModel(&m_controller.componentModel());
     m_components->setRootIsDecorated(true);
     m_components->setUniformRowHeights(true);
-    m_components->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_components->header()->setStretchLastSection(true);
+    // Each column as wide as its texts, which scroll where the window is narrower than they are.
+    m_components->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_components->header()->setStretchLastSection(false);
     layout->addWidget(m_components, 1);
     return page;
 }
@@ -295,16 +317,17 @@ QWidget* CustomizerWindow::servicesPage()
     choice->setContentsMargins({});
     choice->addWidget(
         wrappedLabel(qLocalString("Where should Quillmark Find and Cite appear in the desktop's menus?")));
-    auto* user = new QCheckBox(qLocalString("For me"));
-    auto* system = new QCheckBox(qLocalString("For everyone who uses this computer"));
+    // One or the other: the desktop's menus list an entry of the user's beside everyone's.
+    auto* user = new QRadioButton(qLocalString("For me"));
+    auto* system = new QRadioButton(qLocalString("For everyone who uses this computer"));
+    auto* levels = new QButtonGroup(m_servicesChoice);
+    levels->addButton(user);
+    levels->addButton(system);
     user->setChecked(true);
     choice->addWidget(user);
     choice->addWidget(system);
-    const auto levels = [this, user, system] {
-        m_controller.setServicesLevels(user->isChecked(), system->isChecked());
-    };
-    connect(user, &QCheckBox::toggled, this, levels);
-    connect(system, &QCheckBox::toggled, this, levels);
+    connect(user, &QRadioButton::toggled, this,
+            [this](bool forMe) { m_controller.setServicesLevels(forMe, !forMe); });
     layout->addWidget(m_servicesChoice);
     layout->addStretch();
     return page;
@@ -432,8 +455,10 @@ void CustomizerWindow::setOutcome(bool succeeded, const QString& reason)
     const QString why = reason.isEmpty() ? QString() : ' ' + reason;
     m_outcomeTexts[kFinishPage]->setText(
         succeeded
-            ? qLocalString("The components you chose have been installed or removed. The install log holds "
-                           "the details.")
+            ? qLocalString(
+                  "The components you chose have been installed or removed. The install log, %@, holds "
+                  "the details.",
+                  log)
             : qLocalString(
                   "Some components could not be installed or removed. The install log, %@, tells which.",
                   log) +

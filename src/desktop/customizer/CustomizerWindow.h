@@ -53,6 +53,7 @@ protected:
 private:
     void addPages();
     QWidget* textPage(const QString& text, bool busy = false);
+    QWidget* outcomePage();
     QWidget* licensePage();
     QWidget* componentsPage();
     QWidget* wordsFoundPage();

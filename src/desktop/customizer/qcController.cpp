@@ -91,9 +91,8 @@ struct Tables {
         {"Summary", {kSummaryPage, kNoPage}},
     };
     static constexpr C::NavigationLine kCustomLines[] = {
-        {"Customization", {kComponentsPage, kNoPage}},
-        {"Word Add-in", {kWordsFoundPage, kLocationsPage}},
-        {"Updating System", {kUpdatingPage, kNoPage}},
+        {"Customization", {kComponentsPage, kNoPage}}, {"Word Add-in", {kWordsFoundPage, kLocationsPage}},
+        {"Find and Cite", {kServicesPage, kNoPage}},   {"Updating System", {kUpdatingPage, kNoPage}},
         {"Summary", {kFinishPage, kUninstalledPage}},
     };
     static constexpr C::NavigationLine kUpdateLines[] = {
@@ -286,7 +285,7 @@ void qcController::doNextState()
 
 void qcController::updateOutlineText()
 {
-    // A page that no line names, as the question where Find and Cite goes, stays under the line reached.
+    // A page that no line names stays under the line reached.
     if (m_state <= 0)
         m_outlineLine = 0;
     for (int line = 0; m_state > 0 && line < static_cast<int>(m_navigation.size()); ++line)
@@ -490,18 +489,24 @@ void qcController::doFoundMSWord()
 {
     const auto found = m_hosts.wordAndStartupPaths().size();
     const QString program = qLocalString("Quillmark R7 Installer");
+    // qmwrite loads the add-in from the suite's own folders, whatever is found.
+    const QString qmwrite = qLocalString("qmwrite, the word processor that comes with Quillmark, cites with "
+                                         "the add-in as it is installed, without a step of its own.");
     if (found == 0)
-        m_pages->setWordsFound(qLocalString(
-            "The %@ could not find Microsoft Word 2008, 2011 nor 2016 installed on this computer.", program));
+        m_pages->setWordsFound(qLocalString("%1 The %2 found no other word processor for the add-in on this "
+                                            "computer: Microsoft Word 2008, 2011 or 2016.",
+                                            qmwrite, program));
     else if (found == 1)
         m_pages->setWordsFound(
-            qLocalString("The %@ will install the Inkwell add-in for the instance of Microsoft "
-                         "Word 2008, 2011, or 2016 installed on this computer.",
-                         program));
+            qLocalString("%1 The %2 will also install the Inkwell add-in for the instance "
+                         "of Microsoft Word 2008, 2011, or 2016 installed on this computer.",
+                         qmwrite, program));
     else
-        m_pages->setWordsFound(qLocalString("The %@ will install the Inkwell add-in for the %d instances of "
-                                            "Microsoft Word 2008, 2011 or 2016 installed on this computer.",
-                                            program, static_cast<int>(found)));
+        m_pages->setWordsFound(
+            qLocalString("%1 The %2 will also install the Inkwell add-in for the %3 "
+                         "instances of Microsoft Word 2008, 2011 or 2016 installed on this "
+                         "computer.",
+                         qmwrite, program, static_cast<int>(found)));
     m_pages->setUninstallShown(false, false);
 }
 

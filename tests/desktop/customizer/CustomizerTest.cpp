@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 
@@ -307,11 +308,29 @@ TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
     EXPECT_EQ(window.shownPage(), kWordsFoundPage);
     controller.next();
     EXPECT_EQ(window.shownPage(), kServicesPage); // Find and Cite is newly ticked.
-    // Its question has its heading, and the outline stays at the step reached rather than the first.
+    // Its question has its heading and its step, and a choice of one.
     EXPECT_EQ(window.findChild<QLabel*>("title")->text(), "Quillmark Find and Cite");
-    EXPECT_THAT(window.findChild<QLabel*>("outline")->text().toStdString(), HasSubstr("Word Add-in</b>"));
+    EXPECT_THAT(window.findChild<QLabel*>("outline")->text().toStdString(), HasSubstr("Find and Cite</b>"));
+    const QList<QRadioButton*> levels =
+        window.findChildren<QRadioButton*>(QString(), Qt::FindChildrenRecursively);
+    const auto level = [&](const QString& text) {
+        return *std::ranges::find(levels, text, &QRadioButton::text);
+    };
+    level("For everyone who uses this computer")->click();
+    EXPECT_FALSE(level("For me")->isChecked());
+    level("For me")->click();
+    EXPECT_FALSE(level("For everyone who uses this computer")->isChecked());
     controller.next();
     EXPECT_EQ(window.shownPage(), kFinishPage);
+    // Where the details are, and a button that shows them.
+    const QString log = QString::fromStdString(InstallLog::file().string());
+    EXPECT_TRUE(std::ranges::any_of(window.findChildren<QLabel*>(), [&](const QLabel* label) {
+        return label->isVisibleTo(&window) && label->text().contains(log);
+    }));
+    const QList<QPushButton*> buttons = window.findChildren<QPushButton*>();
+    EXPECT_TRUE(std::ranges::any_of(buttons, [&](const QPushButton* button) {
+        return button->isVisibleTo(&window) && button->text() == "Show Install Log";
+    }));
     EXPECT_THAT(logText(), HasSubstr("Installing: Inkwell for each Microsoft Word found Result: Succeeded"));
     EXPECT_THAT(logText(), HasSubstr("Installing: Output styles Result: Succeeded"));
     // The desktop finds the suite's program by its whole path, since the suite's folder needn't be on the
