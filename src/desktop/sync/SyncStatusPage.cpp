@@ -19,6 +19,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <optional>
+
 using namespace Common::Preferences;
 using Item = SyncStatusItem;
 using OVServices::DatabaseProperty;
@@ -102,11 +104,29 @@ long CountItems(OVServices::IDatabase& database, IDatabaseSync::SyncItemsStatus 
     return items->GetCount();
 }
 
-void PutLocalCounts(OVServices::IDatabase& database, SyncStatusInfo& info)
+// What is counted on both sides: references, with those in the Trash, and files and figures.
+struct Counts {
+    std::int64_t references = -1, resources = -1;
+};
+
+// The files of references in the Trash are still the library's.
+long CountResources(OVServices::IDatabase& database, unsigned kinds)
 {
+    long count = 0;
+    for (const auto state : {IDatabaseSync::kNew, IDatabaseSync::kSynced, IDatabaseSync::kChanged,
+                             IDatabaseSync::kConflict, IDatabaseSync::kResourcesPending})
+        count += CountItems(database, state, kinds);
+    return count;
+}
+
+Counts PutLocalCounts(OVServices::IDatabase& database, SyncStatusInfo& info)
+{
+    Counts counts;
     CBasePtr<OVServices::IDatabase> trash;
-    if (database.GetSecondaryDatabase(trash) == Status::Ok && trash)
-        info.emplace(Item::LocalReferences, Count(database.GetRecordCount() + trash->GetRecordCount()));
+    if (database.GetSecondaryDatabase(trash) == Status::Ok && trash) {
+        counts.references = database.GetRecordCount() + trash->GetRecordCount();
+        info.emplace(Item::LocalReferences, Count(counts.references));
+    }
     CBasePtr<OVServices::IGroups> groups;
     if (database.GetGroups(groups) == Status::Ok && groups) {
         using OVServices::GroupType;
@@ -117,16 +137,21 @@ void PutLocalCounts(OVServices::IDatabase& database, SyncStatusInfo& info)
         if (GetGroupsExtension()->GetGroupSets(*groups, sets) == Status::Ok)
             info.emplace(Item::LocalGroupSets, Count(static_cast<std::int64_t>(sets.size())));
     }
-    // The files of references in the Trash are still the library's.
-    long files = 0;
-    for (const auto state : {IDatabaseSync::kNew, IDatabaseSync::kSynced, IDatabaseSync::kChanged,
-                             IDatabaseSync::kConflict, IDatabaseSync::kResourcesPending})
-        files += CountItems(database, state, IDatabaseSync::kFile);
+    const long files = CountResources(database, IDatabaseSync::kFile);
     info.emplace(Item::LocalFiles, Count(files));
+    counts.resources = files + CountResources(database, IDatabaseSync::kFigure);
+    return counts;
 }
 
-void PutServerCounts(const Transfer::ITransferDetails& usage, SyncStatusInfo& info)
+Counts PutServerCounts(const Transfer::ITransferDetails& usage, SyncStatusInfo& info)
 {
+    const auto number = [&](const wchar_t* key) -> std::int64_t {
+        const std::wstring value = Value(usage, key);
+        return value.empty() || value.find_first_not_of(L"0123456789") != std::wstring::npos
+                   ? -1
+                   : QMWebSync::NumberOf(value);
+    };
+    const Counts online{number(L"keyReferenceCount"), number(L"keyResourceCount")};
     const std::pair<Item, const wchar_t*> counts[] = {{Item::ServerReferences, L"keyReferenceCount"},
                                                       {Item::ServerGroups, L"keyGroupCount"},
                                                       {Item::ServerGroupSets, L"keyGroupSetCount"}};
@@ -149,6 +174,7 @@ void PutServerCounts(const Transfer::ITransferDetails& usage, SyncStatusInfo& in
                      : wLocalString("IDS_SYNC_STATUS_LIMITS",
                                     FormatSize(Value(usage, L"keyResourceByteLimit")),
                                     FormatSize(Value(usage, L"keyResourceByteCountRemaining"))));
+    return online;
 }
 
 } // namespace
@@ -212,7 +238,7 @@ bool PopulateStatusSettings(CSyncController& controller, SyncStatusInfo& info)
             return false;
     }
 
-    info.emplace(Item::Status, SyncState(controller.countLocalChanges(), serverChanges));
+    const long localChanges = controller.countLocalChanges();
     if (const std::wstring error = strSyncLastError.value(); !error.empty()) {
         info.emplace(Item::ErrorCode, error);
         const std::wstring message = strSyncLastErrorMessage.value();
@@ -221,21 +247,30 @@ bool PopulateStatusSettings(CSyncController& controller, SyncStatusInfo& info)
     if (nSyncFatalLimitCode.value() != 0)
         info.emplace(Item::LimitError, LimitError());
     info.emplace(Item::LibraryName, library.displayName().toStdWString());
-    PutLocalCounts(*database, info);
+    const Counts local = PutLocalCounts(*database, info);
     info.emplace(Item::Account, controller.isSharedLibrary() ? library.displayName().toStdWString()
                                                              : strSyncUserName.value());
     const std::wstring readOnly = Value(*details, Transfer::kReadOnly);
     info.emplace(Item::Permission, !controller.isSharedLibrary() || readOnly.empty() ? std::wstring()
                                    : readOnly == L"1" || readOnly == L"true" ? wLocalString("IDS_READ")
                                                                              : wLocalString("IDS_READWRITE"));
-    if (signedIn.status != 0)
-        return true;
-    try {
-        CSyncSoapServer server(progress.get());
-        QMWebSync::GetCurrentUsage(server, details);
-    } catch (int status) {
-        return status != QMWebSync::kCancelledSync;
+    std::optional<Counts> online;
+    if (signedIn.status == 0) {
+        try {
+            CSyncSoapServer server(progress.get());
+            QMWebSync::GetCurrentUsage(server, details);
+            online = PutServerCounts(*details, info);
+        } catch (int status) {
+            if (status == QMWebSync::kCancelledSync)
+                return false;
+        }
     }
-    PutServerCounts(*details, info);
+    // Nothing left to send or to take in is in sync only where both hold as many of each.
+    const bool countsDiffer =
+        online && ((online->references >= 0 && online->references != local.references) ||
+                   (online->resources >= 0 && online->resources != local.resources));
+    info.emplace(Item::Status, localChanges == 0 && serverChanges == 0 && countsDiffer
+                                   ? wLocalString("IDS_SYNC_STATUS_COUNTS_DIFFER")
+                                   : SyncState(localChanges, serverChanges));
     return true;
 }

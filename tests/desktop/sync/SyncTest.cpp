@@ -64,6 +64,7 @@
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
+#include <sqlite3.h>
 
 #include <optional>
 
@@ -1079,7 +1080,24 @@ TEST_F(SyncTest, TheStatusCountsBothSidesAndTheBytesOfTheFilesOnline)
         {Item::GroupLimit, countText(5000) + L" (" + countText(4999) + L" remaining)"}};
     for (const auto& [item, text] : expected)
         EXPECT_EQ(info[item], text) << static_cast<int>(item);
+    EXPECT_EQ(info[Item::Status], L"In sync");
     EXPECT_NE(countText(100000), L"100000") << "the locale has no separators of thousands";
+
+    // A file that the server holds and the library lacks, with nothing left to take in, as a sync that went
+    // wrong left it: that isn't in sync.
+    sqlite3* store = nullptr;
+    ASSERT_EQ(sqlite3_open((server.data() / "sync.sqlite").utf8().c_str(), &store), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(store,
+                           "INSERT INTO items (account, guid, kind, usn, expunged, name, owner, size)"
+                           " SELECT account, 'lost-file', 'file', 0, 0, 'lost.pdf', guid, 9 FROM items"
+                           " WHERE kind = 'reference' LIMIT 1",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(store);
+    info.clear();
+    ASSERT_TRUE(PopulateStatusSettings(controllerOf(library), info));
+    EXPECT_EQ(info[Item::ServerFiles].substr(0, 2), L"2 ");
+    EXPECT_EQ(info[Item::Status], L"Not in sync: the counts here and online differ");
 }
 
 // The lines of the popover, with "(rule)" for the rule between blocks.

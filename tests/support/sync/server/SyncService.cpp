@@ -542,6 +542,9 @@ void SyncService::expungeReferences(Call& call)
     std::int64_t usn = m_store.updateCount(id);
     for (const std::string& guid : call.argList("guids"))
         if (auto item = m_store.item(id, guid); item && !item->expunged) {
+            // Its files and figure go with it.
+            for (SyncStore::Item resource : m_store.resourcesOf(id, guid))
+                expungeItem(call, id, resource);
             item->expunged = true;
             item->usn = usn = m_store.nextUsn(id);
             m_store.put(id, *item);
@@ -550,21 +553,26 @@ void SyncService::expungeReferences(Call& call)
     call.resultValue(usn);
 }
 
+void SyncService::expungeItem(Call& call, std::int64_t id, SyncStore::Item& item)
+{
+    item.expunged = true;
+    item.usn = m_store.nextUsn(id);
+    m_store.put(id, item);
+    if (item.kind == "file" || item.kind == "figure")
+        QFile::remove(m_options.files + "/" + QString::fromStdString(item.guid));
+    const char* type = item.kind == "file"     ? "FILE_RESOURCE"
+                       : item.kind == "figure" ? "FIGURE_RESOURCE"
+                                               : ActivityType(item);
+    m_store.addActivity(id, item.usn, type, "EXPUNGE", item.guid, item.name, Now(), call.user().email);
+}
+
 void SyncService::expunge(Call& call)
 {
     const std::int64_t id = libraryOf(call, Access::Write);
     auto item = m_store.item(id, call.arg("guid"));
     if (!item || item->expunged)
         throw Failure{"Server.SyncException.notFound", "There is no such item."};
-    item->expunged = true;
-    item->usn = m_store.nextUsn(id);
-    m_store.put(id, *item);
-    if (item->kind == "file" || item->kind == "figure")
-        QFile::remove(m_options.files + "/" + QString::fromStdString(item->guid));
-    const char* type = item->kind == "file"     ? "FILE_RESOURCE"
-                       : item->kind == "figure" ? "FIGURE_RESOURCE"
-                                                : ActivityType(*item);
-    m_store.addActivity(id, item->usn, type, "EXPUNGE", item->guid, item->name, Now(), call.user().email);
+    expungeItem(call, id, *item);
     call.resultValue(item->usn);
 }
 
@@ -598,7 +606,15 @@ void SyncService::putResource(Call& call)
         const auto owner = m_store.item(id, call.arg("referenceGuid"));
         if (!owner || owner->expunged)
             throw Failure{"Server.SyncException.notFound", "There is no such reference."};
-        item = SyncStore::Item{.guid = NewGuid(), .kind = file ? "file" : "figure", .created = Now()};
+        // A file sent again, as after a client stopped before it had the answer, takes the place of the one
+        // that it made: the same name and bytes for the same reference.
+        const std::string checksum = Crc32(call.upload);
+        for (const SyncStore::Item& each : m_store.resourcesOf(id, owner->guid))
+            if (each.kind == (file ? "file" : "figure") && each.name == call.arg("name") &&
+                each.checksum == checksum)
+                item = each;
+        if (!item)
+            item = SyncStore::Item{.guid = NewGuid(), .kind = file ? "file" : "figure", .created = Now()};
     }
     item->name = call.arg("name");
     item->owner = call.arg("referenceGuid");
@@ -624,8 +640,10 @@ void SyncService::putResource(Call& call)
 
 namespace {
 
+// Its content goes with it when asked for; `contentChanged` says whether it is newer than what the client
+// has, rather than only its files.
 void ReferenceMap(Reply& build, map& into, const SyncStore::Item& item,
-                  const std::vector<SyncStore::Item>& files, bool withContent)
+                  const std::vector<SyncStore::Item>& files, bool withContent, bool contentChanged = true)
 {
     const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(item.content)).object();
     const QJsonObject state = record["state"].toObject();
@@ -636,7 +654,7 @@ void ReferenceMap(Reply& build, map& into, const SyncStore::Item& item,
     build.value(into, "userRating", state["userRating"].toString().toStdString());
     build.value(into, "created", item.created);
     build.value(into, "updated", item.updated);
-    build.value(into, "biblioContentUpdated", std::string(withContent ? "1" : "0"));
+    build.value(into, "biblioContentUpdated", std::string(withContent && contentChanged ? "1" : "0"));
     for (const char* time : {"readStatusUpdatedTimestamp", "ratingUpdatedTimestamp", "trashUpdatedTimestamp",
                              "groupMembershipUpdatedTimestamp"})
         if (state.contains(time))
@@ -707,19 +725,46 @@ void SyncService::chunk(Call& call)
             found = call.build.addList(result.list_, name);
         return found;
     };
+    // A reference whose files or figure changed after it comes again at the number of the last change
+    // of them in this chunk, with its files as they are, so that a client that took it in before has them.
+    std::map<std::string, std::size_t> lastOfReference;
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        const SyncStore::Item& item = items[at];
+        if (item.kind == "reference" && !item.expunged)
+            lastOfReference[item.guid] = at;
+        else if ((item.kind == "file" || item.kind == "figure") && !item.expunged)
+            lastOfReference[item.owner] = at;
+    }
     // The lists are made first, so that pointers into the vector stay valid.
     for (const char* name :
          {"expungedReferences", "expungedGroups", "expungedGroupSets", "expungedFileResources",
           "expungedFigureResources", "groupsets", "groups", "references"})
         listOf(name);
-    for (const SyncStore::Item& item : items) {
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        const SyncStore::Item& item = items[at];
         const bool wanted = (item.kind == "reference" && references) || (item.kind == "group" && groups) ||
                             (item.kind == "groupset" && sets) || item.kind == "file" || item.kind == "figure";
         if (!wanted)
             continue;
-        if (item.expunged) {
+        const bool resource = item.kind == "file" || item.kind == "figure";
+        if (resource && !item.expunged) {
+            if (!references || lastOfReference[item.owner] != at)
+                continue;
+            std::optional<SyncStore::Item> owner = m_store.item(id, item.owner);
+            if (!owner || owner->expunged)
+                continue;
+            const bool changed = owner->usn > after;
+            owner->usn = item.usn;
+            ReferenceMap(call.build, *call.build.addMap(*listOf("references")), *owner,
+                         m_store.resourcesOf(id, owner->guid), content, changed);
+        } else if (item.expunged) {
             if (skipExpunged)
                 continue;
+            // The files of an expunged reference go with it, told by its own notice: a client that kept the
+            // reference, as one edited there, keeps them too, and sends them again with it.
+            if (resource)
+                if (const auto owner = m_store.item(id, item.owner); owner && owner->expunged)
+                    continue;
             const char* name = item.kind == "reference"  ? "expungedReferences"
                                : item.kind == "group"    ? "expungedGroups"
                                : item.kind == "groupset" ? "expungedGroupSets"
@@ -727,6 +772,8 @@ void SyncService::chunk(Call& call)
                                                          : "expungedFigureResources";
             call.build.value(listOf(name)->val_, "", item.guid);
         } else if (item.kind == "reference") {
+            if (lastOfReference[item.guid] != at)
+                continue;
             ReferenceMap(call.build, *call.build.addMap(*listOf("references")), item,
                          m_store.resourcesOf(id, item.guid), content);
         } else if (item.kind == "group" || item.kind == "groupset") {

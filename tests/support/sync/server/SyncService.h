@@ -64,6 +64,7 @@ private:
     void updateGroup(Call& call);
     void expungeReferences(Call& call);
     void expunge(Call& call);
+    void expungeItem(Call& call, std::int64_t id, SyncStore::Item& item);
     void resourceData(Call& call);
     void putResource(Call& call);
     void listLibraries(Call& call);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "foundation/files/CPath.h"
+
+#include <compare>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// What the sync server holds, read from its own database while it runs: what the libraries that sync with
+// it are checked against.
+class OnlineStore {
+public:
+    // A file as both sides can tell it.
+    struct File {
+        std::string name;
+        std::int64_t size = 0;
+        std::string checksum; // CRC-32, as eight hexadecimal digits.
+
+        static File Of(const CPath& path);
+        auto operator<=>(const File&) const = default;
+        friend void PrintTo(const File& file, std::ostream* out)
+        {
+            *out << file.name << " (" << file.size << " bytes, " << file.checksum << ")";
+        }
+    };
+    struct FileItem {
+        std::string guid, owner;
+        std::int64_t usn = 0;
+        File file;
+    };
+
+    explicit OnlineStore(const CPath& data) : m_database(data / "sync.sqlite") {}
+
+    // The files of references that are not expunged, in order.
+    std::vector<File> files() const;
+    std::vector<FileItem> fileItems() const;
+    // Items of the kind that are not expunged.
+    int count(const std::string& kind) const;
+
+private:
+    CPath m_database;
+};

@@ -1,0 +1,205 @@
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
+#include "journeys/survival/OnlineStore.h"
+#include "journeys/survival/SyncWithAccount.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IDatabaseSync.h"
+#include "services/IPdfCollection.h"
+#include "services/ISyncService.h"
+#include "support/engine/TestEngine.h"
+#include "support/engine/TestLibrary.h"
+#include "support/sync/LoopbackSyncServer.h"
+#include "web/sync/SyncReaders.h"
+#include "web/sync/SyncSoapServer.h"
+
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using namespace OVServices;
+using testing::ElementsAre;
+
+namespace {
+
+// Each title of the library with the files of its reference.
+std::map<std::string, std::vector<OnlineStore::File>> FilesByTitle(IDatabase& library)
+{
+    CBasePtr<Quillmark::IPdfCollection> collection;
+    ThrowOnError(GetDatabaseExtension()->GetPdfCollection(library, collection));
+    std::map<std::string, std::vector<OnlineStore::File>> files;
+    CBasePtr<IDatabase> trash;
+    ThrowOnError(library.GetSecondaryDatabase(trash));
+    for (IDatabase* each : {&library, trash.get()}) {
+        CBasePtr<IRecordList> all;
+        ThrowOnError(each->GetAllRecords(all));
+        for (const RecordId& id : IdsOf(*all)) {
+            auto& of = files[TextOf(id, Field::Title)];
+            for (const auto& link : collection->GetLinks(TextOf(id, Field::FileAttachments)))
+                of.push_back(OnlineStore::File::Of(link.path));
+            std::ranges::sort(of);
+        }
+    }
+    return files;
+}
+
+std::vector<OnlineStore::File> AllFiles(IDatabase& library)
+{
+    std::vector<OnlineStore::File> all;
+    for (const auto& [title, files] : FilesByTitle(library))
+        all.insert(all.end(), files.begin(), files.end());
+    std::ranges::sort(all);
+    return all;
+}
+
+// A library of references, some of them with a file of their own.
+void Fill(TestLibrary& library, const std::wstring& side, int references, int withFiles)
+{
+    std::vector<QMRecord> records;
+    for (int i = 0; i < references; ++i)
+        records.push_back(MakeRecord({{Field::Title, side + L" " + std::to_wstring(i)}}));
+    const std::vector<RecordId> ids = IdsOf(*library.addAll(records));
+    for (int i = 0; i < withFiles; ++i) {
+        const std::string name = Common::ToUTF8(side) + "-" + std::to_string(i) + ".pdf";
+        library.attach(ids[static_cast<std::size_t>(i * (references / withFiles))],
+                       library.folder().write(name, "%PDF-1.4\n" + name + std::string(4096, 'x')));
+    }
+}
+
+class Waiting final : public CBaseObject<Quillmark::ISyncObserver> {
+public:
+    void OnSyncProgress(const char*, long, long) override {}
+    int AskBackup() override { return 7; }
+    void OnSyncFinished(const Quillmark::SyncOutcome& finished) override
+    {
+        outcome = finished;
+        done = true;
+    }
+
+    Quillmark::SyncOutcome outcome;
+    bool done = false;
+};
+
+class SyncedFiles : public testing::Test {
+protected:
+    SyncedFiles() { BindTestEngine(); }
+
+    // Signed in to the account at the server, as a call of the client's own.
+    QMWebSync::Bag signedIn() const
+    {
+        const QMWebSync::Bag bag = Transfer::ITransferDetailsImp::CreateInstance();
+        bag->SetInfo(Transfer::akServer, server.clientAddress().c_str());
+        bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, server.clientAddress().c_str());
+        bag->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+        bag->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+        CSyncSoapServer service;
+        QMWebSync::Authenticate(service, bag);
+        return bag;
+    }
+
+    LoopbackSyncServer server;
+    TestLibrary a{"A"};
+    TestLibrary b{"B"};
+};
+
+// Two libraries of the account that sync at the same moment, while each sends its references and then their
+// files, each take in what the other sent: every file is on both sides once the next sync of each is done.
+TEST_F(SyncedFiles, TwoSyncsThatOverlapEndWithEveryFileOnBothSides)
+{
+    Fill(a, L"A", 400, 20);
+    Fill(b, L"B", 400, 20);
+    std::array observers = {CreateInstance<Waiting>(), CreateInstance<Waiting>()};
+    std::array<CBasePtr<Quillmark::ISyncRun>, 2> runs;
+    const Quillmark::SyncAccount account{LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword};
+    ThrowOnError(GetSyncService()->StartSync(*a, account, observers[0], runs[0]));
+    ThrowOnError(GetSyncService()->StartSync(*b, account, observers[1], runs[1]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return observers[0]->done && observers[1]->done; }, 240'000));
+    ASSERT_EQ(observers[0]->outcome.status, 0);
+    ASSERT_EQ(observers[1]->outcome.status, 0);
+    for (TestLibrary* each : {&a, &b})
+        ASSERT_EQ(SyncWithAccount(**each).status, 0);
+
+    const auto files = FilesByTitle(*a);
+    EXPECT_EQ(files.size(), 800u);
+    EXPECT_EQ(FilesByTitle(*b), files);
+    const std::vector<OnlineStore::File> online = OnlineStore(server.data()).files();
+    EXPECT_EQ(online.size(), 40u);
+    EXPECT_EQ(AllFiles(*a), online);
+}
+
+// The same, step by step: a reference that went online before its file had come to another library, which
+// then takes the file in once it is online.
+TEST_F(SyncedFiles, AFileThatGoesOnlineAfterItsReferenceReachesALibraryThatHasTheReference)
+{
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    const CPath pdf = a.folder().write("paper.pdf", "%PDF-1.4 paper");
+    a.attach(id, pdf);
+    CBasePtr<Quillmark::IPdfCollection> collection;
+    ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*a, collection));
+    const CPath attached(collection->GetLinks(TextOf(id, Field::FileAttachments)).at(0).path);
+    const CPath aside = a.folder() / "aside.pdf";
+    // Missing while the reference goes, the file stays to be sent.
+    ASSERT_TRUE(CFileUtils::rename(attached, aside));
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+    ASSERT_EQ(SyncWithAccount(*b).status, 0);
+    EXPECT_THAT(FilesByTitle(*b).at("Paper"), testing::IsEmpty());
+
+    ASSERT_TRUE(CFileUtils::rename(aside, attached));
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+    ASSERT_EQ(SyncWithAccount(*b).status, 0);
+    EXPECT_EQ(FilesByTitle(*b).at("Paper"), FilesByTitle(*a).at("Paper"));
+    EXPECT_EQ(FilesByTitle(*b).at("Paper").size(), 1u);
+}
+
+// A file that went up while its answer was lost, as when the program was killed, and is sent again: the
+// server keeps one, and the other library has one.
+TEST_F(SyncedFiles, AFileSentAgainTakesThePlaceOfTheFirst)
+{
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    a.attach(id, a.folder().write("k3_01160.pdf", "%PDF-1.4 once"));
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+    const auto first = OnlineStore(server.data()).fileItems();
+    ASSERT_EQ(first.size(), 1u);
+
+    const QMWebSync::Bag bag = signedIn();
+    bag->SetInfo(Transfer::kFileName, L"k3_01160.pdf");
+    bag->SetInfo(Transfer::akReferenceGUID, first[0].owner.c_str());
+    bag->SetInfo(Transfer::kFileData, a.folder().write("again.pdf", "%PDF-1.4 once").wide().c_str());
+    CSyncSoapServer service;
+    QMWebSync::CreateFileResource(service, bag);
+    const auto again = OnlineStore(server.data()).fileItems();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].guid, first[0].guid);
+    EXPECT_GT(again[0].usn, first[0].usn);
+
+    // Other bytes of that name are another file.
+    bag->SetInfo(Transfer::kFileData, a.folder().write("other.pdf", "%PDF-1.4 other").wide().c_str());
+    QMWebSync::CreateFileResource(service, bag);
+    EXPECT_EQ(OnlineStore(server.data()).fileItems().size(), 2u);
+}
+
+// Emptying the Trash of a reference with a file expunges both online, and the other library loses both.
+TEST_F(SyncedFiles, AReferenceEmptiedFromTheTrashTakesItsFilesOffline)
+{
+    const RecordId gone = a.add({{Field::Title, L"Gone"}});
+    a.attach(gone, a.folder().write("gone.pdf", "%PDF-1.4 gone"));
+    const RecordId kept = a.add({{Field::Title, L"Kept"}});
+    a.attach(kept, a.folder().write("kept.pdf", "%PDF-1.4 kept"));
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+    ASSERT_EQ(SyncWithAccount(*b).status, 0);
+    ASSERT_EQ(AllFiles(*b).size(), 2u);
+
+    CBasePtr<IRecordList> trashed;
+    ThrowOnError(a->MoveToTrash(*ListOf({gone}), nullptr, trashed));
+    ThrowOnError(a.trash()->DeleteRecords(*ListOf({trashed->GetRecordID(0)}), nullptr));
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+    const OnlineStore online(server.data());
+    EXPECT_EQ(online.files(), AllFiles(*a));
+    EXPECT_EQ(online.count("reference"), 1);
+    ASSERT_EQ(SyncWithAccount(*b).status, 0);
+    EXPECT_EQ(FilesByTitle(*b), FilesByTitle(*a));
+    EXPECT_THAT(FilesByTitle(*b), ElementsAre(testing::Key("Kept")));
+}
+
+} // namespace
