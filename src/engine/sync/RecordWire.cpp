@@ -1,10 +1,12 @@
 #include "engine/sync/RecordWire.h"
 
+#include "engine/store/files/FileLink.h"
 #include "foundation/files/CRC32.h"
 #include "foundation/text/Utf8.h"
 #include "foundation/xml/CXMLTree.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 using Common::ToUTF8;
@@ -185,6 +187,46 @@ bool IsContent(int field)
     return !IsMarker(field) && field != static_cast<int>(Field::Caption);
 }
 
+constexpr int kAttachments = static_cast<int>(Field::FileAttachments);
+
+// Each field of the content, in order: those that travel as they are, and then the attachments, of which the
+// addresses elsewhere travel.
+void ForEachContent(const std::function<void(int)>& each)
+{
+    for (const int field : kSynced)
+        if (IsContent(field))
+            each(field);
+    each(kAttachments);
+}
+
+// A field's text as the record sends it.
+std::wstring RecordText(const RecordDraft& record, int field)
+{
+    const std::string_view text = record.text(static_cast<Field>(field));
+    return WireText(UTF8ToWide(field == kAttachments ? FileLink::ElsewhereIn(text) : std::string(text)));
+}
+
+// The chunk's text of the field, with its styles; of the attachments, the library's own files stay, and the
+// addresses elsewhere are the chunk's, where the first of those that they replace was.
+void TakeText(const QMWebSync::CSyncChunk& chunk, RecordDraft& record, int field,
+              const Orvane::CXMLTree* runs)
+{
+    if (field != kAttachments) {
+        record.setStyledText(static_cast<Field>(field), Styled(ChunkText(chunk, field), runs, field));
+        return;
+    }
+    std::vector<FileLink> links =
+        FileLink::AllIn(Field::FileAttachments, record.text(Field::FileAttachments));
+    const std::ptrdiff_t first = std::ranges::find_if(links, &FileLink::isElsewhere) - links.begin();
+    const std::ptrdiff_t at =
+        std::erase_if(links, [](const FileLink& link) { return link.isElsewhere(); }) > 0 ? first
+                                                                                          : std::ssize(links);
+    const std::vector<FileLink> elsewhere =
+        FileLink::AllIn(Field::FileAttachments, ToUTF8(ChunkText(chunk, kAttachments)));
+    links.insert(links.begin() + at, elsewhere.begin(), elsewhere.end());
+    record.setText(Field::FileAttachments, FileLink::FieldText(links));
+}
+
 std::string ChunkType(const QMWebSync::CSyncChunk& chunk)
 {
     return std::to_string(chunk.referenceType);
@@ -229,9 +271,7 @@ std::string FieldSums(const QMWebSync::CSyncChunk& chunk)
 {
     std::string sums;
     AddSum(sums, static_cast<int>(Field::ReferenceType), ChunkType(chunk));
-    for (const int field : kSynced)
-        if (IsContent(field))
-            AddSum(sums, field, ToUTF8(ChunkText(chunk, field)));
+    ForEachContent([&](int field) { AddSum(sums, field, ToUTF8(ChunkText(chunk, field))); });
     return sums;
 }
 
@@ -253,10 +293,9 @@ FieldChanges CompareFields(const QMWebSync::CSyncChunk& chunk, const RecordDraft
         if (serverChanged)
             (localChanged ? changes.both : changes.theirs).push_back(static_cast<Field>(field));
     };
-    for (const int field : kSynced)
-        if (IsContent(field))
-            compare(field, ToUTF8(ChunkText(chunk, field)),
-                    ToUTF8(WireText(UTF8ToWide(record.text(static_cast<Field>(field))))));
+    ForEachContent([&](int field) {
+        compare(field, ToUTF8(ChunkText(chunk, field)), ToUTF8(RecordText(record, field)));
+    });
     compare(static_cast<int>(Field::ReferenceType), ChunkType(chunk), RecordType(record));
     return changes;
 }
@@ -270,8 +309,7 @@ void ApplyFields(const QMWebSync::CSyncChunk& chunk, RecordDraft& record, std::s
         if (field == Field::ReferenceType)
             record.setText(Field::ReferenceType, ChunkType(chunk));
         else
-            record.setStyledText(field, Styled(ChunkText(chunk, static_cast<int>(field)),
-                                               runs ? &*runs : nullptr, static_cast<int>(field)));
+            TakeText(chunk, record, static_cast<int>(field), runs ? &*runs : nullptr);
     }
 }
 
@@ -299,6 +337,9 @@ void Fill(QMWebSync::CSyncChunk& chunk, const RecordDraft& record)
         if (!text.empty())
             chunk.fields[field] = WireText(UTF8ToWide(text));
     }
+    if (const std::string elsewhere = FileLink::ElsewhereIn(record.text(Field::FileAttachments));
+        !elsewhere.empty())
+        chunk.fields[static_cast<int>(Field::FileAttachments)] = WireText(UTF8ToWide(elsewhere));
     chunk.hasBeenRead = std::string(record.text(Field::ReadStatus));
     chunk.userRating = std::string(record.text(Field::Rating));
     chunk.styleRun = UTF8ToWide(StyleRuns(record));
@@ -317,6 +358,7 @@ void Apply(const QMWebSync::CSyncChunk& chunk, RecordDraft& record)
         record.setStyledText(static_cast<Field>(field),
                              Styled(ChunkText(chunk, field), runs ? &*runs : nullptr, field));
     }
+    TakeText(chunk, record, kAttachments, runs ? &*runs : nullptr);
 }
 
 void ApplyMarkers(const QMWebSync::CSyncChunk& chunk, RecordDraft& record)
@@ -330,12 +372,10 @@ void ApplyMarkers(const QMWebSync::CSyncChunk& chunk, RecordDraft& record)
 std::vector<Field> DifferingFields(const QMWebSync::CSyncChunk& chunk, const RecordDraft& record)
 {
     std::vector<Field> differing;
-    for (const int field : kSynced) {
-        if (!IsContent(field))
-            continue;
-        if (ChunkText(chunk, field) != WireText(UTF8ToWide(record.text(static_cast<Field>(field)))))
+    ForEachContent([&](int field) {
+        if (ChunkText(chunk, field) != RecordText(record, field))
             differing.push_back(static_cast<Field>(field));
-    }
+    });
     if (chunk.referenceType != static_cast<int>(record.type))
         differing.push_back(Field::ReferenceType);
     return differing;

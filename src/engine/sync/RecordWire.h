@@ -11,8 +11,9 @@ namespace Engine::RecordWire {
 
 // The fields, type, read status and rating of the record, and the styles of its fields as one text.
 void Fill(QMWebSync::CSyncChunk& chunk, const RecordDraft& record);
-// Every synced field of the record takes the chunk's text, with the styles that the chunk gives it; the
-// fields that don't travel (files, figure) stay. Styles that can't be read leave the text plain.
+// Every synced field of the record takes the chunk's text, with the styles that the chunk gives it, and its
+// attachments the chunk's addresses of the web; the library's files and figure, which travel apart, stay.
+// Styles that can't be read leave the text plain.
 void Apply(const QMWebSync::CSyncChunk& chunk, RecordDraft& record);
 // Only the read status and rating, where the chunk has them.
 void ApplyMarkers(const QMWebSync::CSyncChunk& chunk, RecordDraft& record);

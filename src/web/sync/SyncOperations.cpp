@@ -498,6 +498,9 @@ constexpr Content kContents[] = {
     {"year", 41},
 };
 
+// The attachments that are addresses of the web, where the library's files travel as files.
+constexpr int kFileAttachmentLinks = 34;
+
 constexpr Content kMultiValues[] = {
     {"authors", 4},
     {"keywords", 7},
@@ -506,6 +509,7 @@ constexpr Content kMultiValues[] = {
     {"secondaryAuthors", 14},
     {"translatedAuthors", 60},
     {"tertiaryAuthors", 24},
+    {"fileAttachmentLinks", kFileAttachmentLinks},
 };
 
 // Both tables, for the reader.
@@ -573,6 +577,9 @@ void _add_reference_request(soap* context, fn& call, const RecordMap& records, c
         }
         for (const Content& each : kMultiValues) {
             const auto field = record.fields.find(each.field);
+            // Only a reference that has such attachments carries them, so that the others are as they were.
+            if (each.field == kFileAttachmentLinks && field == record.fields.end())
+                continue;
             b.addList(content, each.name,
                       field == record.fields.end() ? std::vector<std::wstring>()
                                                    : FieldValues(field->second));

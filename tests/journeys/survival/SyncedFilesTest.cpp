@@ -203,3 +203,38 @@ TEST_F(SyncedFiles, AReferenceEmptiedFromTheTrashTakesItsFilesOffline)
 }
 
 } // namespace
+
+namespace {
+
+// The addresses of the web among a reference's attachments travel with it, both ways, and each side keeps
+// its own files beside them.
+TEST_F(SyncedFiles, TheWebsAddressesAmongTheAttachmentsTravelBothWays)
+{
+    const RecordId id = a.add({{Field::Title, L"Linked"}});
+    a.change(id, {{Field::FileAttachments, L"https://www.jstor.org/stable/23022989"}});
+    a.attach(id, a.folder().write("linked.pdf", "%PDF-1.4 linked"));
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+    ASSERT_EQ(SyncWithAccount(*b).status, 0);
+    const auto linksOf = [](TestLibrary& library) {
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*library, collection));
+        CBasePtr<IRecordList> all = library.all();
+        std::vector<std::string> links;
+        for (const auto& link : collection->GetLinks(TextOf(all->GetRecordID(0), Field::FileAttachments)))
+            links.push_back(link.path.empty() ? link.link
+                                              : CPath(link.path).get_item(CPath::item_name).utf8());
+        return links;
+    };
+    EXPECT_THAT(linksOf(b), ElementsAre("https://www.jstor.org/stable/23022989", "linked.pdf"));
+
+    const RecordId there = b.all()->GetRecordID(0);
+    b.change(there, {{Field::FileAttachments, Common::UTF8ToWide(TextOf(there, Field::FileAttachments)) +
+                                                  L"\rhttps://example.org/b"}});
+    ASSERT_EQ(SyncWithAccount(*b).status, 0);
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+    EXPECT_THAT(linksOf(a),
+                ElementsAre("https://www.jstor.org/stable/23022989", "https://example.org/b", "linked.pdf"));
+    EXPECT_EQ(AllFiles(*a), AllFiles(*b));
+}
+
+} // namespace

@@ -83,4 +83,16 @@ std::string FileLink::identity() const
     return std::ranges::count(name, '/') == 2 ? name.substr(0, name.rfind('/')) : name;
 }
 
+bool FileLink::isElsewhere() const
+{
+    return field == Field::FileAttachments && !text.starts_with(kScheme) && outsideFile().empty();
+}
+
+std::string FileLink::ElsewhereIn(std::string_view fieldText)
+{
+    std::vector<FileLink> elsewhere = AllIn(Field::FileAttachments, fieldText);
+    std::erase_if(elsewhere, [](const FileLink& link) { return !link.isElsewhere(); });
+    return FieldText(elsewhere);
+}
+
 } // namespace Engine

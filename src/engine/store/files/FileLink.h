@@ -31,6 +31,11 @@ struct FileLink {
     CPath outsideFile() const;
     // What stays the same when a stored file is renamed.
     std::string identity() const;
+    // An address of the web, or of anything else that is neither a file here nor one of the library's.
+    bool isElsewhere() const;
+    // Those of a File Attachments text, one a line: what of the field travels as text, where the library's
+    // files travel as files.
+    static std::string ElsewhereIn(std::string_view fieldText);
 
     bool operator==(const FileLink&) const = default;
 };

@@ -238,6 +238,10 @@ bool RecordStore::edit(Transaction& transaction, int number, TermUpdate terms,
     unsigned actions = 0;
     for (const Field field : record.differencesFrom(before))
         actions |= syncActionOf(field);
+    // The web's addresses among the attachments travel with the content.
+    if ((actions & SyncAction::Files) && FileLink::ElsewhereIn(before.text(Field::FileAttachments)) !=
+                                             FileLink::ElsewhereIn(record.text(Field::FileAttachments)))
+        actions |= SyncAction::Content;
     if (actions == 0)
         return false;
     record.added = before.added();
