@@ -710,6 +710,8 @@ std::optional<ChunkApplier::Download> ChunkApplier::nextDownload()
             if (guid.empty() || expunged.contains(guid) || !IsSafeDownloadName(guid))
                 continue;
             const auto local = m_context.items().byGuid(guid);
+            if (!local && !figure && takeAsSent(row->item.record, guid, item))
+                continue;
             const bool same = local && local->item.record == row->item.record;
             // A reference has one figure: whichever the server names, the newer one stays.
             const SyncItem figureItem{SyncItemType::Figure, row->item.record};
@@ -752,6 +754,27 @@ std::optional<ChunkApplier::Download> ChunkApplier::nextDownload()
         }
     }
     return std::nullopt;
+}
+
+bool ChunkApplier::takeAsSent(int record, const std::string& guid, const ResourceItem& item)
+{
+    const Library& library = *m_context.library;
+    const SyncItems items = m_context.items();
+    const RecordDraft draft = library.records().load(record);
+    for (const FileLink& link : FileLink::AllIn(Field::FileAttachments, draft.text(Field::FileAttachments))) {
+        if (link.storedName().empty())
+            continue;
+        const auto row = items.of({SyncItemType::File, record, link.identity()});
+        if (!row || !row->guid.empty())
+            continue;
+        if (const auto sum = SameFile(library.dataFolder().fileOf(link), item)) {
+            Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
+            SyncItems::sent(transaction, *row, guid, item.usn, sum);
+            transaction.commit();
+            return true;
+        }
+    }
+    return false;
 }
 
 void ChunkApplier::noteSynced(const SyncItem& item, std::uint32_t checksum)

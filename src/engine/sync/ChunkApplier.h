@@ -45,6 +45,9 @@ private:
     enum class Outcome { Done, Fetch };
     void attachDownloaded(const Download& download, const CPath& downloaded);
     void keepLocalFigure(const SyncItem& figure, const std::string& guid, std::int64_t usn);
+    // The server's file is one of the record's that went up while the answer was lost, as when the program
+    // stopped: a file of the same bytes that has no GUID yet. It is that file's, and isn't sent again.
+    bool takeAsSent(int record, const std::string& guid, const QMWebSync::ResourceItem& item);
     // The item's bytes are those of the server, with that checksum.
     void noteSynced(const SyncItem& item, std::uint32_t checksum);
     Outcome applyInSlice(const QMWebSync::CSyncChunk& chunk, Transaction& transaction);

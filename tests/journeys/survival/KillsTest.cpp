@@ -12,6 +12,7 @@
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "journeys/survival/Killer.h"
+#include "journeys/survival/OnlineStore.h"
 #include "journeys/survival/SyncWithAccount.h"
 #include "journeys/survival/Work.h"
 #include "platform/Folders.h"
@@ -945,3 +946,93 @@ TEST_F(Kills, SyncsOfTwoLibrariesKilledAtAnyMomentLoseNothingAndDoubleNothing)
                         << "Batch " << done << " in " << each->GetPath();
     }
 }
+
+namespace {
+
+// Two libraries of the account add references, each with a file, and sync them, and each of them and the
+// server are killed in turn at random moments. After every kill the library holds each of its batches once,
+// each reference with its one file, whole; once both have synced until nothing is left, they and the server
+// hold the same references and files, by name, size and checksum, each once.
+TEST_F(Kills, SyncsOfReferencesWithFilesKilledAtAnyMomentEndTheSameOnBothSidesAndOnline)
+{
+    LoopbackSyncServer server;
+    syncServer = server.address();
+    ASSERT_TRUE(CDir::create(files));
+    struct Side {
+        CPath library;
+        int first, next;
+        std::set<int> acknowledged;
+    };
+    constexpr int kOtherSteps = 100'000;
+    std::array sides = {Side{library, 0, 0, {}}, Side{folder / "Other.qmk", kOtherSteps, kOtherSteps, {}}};
+    for (const Side& side : sides)
+        createLibrary(side.library, 0);
+    const auto batchesOf = [](const Side& side) { return std::views::iota(side.first, side.next); };
+    int serverKills = 0;
+    for (int kill = 0; kill < plan.kills; ++kill) {
+        Side& side = sides[kill % 2];
+        // Every third time the server goes first, and the library syncs without it until it is killed too.
+        const bool killsServer = kill % 3 == 2;
+        const milliseconds delay = randomDelay(5000);
+        std::optional<Killer> serverKiller;
+        if (killsServer)
+            serverKiller.emplace(server.processId(), randomDelay(static_cast<int>(delay.count()) + 1));
+        for (const int done : killWorker("syncfiles", delay, side.next, side.library))
+            side.acknowledged.insert(done);
+        if (killsServer) {
+            serverKiller.reset();
+            server.restart();
+            ++serverKills;
+        }
+        const auto database = reopen(side.library);
+        const Census census(*database);
+        while (census.count(Work::batchTitle(side.next, 0)) > 0)
+            ++side.next;
+        for (const int done : side.acknowledged)
+            ASSERT_LT(done, side.next) << "Lost an acknowledged batch: " << done;
+        for (const auto& counts : {census.library, census.trash})
+            for (const auto& [title, count] : counts)
+                ASSERT_EQ(count, 1) << title << " after kill " << kill;
+        // Each reference of the library's own batches has its one file, whole; one of the other's that came
+        // may wait for its file until the next sync.
+        for (const auto& [title, attached] : FilesByTitle(*database)) {
+            const int step = QString::fromStdString(title).section(' ', 1, 1).toInt();
+            const bool own = (step >= kOtherSteps) == (side.first == kOtherSteps);
+            ASSERT_EQ(attached.size(), own                ? 1u
+                                       : attached.empty() ? 0u
+                                                          : 1u)
+                << title << " after kill " << kill;
+            for (const OnlineStore::File& file : attached)
+                EXPECT_EQ(file.size, Work::paper(step, Work::kSyncedFileSize).size()) << title;
+        }
+        for (const int done : batchesOf(side))
+            for (int item = 0; item < Work::kBatch; ++item)
+                ASSERT_EQ(census.count(Work::batchTitle(done, item)), 1) << "Batch " << done;
+        ThrowOnError(database->Close());
+    }
+
+    // Both sync until each has nothing left to send or take in.
+    for (int round = 0; round < 2; ++round)
+        for (const Side& side : sides) {
+            const auto database = reopen(side.library);
+            ASSERT_EQ(SyncWithAccount(*database).status, 0);
+            ThrowOnError(database->Close());
+        }
+    const OnlineStore online(server.data());
+    const auto first = reopen(sides[0].library), second = reopen(sides[1].library);
+    const auto each = FilesByTitle(*first);
+    std::size_t batches = 0;
+    for (const Side& side : sides)
+        batches += static_cast<std::size_t>(side.next - side.first);
+    EXPECT_EQ(each.size(), batches * Work::kBatch);
+    EXPECT_EQ(FilesByTitle(*second), each);
+    EXPECT_EQ(online.count("reference"), static_cast<int>(each.size()));
+    EXPECT_EQ(online.files(), AllFiles(*first));
+    std::set<std::string> owners;
+    for (const OnlineStore::FileItem& item : online.fileItems())
+        EXPECT_TRUE(owners.insert(item.owner).second) << item.file.name << " twice online";
+    std::printf("%d kills of the server; %zu references with their files on both sides and online\n",
+                serverKills, each.size());
+}
+
+} // namespace

@@ -1,6 +1,11 @@
 #include "journeys/survival/OnlineStore.h"
 
+#include "foundation/failure/StatusError.h"
 #include "foundation/files/CFileUtils.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IPdfCollection.h"
+#include "support/engine/TestLibrary.h"
 
 #include <QString>
 
@@ -81,4 +86,35 @@ int OnlineStore::count(const std::string& kind) const
     Query query(m_database, "SELECT count(*) FROM items WHERE kind = ? AND expunged = 0");
     query.bind(kind);
     return query.next() ? static_cast<int>(query.number(0)) : 0;
+}
+
+std::map<std::string, std::vector<OnlineStore::File>> FilesByTitle(OVServices::IDatabase& library)
+{
+    using namespace OVServices;
+    CBasePtr<Quillmark::IPdfCollection> collection;
+    ThrowOnError(GetDatabaseExtension()->GetPdfCollection(library, collection));
+    std::map<std::string, std::vector<OnlineStore::File>> files;
+    CBasePtr<IDatabase> trash;
+    ThrowOnError(library.GetSecondaryDatabase(trash));
+    for (IDatabase* each : {&library, trash.get()}) {
+        CBasePtr<IRecordList> all;
+        ThrowOnError(each->GetAllRecords(all));
+        for (const RecordId& id : IdsOf(*all)) {
+            auto& of = files[TextOf(id, Field::Title)];
+            for (const auto& link : collection->GetLinks(TextOf(id, Field::FileAttachments)))
+                if (!link.path.empty())
+                    of.push_back(OnlineStore::File::Of(link.path));
+            std::ranges::sort(of);
+        }
+    }
+    return files;
+}
+
+std::vector<OnlineStore::File> AllFiles(OVServices::IDatabase& library)
+{
+    std::vector<OnlineStore::File> all;
+    for (const auto& [title, files] : FilesByTitle(library))
+        all.insert(all.end(), files.begin(), files.end());
+    std::ranges::sort(all);
+    return all;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "foundation/files/CPath.h"
+#include "services/IDatabase.h"
 
 #include <compare>
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,3 +44,8 @@ public:
 private:
     CPath m_database;
 };
+
+// What a library holds, to be compared with the server and the other libraries: each title of the library and
+// of its Trash, with the files of its reference, and all of those files.
+std::map<std::string, std::vector<OnlineStore::File>> FilesByTitle(OVServices::IDatabase& library);
+std::vector<OnlineStore::File> AllFiles(OVServices::IDatabase& library);

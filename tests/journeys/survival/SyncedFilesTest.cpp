@@ -23,36 +23,6 @@ using testing::ElementsAre;
 
 namespace {
 
-// Each title of the library with the files of its reference.
-std::map<std::string, std::vector<OnlineStore::File>> FilesByTitle(IDatabase& library)
-{
-    CBasePtr<Quillmark::IPdfCollection> collection;
-    ThrowOnError(GetDatabaseExtension()->GetPdfCollection(library, collection));
-    std::map<std::string, std::vector<OnlineStore::File>> files;
-    CBasePtr<IDatabase> trash;
-    ThrowOnError(library.GetSecondaryDatabase(trash));
-    for (IDatabase* each : {&library, trash.get()}) {
-        CBasePtr<IRecordList> all;
-        ThrowOnError(each->GetAllRecords(all));
-        for (const RecordId& id : IdsOf(*all)) {
-            auto& of = files[TextOf(id, Field::Title)];
-            for (const auto& link : collection->GetLinks(TextOf(id, Field::FileAttachments)))
-                of.push_back(OnlineStore::File::Of(link.path));
-            std::ranges::sort(of);
-        }
-    }
-    return files;
-}
-
-std::vector<OnlineStore::File> AllFiles(IDatabase& library)
-{
-    std::vector<OnlineStore::File> all;
-    for (const auto& [title, files] : FilesByTitle(library))
-        all.insert(all.end(), files.begin(), files.end());
-    std::ranges::sort(all);
-    return all;
-}
-
 // A library of references, some of them with a file of their own.
 void Fill(TestLibrary& library, const std::wstring& side, int references, int withFiles)
 {

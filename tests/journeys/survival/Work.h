@@ -55,6 +55,9 @@ inline bool compressesACopy(int step)
 inline constexpr int kReplacedFiles = 4;
 inline constexpr int kReplacedSize = 2 * 1024 * 1024;
 
+// The file of each reference that a batch of synced references brings.
+inline constexpr int kSyncedFileSize = 48 * 1024;
+
 inline CPath otherLibrary(const CPath& files)
 {
     return files / "Other.qmk";

@@ -37,7 +37,7 @@ protected:
         kind = qgetenv("QM_KILL_WORK").toStdString();
         if (kind.empty())
             GTEST_SKIP() << "The kill tests start this.";
-        if (kind == "sync" || kind == "replace")
+        if (kind == "sync" || kind == "replace" || kind == "syncfiles")
             LoopbackSyncServer::WriteSettings(qgetenv("QM_KILL_SYNC_SERVER").toStdString());
         // The workers share one, as the user's programs do.
         qputenv("TMPDIR", qgetenv("QM_KILL_TEMPORARY"));
@@ -122,6 +122,28 @@ protected:
         CBasePtr<IRecordList> added;
         ThrowOnError(database->ImportRecords(batchXml(step), nullptr, added));
         ASSERT_EQ(SyncWithAccount(*database).status, 0);
+    }
+
+    // A batch more, each reference with a file of its own, stored at once, and a sync with the account. A
+    // sync that fails, as while the server is away, leaves the batch to the next one.
+    void syncFiles(int step) const
+    {
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
+        std::string xml = "<xml><records>";
+        for (int item = 0; item < Work::kBatch; ++item) {
+            const CPath file = files / Work::pdfName(step, item).toStdString();
+            ASSERT_TRUE(CFileUtils::write(file, Work::paper(step, Work::kSyncedFileSize).toStdString()));
+            Quillmark::IPdfCollection::Edit edit;
+            ThrowOnError(collection->AddLink({file.utf8()}, true,
+                                             {Quillmark::RenameOptions::Scheme::KeepName}, {}, edit));
+            AppendRecordXml(xml, MakeRecord({{Field::Title, Work::batchTitle(step, item).toStdWString()},
+                                             {Field::FileAttachments, Common::UTF8ToWide(edit.fieldText)}}));
+        }
+        CBasePtr<IRecordList> added;
+        ThrowOnError(database->ImportRecords(xml + "</records></xml>", nullptr, added));
+        if (SyncWithAccount(*database).status != 0)
+            std::printf("unsynced %d\n", step);
     }
 
     // The other library of the account writes the files of its one reference anew and sends them, and this
@@ -244,6 +266,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             sync(step);
         else if (kind == "replace")
             replace(step);
+        else if (kind == "syncfiles")
+            syncFiles(step);
         else
             FAIL() << "No work called " << kind;
         const std::vector<std::wstring> shown = alerts.takeTexts();
