@@ -107,13 +107,17 @@ const RowSelectionModel::RowRanges& RowSelectionModel::selectedRowRanges() const
 
 void RowSelectionModel::select(const QItemSelection& selection, SelectionFlags command)
 {
+    selectRows(rowsOf(selection), command);
+}
+
+void RowSelectionModel::selectRows(const RowRanges& given, SelectionFlags command)
+{
     if (!model() || command == NoUpdate)
         return;
     const RowRanges before = selectedRowRanges();
     const RowRanges anchor = command & Clear     ? RowRanges()
                              : command & Current ? m_anchor.value_or(before)
                                                  : before;
-    const RowRanges given = rowsOf(selection);
     RowRanges after = anchor;
     if (command & Toggle)
         after = combine(anchor, given, [](bool in, bool given) { return in != given; });

@@ -24,6 +24,8 @@ public:
 
     using QItemSelectionModel::select;
     void select(const QItemSelection& selection, SelectionFlags command) override;
+    // The same for ranges in ascending order, none touching the next, without making Qt's of them first.
+    void selectRows(const RowRanges& ranges, SelectionFlags command);
     void clear() override;
     void reset() override;
 

@@ -120,11 +120,6 @@ void QMLibraryView::selectRows(std::vector<int> rows, std::optional<int> current
     for (const int row : rows)
         ranges.push_back({row, row});
     ranges = RowSelectionModel::merged(std::move(ranges));
-    QItemSelection selection;
-    for (const RowRange& range : ranges)
-        selection.append(
-            {m_model.index(range.first, 0), m_model.index(range.last, m_model.columnCount() - 1)});
-
     if (!ranges.empty()) {
         setAutoScroll(false);
         // The keyboard can't move on from a hidden column.
@@ -133,7 +128,7 @@ void QMLibraryView::selectRows(std::vector<int> rows, std::optional<int> current
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         setAutoScroll(true);
     }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_selection->selectRows(ranges, QItemSelectionModel::ClearAndSelect);
 }
 
 void QMLibraryView::scrollRowToCenter(int row)

@@ -43,7 +43,11 @@ ReferenceListCommands::ReferenceListCommands(ILibraryWindow& library, ReferenceL
         kEditReferences, [this] { m_library.editReferences(m_list.selected()); },
         [this] { return canChangeSelection(); });
     commands.handle(
-        kShowSelected, [this] { m_library.displayRecordList(m_list.selected(), m_list.selected()); },
+        kShowSelected,
+        [this] {
+            const auto selected = m_list.selected();
+            m_library.displayRecordList(selected, selected);
+        },
         whenSelected);
     commands.handle(
         kHideSelected,
