@@ -62,7 +62,11 @@ std::chrono::milliseconds EventConnection::Bounded(std::chrono::milliseconds tim
 
 EventConnection::EventConnection(std::unique_ptr<QLocalSocket> socket, EventEndpoint& endpoint,
                                  std::size_t largestFrame)
-    : m_socket(std::move(socket)), m_endpoint(endpoint), m_largestFrame(largestFrame)
+    : m_socket(std::move(socket)),
+      m_endpoint(endpoint),
+      m_largestFrame(largestFrame),
+      m_largestValues(largestFrame <= EventFrame::kLargestRequest ? EventFrame::kRequestValues
+                                                                  : EventFrame::kMaxValues)
 {
     m_socket->setReadBufferSize(static_cast<qint64>(largestFrame));
     ucred peer{};
@@ -192,8 +196,9 @@ void EventConnection::readFrames()
         const std::size_t size = EventFrame::bodySize(rest);
         if (size <= m_largestFrame && size > rest.size() - EventFrame::kHeaderSize)
             break;
-        auto frame = size <= m_largestFrame ? EventFrame::decode(rest.substr(EventFrame::kHeaderSize, size))
-                                            : std::nullopt;
+        auto frame = size <= m_largestFrame
+                         ? EventFrame::decode(rest.substr(EventFrame::kHeaderSize, size), m_largestValues)
+                         : std::nullopt;
         if (!frame) {
             m_input.clear();
             m_socket->abort();

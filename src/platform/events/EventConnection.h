@@ -27,7 +27,8 @@ public:
     static constexpr std::chrono::milliseconds kDefaultTimeout = std::chrono::minutes(2);
     static constexpr std::chrono::milliseconds kNoTimeout = std::chrono::milliseconds::max();
 
-    // Frames beyond the largest end the link, before they are buffered.
+    // Frames beyond the largest end the link, before they are buffered; so do those of more values than a
+    // request may carry, where the largest is a request's.
     EventConnection(std::unique_ptr<QLocalSocket> socket, EventEndpoint& endpoint, std::size_t largestFrame);
     ~EventConnection() override;
 
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<QLocalSocket> m_socket;
     EventEndpoint& m_endpoint;
     std::size_t m_largestFrame;
+    std::size_t m_largestValues;
     qint64 m_peerProcess = 0;
     bool m_open = true;
     std::string m_input;

@@ -15,13 +15,16 @@ struct Refused {};
 // Bounds how deep and how large a tree gets, the same in both directions.
 class Budget {
 public:
+    explicit Budget(std::size_t maxValues = EventFrame::kMaxValues) : m_maxValues(maxValues) {}
+
     void spend(int depth)
     {
-        if (depth > EventFrame::kMaxDepth || ++m_values > EventFrame::kMaxValues)
+        if (depth > EventFrame::kMaxDepth || ++m_values > m_maxValues)
             throw Refused{};
     }
 
 private:
+    std::size_t m_maxValues;
     std::size_t m_values = 0;
 };
 
@@ -85,7 +88,7 @@ private:
 
 class Reader {
 public:
-    explicit Reader(std::string_view bytes) : m_rest(bytes) {}
+    Reader(std::string_view bytes, std::size_t maxValues) : m_rest(bytes), m_budget(maxValues) {}
 
     bool atEnd() const { return m_rest.empty(); }
 
@@ -185,9 +188,9 @@ std::size_t EventFrame::bodySize(std::string_view header)
     return qFromLittleEndian<std::uint32_t>(header.data());
 }
 
-std::optional<EventFrame> EventFrame::decode(std::string_view body)
+std::optional<EventFrame> EventFrame::decode(std::string_view body, std::size_t maxValues)
 try {
-    Reader reader(body);
+    Reader reader(body, maxValues);
     EventFrame frame{reader.number<std::uint32_t>()};
     if (reader.number<std::uint8_t>() == 0)
         frame.content = Event{reader.number<FourCC>(), reader.number<FourCC>(), reader.value(0)};

@@ -17,6 +17,9 @@ struct EventFrame {
     // or the records that a document carries, some tens of megabytes; answers may be larger.
     static constexpr std::size_t kLargestRequest = 64u << 20;
     static constexpr std::size_t kMaxValues = 1u << 23;
+    // A request carries its records and ids as archives of bytes, a few values to a call, or lists of some
+    // thousands of paths and texts; each value takes some tens of bytes in memory however short it came.
+    static constexpr std::size_t kRequestValues = 1u << 20;
     static constexpr int kMaxDepth = 32;
 
     std::uint32_t serial = 0; // Pairs a reply with its call; 0 on an event that wants none.
@@ -34,7 +37,7 @@ struct EventFrame {
     // The length that a header announces.
     static std::size_t bodySize(std::string_view header);
     // Nothing when the body is malformed or beyond the limits.
-    static std::optional<EventFrame> decode(std::string_view body);
+    static std::optional<EventFrame> decode(std::string_view body, std::size_t maxValues = kMaxValues);
 };
 
 } // namespace Platform

@@ -156,6 +156,46 @@ TEST_F(Events, JunkEndsOnlyTheLinkThatSentIt)
     EXPECT_TRUE(link->call({'TEST', 'ECHO'}).ok());
 }
 
+std::uint64_t PeakMemoryOf(qint64 process)
+{
+    QFile status(QString("/proc/%1/status").arg(process));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QString text = QString::fromLatin1(status.readAll());
+    return text.section("VmHWM:", 1).section("kB", 0, 0).trimmed().toULongLong() * 1024;
+}
+
+// A frame of many values each a byte long would take some tens of bytes in memory for each: a listening
+// program refuses more of them than a request carries, before it holds them, and one that a real request
+// could be still goes.
+TEST_F(Events, AFrameOfMoreValuesThanARequestCarriesEndsItsLink)
+{
+    const auto frameOf = [](std::uint32_t values) {
+        std::string body(4, '\0');
+        body += '\0';       // An event,
+        body += "TSETOHCE"; // of class and id 'TEST' 'ECHO' (little-endian),
+        body += '\6';       // whose parameters are a list
+        for (int shift = 0; shift < 32; shift += 8)
+            body += static_cast<char>(values >> shift);
+        body.append(values, '\0'); // of empty values.
+        std::string frame;
+        for (int shift = 0; shift < 32; shift += 8)
+            frame += static_cast<char>(body.size() >> shift);
+        return QByteArray::fromStdString(frame + body);
+    };
+    const std::uint64_t before = PeakMemoryOf(peer.processId());
+    QLocalSocket socket;
+    socket.connectToServer(Folders::runtime() + "/peer");
+    ASSERT_TRUE(socket.waitForConnected());
+    socket.write(frameOf(8'000'000));
+    EXPECT_TRUE(socket.waitForDisconnected(20000));
+    // The frame's bytes as they come and the values up to the bound, where all of them took 250 MB.
+    EXPECT_LT(PeakMemoryOf(peer.processId()) - before, std::uint64_t(96) << 20);
+
+    EventValue::List many(200'000);
+    EXPECT_EQ(link->call({'TEST', 'ECHO', many}).value, EventValue(many));
+}
+
 // The folder that holds the programs' names is used only while nobody else can reach it.
 TEST(EventFolder, IsUsedOnlyWhileOthersCannotReachIt)
 {
