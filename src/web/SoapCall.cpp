@@ -206,6 +206,9 @@ void SoapCall::attempt(const Preparation& prepare)
         } catch (...) {
             failure = std::current_exception();
         }
+        // Whatever the runtime made of a reply cut short, the reason is its length.
+        if (connection->replyTooLong())
+            failure = std::make_exception_ptr(CSoapException(CSoapException::kReplyTooLong));
         connection->endCall();
         state->finish(std::move(failure));
     };

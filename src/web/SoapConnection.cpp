@@ -2,6 +2,7 @@
 
 #include "web/LogMask.h"
 #include "web/SitePrefs.h"
+#include "web/SoapException.h"
 #include "web/online/OnlineAddresses.h"
 
 #include "platform/Folders.h"
@@ -90,10 +91,10 @@ SoapConnection::SoapConnection(const std::string& address) : m_soap(soap_new1(SO
     m_soap->frecv = Receive;
     m_soap->fopen = Open;
     m_logs = CSitePrefs::LogsEnabled();
+    m_soap->fpreparerecv = CountReceived;
     if (m_logs) {
         MakeLogFolder();
         m_soap->fpreparesend = LogSent;
-        m_soap->fpreparerecv = LogReceived;
     }
 
     std::string user, password;
@@ -133,6 +134,9 @@ void SoapConnection::beginCall()
     m_sent.clear();
     m_received.clear();
     m_sentLeftOut = m_receivedLeftOut = 0;
+    m_replyBytes = 0;
+    m_replyLimit = kLongestReply;
+    m_replyTooLong = false;
 }
 
 void SoapConnection::endCall()
@@ -235,10 +239,18 @@ int SoapConnection::LogSent(soap* context, const char* bytes, size_t count)
     return SOAP_OK;
 }
 
-int SoapConnection::LogReceived(soap* context, const char* bytes, size_t count)
+// The runtime hands over what it received as it takes it in, its chunking and compression undone.
+int SoapConnection::CountReceived(soap* context, const char* bytes, size_t count)
 {
     SoapConnection& connection = Of(context);
-    Keep(connection.m_received, connection.m_receivedLeftOut, bytes, count);
+    connection.m_replyBytes += count;
+    if (connection.m_replyBytes > connection.m_replyLimit) {
+        connection.m_replyTooLong = true;
+        context->keep_alive = 0; // What is left of the reply stays unread.
+        return CSoapException::kReplyTooLong;
+    }
+    if (connection.m_logs)
+        Keep(connection.m_received, connection.m_receivedLeftOut, bytes, count);
     return SOAP_OK;
 }
 

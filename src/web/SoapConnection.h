@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 struct soap;
@@ -38,6 +39,15 @@ public:
 
     // What a reply may hold: no document type and so no entities, bounded nesting and sizes.
     static void LimitInput(soap* context);
+    // The most that a reply may hold as a whole, after its transfer's chunking and compression, but for the
+    // file that a download takes: values each below the runtime's bound add up, and the memory that a
+    // reply's values take is many times their length.
+    static constexpr std::uint64_t kLongestReply = std::uint64_t(64) << 20;
+    // The reply of the call may hold that much more, for the attachment that a download writes to its file.
+    void allowAttachment(std::uint64_t bytes) { m_replyLimit += bytes; }
+    // Whether the call's reply was refused for its length.
+    bool replyTooLong() const { return m_replyTooLong; }
+    static SoapConnection& Of(soap* context);
     // Certificates that the test's servers present are trusted besides the system's; empty for none.
     static void TrustAuthorities(const QString& pemFile);
     // Where SENT.log and RECV.log are kept.
@@ -48,8 +58,7 @@ private:
     static size_t Receive(soap* context, char* bytes, size_t count);
     static int Open(soap* context, const char* endpoint, const char* host, int port);
     static int LogSent(soap* context, const char* bytes, size_t count);
-    static int LogReceived(soap* context, const char* bytes, size_t count);
-    static SoapConnection& Of(soap* context);
+    static int CountReceived(soap* context, const char* bytes, size_t count);
     // False when the call was cancelled meanwhile, or the time-out passed.
     bool waitFor(int socket, short events, int timeoutSeconds);
 
@@ -64,6 +73,9 @@ private:
     std::string m_received;
     size_t m_sentLeftOut = 0;
     size_t m_receivedLeftOut = 0;
+    std::uint64_t m_replyBytes = 0;
+    std::uint64_t m_replyLimit = kLongestReply;
+    bool m_replyTooLong = false;
     std::string m_proxyHost, m_proxyUser, m_proxyPassword;
     unsigned short m_proxyPort = 0;
     long m_connectTimeout = 30;

@@ -12,6 +12,8 @@ std::wstring CSoapException::GetErrorMessage() const
 {
     if (m_code == kFault)
         return UTF8ToWide(m_description);
+    if (m_code == kReplyTooLong)
+        return L"The server sent a reply larger than Quillmark accepts.";
     return L"Soap error: " + std::to_wstring(m_code) + L"\r" + UTF8ToWide(m_description);
 }
 

@@ -15,6 +15,8 @@ public:
         kSslError = 30,
         kProxyAuthentication = 407,
         kCancelled = 10000,
+        // The reply went past what a reply may hold (SoapConnection::kLongestReply).
+        kReplyTooLong = 10005,
     };
 
     CSoapException(int code, std::string faultCode = {}, std::string description = {})

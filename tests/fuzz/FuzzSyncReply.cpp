@@ -3,6 +3,9 @@
 #include "web/SoapException.h"
 #include "web/sync/SyncTransport.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <stdsoap2.h>
 
 #include <cstring>
@@ -30,6 +33,9 @@ void SyncReply(std::string_view bytes)
     if (bytes.empty())
         return;
     const bool download = bytes.front() & 1;
+    // A download that the service listed at a length, which one that goes past it mustn't.
+    const std::int64_t listed =
+        bytes.front() & 2 ? (static_cast<unsigned char>(bytes.front()) >> 2) * 64 : -1;
     Input input{bytes.substr(1)};
     soap* context = soap_new1(SOAP_C_UTFSTRING);
     Web::SoapConnection::LimitInput(context);
@@ -41,11 +47,16 @@ void SyncReply(std::string_view bytes)
     {
         std::optional<QMWebSync::DownloadTarget> target;
         if (download)
-            target.emplace(context, "fuzzed");
+            target.emplace(context, "fuzzed", listed);
         QMWebSync::response reply;
         int status = QMWebSync::_read_response(context, reply);
-        if (target)
+        if (target) {
             status = target->finish(status);
+            const QFileInfo file(QMWebSync::DownloadFolder() + "/fuzzed");
+            Check(!file.exists() || status == 0, "a failed download left its file");
+            Check(listed < 0 || !file.exists() || file.size() <= listed, "a download went past its length");
+            QFile::remove(file.filePath());
+        }
         if (status == 0) {
             try {
                 QMWebSync::FailXRPCError(reply);

@@ -52,8 +52,9 @@ void PdfPages(std::string_view bytes);
 void CitationField(std::string_view bytes);
 // The body of a frame, after its length.
 void EventFrame(std::string_view bytes);
-// The first byte tells a reply with attachments from one without; the rest is the reply as it arrives, HTTP
-// and MIME framing and all.
+// The first byte tells a reply with attachments from one without, and whether the download was listed at a
+// length (its six high bits, 64 bytes each); the rest is the reply as it arrives, HTTP and MIME framing and
+// all.
 void SyncReply(std::string_view bytes);
 // An update feed, whose entries the update check offers.
 void UpdateFeed(std::string_view bytes);

@@ -5,10 +5,12 @@
 
 #include "foundation/text/Utf8.h"
 #include "support/HeldPool.h"
+#include "support/MemoryPeak.h"
 #include "support/engine/ScriptedProgress.h"
 #include "support/sync/LoopbackSyncServer.h"
 #include "support/sync/TestCertificates.h"
 #include "support/sync/TestProxy.h"
+#include "support/web/HostileWeb.h"
 #include "support/web/LoopbackHttpServer.h"
 
 #include <QDir>
@@ -283,6 +285,72 @@ TEST_F(SyncCallTest, AnAttachmentComesBackByteForByte)
     ASSERT_TRUE(QFile::remove(server.data().qstring() + "/files/" + QString::fromStdWString(guid)));
     EXPECT_EQ(FailureOf([&] { Call(Operation::GetFileResourceData, bag); }), CSoapException::kEndOfInput);
     EXPECT_FALSE(downloaded.exists());
+}
+
+// Values each below the bound of one add up: the reply as a whole is refused once past its own bound, as it
+// arrives, whether it comes as it is or compressed, and the call fails with a message in words.
+TEST_F(SyncCallTest, AReplyTooLongAsAWholeFailsTheCallAsItArrives)
+{
+    constexpr std::uint64_t kMegabyte = 1 << 20;
+    HostileWeb hostile;
+    const MemoryPeak peak;
+    // Eight values of 60 MB, 480 MB in all.
+    auto bag = Bag(hostile.address("/values?count=8&bytes=" + std::to_string(60 * kMegabyte)));
+    try {
+        Call(Operation::GetSyncState, bag);
+        FAIL() << "a reply of 480 MB was taken";
+    } catch (const CSoapException& failure) {
+        EXPECT_EQ(failure.GetErrorCode(), CSoapException::kReplyTooLong);
+        const SyncFailure translated = Translate(failure);
+        EXPECT_EQ(translated.status, kOtherFailure);
+        EXPECT_THAT(translated.message, HasSubstr("larger than 64 MB"));
+    }
+    // Most of what is held is the first value, which the runtime reads into blocks of wide characters, joins
+    // and copies (5.19 GB were held before the whole was bounded).
+    EXPECT_LT(peak.rise(), 1200 * kMegabyte);
+
+    // Compressed, the reply comes to little on the wire; what counts is what it holds.
+    bag = Bag(hostile.address("/values?gzip=1&count=80&bytes=" + std::to_string(6 * kMegabyte)));
+    EXPECT_EQ(FailureOf([&] { Call(Operation::GetSyncState, bag); }), CSoapException::kReplyTooLong);
+}
+
+// An attachment whose part never begins, or never ends, is neither held in memory nor kept on the disk; one
+// longer than the service listed its file stops as it passes that length.
+TEST_F(SyncCallTest, ADownloadThatNeverEndsIsHeldNowhere)
+{
+    constexpr long long kMegabyte = 1 << 20;
+    HostileWeb hostile;
+    struct Case {
+        const char* name;
+        std::string path;
+        long listedSize;
+        int failure;
+    };
+    const std::string big = std::to_string(300 * kMegabyte);
+    const Case cases[] = {
+        {"no part begins", "/attachment?part=0&bytes=" + big, -1, CSoapException::kEndOfInput},
+        {"no boundary ends the part", "/attachment?part=1&bytes=" + big, -1, CSoapException::kEndOfInput},
+        {"longer than listed", "/attachment?part=1&bytes=" + big, 25'853, kDownloadTooLong},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        auto bag = Bag(hostile.address(each.path));
+        bag->SetInfo(Transfer::kGUID, L"{hostile-download}");
+        if (each.listedSize >= 0)
+            bag->SetInfo(Transfer::kFileSize, std::to_wstring(each.listedSize).c_str());
+        const MemoryPeak peak;
+        EXPECT_EQ(FailureOf([&] { Call(Operation::GetFileResourceData, bag); }), each.failure);
+        EXPECT_LT(peak.rise(), 64 * kMegabyte);
+        EXPECT_TRUE(QDir(DownloadFolder()).entryList(QDir::Files).isEmpty());
+    }
+    try {
+        auto bag = Bag(hostile.address("/attachment?part=1&bytes=" + big));
+        bag->SetInfo(Transfer::kGUID, L"{hostile-download}");
+        bag->SetInfo(Transfer::kFileSize, L"25853");
+        Call(Operation::GetFileResourceData, bag);
+    } catch (const CSoapException& failure) {
+        EXPECT_EQ(Translate(failure).status, kFileMismatch);
+    }
 }
 
 // A server may send the answer in chunks, or compressed: the file is the bytes, not the framing.

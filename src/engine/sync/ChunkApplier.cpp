@@ -10,6 +10,7 @@
 #include "foundation/files/CFileUtils.h"
 #include "foundation/identity/Uuid.h"
 #include "foundation/text/Utf8.h"
+#include "web/sync/SyncFailures.h"
 #include "web/sync/SyncTransport.h"
 
 #include <QFile>
@@ -89,6 +90,15 @@ std::optional<std::uint32_t> SameFile(const CPath& local, const ResourceItem& it
         return std::nullopt;
     const auto sum = Orvane::CP::CalculateCRC32Sum(local);
     return sum && ChecksumIs(item.checksum, *sum) ? sum : std::nullopt;
+}
+
+// Whether a downloaded file is the one that the service listed, by the length and the checksum that it gave:
+// another is kept by no library.
+bool IsListedFile(const CPath& downloaded, const ResourceItem& item, std::optional<std::uint32_t> checksum)
+{
+    const QFileInfo info(QString::fromStdWString(downloaded.wide()));
+    return info.isFile() && (item.size < 0 || info.size() == item.size) &&
+           (item.checksum.empty() || (checksum && ChecksumIs(item.checksum, *checksum)));
 }
 
 // The reference goes to the server again as a new one, and its files and figure with it: the server keeps
@@ -795,27 +805,33 @@ void ChunkApplier::keepLocalFigure(const SyncItem& figure, const std::string& gu
 
 void ChunkApplier::attach(const Download& download)
 {
-    const CPath downloaded(DownloadFolder() + "/" + QString::fromStdString(download.guid));
     try {
-        attachDownloaded(download, downloaded);
+        attachDownloaded(download, CPath(DownloadFolder() + "/" + QString::fromStdString(download.guid)));
     } catch (...) {
-        // The reference comes again in the next sync, which fetches its files again.
-        QFile::remove(QString::fromStdWString(downloaded.wide()));
-        if (!m_context.chunks.empty())
-            m_context.failedAt(m_context.chunks.front().usn);
-        m_fetchFailed = true;
+        refuse(download);
     }
+}
+
+void ChunkApplier::refuse(const Download& download)
+{
+    // The reference comes again in the next sync, which fetches its files again.
+    QFile::remove(DownloadFolder() + "/" + QString::fromStdString(download.guid));
+    if (!m_context.chunks.empty())
+        m_context.failedAt(m_context.chunks.front().usn);
+    m_fetchFailed = true;
 }
 
 void ChunkApplier::attachDownloaded(const Download& download, const CPath& downloaded)
 {
+    const std::optional<std::uint32_t> checksum = Orvane::CP::CalculateCRC32Sum(downloaded);
+    if (!IsListedFile(downloaded, download.item, checksum))
+        throw static_cast<int>(QMWebSync::kFileMismatch);
     Library& library = *m_context.library;
     const Field field = download.figure ? Field::Figure : Field::FileAttachments;
     const auto local = m_context.items().byGuid(download.guid);
     const auto existing =
         local && local->item.record == download.record ? LinkOf(library, local->item) : std::nullopt;
     BatchMode batch(library);
-    const std::optional<std::uint32_t> checksum = Orvane::CP::CalculateCRC32Sum(downloaded);
     FileLink link;
     if (existing) {
         library.dataFolder().replace(*existing, downloaded);

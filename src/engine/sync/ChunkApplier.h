@@ -35,9 +35,12 @@ public:
         bool figure = false;
     };
     std::optional<Download> nextDownload();
-    // The downloaded file becomes the record's attachment, or replaces the one it was. A failure is the
-    // reference's, reported in the outcome.
+    // The downloaded file becomes the record's attachment, or replaces the one it was, once its length and
+    // checksum are those that the service listed. A failure is the reference's, reported in the outcome.
     void attach(const Download& download);
+    // The download failed, or brought another file than the service listed: nothing of it is kept, and the
+    // reference is the outcome's failure.
+    void refuse(const Download& download);
     // The front chunk's files are all there: its number is the library's.
     void finishFetch();
 

@@ -574,8 +574,16 @@ void SyncRun::fetchResource()
 {
     if (const auto download = m_applier.nextDownload()) {
         m_context.put(Transfer::kGUID, UTF8ToWide(download->guid));
-        call({download->figure ? &GetFigureResourceData : &GetFileResourceData},
-             [this, download = *download] { m_applier.attach(download); });
+        m_context.put(Transfer::kFileSize, download->item.size);
+        call(
+            {download->figure ? &GetFigureResourceData : &GetFileResourceData},
+            [this, download = *download] { m_applier.attach(download); },
+            [this, download = *download](int status) {
+                if (status != kFileMismatch)
+                    return false;
+                m_applier.refuse(download);
+                return true;
+            });
         return;
     }
     m_steps.pop_front();

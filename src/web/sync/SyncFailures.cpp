@@ -1,5 +1,7 @@
 #include "web/sync/SyncFailures.h"
 
+#include "web/sync/SyncTransport.h"
+
 #include "foundation/strings/LocalString.h"
 
 namespace QMWebSync {
@@ -24,6 +26,12 @@ SyncFailure Translate(const CSoapException& failure)
                     Common::LocalString("This online service or feature is not yet publicly available."
                                         "\n\nPlease try again later when it is.")};
     case CSoapException::kCancelled: return {kCancelledSync, ""};
+    case kDownloadTooLong:
+        return {kFileMismatch,
+                Common::LocalString("The online sync service sent a file longer than it listed.")};
+    case CSoapException::kReplyTooLong:
+        return {kOtherFailure, Common::LocalString("The online sync service sent a reply larger than 64 MB, "
+                                                   "which Quillmark does not accept. The sync was stopped.")};
     case CSoapException::kFault: {
         const std::string& fault = failure.GetFaultCode();
         const int status = fault == "Server.SharedLibrary.internalEmailException"    ? kNoFailure

@@ -15,6 +15,9 @@ enum SyncStatus {
     kOtherFailure = 16,
     kStorageFull = 17,
     kCancelledSync = 18,
+    // A downloaded file that is not the one the service listed, by its length or its checksum: only its
+    // reference fails.
+    kFileMismatch = 19,
 };
 
 // The status of a failed call, and its message for the user (empty when it was cancelled).

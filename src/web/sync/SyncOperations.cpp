@@ -1,6 +1,7 @@
 #include "web/sync/SyncOperations.h"
 
 #include "web/SitePrefs.h"
+#include "web/SoapConnection.h"
 #include "web/SoapException.h"
 
 #include "foundation/text/Utf8.h"
@@ -625,6 +626,8 @@ Outgoing Prepare(soap* context, Operation operation, const Transfer::ITransferDe
         outgoing.download = ToUTF8(details.Require(Transfer::kGUID));
         if (!IsSafeDownloadName(outgoing.download))
             throw CSoapException(kUnsafeDownloadName);
+        if (details.GetInfo(Transfer::kFileSize, &outgoing.downloadSize) != 0)
+            outgoing.downloadSize = -1;
     }
     return outgoing;
 }
@@ -635,7 +638,10 @@ int Send(soap* context, Outgoing& call, response& reply)
     CallModes modes(context, row->kind == kUpload, row->kind == kDownload);
     int status = 0;
     if (row->kind == kDownload) {
-        DownloadTarget target(context, call.download);
+        DownloadTarget target(context, call.download, call.downloadSize);
+        // The runtime counts an attachment that it reads itself, of a chunked or compressed reply, as reply.
+        Web::SoapConnection::Of(context).allowAttachment(
+            static_cast<std::uint64_t>(call.downloadSize < 0 ? kLongestAttachment : call.downloadSize) + 1);
         status = target.finish(_send_request(context, call.endpoint, call.message, reply));
         if (status == 0)
             FailXRPCError(reply);

@@ -58,6 +58,8 @@ struct Outgoing {
     std::string endpoint;
     // The GUID that names the file of a download; empty for the other calls.
     std::string download;
+    // Its length as the service listed it; negative when it gave none.
+    long downloadSize = -1;
 };
 
 // Reads the bag and builds the request: throws the bag's status for a value the call must have, and

@@ -36,11 +36,17 @@ constexpr const char* kBuild = "1";
 struct Download {
     std::string name;
     QString part;
+    std::int64_t longest = kLongestAttachment;
+    std::int64_t written = 0;
     FILE* file = nullptr;
     bool opened = false;
     bool failed = false;
+    bool tooLong = false;
     bool received = false;
 };
+
+// How far after the reply's document the attachment's part may begin, and how long its head may be.
+constexpr size_t kLongestPartHead = 64 * 1024;
 
 // The download of the call that runs on this thread.
 thread_local Download* tDownload = nullptr;
@@ -80,6 +86,11 @@ void* WriteOpen(soap* context, void*, const char*, const char*, const char*, enu
 int Write(soap* context, void* handle, const char* bytes, size_t count)
 {
     auto* download = static_cast<Download*>(handle);
+    download->written += static_cast<std::int64_t>(count);
+    if (download->written > download->longest) {
+        download->failed = download->tooLong = true;
+        return context->error = kDownloadTooLong;
+    }
     while (count > 0) {
         const size_t written = std::fwrite(bytes, 1, count, download->file);
         if (written == 0) {
@@ -148,12 +159,14 @@ public:
         m_bytes.append(block, count);
         return count > 0;
     }
-    // Waits until the text is there; its position, or npos.
-    size_t find(std::string_view text, size_t from = 0)
+    // Waits until the text is there, within `within` bytes of what is held; its position, or npos.
+    size_t find(std::string_view text, size_t from, size_t within)
     {
         for (;;) {
             if (const size_t at = m_bytes.find(text, from); at != std::string::npos)
-                return at;
+                return at < within ? at : std::string::npos;
+            if (m_bytes.size() >= within)
+                return std::string::npos;
             from = m_bytes.size() > text.size() ? m_bytes.size() - text.size() : 0;
             if (!more())
                 return std::string::npos;
@@ -172,10 +185,13 @@ int StreamAttachment(soap* context, Download& download)
 {
     Rest rest(context);
     const std::string boundary = std::string("--") + context->mime.boundary;
-    const size_t start = rest.find(boundary);
-    const size_t head = start == std::string::npos ? start : rest.find("\r\n\r\n", start);
-    if (head == std::string::npos)
+    const size_t start = rest.find(boundary, 0, kLongestPartHead);
+    const size_t head =
+        start == std::string::npos ? start : rest.find("\r\n\r\n", start, start + kLongestPartHead);
+    if (head == std::string::npos) {
+        context->keep_alive = 0;
         return SOAP_OK; // No attachment: nothing to write.
+    }
     void* file = WriteOpen(context, nullptr, nullptr, nullptr, nullptr, SOAP_MIME_BINARY);
     if (!file)
         return SOAP_EOF;
@@ -188,6 +204,7 @@ int StreamAttachment(soap* context, Download& download)
                                                                : 0;
         if (safe > 0 && Write(context, file, rest.bytes().data(), safe) != SOAP_OK)
             break;
+        // What the boundary may begin with is held back; it doesn't grow with what arrives.
         rest.bytes().erase(0, safe);
         if (at != std::string::npos)
             break;
@@ -199,7 +216,7 @@ int StreamAttachment(soap* context, Download& download)
     WriteClose(context, file);
     // Whatever follows the part stays unread, so the connection isn't used again.
     context->keep_alive = 0;
-    return download.failed ? SOAP_EOF : SOAP_OK;
+    return download.tooLong ? kDownloadTooLong : download.failed ? SOAP_EOF : SOAP_OK;
 }
 
 } // namespace
@@ -305,10 +322,12 @@ bool IsSafeDownloadName(std::string_view name)
     });
 }
 
-DownloadTarget::DownloadTarget(soap* context, const std::string& name) : m_context(context)
+DownloadTarget::DownloadTarget(soap* context, const std::string& name, std::int64_t longest)
+    : m_context(context)
 {
     auto* download = new Download;
     download->name = name;
+    download->longest = longest < 0 ? kLongestAttachment : longest;
     download->part = DownloadFolder() + "/" + QString::fromStdString(name) + ".part";
     tDownload = download;
     context->fmimewriteopen = WriteOpen;
@@ -332,7 +351,9 @@ DownloadTarget::~DownloadTarget()
 int DownloadTarget::finish(int status)
 {
     Download* download = tDownload;
-    if (status == 0 && download->failed)
+    if (download->tooLong)
+        status = kDownloadTooLong;
+    else if (status == 0 && download->failed)
         status = SOAP_EOF;
     const QString target = DownloadFolder() + "/" + QString::fromStdString(download->name);
     if (status != 0 || !download->opened) {

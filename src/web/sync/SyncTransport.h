@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 namespace Web {
@@ -21,7 +22,12 @@ enum Status {
     kUnreadableUpload = 10002,
     // A download whose name is not a plain file name.
     kUnsafeDownloadName = 10003,
+    // A download whose file is longer than the service said it is, or than an attachment can be.
+    kDownloadTooLong = 10006,
 };
+
+// The longest file that a download takes when the service gave no size: what an upload can carry.
+inline constexpr std::int64_t kLongestAttachment = 0x7fff'ffff;
 
 bool _get_appID(std::string& id);
 // 0, or the runtime's status. Nothing is thrown.
@@ -45,7 +51,9 @@ bool IsSafeDownloadName(std::string_view name);
 // file appears only once it was written and closed whole.
 class DownloadTarget {
 public:
-    DownloadTarget(soap* context, const std::string& name);
+    // A longer file than `longest` bytes (kLongestAttachment when negative) stops the exchange, with
+    // kDownloadTooLong.
+    DownloadTarget(soap* context, const std::string& name, std::int64_t longest = -1);
     ~DownloadTarget();
     DownloadTarget(const DownloadTarget&) = delete;
     DownloadTarget& operator=(const DownloadTarget&) = delete;

@@ -15,6 +15,7 @@
 #include "support/sync/SharingOwner.h"
 #include "web/sync/SyncReaders.h"
 #include "web/sync/SyncSoapServer.h"
+#include "web/sync/SyncTransport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -983,6 +984,35 @@ TEST_F(SyncRunTest, AFileThatCouldNotBeAttachedComesAgainInTheNextSync)
     ASSERT_EQ(Sync(b).status, 0);
     EXPECT_EQ(CFileUtils::read(AttachmentOf(ByTitle(b).at("Paper"))), CFileUtils::read(pdf));
     EXPECT_EQ(Sync(b).received, 0);
+}
+
+// The server's copy of a file that isn't the one it lists, by its bytes or by its length, is kept by no
+// library: its reference fails, and takes the file once the server has the bytes it lists.
+TEST_F(SyncRunTest, ADownloadedFileThatIsNotTheListedOneIsNotKept)
+{
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    const std::string bytes = "%PDF-1.4 " + std::string(25'844, 'p');
+    const CPath pdf = a.folder().write("paper.pdf", bytes);
+    a.attach(id, pdf);
+    ASSERT_EQ(Sync(a).status, 0);
+    const QStringList stored = QDir(server.data().qstring() + "/files").entryList(QDir::Files);
+    ASSERT_EQ(stored.size(), 1);
+    const CPath onServer(server.data().qstring() + "/files/" + stored.front());
+    // The same length with other bytes, and a megabyte more than listed.
+    for (const std::string& other :
+         {std::string(bytes).replace(9, 4, "evil"), bytes + std::string(1 << 20, 'x')}) {
+        SCOPED_TRACE(other.size());
+        ASSERT_TRUE(CFileUtils::write(onServer, other));
+        const SyncOutcome refused = Sync(b);
+        EXPECT_EQ(refused.status, 0);
+        EXPECT_EQ(refused.failedItems, 1);
+        EXPECT_EQ(TextOf(ByTitle(b).at("Paper"), Field::FileAttachments), "");
+        EXPECT_TRUE(QDir(QMWebSync::DownloadFolder()).entryList(QDir::Files).isEmpty());
+    }
+    ASSERT_TRUE(CFileUtils::write(onServer, bytes));
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(ByTitle(b).at("Paper"))), CFileUtils::read(pdf));
 }
 
 // A sign-in an hour ago, whose token lives on, says nothing of how old the server's changes are now.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "support/LoopbackProgram.h"
+
+#include <string>
+
+// The server of tests/support/web/hostile on a free port of 127.0.0.1, which answers as a broken or hostile
+// one would without holding what it sends: sync replies too long as a whole, downloads whose attachment
+// never ends, files far longer than said, and a file that trickles.
+class HostileWeb {
+public:
+    HostileWeb() { m_server.start({}); }
+
+    // The address of a path, with its arguments, such as "/values?count=8&bytes=1000".
+    std::string address(const std::string& path) const { return m_server.address() + path; }
+    std::vector<std::string> takeRequests() const { return m_server.takeRequests(); }
+
+private:
+    LoopbackProgram m_server{"hostile_web"};
+};

@@ -1,0 +1,248 @@
+// Answers every request as a broken or hostile server would, on 127.0.0.1, without holding what it sends:
+//
+//   /values?count=N&bytes=B        a sync reply of N values of B bytes each, its length given; with gzip=1
+//                                  compressed, its length not given
+//   /attachment?bytes=B&part=1     a sync download whose attachment's part begins and then brings B bytes
+//                                  that no boundary ends; with part=0 no part begins after the document
+//   /file?bytes=B&length=1         a PDF of B bytes, its length given; with length=0 it ends as the
+//                                  connection closes
+//   /trickle?every=MS              a PDF's head, and then a byte at that interval for ever
+//
+// Any request, GET or POST, gets the answer of its path; each is logged in requests.log of the --data folder.
+
+#include <QByteArray>
+#include <QFile>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <zlib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kBlock = 64 * 1024;
+constexpr const char* kBoundary = "==hostile-boundary==";
+
+bool SendAll(int socket, const char* bytes, size_t count)
+{
+    while (count > 0) {
+        const ssize_t sent = ::send(socket, bytes, count, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        bytes += sent;
+        count -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+bool SendAll(int socket, const std::string& text)
+{
+    return SendAll(socket, text.data(), text.size());
+}
+
+// That many bytes of one letter, a block at a time.
+bool SendFill(int socket, long long count, char letter)
+{
+    const std::string block(kBlock, letter);
+    for (; count > 0; count -= static_cast<long long>(block.size()))
+        if (!SendAll(socket, block.data(), static_cast<size_t>(std::min<long long>(count, block.size()))))
+            return false;
+    return true;
+}
+
+std::string Head(const std::string& type, long long length = -1)
+{
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nConnection: close\r\n";
+    if (length >= 0)
+        head += "Content-Length: " + std::to_string(length) + "\r\n";
+    return head + "\r\n";
+}
+
+// What is sent, as it is or compressed with gzip as it goes.
+class Body {
+public:
+    Body(int socket, bool compressed) : m_socket(socket), m_compressed(compressed)
+    {
+        if (m_compressed)
+            deflateInit2(&m_stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    }
+    ~Body()
+    {
+        if (m_compressed)
+            deflateEnd(&m_stream);
+    }
+
+    bool send(const std::string& text) { return send(text.data(), text.size(), Z_NO_FLUSH); }
+    bool send(const char* bytes, size_t count, int flush = Z_NO_FLUSH)
+    {
+        if (!m_compressed)
+            return SendAll(m_socket, bytes, count);
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+        m_stream.avail_in = static_cast<uInt>(count);
+        do {
+            m_stream.next_out = reinterpret_cast<Bytef*>(m_out);
+            m_stream.avail_out = sizeof m_out;
+            deflate(&m_stream, flush);
+            if (!SendAll(m_socket, m_out, sizeof m_out - m_stream.avail_out))
+                return false;
+        } while (m_stream.avail_out == 0);
+        return true;
+    }
+    bool fill(long long count, char letter)
+    {
+        const std::string block(kBlock, letter);
+        for (; count > 0; count -= static_cast<long long>(block.size()))
+            if (!send(block.data(), static_cast<size_t>(std::min<long long>(count, block.size()))))
+                return false;
+        return true;
+    }
+    bool end() { return !m_compressed || send(nullptr, 0, Z_FINISH); }
+
+private:
+    int m_socket;
+    bool m_compressed;
+    z_stream m_stream = {};
+    char m_out[kBlock];
+};
+
+void Values(int socket, const QUrlQuery& query)
+{
+    const long long count = query.queryItemValue("count").toLongLong();
+    const long long bytes = query.queryItemValue("bytes").toLongLong();
+    const bool compressed = query.queryItemValue("gzip") == "1";
+    const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><fn rc=\"OK\"><map>";
+    const std::string end = "</map></fn></response>";
+    const std::string opening = "<val name=\"v\">", closing = "</val>";
+    const long long length = static_cast<long long>(start.size() + end.size()) +
+                             count * (static_cast<long long>(opening.size() + closing.size()) + bytes);
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n";
+    head += compressed ? "Content-Encoding: gzip\r\n" : "Content-Length: " + std::to_string(length) + "\r\n";
+    if (!SendAll(socket, head + "\r\n"))
+        return;
+    Body body(socket, compressed);
+    if (!body.send(start))
+        return;
+    for (long long each = 0; each < count; ++each)
+        if (!body.send(opening) || !body.fill(bytes, 'a') || !body.send(closing))
+            return;
+    if (body.send(end))
+        body.end();
+}
+
+void Attachment(int socket, const QUrlQuery& query)
+{
+    const std::string boundary = kBoundary;
+    std::string text =
+        Head("multipart/related; boundary=\"" + boundary + "\"; type=\"text/xml\"; start=\"<root>\"") + "--" +
+        boundary +
+        "\r\nContent-Type: text/xml; charset=UTF-8\r\nContent-Transfer-Encoding: binary\r\n"
+        "Content-ID: <root>\r\n\r\n"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><fn rc=\"OK\"/></response>\r\n";
+    if (query.queryItemValue("part") != "0")
+        text += "--" + boundary +
+                "\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: binary\r\n"
+                "Content-ID: <id0>\r\n\r\n";
+    if (SendAll(socket, text))
+        SendFill(socket, query.queryItemValue("bytes").toLongLong(), '\0');
+}
+
+void File(int socket, const QUrlQuery& query)
+{
+    const std::string pdf = "%PDF-1.4\n";
+    const long long bytes = std::max<long long>(query.queryItemValue("bytes").toLongLong(), pdf.size());
+    const bool length = query.queryItemValue("length") != "0";
+    if (SendAll(socket, Head("application/pdf", length ? bytes : -1) + pdf))
+        SendFill(socket, bytes - static_cast<long long>(pdf.size()), '\0');
+}
+
+void Trickle(int socket, const QUrlQuery& query)
+{
+    const auto every = std::chrono::milliseconds(query.queryItemValue("every").toInt());
+    if (!SendAll(socket, Head("application/pdf") + "%PDF-1.4\n"))
+        return;
+    while (SendAll(socket, "\n", 1))
+        std::this_thread::sleep_for(every);
+}
+
+void Serve(int socket, const QString& log)
+{
+    std::string request;
+    char block[4096];
+    size_t end = std::string::npos;
+    while ((end = request.find("\r\n\r\n")) == std::string::npos && request.size() < 65536) {
+        const ssize_t got = ::recv(socket, block, sizeof block, 0);
+        if (got <= 0)
+            return;
+        request.append(block, static_cast<size_t>(got));
+    }
+    const QByteArray line = QByteArray::fromStdString(request.substr(0, request.find("\r\n")));
+    if (QFile file(log); file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(line + "\n");
+    const QUrl url(QString::fromUtf8(line.split(' ').value(1)));
+    const QUrlQuery query(url);
+    const QString path = url.path();
+    if (path == "/values")
+        Values(socket, query);
+    else if (path == "/attachment")
+        Attachment(socket, query);
+    else if (path == "/file")
+        File(socket, query);
+    else if (path == "/trickle")
+        Trickle(socket, query);
+    else
+        SendAll(socket, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    // What the client sent and didn't have read is dropped without a reset, which would lose the answer.
+    ::shutdown(socket, SHUT_WR);
+    while (::recv(socket, block, sizeof block, 0) > 0) {
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int port = 0;
+    QString data;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--port")
+            port = std::atoi(argv[i + 1]);
+        else if (option == "--data")
+            data = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 64) != 0) {
+        std::perror("hostile_web");
+        return 1;
+    }
+    socklen_t size = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    std::printf("listening on %d\n", ntohs(address.sin_port));
+    std::fflush(stdout);
+    const QString log = data.isEmpty() ? QString() : data + "/requests.log";
+    for (;;) {
+        const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (socket < 0)
+            continue;
+        std::thread([socket, log] {
+            Serve(socket, log);
+            ::close(socket);
+        }).detach();
+    }
+}
