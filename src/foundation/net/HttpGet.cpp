@@ -10,6 +10,8 @@
 namespace QMURL {
 namespace {
 
+// What the network may hold of a reply that the sink hasn't taken yet: no more arrives meanwhile.
+constexpr qint64 kReadBuffer = qint64(1) << 20;
 constexpr int kFirstRedirect = 300;
 constexpr int kLastRedirect = 399;
 
@@ -36,6 +38,10 @@ HttpGet::HttpGet(const QString& address, Sink& sink, Options options)
             this, [this] { fail(qLocalString("Only web addresses can be fetched.")); }, Qt::QueuedConnection);
         return;
     }
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this,
+            [this] { fail(qLocalString("The server took too long to send the reply.")); });
+    m_deadline.start(m_options.totalTimeoutMs);
     request(url);
 }
 
@@ -59,6 +65,8 @@ void HttpGet::cancel()
 
 void HttpGet::drop()
 {
+    if (!m_redirecting)
+        m_deadline.stop();
     if (!m_reply)
         return;
     QNetworkReply* reply = m_reply;
@@ -77,6 +85,7 @@ void HttpGet::request(const QUrl& url)
     question.setTransferTimeout(m_options.transferTimeoutMs);
     question.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     m_reply = m_network->get(question);
+    m_reply->setReadBufferSize(kReadBuffer);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpGet::onMetaData);
     connect(m_reply, &QIODevice::readyRead, this, &HttpGet::onData);
     connect(m_reply, &QNetworkReply::finished, this, &HttpGet::onFinished);

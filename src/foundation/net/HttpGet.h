@@ -47,8 +47,10 @@ public:
 
     struct Options {
         QString userAgent = "Quillmark";
-        qint64 maxBytes = qint64(256) << 20; // A longer reply fails.
+        qint64 maxBytes = qint64(256) << 20; // A longer reply fails, as its bytes arrive.
         int transferTimeoutMs = 60'000;      // With nothing arriving for that long.
+        // A reply that takes longer as a whole fails too, its redirects included, however it trickles.
+        int totalTimeoutMs = 10 * 60'000;
         int maxRedirects = 20;
     };
 
@@ -77,6 +79,7 @@ private:
     Options m_options;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<QNetworkReply> m_reply;
+    QTimer m_deadline;
     QUrl m_current;
     qint64 m_received = 0;
     int m_redirects = 0;

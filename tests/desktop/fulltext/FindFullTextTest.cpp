@@ -19,9 +19,11 @@
 #include "platform/Folders.h"
 #include "services/IDatabaseService.h"
 #include "support/HeldPool.h"
+#include "support/MemoryPeak.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/fulltext/FullTextWeb.h"
+#include "support/web/HostileWeb.h"
 #include "web/SitePrefs.h"
 
 #include <QApplication>
@@ -29,6 +31,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -304,6 +307,46 @@ TEST_F(FindFullText, ConfirmedPmidsShareOneELinkAndACitationGoesThroughESearch)
     EXPECT_THAT(TextOf(second, Field::FileAttachments), HasSubstr(".pdf"));
     EXPECT_THAT(TextOf(citation, Field::FileAttachments), HasSubstr(".pdf"));
     EXPECT_THAT(rows(), ElementsAre(L"Found PDF 3"));
+}
+
+// A PDF longer than memory should hold goes into a file as it arrives, and the task's log keeps only its
+// head; a reply that only the bound ends leaves nothing attached and nothing held.
+TEST_F(FindFullText, ALargePdfIsNotHeldInMemoryNorCopiedIntoTheLog)
+{
+    constexpr std::uint64_t kMegabyte = 1 << 20;
+    const HostileWeb hostile;
+    web.setElsewherePdf(hostile.address("/file?length=1&bytes=" + std::to_string(100 * kMegabyte)));
+    const QString logFolder = Platform::Folders::applicationData() + "/Quillmark/Logs/Find Full Text";
+    QDir(logFolder).removeRecursively();
+    const RecordId large = add({{Field::Title, L"Large"}, {Field::Doi, L"10.1000/elsewhere-1"}});
+    const MemoryPeak peak;
+    find({large});
+    // 100 MB went into the library, and the log was 104 MB.
+    EXPECT_LT(peak.rise(), 48 * kMegabyte);
+    EXPECT_THAT(TextOf(large, Field::FileAttachments), HasSubstr("Large.pdf"));
+    qint64 attached = 0;
+    for (QDirIterator file(QString::fromStdString(library().getUserDatabase()->GetDataFolder()) + "/PDF",
+                           QDir::Files, QDirIterator::Subdirectories);
+         file.hasNext();)
+        attached += QFileInfo(file.next()).size();
+    EXPECT_EQ(attached, qint64(100 * kMegabyte));
+    QDirIterator logs(logFolder, {"FFTTask_*"});
+    ASSERT_TRUE(logs.hasNext());
+    QFile log(logs.next());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_LT(log.size(), 1 << 20);
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("Received:     104857600")) << text.left(2000).toStdString();
+    EXPECT_TRUE(text.contains("more bytes]"));
+
+    web.setElsewherePdf(hostile.address("/file?length=0&bytes=" + std::to_string(2048 * kMegabyte)));
+    const RecordId endless = add({{Field::Title, L"Endless"}, {Field::Doi, L"10.1000/elsewhere-2"}});
+    const MemoryPeak second;
+    find({endless}, false);
+    EXPECT_EQ(hostile.takeRequests().size(), 2u);
+    EXPECT_EQ(TextOf(endless, Field::FileAttachments), "");
+    // 1.67 GB were held, and 820 MB kept once the record was done.
+    EXPECT_LT(second.rise(), 48 * kMegabyte);
 }
 
 TEST_F(FindFullText, AnErrorPageLabelledAsAPdfIsNotAttached)
@@ -748,7 +791,7 @@ namespace {
 struct RecordingSink : IFindFullTextRecSink {
     bool IsPaused() const override { return false; }
     bool OnGetRec(const RecordId&, Record&) override { return ++asked, false; }
-    void OnAttachFile(const RecordId&, const std::wstring&, const std::wstring&, std::string, bool,
+    void OnAttachFile(const RecordId&, const std::wstring&, const std::wstring&, FullTextFile, bool,
                       AttachDone) override
     {
     }

@@ -1,6 +1,8 @@
 #include "foundation/net/HttpGet.h"
 
 #include "foundation/net/SharedCookies.h"
+#include "support/MemoryPeak.h"
+#include "support/web/HostileWeb.h"
 #include "support/web/LoopbackHttpServer.h"
 
 #include <QTest>
@@ -17,26 +19,38 @@ struct Recorder : QMURL::HttpGet::Sink {
         this->head = head;
         body.clear();
     }
-    void receive(QByteArrayView bytes) override { body += bytes.toByteArray(); }
+    void receive(QByteArrayView bytes) override
+    {
+        received += bytes.size();
+        if (keepBody)
+            body += bytes.toByteArray();
+    }
     bool mayRedirect(const QString& url) override
     {
         events.push_back("redirect " + url.toStdString());
         return allowRedirects;
     }
-    void failed(const QString&) override { events.push_back("failed"); }
+    void failed(const QString& description) override
+    {
+        events.push_back("failed");
+        failure = description;
+    }
     void complete() override
     {
         events.push_back("complete");
         done = true;
     }
 
-    bool wait()
+    bool wait(int timeoutMs = 10'000)
     {
-        return QTest::qWaitFor([this] { return done; }, 10'000);
+        return QTest::qWaitFor([this] { return done; }, timeoutMs);
     }
 
     QMURL::HttpGet::Head head;
     QByteArray body;
+    qint64 received = 0;
+    bool keepBody = true;
+    QString failure;
     std::vector<std::string> events;
     bool allowRedirects = true;
     bool done = false;
@@ -118,6 +132,31 @@ TEST_F(Fetch, AReplyLongerThanTheBoundFails)
     ASSERT_TRUE(sink.wait());
     EXPECT_EQ(sink.events, (std::vector<std::string>{"failed", "begin 0", "complete"}));
     EXPECT_TRUE(sink.body.isEmpty());
+}
+
+// The bound holds as the bytes arrive, for a reply that says no length too, of which nothing is held
+// meanwhile; one that trickles ends at the total time, however often a byte comes.
+TEST_F(Fetch, AnEndlessOrTricklingReplyEndsAtItsBounds)
+{
+    const HostileWeb hostile;
+    const std::vector<std::string> failed{"begin 200", "failed", "begin 0", "complete"};
+    sink.keepBody = false;
+    const MemoryPeak peak;
+    QMURL::HttpGet endless(QString::fromStdString(hostile.address("/file?length=0&bytes=2147483648")), sink);
+    ASSERT_TRUE(sink.wait(60'000));
+    EXPECT_EQ(sink.events, failed);
+    EXPECT_EQ(sink.failure, "The reply is larger than can be taken.");
+    EXPECT_LE(sink.received, QMURL::HttpGet::Options().maxBytes);
+    // 769 MB were held before the bound acted.
+    EXPECT_LT(peak.rise(), std::uint64_t(32) << 20);
+
+    Recorder trickled;
+    QMURL::HttpGet trickle(QString::fromStdString(hostile.address("/trickle?every=100")), trickled,
+                           {.totalTimeoutMs = 1000});
+    ASSERT_TRUE(trickled.wait());
+    EXPECT_EQ(trickled.events, failed);
+    EXPECT_EQ(trickled.failure, "The server took too long to send the reply.");
+    EXPECT_GT(trickled.received, 1) << "the silence limit never came";
 }
 
 TEST_F(Fetch, AnUnreachableServerFailsOnce)

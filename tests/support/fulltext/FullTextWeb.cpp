@@ -80,6 +80,9 @@ Reply FullTextWeb::answer(Host host, const LoopbackHttpServer::Request& request)
         const QByteArray title = "<meta name=\"citation_title\" content=\"Paper " + name.toUtf8() + "\">";
         if (name.startsWith("abstract"))
             return Html(title);
+        if (name.startsWith("elsewhere"))
+            return Html(title + "<meta name=\"citation_pdf_url\" content=\"" +
+                        QString::fromStdString(m_elsewherePdf).toHtmlEscaped().toUtf8() + "\">");
         const QString folder = name.startsWith("protected") ? "/protected/" : "/files/";
         return Html(title + "<meta name=\"citation_pdf_url\" content=\"" + (pdfs + folder + name).toUtf8() +
                     ".pdf\">");

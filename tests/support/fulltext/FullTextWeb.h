@@ -12,7 +12,8 @@
 // - the DOI resolver sends any DOI, 10.1000/NAME, to the publisher's landing page of NAME;
 // - the publisher's landing page names its PDF at the PDF host for indexers (citation_pdf_url); "abstract-N"
 //   is a landing page without a PDF, "protected-N" names a PDF that needs the PDF host's cookie, "excluded"
-//   is sent on to the excluded host; names that it doesn't know are not found;
+//   is sent on to the excluded host, "elsewhere-N" names the PDF that the test gives; names that it doesn't
+//   know are not found;
 // - the PDF host gives a PDF for any name, and behind /protected only with the cookie that /signin sets;
 // - PubMed's ELink knows every PMID, whose PDF is at the PDF host, and ESearch finds PMID 777 for a first
 //   author, and each PMID for itself;
@@ -39,6 +40,8 @@ public:
     // Each answer takes that long.
     void setReplyDelay(int ms) { m_replyDelayMs = ms; }
     void startLinksService() { m_linksService = true; }
+    // The PDF that the landing pages "elsewhere-N" name.
+    void setElsewherePdf(std::string address) { m_elsewherePdf = std::move(address); }
 
     static QByteArray Pdf(const QString& name);
 
@@ -49,5 +52,6 @@ private:
     int m_delayMs;
     int m_replyDelayMs = 0;
     bool m_linksService = false;
+    std::string m_elsewherePdf;
     std::array<std::unique_ptr<LoopbackHttpServer>, kHostCount> m_servers;
 };

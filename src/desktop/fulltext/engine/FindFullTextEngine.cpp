@@ -21,9 +21,18 @@ using Stats = CFullTextRecStats;
 
 namespace {
 
-// The most that the announced length of a reply reserves.
-constexpr qint64 kMaxReserved = qint64(16) << 20;
+// What a reply may hold in memory: a PDF goes on into a file once it is longer, and a page may be this long.
+constexpr qint64 kHeldInMemory = qint64(4) << 20;
+constexpr size_t kLongestPage = size_t(16) << 20;
+// What the task's log keeps of a reply, and what memory keeps of a PDF that went into a file.
+constexpr size_t kBodyHead = 64 * 1024;
 constexpr int kFirstSuccess = 200, kLastSuccess = 299, kFirstErrorStatus = 400;
+
+bool HasPdfHeader(std::string_view data)
+{
+    constexpr size_t kHeaderWithin = 1024;
+    return data.substr(0, kHeaderWithin).find("%PDF-") != std::string_view::npos;
+}
 
 bool IsPubMedService(ScrapingRules::ServiceType service)
 {
@@ -347,8 +356,12 @@ void CFindFullTextEngine::begin(const QMURL::HttpGet::Head& head)
 {
     if (m_cancelled)
         return;
-    m_download.data.clear();
-    m_download.data.reserve(static_cast<size_t>(std::clamp<qint64>(head.expectedLength, 0, kMaxReserved)));
+    m_download.data = {};
+    m_download.data.reserve(static_cast<size_t>(std::clamp<qint64>(head.expectedLength, 0, kHeldInMemory)));
+    m_download.size = 0;
+    m_download.file.reset();
+    m_download.folder.reset();
+    m_download.expectedLength = head.expectedLength;
     m_download.url.m_strUrl = head.url.toStdWString();
     m_download.contentType = head.contentType.toStdWString();
     m_download.fileName = head.fileName.toStdWString();
@@ -361,8 +374,44 @@ void CFindFullTextEngine::receive(QByteArrayView bytes)
 {
     if (m_cancelled)
         return;
-    m_download.data.append(bytes.data(), static_cast<size_t>(bytes.size()));
     m_tasks.pacing().RenewAccess(m_accessKey, m_taskId);
+    m_download.size += bytes.size();
+    if (m_download.file) {
+        if (m_download.file->write(bytes.data(), bytes.size()) != bytes.size())
+            GiveUpDownload(m_download.file->errorString());
+        return;
+    }
+    m_download.data.append(bytes.data(), static_cast<size_t>(bytes.size()));
+    if (m_download.size <= kHeldInMemory)
+        return;
+    if (HasPdfHeader(m_download.data))
+        WriteDownloadToFile();
+    else if (m_download.data.size() > kLongestPage)
+        GiveUpDownload(qLocalString("The page is larger than can be taken."));
+}
+
+void CFindFullTextEngine::WriteDownloadToFile()
+{
+    auto folder = std::make_shared<const CTemporaryFolder>();
+    auto file = std::make_shared<QFile>((*folder / "download.pdf").qstring());
+    if (folder->path().empty() || !file->open(QIODevice::WriteOnly) ||
+        file->write(m_download.data.data(), static_cast<qint64>(m_download.data.size())) !=
+            static_cast<qint64>(m_download.data.size()))
+        return GiveUpDownload(file->errorString());
+    m_download.data.resize(kBodyHead);
+    m_download.data.shrink_to_fit();
+    m_download.folder = std::move(folder);
+    m_download.file = std::move(file);
+}
+
+void CFindFullTextEngine::GiveUpDownload(const QString& why)
+{
+    m_get->cancel();
+    failed(why);
+    QMURL::HttpGet::Head head;
+    head.url = QString::fromStdWString(m_download.originalUrl.m_strUrl);
+    begin(head);
+    complete();
 }
 
 bool CFindFullTextEngine::mayRedirect(const QString& url)
@@ -391,7 +440,15 @@ void CFindFullTextEngine::complete()
 {
     if (m_cancelled)
         return;
-    m_stats.ActionEnd(static_cast<long>(m_download.data.size()));
+    if (m_download.file && !m_download.file->flush()) {
+        m_stats.LogError(Stats::kDownloadError, m_download.file->errorString().toStdWString());
+        m_download.data.clear();
+        m_download.file.reset();
+        m_download.folder.reset();
+    }
+    if (m_download.file)
+        m_download.file->close();
+    m_stats.ActionEnd(static_cast<long>(m_download.size));
     DoLogDownloadedContent();
     m_tasks.pacing().ReleaseAccess(m_accessKey, m_taskId);
     if (m_download.type == kBatchedDownload)
@@ -615,9 +672,8 @@ bool CFindFullTextEngine::IsImplicitPdfData() const
 bool CFindFullTextEngine::IsAttachablePdf() const
 {
     // Whatever its label says, only a successful reply that is a PDF is attached.
-    constexpr size_t kHeaderWithin = 1024;
     return m_download.status >= kFirstSuccess && m_download.status <= kLastSuccess &&
-           m_download.data.substr(0, kHeaderWithin).find("%PDF-") != std::string::npos;
+           HasPdfHeader(m_download.data);
 }
 
 void CFindFullTextEngine::HandleCandidate()
@@ -667,13 +723,17 @@ void CFindFullTextEngine::CopyFileToDatabase()
     // The library writes the file and the record in its own time; the record waits for its answer, which
     // the next slice takes (kAttachedPdf).
     const FullTextUrl current = m_download.url;
-    std::string data = std::exchange(m_download.data, {});
+    FullTextFile file;
+    if (m_download.folder)
+        file = {.folder = std::move(m_download.folder), .path = m_download.file->fileName()};
+    else
+        file.bytes = std::exchange(m_download.data, {});
     ResetDownload(kAttachedPdf);
     m_download.originalUrl = m_download.url = current;
     m_attaching = std::make_shared<const std::function<void(bool)>>(
         [this, current](bool attached) { AttachFullTextPdf(current, attached); });
     m_sink->OnAttachFile(m_id, m_fileName, current.m_bLinkable ? current.m_strUrl : std::wstring(),
-                         std::move(data), false, m_attaching);
+                         std::move(file), false, m_attaching);
 }
 
 void CFindFullTextEngine::AttachFullTextPdf(const FullTextUrl& current, bool attached)
@@ -1148,7 +1208,15 @@ void CFindFullTextEngine::DoLogDownloadedContent() const
 {
     if (m_fileName.empty())
         return;
-    Log("\nOriginal URL: " + Utf8(m_download.originalUrl.m_strUrl) +
-        "\nRedirectURL:  " + Utf8(m_download.url.m_strUrl) +
-        "\nType:         " + Utf8(m_download.contentType) + "\nDownloaded Content: \n" + m_download.data);
+    // The head of the body: a PDF's bytes say nothing that its first ones don't.
+    const size_t logged = std::min(m_download.data.size(), kBodyHead);
+    const qint64 rest = m_download.size - static_cast<qint64>(logged);
+    Log("\nOriginal URL: " + Utf8(m_download.originalUrl.m_strUrl) + "\nRedirectURL:  " +
+        Utf8(m_download.url.m_strUrl) + "\nStatus:       " + std::to_string(m_download.status) +
+        "\nType:         " + Utf8(m_download.contentType) + "\nLength:       " +
+        (m_download.expectedLength < 0 ? std::string("not given")
+                                       : std::to_string(m_download.expectedLength)) +
+        "\nReceived:     " + std::to_string(m_download.size) + "\nDownloaded Content: \n" +
+        m_download.data.substr(0, logged) +
+        (rest > 0 ? "\n[" + std::to_string(rest) + " more bytes]" : std::string()));
 }

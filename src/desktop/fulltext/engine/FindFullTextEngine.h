@@ -8,6 +8,8 @@
 #include "desktop/shell/threads/CTaskThreadQueue.h"
 #include "foundation/net/HttpGet.h"
 
+#include <QFile>
+
 #include <memory>
 #include <set>
 
@@ -77,7 +79,12 @@ private:
         FullTextUrl originalUrl, url;
         std::wstring contentType, fileName, charset;
         int status = 0;
+        qint64 expectedLength = -1;
+        // A page whole; of a PDF once it is longer than memory keeps, only its head, the rest in the file.
         std::string data;
+        qint64 size = 0;
+        std::shared_ptr<const CTemporaryFolder> folder;
+        std::shared_ptr<QFile> file;
         DownloadType type = kNoStep;
     };
 
@@ -104,6 +111,10 @@ private:
     bool CheckDeferredDownload();
     bool DownloadNextLinkFromList(FullTextUrlList& list, DownloadType type);
     bool ProcessDownloadedData();
+    // The PDF that arrives goes on into a file.
+    void WriteDownloadToFile();
+    // Stops the download, which ends as one that failed.
+    void GiveUpDownload(const QString& why);
     void ResetDownload(DownloadType type = kNoStep);
     void SetTaskComplete();
 

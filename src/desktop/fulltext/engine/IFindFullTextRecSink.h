@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/files/CTemporaryFolder.h"
 #include "foundation/record/QMRecord.h"
 #include "services/IRecordList.h"
 #include "services/RecordId.h"
@@ -8,6 +9,14 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// A file that find full text downloaded: its bytes while they are few, else the file that they were written
+// to as they came, in a private folder that goes with the last who holds it.
+struct FullTextFile {
+    std::string bytes;
+    std::shared_ptr<const CTemporaryFolder> folder;
+    CPath path; // Empty while the bytes are held.
+};
 
 // How find full text gets a client's records and tells it what it found. The client keeps it alive while it
 // has records queued or running. Called on the main thread.
@@ -30,7 +39,7 @@ public:
     // A PDF to attach under that name, which may take a while: the answer goes to `done`. With
     // `alreadyAttached` the record has it, and there is nothing to do or to answer.
     virtual void OnAttachFile(const RecordId& id, const std::wstring& fileName, const std::wstring& url,
-                              std::string data, bool alreadyAttached, AttachDone done) = 0;
+                              FullTextFile file, bool alreadyAttached, AttachDone done) = 0;
     virtual bool OnAttachUrl(const RecordId& id, const std::wstring& url) = 0;
     virtual void OnNotFound(const RecordId& id) = 0;
     virtual void OnRecComplete(const RecordId& id) = 0;

@@ -86,7 +86,7 @@ bool CFullTextRecsHelper::OnGetRec(const RecordId& id, Record& out)
 struct CFullTextRecsHelper::Attaching {
     RecordId id;
     std::wstring fileName;
-    std::string data;
+    FullTextFile file;
     QMRecord record;
     CStyledString savedLinks; // The field as it was when the file went to be written.
     CStyledString links;      // With the new file's link, once it is written.
@@ -102,7 +102,7 @@ CFullTextRecsHelper::~CFullTextRecsHelper()
     GiveUpAttaching();
 }
 
-bool CFullTextRecsHelper::StartAttaching(const RecordId& id, const std::wstring& fileName, std::string data,
+bool CFullTextRecsHelper::StartAttaching(const RecordId& id, const std::wstring& fileName, FullTextFile file,
                                          AttachDone done)
 {
     auto attaching = std::make_shared<Attaching>();
@@ -117,16 +117,20 @@ bool CFullTextRecsHelper::StartAttaching(const RecordId& id, const std::wstring&
         return false;
     attaching->id = id;
     attaching->fileName = fileName;
-    attaching->data = std::move(data);
+    attaching->file = std::move(file);
     attaching->done = std::move(done);
     attaching->library = m_library->getUserDatabase().get();
     m_attaching.push_back(attaching);
     m_worker.InvokeAsynch<bool>(
         [attaching] {
             const std::scoped_lock lock(attaching->writing);
+            const Quillmark::RenameOptions keepName{Quillmark::RenameOptions::Scheme::KeepName};
+            const FullTextFile& file = attaching->file;
             return !attaching->givenUp &&
-                   attaching->files->WriteLink(attaching->links, attaching->record, attaching->fileName,
-                                               attaching->data, {Quillmark::RenameOptions::Scheme::KeepName});
+                   (file.path.empty() ? attaching->files->WriteLink(attaching->links, attaching->record,
+                                                                    attaching->fileName, file.bytes, keepName)
+                                      : attaching->files->CopyLink(attaching->links, attaching->record,
+                                                                   attaching->fileName, file.path, keepName));
         },
         [this, attaching](bool written) { StoreAttaching(attaching, written); },
         [this, attaching](const std::exception_ptr&) { StoreAttaching(attaching, false); });
@@ -139,8 +143,9 @@ void CFullTextRecsHelper::StoreAttaching(const std::shared_ptr<Attaching>& attac
         return; // Given up meanwhile.
     const bool stored = written && !attaching->done.expired() && m_library && RecordExists(attaching->id) &&
                         StoreAttached(*attaching);
-    // Unless the record has it now, the file goes.
+    // Unless the record has it now, the file goes, and so does what was downloaded.
     attaching->files.reset();
+    attaching->file = {};
     if (!stored)
         return FinishAttaching(attaching, false);
     m_worker.InvokeAsynch<bool>(
@@ -204,7 +209,7 @@ void CFullTextRecsHelper::GiveUpAttaching()
 }
 
 void CFullTextRecsHelper::OnAttachFile(const RecordId& id, const std::wstring& fileName, const std::wstring&,
-                                       std::string data, bool alreadyAttached, AttachDone done)
+                                       FullTextFile file, bool alreadyAttached, AttachDone done)
 {
     const auto answer = [&](bool attached) {
         if (attached)
@@ -218,7 +223,7 @@ void CFullTextRecsHelper::OnAttachFile(const RecordId& id, const std::wstring& f
         return answer(true);
     // Stored also when an editor shows the record, which takes it in beside the user's edits: made one of
     // them, the file would be offered to the user to save, and go with Don't Save.
-    if (!StartAttaching(id, fileName, std::move(data), done))
+    if (!StartAttaching(id, fileName, std::move(file), done))
         answer(false);
 }
 

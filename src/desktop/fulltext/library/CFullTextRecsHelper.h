@@ -20,7 +20,7 @@ public:
     void SetPaused(bool paused) { m_paused = paused; }
     bool OnGetRec(const RecordId& id, Record& out) override;
     void OnAttachFile(const RecordId& id, const std::wstring& fileName, const std::wstring& url,
-                      std::string data, bool alreadyAttached, AttachDone done) override;
+                      FullTextFile file, bool alreadyAttached, AttachDone done) override;
     bool OnAttachUrl(const RecordId& id, const std::wstring& url) override;
     void OnNotFound(const RecordId& id) override;
     void OnRecComplete(const RecordId& id) override;
@@ -37,7 +37,7 @@ private:
     bool RecordExists(const RecordId& id) const;
     CBasePtr<OVServices::IRecordList> MakeRecordList(const RecordId& id) const;
     // False when there is nothing to write.
-    bool StartAttaching(const RecordId& id, const std::wstring& fileName, std::string data, AttachDone done);
+    bool StartAttaching(const RecordId& id, const std::wstring& fileName, FullTextFile file, AttachDone done);
     void StoreAttaching(const std::shared_ptr<Attaching>& attaching, bool written);
     void FinishAttaching(const std::shared_ptr<Attaching>& attaching, bool attached);
     bool StoreAttached(Attaching& attaching);

@@ -105,6 +105,12 @@ bool CPdfFieldHelper::WriteLink(CStyledString& fieldText, const QMRecord& record
     return add(fieldText, record, {.name = ToUTF8(name), .bytes = bytes}, true, options) == Status::Ok;
 }
 
+bool CPdfFieldHelper::CopyLink(CStyledString& fieldText, const QMRecord& record, const std::wstring& name,
+                               const CPath& file, const RenameOptions& options)
+{
+    return add(fieldText, record, {.path = file.utf8(), .name = ToUTF8(name)}, true, options) == Status::Ok;
+}
+
 bool CPdfFieldHelper::AppendLinks(CStyledString& fieldText, const QMRecord& record,
                                   const std::vector<CPath>& files)
 {

@@ -55,6 +55,9 @@ public:
     bool HasRoomForLink(const CStyledString& fieldText) const { return hasRoomFor(1, fieldText); }
     bool WriteLink(CStyledString& fieldText, const QMRecord& record, const std::wstring& name,
                    std::string_view bytes, const Quillmark::RenameOptions& options);
+    // The same with a copy of a file.
+    bool CopyLink(CStyledString& fieldText, const QMRecord& record, const std::wstring& name,
+                  const CPath& file, const Quillmark::RenameOptions& options);
     // Stops at the first that fails. True when any was added.
     bool AppendLinks(CStyledString& fieldText, const QMRecord& record, const std::vector<CPath>& files);
     bool DeleteLink(int index, CStyledString& fieldText);

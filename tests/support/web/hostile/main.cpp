@@ -1,7 +1,7 @@
 // Answers every request as a broken or hostile server would, on 127.0.0.1, without holding what it sends:
 //
-//   /values?count=N&bytes=B        a sync reply of N values of B bytes each, its length given; with gzip=1
-//                                  compressed, its length not given
+//   /values?count=N&bytes=B        a sync reply of N values of B bytes each (8 of 60 MB by default), its
+//                                  length given; with gzip=1 compressed, its length not given
 //   /attachment?bytes=B&part=1     a sync download whose attachment's part begins and then brings B bytes
 //                                  that no boundary ends; with part=0 no part begins after the document
 //   /file?bytes=B&length=1         a PDF of B bytes, its length given; with length=0 it ends as the
@@ -116,8 +116,9 @@ private:
 
 void Values(int socket, const QUrlQuery& query)
 {
-    const long long count = query.queryItemValue("count").toLongLong();
-    const long long bytes = query.queryItemValue("bytes").toLongLong();
+    const long long count = query.hasQueryItem("count") ? query.queryItemValue("count").toLongLong() : 8;
+    const long long bytes =
+        query.hasQueryItem("bytes") ? query.queryItemValue("bytes").toLongLong() : 60ll << 20;
     const bool compressed = query.queryItemValue("gzip") == "1";
     const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><fn rc=\"OK\"><map>";
     const std::string end = "</map></fn></response>";
