@@ -7,6 +7,8 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
+#include "foundation/text/Utf8.h"
 #include "foundation/zip/CZipReader.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
@@ -20,6 +22,10 @@ namespace {
 
 // How many times the archive's size must be free where it is expanded.
 constexpr int kRoomFactor = 10;
+// No file that a library holds, a PDF or a text, compresses to a hundredth of what it holds once it is
+// larger than a few megabytes: an entry that does is made to fill the disk.
+constexpr std::uint64_t kMostCompression = 100;
+constexpr std::uint64_t kCompressibleEntry = std::uint64_t(64) << 20;
 
 void PromptInvalidArchive(const CPath& archive)
 {
@@ -38,6 +44,16 @@ QString inWords(std::uint64_t bytes)
 {
     return QLocale().formattedDataSize(static_cast<qint64>(std::min<std::uint64_t>(bytes, INT64_MAX)), 1,
                                        QLocale::DataSizeSIFormat);
+}
+
+// An archive whose entry expands as no file of a library would.
+bool RefuseExpandingEntry(const CZipReader& reader, const CPath& archive)
+{
+    const auto entry = reader.EntryExpandingBeyond(kMostCompression, kCompressibleEntry);
+    if (entry)
+        PresentError(wLocalString("IDS_EXPANSION_REFUSED_ENTRY", archive.copy_unicode_item(CPath::item_name),
+                                  Common::UTF8ToWide(*entry), countText(kMostCompression)));
+    return entry.has_value();
 }
 
 // Tells the user when the library can't go there. What the entries say they hold is weighed before anything
@@ -134,6 +150,8 @@ CPath ExpandCompressedLibrary(const CPath& archive)
         PromptInvalidArchive(archive);
         return {};
     }
+    if (RefuseExpandingEntry(reader, archive))
+        return {};
     const CPath library = chooseLibraryPath(reader, archive);
     const auto tidy = qScopeGuard([&] { removeUnusedPackage(library); });
     return !library.empty() && expand(reader, archive, library) ? library : CPath();

@@ -417,6 +417,14 @@ std::uint64_t CZipReader::ExpandedSize() const
     return total;
 }
 
+std::optional<std::string> CZipReader::EntryExpandingBeyond(std::uint64_t ratio, std::uint64_t floor) const
+{
+    for (const Entry& entry : m_entries)
+        if (entry.size > floor && entry.size / std::max<std::uint64_t>(entry.compressedSize, 1) >= ratio)
+            return entry.name;
+    return std::nullopt;
+}
+
 std::optional<std::string> CZipReader::ReadEntry(std::string_view name)
 {
     const auto entry = std::ranges::find(m_entries, name, &Entry::name);

@@ -31,6 +31,9 @@ public:
     std::vector<std::string> EntryNames() const;
     // What the entries say they hold; none can write more.
     std::uint64_t ExpandedSize() const;
+    // The first entry that says it holds more than `floor` bytes and more than `ratio` times what it takes in
+    // the archive, which only made-up data compresses to; none when there is none.
+    std::optional<std::string> EntryExpandingBeyond(std::uint64_t ratio, std::uint64_t floor) const;
     // None when there is no such entry.
     std::optional<std::string> ReadEntry(std::string_view name);
 

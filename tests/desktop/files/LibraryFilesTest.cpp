@@ -12,6 +12,7 @@
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
 #include "support/EndedProcess.h"
+#include "support/FullDisk.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 
@@ -235,19 +236,28 @@ TEST_F(LibraryFiles, WhatIsNoCompressedLibraryLeavesNothingBehind)
     }
 }
 
-TEST_F(LibraryFiles, AnArchiveThatClaimsMoreThanTheDiskHoldsWritesNothingAndSaysWhy)
+// An entry that expands as no file of a library would, a PDF or a text, is refused before anything is
+// written, as one of 4 GB of zeros in a few megabytes is, even where the disk has room for it.
+TEST_F(LibraryFiles, AnArchiveThatExpandsAsNoLibraryWouldWritesNothingAndSaysWhy)
 {
     openSource();
     const CPath bomb = folder / "Bomb.qmkx";
     // More than the whole disk, which no space that other programs free while it runs can make room for.
     constexpr std::uint64_t kMargin = 1 << 30;
-    writeBomb(bomb, static_cast<std::uint64_t>(QStorageInfo(folder.path().qstring()).bytesTotal()) + kMargin);
-    CZipReader reader;
-    ASSERT_TRUE(reader.Open(bomb));
-    EXPECT_GT(reader.ExpandedSize(), 1000 * CFileUtils::size(bomb).value_or(0));
-    EXPECT_FALSE(open(bomb));
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(AllOf(HasSubstr(L"needs"), HasSubstr(L"are free"))));
-    EXPECT_THAT(namesIn(folder.path()), ElementsAre("Bomb.qmkx"));
+    for (const std::uint64_t size :
+         {std::uint64_t(4) << 30,
+          static_cast<std::uint64_t>(QStorageInfo(folder.path().qstring()).bytesTotal()) + kMargin}) {
+        SCOPED_TRACE(size);
+        writeBomb(bomb, size);
+        CZipReader reader;
+        ASSERT_TRUE(reader.Open(bomb));
+        EXPECT_GT(reader.ExpandedSize(), 1000 * CFileUtils::size(bomb).value_or(0));
+        EXPECT_FALSE(open(bomb));
+        EXPECT_THAT(alerts.takeTexts(),
+                    ElementsAre(AllOf(HasSubstr(L"“PDF/large.pdf” would expand to more than 100 times"),
+                                      HasSubstr(L"made to fill the disk"))));
+        EXPECT_THAT(namesIn(folder.path()), ElementsAre("Bomb.qmkx"));
+    }
 
     // An entry that claims less than it holds is stopped where its claim ends, and one that claims more than
     // its data can make is no archive.
@@ -262,6 +272,22 @@ TEST_F(LibraryFiles, AnArchiveThatClaimsMoreThanTheDiskHoldsWritesNothingAndSays
         EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(claim == 1000 ? L"damaged" : L"not a valid")));
         EXPECT_THAT(namesIn(folder.path()), ElementsAre("Bomb.qmkx", "Claims.qmkx"));
     }
+}
+
+// A library that compresses as libraries do is weighed against the room where it would go.
+TEST_F(LibraryFiles, AnArchiveIsWeighedAgainstTheRoomWhereItGoes)
+{
+    FullDisk disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << "no disk of its own can be mounted here";
+    openSource();
+    const CPath archive = disk.path() / "Refs.qmkx";
+    ASSERT_TRUE(CFileUtils::write(archive, *CFileUtils::read(compress({}))));
+    disk.fill();
+    EXPECT_FALSE(open(archive));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(AllOf(HasSubstr(L"needs"), HasSubstr(L"are free"))));
+    EXPECT_FALSE((disk.path() / "Refs.qmk").exists());
+    EXPECT_FALSE((disk.path() / "Refs.Data").exists());
 }
 
 TEST_F(LibraryFiles, ExpandingReplacesALibraryOnlyWhenToldToAndWhenItIsClosed)
