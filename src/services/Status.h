@@ -62,6 +62,7 @@ enum class [[nodiscard]] Status : std::int16_t {
     DiskFull = 23052,
     DataFolderMissing = 23055,
     LibraryMoved = 23056, // Its file is no longer where it was opened.
+    FileTooLarge = 23057, // Far larger than a file of its kind is: it was not read.
 };
 
 } // namespace OVServices

@@ -66,6 +66,7 @@ constexpr StatusText kStatusTexts[] = {
     {Status::DataFolderMissing,
      "The library's data folder is missing. It holds the library's attached files and "
      "figures, and belongs beside the library: put it back, and try again."},
+    {Status::FileTooLarge, "The file is far larger than any file of its kind, and was not read."},
     {Status::LibraryMoved,
      "The library has been moved, renamed or deleted since it was opened, so nothing more "
      "can be stored in it here. Close it, and open it where it is now."},

@@ -70,15 +70,14 @@ try {
     CZipReader zip;
     if (!zip.Open(file))
         ThrowFileError("IDS_DOCX_NOT_A_DOCUMENT");
+    // Weighed by what the entries say they hold before any is read, which none can pass.
+    if (zip.ExpandedSize() > kLargestPackage)
+        ThrowFileError("IDS_DOCX_TOO_LARGE");
     Package package;
-    std::size_t total = 0;
     for (const std::string& name : zip.EntryNames()) {
         if (name.ends_with('/'))
             continue;
-        std::string bytes = zip.ReadEntry(name).value_or("");
-        if ((total += bytes.size()) > kLargestPackage)
-            ThrowFileError("IDS_DOCX_TOO_LARGE");
-        package.replace(name, std::move(bytes));
+        package.replace(name, zip.ReadEntry(name).value_or(""));
     }
     return package;
 } catch (const ZipError&) {

@@ -143,6 +143,10 @@ bool usesUndeclared(std::string_view text, const std::string& prefix)
     return false;
 }
 
+// The text of one element, as a run or a field's code: what a document of a thousand pages holds in one is
+// far less, and what the editor makes of each byte of it takes many more.
+constexpr std::size_t kLongestText = std::size_t(16) << 20;
+
 class TreeBuilder : public Orvane::XmlHandler {
 public:
     TreeBuilder(std::string_view text, XmlElement& root) : m_text(text), m_root(root) {}
@@ -180,7 +184,18 @@ public:
         element.markup = m_text.substr(start, closing + element.closingLength - start);
     }
 
-    void characters(std::string_view text) override { m_open.back()->text += text; }
+    void characters(std::string_view text) override
+    {
+        std::string& kept = m_open.back()->text;
+        if (kept.size() + text.size() > kLongestText) {
+            isTooLong = true;
+            reader.stop();
+            return;
+        }
+        kept += text;
+    }
+
+    bool isTooLong = false;
 
 private:
     std::string_view m_text;
@@ -281,7 +296,10 @@ void XmlTree::parse(std::string_view partName)
 {
     m_root = {};
     TreeBuilder builder(*m_text, m_root);
-    if (!builder.reader.parse(*m_text)) {
+    const bool parsed = builder.reader.parse(*m_text);
+    if (builder.isTooLong)
+        ThrowFileError("IDS_DOCX_TOO_LARGE");
+    if (!parsed) {
         ThrowFileError("IDS_DOCX_DAMAGED_PART", partName,
                        builder.hasDocumentType ? Common::LocalString("IDS_DOCX_DOCUMENT_TYPE")
                                                : builder.reader.error());

@@ -1,3 +1,4 @@
+#include "foundation/failure/StatusError.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/record/RecordXmlReader.h"
 #include "foundation/text/Utf8.h"
@@ -6,8 +7,11 @@
 #include "services/IImportService.h"
 #include "services/IRefTypeService.h"
 #include "services/IWordListService.h"
+#include "support/MemoryPeak.h"
 #include "support/engine/TestEngine.h"
 #include "support/engine/TestLibrary.h"
+
+#include <QFile>
 
 using namespace Quillmark;
 using P = FilterParameter;
@@ -123,6 +127,30 @@ TEST(FilterFile, TheUsersFolderHidesTheShippedOne)
     for (const auto& [name, count] : {std::pair("RIS", 1), {"Refer", 1}, {"Damaged", 0}})
         EXPECT_EQ(std::ranges::count(items, name, [](auto& item) { return item->text(P::Name); }), count)
             << name;
+}
+
+// A filter of 200 MB took the application to 2.58 GB before it was refused: one far larger than any is
+// refused before it is read, and so is a connection file.
+TEST(FilterFile, OneFarLargerThanAnyIsRefusedUnread)
+{
+    BindTestEngine();
+    const TemporaryFolder folder;
+    for (const char* name : {"Huge.qmf", "Huge.qmz"}) {
+        const CPath path = folder.path() / name;
+        QFile file(path.qstring());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write("<filter>") > 0 && file.resize(200 << 20));
+        file.close();
+        const MemoryPeak peak;
+        CBasePtr<IFilter> filter;
+        EXPECT_EQ(std::string_view(name).ends_with(".qmf")
+                      ? GetFilterService()->Open(path.utf8(), filter)
+                      : GetConnectionService()->Open(path.utf8(), filter),
+                  Status::FileTooLarge);
+        EXPECT_LT(peak.rise(), std::uint64_t(16) << 20);
+    }
+    EXPECT_EQ(OVServices::StatusMessage(Status::FileTooLarge),
+              L"The file is far larger than any file of its kind, and was not read.");
 }
 
 TEST(ConnectionFile, KeepsSecretsOutOfTheFileAndEndsItsSearchFields)

@@ -1,12 +1,14 @@
 #include "foundation/zip/CZipReader.h"
 #include "foundation/zip/CZipWriter.h"
 #include "support/LibreOffice.h"
+#include "support/MemoryPeak.h"
 #include "support/TemporaryFolder.h"
 #include "support/writer/WordFixture.h"
 #include "writer/docx/XmlTree.h"
 
 #include <QRegularExpression>
 #include <gmock/gmock.h>
+
 #include <random>
 #include <regex>
 
@@ -390,6 +392,20 @@ TEST_F(Docx, ADamagedOrHostileFileGivesAClearError)
                     HasSubstr("not a .docx document"));
     EXPECT_THAT(failureOf([&] { word.open(folder / "none.docx"); }), HasSubstr("missing"));
     EXPECT_EQ(word.application()->Documents()->Count(), 0);
+}
+
+// A field of 60 MB in a file of 66 KB took the program to 1.63 GB: a text past any that a document holds in
+// one element is refused as it is read.
+TEST_F(Docx, AFieldPastASaneLengthIsRefusedAsItIsRead)
+{
+    const CPath file =
+        fileWith(R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/)"
+                 R"(2006/main"><w:body><w:p><w:r><w:instrText> ADDIN QM.CITE )" +
+                 std::string(60 << 20, 'x') + "</w:instrText></w:r></w:p></w:body></w:document>");
+    const MemoryPeak peak;
+    EXPECT_THAT(failureOf([&] { word.open(file); }), HasSubstr("Its content is too large."));
+    // The part as it was read and made UTF-8.
+    EXPECT_LT(peak.rise(), std::uint64_t(256) << 20);
 }
 
 TEST_F(Docx, AFailedSaveChangesNothing)

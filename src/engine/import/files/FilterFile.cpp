@@ -24,6 +24,9 @@ bool isSecret(Parameter id)
     return std::ranges::count(kSecrets, id) > 0;
 }
 
+// A filter or a connection file is some kilobytes; one of its kind never nears this.
+constexpr std::uint64_t kLargestFile = std::uint64_t(16) << 20;
+
 RefType typeOf(std::uint32_t modifier)
 {
     return static_cast<RefType>(modifier & 0xFFFF);
@@ -38,6 +41,9 @@ int rowOf(std::uint32_t modifier)
 
 CBasePtr<FilterFile> FilterFile::Load(const CPath& path)
 {
+    // Weighed before it is read: what reading one makes of it is many times its length.
+    const auto size = CFileUtils::size(path);
+    Require(!size || static_cast<std::uint64_t>(*size) <= kLargestFile, Status::FileTooLarge);
     const auto xml = CFileUtils::read(path);
     Require(xml.has_value(), path.exists() ? Status::FileAccessDenied : Status::NotFound);
     auto filter = CreateInstance<FilterFile>();
