@@ -581,6 +581,8 @@ void SyncRun::fetchResource()
             [this, download = *download](int status) {
                 if (status != kFileMismatch)
                     return false;
+                // Only the reference fails, and the sync's outcome is not the download's message.
+                m_context.put(Transfer::kMessage, std::wstring());
                 m_applier.refuse(download);
                 return true;
             });
