@@ -148,6 +148,18 @@ TEST(FilterFile, OneFarLargerThanAnyIsRefusedUnread)
                       : GetConnectionService()->Open(path.utf8(), filter),
                   Status::FileTooLarge);
         EXPECT_LT(peak.rise(), std::uint64_t(16) << 20);
+
+        // An import through it says why it could not be used.
+        TestLibrary library;
+        const CPath records = folder.path() / "records.txt";
+        ASSERT_TRUE(CFileUtils::write(records, "TY  - JOUR\nER  - \n"));
+        IImportExtension::Result result;
+        EXPECT_EQ(GetImportExtension()->ImportFile({ImportOption::Filter, records.utf8(), path.utf8()},
+                                                   *library, DuplicateHandling::ImportAll, nullptr, result),
+                  Status::FileTooLarge);
+        EXPECT_EQ(result.message, "The import filter “" + std::string(name) +
+                                      "” could not be found or read.\n\nThe file is far larger than any "
+                                      "file of its kind, and was not read.");
     }
     EXPECT_EQ(OVServices::StatusMessage(Status::FileTooLarge),
               L"The file is far larger than any file of its kind, and was not read.");

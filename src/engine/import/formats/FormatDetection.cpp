@@ -52,9 +52,12 @@ ImportFormat filterFormat(const std::string& pathOrName)
     try {
         return {ImportOption::Filter, FilterFile::Load(file)};
     } catch (const StatusError& error) {
-        throw TranslationError(
-            wLocalString("IDS_IMPORT_NO_FILTER", CPath(pathOrName).copy_unicode_item(CPath::item_name)),
-            error.status());
+        std::wstring message =
+            wLocalString("IDS_IMPORT_NO_FILTER", CPath(pathOrName).copy_unicode_item(CPath::item_name));
+        // Why, where the file is there and readable.
+        if (error.status() == Status::FileTooLarge)
+            message += L"\n\n" + OVServices::StatusMessage(error.status());
+        throw TranslationError(message, error.status());
     }
 }
 
