@@ -93,18 +93,24 @@ void Bibliography::assignCategories(const FormatRequest& request)
         return;
     m_headings.emplace_back();
 
+    const int none = static_cast<int>(m_headings.size()) - 1;
     std::vector<std::vector<Work*>> members(m_headings.size());
     for (Work* work : m_order) {
-        work->category = static_cast<int>(m_headings.size()) - 1;
+        work->category = none;
         for (const int key :
              request.customCategories ? work->records() : std::vector{MapRefType::GlobaltoQM(work->type())}) {
             if (const auto found = categories.find(key); found != categories.end())
                 work->category = std::min(work->category, found->second);
         }
+        // A style's categories leave out the works of types that none names, as its Categories page says.
+        if (work->category == none && !request.customCategories)
+            work->listed = false;
         members[work->category].push_back(work);
     }
-    // Works of no category come first: after the last heading they would read as members of it.
-    std::ranges::rotate(members, members.end() - 1);
+    // The document's own categories list the works of none first, under no heading: after the last heading
+    // they would read as members of it.
+    if (request.customCategories)
+        std::ranges::rotate(members, members.end() - 1);
     m_order.clear();
     for (const std::vector<Work*>& works : members)
         m_order.insert(m_order.end(), works.begin(), works.end());
@@ -124,8 +130,11 @@ void Bibliography::formGroups(const CitedWorks& cited)
         if (group.size() < 2)
             continue;
         std::ranges::sort(group, {}, &Work::position);
-        for (Work* work : group)
+        // The entry stands under its first work's heading, whatever the category of the others.
+        for (Work* work : group) {
             work->group = group;
+            work->category = group.front()->category;
+        }
     }
 }
 

@@ -260,9 +260,10 @@ TEST_F(Server, DividesTheListBySectionsAndCategories)
 
     const auto byStyle = format(spec);
     EXPECT_EQ(byStyle.sectionReferenceLists.size(), 2u);
+    // The article, of a type that no category names, is left out.
     EXPECT_TRUE(byStyle.groupedReferenceList ==
                 (std::vector<WT::GroupedRefListItem>{
-                    {{}, 1, {0}}, {{{1, L"Books\r", WT::ReferenceHeadingAlignment::Left}}, 1, {1}}}));
+                    {{{1, L"Books\r", WT::ReferenceHeadingAlignment::Left}}, 1, {0}}}));
     ASSERT_TRUE(byStyle.hasReferenceGroups);
     EXPECT_TRUE(byStyle.referenceGroups.at(0).records ==
                 std::vector<WT::RecordKeys>{WT::RecordKeysOf(book.RecordXML)});

@@ -2,6 +2,7 @@
 
 #include "bibstyle/DerivedSettings.h"
 #include "engine/format/PageRange.h"
+#include "foundation/text/TextPieces.h"
 #include "support/engine/TestLibrary.h"
 
 #include <gtest/gtest.h>
@@ -434,16 +435,81 @@ TEST(Formatter, DividesTheListIntoCategories)
         {{MapRefType::GlobaltoQM(RefType::Book)}, L"Books\r", ReferenceHeadingAlignment::Centered}};
     c.cite({Trio, Adams, Chapter});
     const ReferenceList list = c.format().referenceList;
-    // Works of no category lead, under no heading, so that none reads as a member of the last category.
-    EXPECT_EQ(Marked(list), "1. Zinc. / 2. One. / 3. Salt.");
-    ASSERT_EQ(list.categories.size(), 2u);
-    EXPECT_EQ(list.categories[0].heading.text, L"");
-    EXPECT_EQ(list.categories[0].entryCount, 2);
-    EXPECT_EQ(list.categories[1].heading.text, L"Books");
-    EXPECT_EQ(list.categories[1].heading.alignment, ReferenceHeadingAlignment::Centered);
+    EXPECT_EQ(Marked(list), "1. Salt.");
+    ASSERT_EQ(list.categories.size(), 1u);
+    EXPECT_EQ(list.categories[0].heading.text, L"Books");
+    EXPECT_EQ(list.categories[0].heading.alignment, ReferenceHeadingAlignment::Centered);
 
+    // The document's own categories list the works of none first, under no heading, so that none reads as a
+    // member of the last category.
     c.request.customCategories = {{{{L"Mine"}, {Chapter}}}};
     EXPECT_EQ(c.bibliography(), "1. Zinc. / 2. Salt. / 3. One.");
+}
+
+// A style's categories leave out the works of types that none names, as its Categories page says, and the
+// others are numbered as they appear, with a shared number too; a shared entry stands under its first work's
+// heading. Cited by appearance: a book, a chapter, then articles, some sharing a number.
+TEST(Formatter, CategoriesLeaveOutWhatNoneNamesAndNumberTheRestAsTheyAppear)
+{
+    const auto articles = [](Case& c) {
+        c.numbered();
+        c.request.useCategories = true;
+        c.bib.categories.groups = {{{MapRefType::GlobaltoQM(RefType::JournalArticle)}, L"Articles\r"}};
+        c.citation.groupedRefs = {.useGroupReferences = true, .groupSeparator = L"; "};
+    };
+    const struct {
+        std::function<void(Case&)> make;
+        const char *citations, *list, *headings;
+    } cases[] = {
+        {[&](Case& c) {
+             articles(c);
+             c.citation.groupedRefs = {};
+             c.cite({Adams});
+             c.cite({Chapter});
+             c.cite({Trio});
+             c.cite({SmithLi});
+         },
+         "[1] / [2]", "1. Zinc. / 2. Cell growth in DNA of Mice.", "Articles 2"},
+        {[&](Case& c) {
+             articles(c);
+             c.cite({Trio});
+             c.cite({SmithLi, OtherTrio});
+             c.cite({Adams});
+         },
+         "[1] / [2]", "1. Zinc. / 2. Cell growth in DNA of Mice; Iron.", "Articles 2"},
+        {[&](Case& c) {
+             articles(c);
+             c.cite({Trio, OtherTrio});
+             c.cite({Adams, OtherTrio});
+         },
+         "[1] / [1]", "1. Zinc; Iron.", "Articles 1"},
+        {[&](Case& c) {
+             articles(c);
+             c.bib.categories.groups.push_back({{MapRefType::GlobaltoQM(RefType::Book)}, L"Books\r"});
+             c.cite({Adams, Trio});
+             c.cite({SmithLi});
+         },
+         "[1] / [2]", "1. Zinc; Salt. / 2. Cell growth in DNA of Mice.", "Articles 2"},
+        {[&](Case& c) {
+             articles(c);
+             c.request.useCategories = false;
+             c.cite({Trio});
+             c.cite({SmithLi, OtherTrio});
+             c.cite({Adams});
+         },
+         "[1] / [2] / [3]", "1. Zinc. / 2. Cell growth in DNA of Mice; Iron. / 3. Salt.", ""},
+    };
+    for (const auto& row : cases) {
+        Case c;
+        row.make(c);
+        const FormatResult result = c.format();
+        EXPECT_EQ(c.citations(), row.citations);
+        EXPECT_EQ(Marked(result.referenceList), row.list);
+        std::vector<std::string> headings;
+        for (const ReferenceList::Category& category : result.referenceList.categories)
+            headings.push_back(Marked(category.heading.text) + ' ' + std::to_string(category.entryCount));
+        EXPECT_EQ(Common::Join(headings, " / "), row.headings) << row.list;
+    }
 }
 
 TEST(Formatter, GivesSectionsTheirLists)
