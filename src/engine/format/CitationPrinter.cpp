@@ -9,15 +9,26 @@ using namespace Orvane;
 namespace Engine {
 namespace {
 
-// Whether the first literal character opens a bracket that only the last one closes.
+// The pairs that enclose a citation, which citations side by side share: brackets, and the angle brackets,
+// guillemets and corner brackets that some styles take for them.
+constexpr std::wstring_view kOpeners = L"([{<«‹〈⟨【「『（［", kClosers = L")]}>»›〉⟩】」』）］";
+
+wchar_t closerOf(wchar_t opener)
+{
+    const std::size_t at = kOpeners.find(opener);
+    return at == std::wstring_view::npos ? 0 : kClosers[at];
+}
+
+// Whether the first literal character opens a pair that only the last one closes.
 bool isEnclosed(const Groups& groups)
 {
     std::wstring text;
     for (const GroupRec& group : groups)
         text += group.prefix.text() + (group.fieldId == LocalField::None ? L"" : L"x") + group.suffix.text();
+    const wchar_t opener = text.empty() ? 0 : text.front(), closer = closerOf(opener);
     int depth = 0;
-    for (std::size_t index = 0; index < text.size() && ClosingBracketOf(text.front()); ++index) {
-        depth += ClosingBracketOf(text[index]) ? 1 : IsClosingBracket(text[index]) ? -1 : 0;
+    for (std::size_t index = 0; index < text.size() && closer; ++index) {
+        depth += text[index] == opener ? 1 : text[index] == closer ? -1 : 0;
         if (depth == 0)
             return index + 1 == text.size();
     }

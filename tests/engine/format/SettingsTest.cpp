@@ -305,6 +305,11 @@ TEST(Formatter, PrintsCitations)
         {"(Smith, 1999, 2001)", [](Case& c) { sameAuthor(c, AbbreviatedCitations::UnlessSuffixed, L""); c.citation.overrideSeparator = true; }},
         {"[1-3] / [1,2,4] / [1,2,3, 9]", [](Case& c) { c.numbered(); c.cite({Trio, Adams, Chapter}); c.cite({Edited, Adams, Trio}); c.cite({Trio, Adams, Chapter}).pages = L"9"; }},
         {"[1,2,3]", [](Case& c) { c.numbered(); c.citation.numberRanges.useNumberRanges = false; c.cite({Trio, Adams, Chapter}); }},
+        // Any pair that opens and closes the template encloses the citations beside each other, as brackets do.
+        {"<1-3> / <1,2, 9> / <1>", [](Case& c) { c.numbered(); c.citation.templates = GenericTemplate(L"<Bibliography Number|,~Cited Pages>");
+            c.cite({Trio, Adams, Chapter}); c.cite({Trio, Adams}).pages = L"9"; c.cite({Trio}); }},
+        {"«1,2» / «1, 9»", [](Case& c) { c.numbered(); c.citation.templates = GenericTemplate(L"«Bibliography Number|,~Cited Pages»");
+            c.cite({Trio, Adams}); c.cite({Trio}).pages = L"9"; }},
         {"^1,2^", [](Case& c) { c.numbered(); c.citation.templates[kGenericTemplate].groups = {{LocalField::BibliographyNumber, {.face = Face::Superscript}}}; c.cite({Trio, Adams}); }},
         {"[1] / [1b,2]", [](Case& c) { c.grouped(); }},
         {"[1] / [1(B),2]", [](Case& c) { GroupedRefsRec& g = c.grouped(); g.letterStyle = LetterStyle::Upper; g.letterNumberFormat = LetterNumberFormat::Parentheses; }},
