@@ -17,7 +17,7 @@ std::wstring CSoapException::GetErrorMessage() const
     return L"Soap error: " + std::to_wstring(m_code) + L"\r" + UTF8ToWide(m_description);
 }
 
-std::string SoapStatusText(int code)
+std::string SoapStatusText(int code, std::string_view reason)
 {
     // The runtime's own numbers, as its header gives them.
     constexpr int kNoTag = 6, kSyntax = 5, kType = 4, kNamespace = 9, kEndOfMessage = 20, kZlib = 31,
@@ -46,7 +46,15 @@ std::string SoapStatusText(int code)
         break;
     default: return {};
     }
-    return Common::LocalString(text);
+    std::string words = Common::LocalString(text);
+    // The last line of the reason, without the library's code before it: "certificate verify failed".
+    reason = reason.substr(
+        reason.find_last_of('\n') == std::string_view::npos ? 0 : reason.find_last_of('\n') + 1);
+    if (const size_t code = reason.rfind("::"); code != std::string_view::npos)
+        reason.remove_prefix(code + 2);
+    if (!reason.empty() && words.ends_with('.'))
+        words.insert(words.size() - 1, ": " + std::string(reason));
+    return words;
 }
 
 bool CSoapException::IsAuthorizationFailure() const

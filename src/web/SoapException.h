@@ -38,8 +38,9 @@ private:
 };
 
 // What a status of the SOAP runtime tells of the failure, in words for the user, as "The server's certificate
-// is not trusted."; empty for one that says nothing more than its number.
-std::string SoapStatusText(int code);
+// is not trusted."; empty for one that says nothing more than its number. The runtime's own reason, as the
+// secure connection's, follows where it is given.
+std::string SoapStatusText(int code, std::string_view reason = {});
 
 // Nothing for 0.
 void FailSoapError(int code, const char* faultCode = "", const char* description = "");

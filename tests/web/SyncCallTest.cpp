@@ -652,7 +652,8 @@ TEST(SyncTlsTest, OnlyATrustedCertificateIsAccepted)
         EXPECT_THAT(
             Translate(failure).message,
             testing::StartsWith("A \"Sync\" error has occurred (30).\n\nThe server's certificate is not "
-                                "trusted"));
+                                "trusted, or no secure connection could be made with it: unable to get local "
+                                "issuer certificate.\n\n"));
     }
 
     Web::SoapConnection::TrustAuthorities(certificates.authority());

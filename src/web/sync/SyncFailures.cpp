@@ -42,7 +42,7 @@ SyncFailure Translate(const CSoapException& failure)
         return {status, failure.GetDescription()};
     }
     default: {
-        const std::string words = SoapStatusText(code);
+        const std::string words = SoapStatusText(code, failure.GetDescription());
         return {kOtherFailure,
                 Common::LocalString("A \"Sync\" error has occurred (") + std::to_string(code) + ").\n\n" +
                     (words.empty() ? "" : words + "\n\n") +

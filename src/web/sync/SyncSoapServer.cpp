@@ -2,6 +2,8 @@
 
 #include "web/SitePrefs.h"
 
+#include <stdsoap2.h>
+
 #include <memory>
 
 CSyncSoapServer::CSyncSoapServer(OVServices::IProgress* progress)
@@ -19,7 +21,10 @@ void CSyncSoapServer::Call(QMWebSync::Operation operation,
         auto outgoing =
             std::make_shared<QMWebSync::Outgoing>(QMWebSync::Prepare(context, operation, *details));
         return [outgoing, received](soap* context) {
-            FailSoapError(QMWebSync::Send(context, *outgoing, *received));
+            const int status = QMWebSync::Send(context, *outgoing, *received);
+            // The secure connection's reason, where that is what failed.
+            const char* reason = status == CSoapException::kSslError ? soap_fault_string(context) : nullptr;
+            FailSoapError(status, "", reason ? reason : "");
         };
     });
     reply.src = received->src;
