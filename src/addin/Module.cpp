@@ -119,8 +119,18 @@ void MyAutoOpen(const Word::ApplicationPtr& application, Word::CommandDispatch& 
     if (!CurrentAddinBuild().hasRibbon)
         registerMacros(dispatch);
     if (CurrentAddinBuild().relaysPreferences) {
-        g_relay =
-            std::make_unique<Platform::PreferenceRelay>(Platform::Folders::programs() + "/qmprefsrelay");
+        // Each command reads the settings from it, and waits with the host's wait cursor for one that is
+        // slow.
+        g_relay = std::make_unique<Platform::PreferenceRelay>(
+            Platform::Folders::programs() + "/qmprefsrelay", [](bool waiting) {
+                static std::optional<Word::Cursor> before;
+                if (!gWordApp)
+                    return;
+                if (waiting && !before)
+                    before = gWordApp->Cursor(), gWordApp->SetCursor(Word::Cursor::Wait);
+                else if (!waiting && before)
+                    gWordApp->SetCursor(*std::exchange(before, std::nullopt));
+            });
         PreferenceDomain::UseStorage(g_relay.get());
     }
     g_session = std::make_unique<Session>(application);

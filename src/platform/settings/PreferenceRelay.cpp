@@ -5,6 +5,7 @@
 #include "platform/settings/PropertyList.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <csignal>
@@ -16,6 +17,8 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 constexpr auto kLaunchDeadline = std::chrono::seconds(5);
 constexpr auto kCallTimeout = std::chrono::seconds(10);
+// A wait longer than this is shown.
+constexpr auto kShownAfter = std::chrono::seconds(1);
 
 Event requestFor(FourCC id, const QString& domain)
 {
@@ -26,7 +29,10 @@ Event requestFor(FourCC id, const QString& domain)
 
 } // namespace
 
-PreferenceRelay::PreferenceRelay(QString program) : m_program(std::move(program)) {}
+PreferenceRelay::PreferenceRelay(QString program, ShowWaiting showWaiting)
+    : m_program(std::move(program)), m_showWaiting(std::move(showWaiting))
+{
+}
 
 PreferenceRelay::~PreferenceRelay()
 {
@@ -69,14 +75,25 @@ qint64 PreferenceRelay::relayProcess()
 // wait at every call.
 EventReply PreferenceRelay::call(const Event& event)
 {
+    const auto start = std::chrono::steady_clock::now();
+    bool shown = false;
+    const EventConnection::KeepWaiting showing = [&] {
+        if (!shown && m_showWaiting && std::chrono::steady_clock::now() - start >= kShownAfter)
+            m_showWaiting(shown = true);
+        return true;
+    };
+    const auto ended = qScopeGuard([&] {
+        if (shown)
+            m_showWaiting(false);
+    });
     std::shared_ptr<EventConnection> connection = connect();
-    EventReply reply =
-        connection ? connection->call(event, kCallTimeout) : EventReply{{}, EventError::Disconnected, {}};
+    EventReply reply = connection ? connection->call(event, kCallTimeout, showing)
+                                  : EventReply{{}, EventError::Disconnected, {}};
     if (reply.error == EventError::TimedOut)
         endStalled(*connection);
     if ((reply.error == EventError::Disconnected || reply.error == EventError::TimedOut) &&
         (connection = launch()))
-        reply = connection->call(event, kCallTimeout);
+        reply = connection->call(event, kCallTimeout, showing);
     return reply;
 }
 

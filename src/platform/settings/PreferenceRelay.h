@@ -3,6 +3,7 @@
 #include "platform/events/Event.h"
 #include "platform/settings/PreferenceDomain.h"
 
+#include <functional>
 #include <memory>
 
 class QProcess;
@@ -15,7 +16,10 @@ class EventConnection;
 // again after one has gone or stopped answering, and ends when it goes itself. Main thread only.
 class PreferenceRelay : public PreferenceStorage {
 public:
-    explicit PreferenceRelay(QString program);
+    // Told true once a call has waited a second, and false when it ends, so that the user sees the wait.
+    using ShowWaiting = std::function<void(bool waiting)>;
+
+    explicit PreferenceRelay(QString program, ShowWaiting showWaiting = {});
     ~PreferenceRelay() override;
 
     std::optional<QByteArray> read(const QString& domain) override;
@@ -30,6 +34,7 @@ private:
     void endStalled(EventConnection& connection);
 
     QString m_program;
+    ShowWaiting m_showWaiting;
     std::unique_ptr<QProcess> m_process;
 };
 

@@ -199,7 +199,8 @@ TEST_F(InWord2008, SettingsAreKeptByTheRelayWhichStartsAgainWhenItHasGoneAndEnds
     EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(static_cast<pid_t>(second), 0) != 0; }));
 }
 
-// A relay that has stopped answering costs one wait, not one at every call.
+// A relay that has stopped answering costs one wait, not one at every call, and the wait shows after a
+// second.
 TEST_F(InWord2008, ARelayThatStopsAnsweringIsEndedAndAnotherStarted)
 {
     write(L"Text");
@@ -207,10 +208,18 @@ TEST_F(InWord2008, ARelayThatStopsAnsweringIsEndedAndAnotherStarted)
     ASSERT_GT(stopped, 0);
     const auto end = qScopeGuard([&] { ::kill(static_cast<pid_t>(stopped), SIGKILL); });
     ASSERT_EQ(::kill(static_cast<pid_t>(stopped), SIGSTOP), 0);
-    const EventConnection::LongestWait brief(std::chrono::milliseconds(500));
+    const EventConnection::LongestWait brief(std::chrono::milliseconds(1500));
+    std::vector<Word::Cursor> cursors;
+    const QMetaObject::Connection shown =
+        QObject::connect(&word.processor(), &Writer::WordProcessor::cursorChanged,
+                         [&] { cursors.push_back(word.processor().Cursor()); });
     QMPrefs::bScanChanges = false;
     run("QMToggleLiveFormatting");
+    QObject::disconnect(shown);
     EXPECT_EQ(storedSetting("ScanChanges"), "0");
+    ASSERT_FALSE(cursors.empty());
+    EXPECT_EQ(cursors.front(), Word::Cursor::Wait);
+    EXPECT_EQ(word.processor().Cursor(), Word::Cursor::Normal) << "as it was";
     const qint64 started = relayProcess();
     EXPECT_GT(started, 0);
     EXPECT_NE(started, stopped);
