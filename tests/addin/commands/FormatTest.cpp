@@ -3,18 +3,22 @@
 #include "addin/document/Fields.h"
 #include "addin/document/embedded/CEmbeddedLibraryDatabase.h"
 #include "addin/document/figures/Figures.h"
+#include "foundation/prefs/Preferences.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
 #include "support/addin/AddinTest.h"
 #include "support/styles/ChangedStyle.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <map>
 #include <regex>
 
 using testing::AllOf;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
@@ -443,6 +447,23 @@ TEST_F(FormatTest, AFailedOrEmptyFormatLeavesNothingPending)
     run("QMFormatBibliography");
     EXPECT_EQ(fieldsTagged(kRefListTag).at(0)->Result()->Text(), L"");
     EXPECT_FALSE(model()->GetDocState().pendingFormat());
+}
+
+// As the style editor saves it, in the user's own folder.
+TEST_F(FormatTest, TheRibbonListsTheUsersOwnStylesAndTheBrowserSaysWhereTheyAre)
+{
+    const QString own = QString::fromStdWString(Common::Preferences::strStylesFolder.value());
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(QFile::copy(Common::Preferences::GetDefaultContentFilePath(L"Styles/Numbered.qms").qstring(),
+                            own + "/My Own Style.qms"));
+    host.stop(); // Its list is read as it starts, and again as the styles change.
+    host.start(host.installedAddIn());
+    write(L"{Smith, 2000 #1}");
+    run("QMFormatBibliography");
+    EXPECT_TRUE(control("QM.StyleList").items().contains("My Own Style"));
+    const WT::FullStyleList all = WT::IServer::CreateInstance()->GetFullStyleList();
+    EXPECT_THAT(all.names, Contains(L"My Own Style"));
+    EXPECT_THAT(all.source, HasSubstr(own.toStdWString()));
 }
 
 TEST_F(FormatTest, TheRibbonOffersTheStylesUnlessTheDocumentIsReadOnly)

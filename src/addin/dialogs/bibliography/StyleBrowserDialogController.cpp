@@ -56,6 +56,7 @@ StyleBrowserDialogController::StyleBrowserDialogController()
     m_styles->sortByColumn(kNameColumn, Qt::AscendingOrder);
     m_styles->setSortingEnabled(true);
     m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true); // The folders' names may be long.
     content()->addWidget(m_styles, 1);
     content()->addWidget(m_status);
     okButton()->setText(qLocalString("C&hoose"));

@@ -10,7 +10,9 @@
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/FileExtensions.h"
 #include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
 #include "sharedkit/QMHelpContext.h"
@@ -179,9 +181,11 @@ bool IUIServicesCallbackImp::ValidateStyle(std::string_view name)
     return askStyles(&IStyleProvider::ValidateStyle, name);
 }
 
+// Where they are: the user's own folder, whose styles hide shipped ones of their names, and the shipped one.
 bool IUIServicesCallbackImp::GetStyleList(std::string& folder, std::vector<StyleListEntry>& styles)
 {
-    folder = Common::Preferences::GetDefaultContentFilePath(L"Styles").utf8();
+    folder = Common::ToUTF8(wLocalString("%1 and %2", Common::Preferences::strStylesFolder.value(),
+                                         Common::Preferences::GetDefaultContentFilePath(L"Styles").wide()));
     styles = askStyles(&IStyleProvider::GetStyleList);
     return true;
 }
