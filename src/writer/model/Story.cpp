@@ -33,11 +33,13 @@ void appendJoining(std::vector<Piece>& pieces, Piece piece)
         pieces.push_back(std::move(piece));
 }
 
-// Of a piece whose data or text is much like that of the piece in its place, which the story holds meanwhile:
-// the first `front` units of that one's, `middle`, `length` units of that one's from `from`, and `tail`.
+// Of a piece whose data or text is much like that of a piece that the story holds meanwhile, `against` pieces
+// from the splice's first: the first `front` units of that one's, `middle`, `length` units of that one's from
+// `from`, and `tail`.
 template <class Char>
 struct Patch {
     std::size_t piece;
+    int against;
     std::size_t front;
     std::basic_string<Char> middle;
     std::size_t from;
@@ -304,17 +306,20 @@ void Story::applyUndoably(Splice splice)
 }
 
 // `second`, to be applied after `first`, touches what that one made: the two become one. Only what the second
-// reaches is gone over, so that edits one after another, as the notes that a change of style writes, join
-// in the time that each takes. Answers with what that adds to the memory that the first holds.
+// reaches is gone over, so that edits one after another, as the notes that a change of style writes or the
+// paragraphs of a reference list that a change of style formats, join in the time that each takes. Answers
+// with what that adds to the memory that the first holds.
 std::ptrdiff_t Story::join(Splice& first, Splice second, int removed)
 {
     const int from = second.index;
     const int to = from + removed;
     const int start = first.index;
     const int end = first.index + first.count;
-    // The pieces of the first whose places in the story the second changes or moves.
-    std::ptrdiff_t grown = expand(first, static_cast<std::size_t>(std::max(from - start, 0)));
+    // Of the first's pieces, those kept against pieces that the second takes away are made whole again.
+    std::vector<Against> whole;
+    std::ptrdiff_t grown = expand(first, from - start, to - start, &whole);
     apply(second);
+    const int inserted = second.count;
     // The second took markup only from paragraphs that the first didn't make, whose marks lie where they did
     // before it, but for the difference in pieces that it made.
     for (Source& source : second.sources) {
@@ -327,29 +332,70 @@ std::ptrdiff_t Story::join(Splice& first, Splice second, int removed)
     }
     // Where the second's pieces lay among those after the first.
     const int before = std::max(std::min(to, start) - from, 0);
+    const int after = std::max(to - std::max(from, end), 0);
+    const int index = std::min(start, from);
+    // The pieces that the others are kept against lie where they did, but for what the second made of those
+    // behind it.
+    const auto moved = [&](int against) {
+        against += start;
+        return (against >= to ? against + inserted - removed : against) - index;
+    };
+    const auto eachPatch = [&](const auto& change) {
+        std::ranges::for_each(first.dataPatches, change);
+        std::ranges::for_each(first.textPatches, change);
+    };
+    eachPatch([&](auto& patch) {
+        patch.piece += static_cast<std::size_t>(before);
+        patch.against = moved(patch.against);
+    });
+    // Those made whole are kept against what the second put in place of theirs.
+    for (Against& piece : whole) {
+        piece.piece += static_cast<std::size_t>(before);
+        piece.against = std::min(piece.against + start, from + inserted - 1) - index;
+    }
     first.pieces.insert(first.pieces.begin(), std::make_move_iterator(second.pieces.begin()),
                         std::make_move_iterator(second.pieces.begin() + before));
-    for (int index = std::max(from, end); index < to; ++index)
-        first.pieces.push_back(std::move(second.pieces[index - from]));
-    for (int i = 0; i < before; ++i)
+    for (int at = std::max(from, end); at < to; ++at)
+        first.pieces.push_back(std::move(second.pieces[at - from]));
+    // What the second took away comes into the first as it was: it is kept against what lies in its place.
+    for (int i = 0; i < before; ++i) {
         grown += static_cast<std::ptrdiff_t>(BytesOf(first.pieces[i]));
-    for (std::size_t i =
-             first.pieces.size() - static_cast<std::size_t>(std::max(to - std::max(from, end), 0));
-         i < first.pieces.size(); ++i)
+        whole.push_back({static_cast<std::size_t>(i), i});
+    }
+    for (std::size_t i = first.pieces.size() - static_cast<std::size_t>(after); i < first.pieces.size();
+         ++i) {
         grown += static_cast<std::ptrdiff_t>(BytesOf(first.pieces[i]));
-    first.index = std::min(start, from);
-    first.count = std::max(end, to) - first.index - removed + second.count;
+        whole.push_back({i, static_cast<int>(i)});
+    }
+    first.index = index;
+    first.count = std::max(end, to) - first.index - removed + inserted;
     // Taking back the second change comes first.
     first.changes.insert(first.changes.begin(), second.changes.begin(), second.changes.end());
     grown += static_cast<std::ptrdiff_t>(second.changes.size() * sizeof(TextChange));
     // What the second made again as the first found it.
     const Trimmed trimmed = leaveOutSame(first);
-    for (auto& patch : first.dataPatches)
+    const auto front = static_cast<int>(trimmed.front);
+    eachPatch([&](auto& patch) {
         patch.piece -= trimmed.front;
-    for (auto& patch : first.textPatches)
-        patch.piece -= trimmed.front;
+        patch.against -= front;
+    });
     grown -= static_cast<std::ptrdiff_t>(trimmed.bytes);
-    return grown + shrink(first, static_cast<std::size_t>(std::max(from - first.index, 0)));
+    // The pieces of the first where the second's lie now, as a text taken away and then written anew.
+    const int reached = from - first.index;
+    const PieceNode* node = pieceNumber(first.index + std::max(reached, 0));
+    for (int i = std::max(reached, 0); node && i < reached + inserted &&
+                                       i < std::min(std::ssize(first.pieces), std::ptrdiff_t(first.count));
+         ++i, node = node->next())
+        grown += shrink(first, {static_cast<std::size_t>(i), i}, node->item);
+    for (Against piece : whole) {
+        if (piece.piece < trimmed.front || piece.piece - trimmed.front >= first.pieces.size())
+            continue;
+        piece.piece -= trimmed.front;
+        piece.against -= front;
+        if (piece.against >= 0 && piece.against < first.count)
+            grown += shrink(first, piece, pieceNumber(first.index + piece.against)->item);
+    }
+    return grown;
 }
 
 namespace {
@@ -362,7 +408,7 @@ constexpr std::size_t kShortestPatchedText = 64;
 // `was` as a patch of `now`, when they have at least half of it alike: before and after what changed, or, as
 // the chunks of a long text do after a change before them, moved.
 template <class Char>
-std::optional<Patch<Char>> PatchOf(std::size_t piece, std::basic_string_view<Char> was,
+std::optional<Patch<Char>> PatchOf(std::size_t piece, int against, std::basic_string_view<Char> was,
                                    std::basic_string_view<Char> now)
 {
     const std::size_t front = std::ranges::mismatch(was, now).in1 - was.begin();
@@ -389,56 +435,70 @@ std::optional<Patch<Char>> PatchOf(std::size_t piece, std::basic_string_view<Cha
     }
     if (front + (end - start) < was.size() / 2)
         return std::nullopt;
-    return Patch<Char>{piece, front,       std::basic_string<Char>(was.substr(front, start - front)),
-                       from,  end - start, std::basic_string<Char>(was.substr(end))};
+    return Patch<Char>{piece,
+                       against,
+                       front,
+                       std::basic_string<Char>(was.substr(front, start - front)),
+                       from,
+                       end - start,
+                       std::basic_string<Char>(was.substr(end))};
 }
 
 } // namespace
 
 // What the story holds in place of a piece, as a citation's data beside what a change of style makes of it,
-// or a paragraph's text in a list of references, needn't be kept twice. Those from `first` on are looked at,
-// and the answer is what that takes from the memory that the splice holds.
-std::ptrdiff_t Story::shrink(Splice& splice, std::size_t first) const
+// or a paragraph's text in a list of references, needn't be kept twice. The answer is what that takes from
+// the memory that the splice holds.
+std::ptrdiff_t Story::shrink(Splice& splice) const
 {
     std::ptrdiff_t grown = 0;
-    const PieceNode* node = pieceNumber(splice.index + static_cast<int>(first));
-    for (std::size_t i = first; node && i < splice.pieces.size() && i < std::size_t(splice.count);
-         ++i, node = node->next()) {
-        Piece& piece = splice.pieces[i];
-        const Piece& now = node->item;
-        const auto was = static_cast<std::ptrdiff_t>(BytesOf(piece));
-        if (piece.data && now.data && piece.data.use_count() == 1) {
-            if (auto patch = PatchOf<char>(i, *piece.data, *now.data)) {
-                grown += static_cast<std::ptrdiff_t>(patch->bytes());
-                splice.dataPatches.push_back(std::move(*patch));
-                piece.data = nullptr;
-            }
-        }
-        if (piece.kind == Kind::Text && now.kind == Kind::Text && piece.text.size() >= kShortestPatchedText) {
-            if (auto patch = PatchOf<wchar_t>(i, piece.text, now.text)) {
-                grown += static_cast<std::ptrdiff_t>(patch->bytes());
-                splice.textPatches.push_back(std::move(*patch));
-                std::wstring().swap(piece.text);
-            }
-        }
-        grown += static_cast<std::ptrdiff_t>(BytesOf(piece)) - was;
-    }
+    const PieceNode* node = pieceNumber(splice.index);
+    for (std::size_t i = 0; node && i < splice.pieces.size() && i < std::size_t(splice.count);
+         ++i, node = node->next())
+        grown += shrink(splice, {i, static_cast<int>(i)}, node->item);
     return grown;
 }
 
-// Gives back the data and text of the pieces from `first` on, and answers with what that adds to the memory
-// that the splice holds.
-std::ptrdiff_t Story::expand(Splice& splice, std::size_t first) const
+// The splice's piece, kept against `now`, the story's piece at `against`.
+std::ptrdiff_t Story::shrink(Splice& splice, Against which, const Piece& now) const
+{
+    std::ptrdiff_t grown = 0;
+    Piece& piece = splice.pieces[which.piece];
+    const auto was = static_cast<std::ptrdiff_t>(BytesOf(piece));
+    if (piece.data && now.data && piece.data.use_count() == 1) {
+        if (auto patch = PatchOf<char>(which.piece, which.against, *piece.data, *now.data)) {
+            grown += static_cast<std::ptrdiff_t>(patch->bytes());
+            splice.dataPatches.push_back(std::move(*patch));
+            piece.data = nullptr;
+        }
+    }
+    if (piece.kind == Kind::Text && now.kind == Kind::Text && piece.text.size() >= kShortestPatchedText) {
+        if (auto patch = PatchOf<wchar_t>(which.piece, which.against, piece.text, now.text)) {
+            grown += static_cast<std::ptrdiff_t>(patch->bytes());
+            splice.textPatches.push_back(std::move(*patch));
+            std::wstring().swap(piece.text);
+        }
+    }
+    return grown + static_cast<std::ptrdiff_t>(BytesOf(piece)) - was;
+}
+
+// Gives back the data and text of the pieces kept against those from `from` to `to`, and answers with what
+// that adds to the memory that the splice holds. `whole`, if given, is told which pieces those were.
+std::ptrdiff_t Story::expand(Splice& splice, int from, int to, std::vector<Against>* whole) const
 {
     std::ptrdiff_t grown = 0;
     const auto restore = [&](auto& patches, const auto& put) {
-        for (; !patches.empty() && patches.back().piece >= first; patches.pop_back()) {
-            const auto& patch = patches.back();
+        std::erase_if(patches, [&](const auto& patch) {
+            if (patch.against < from || patch.against >= to)
+                return false;
             Piece& piece = splice.pieces[patch.piece];
             grown -= static_cast<std::ptrdiff_t>(BytesOf(piece) + patch.bytes());
-            put(piece, patch, pieceNumber(splice.index + static_cast<int>(patch.piece))->item);
+            put(piece, patch, pieceNumber(splice.index + patch.against)->item);
             grown += static_cast<std::ptrdiff_t>(BytesOf(piece));
-        }
+            if (whole && std::ranges::find(*whole, patch.piece, &Against::piece) == whole->end())
+                whole->push_back({patch.piece, patch.against});
+            return true;
+        });
     };
     restore(splice.dataPatches, [](Piece& piece, const Patch<char>& patch, const Piece& now) {
         piece.data = std::make_shared<const std::string>(patch.applied(*now.data));

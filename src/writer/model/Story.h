@@ -3,7 +3,9 @@
 #include "writer/model/Anchors.h"
 #include "writer/model/Piece.h"
 
+#include <climits>
 #include <string_view>
+#include <vector>
 
 namespace Writer {
 
@@ -94,6 +96,11 @@ private:
     friend class LiveSpan;
     struct Splice;
     struct Undo;
+    // A piece of a splice, and the story's piece that it is kept against, counted from the splice's first.
+    struct Against {
+        std::size_t piece;
+        int against;
+    };
 
     void apply(Splice& splice);
     void applyUndoably(Splice splice);
@@ -103,8 +110,10 @@ private:
     };
     Trimmed leaveOutSame(Splice& splice) const;
     std::ptrdiff_t join(Splice& first, Splice second, int removed);
-    std::ptrdiff_t shrink(Splice& splice, std::size_t first = 0) const;
-    std::ptrdiff_t expand(Splice& splice, std::size_t first = 0) const;
+    std::ptrdiff_t shrink(Splice& splice) const;
+    std::ptrdiff_t shrink(Splice& splice, Against which, const Piece& now) const;
+    std::ptrdiff_t expand(Splice& splice, int from = INT_MIN, int to = INT_MAX,
+                          std::vector<Against>* whole = nullptr) const;
     PieceNode* pieceNumber(int index) const;
     PieceNode* firstCounting(int Counts::* what, int index) const;
     std::shared_ptr<Field> fieldAroundPiece(const Counts& before) const;

@@ -112,8 +112,21 @@ protected:
     {
         const Stretch stretch = anyStretch();
         near = stretch.start;
-        const int action = below(10);
-        if (action < 5) {
+        const int action = below(12);
+        if (action >= 10) {
+            // Long text, and long text written again nearly as it was, which a step keeps as what changed.
+            Stretch rewritten{stretch.start, std::min(stretch.start + 150, model.length() - 1)};
+            std::wstring text = model.text.substr(rewritten.start, rewritten.end - rewritten.start);
+            if (action == 10 || text.empty() || model.cutsAField(rewritten) ||
+                text.find_first_of(L"\x13\x14\x15") != text.npos) {
+                rewritten.end = rewritten.start;
+                text =
+                    L"A sentence long enough to be kept in part when it is written again, as a reference is.";
+            }
+            text[below(static_cast<int>(text.size()))] = L'w';
+            rangeAt(rewritten)->SetText(text);
+            replaceInModel(rewritten, text);
+        } else if (action < 5) {
             const std::wstring text = std::wstring(L"ab😀\rcdefg").substr(below(5), 1 + below(5));
             const bool deletes = action == 0 && stretch.start < stretch.end;
             rangeAt(stretch)->SetText(deletes ? L"" : text);
