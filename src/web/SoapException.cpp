@@ -42,7 +42,7 @@ std::string SoapStatusText(int code, std::string_view reason)
     case kMimeEnd: text = "The attachment of the server's reply is broken."; break;
     case QMWebAddresses::kRefusedAddress:
         text = "Quillmark sends nothing to another computer over a connection that others could read: the "
-               "server's address must begin with https://.";
+               "server's address must begin with \u201chttps://\u201d.";
         break;
     default: return {};
     }

@@ -575,7 +575,8 @@ TEST(SyncSignInTest, APasswordGoesToNoOtherComputerOverPlainHttp)
         Call(Operation::Authenticate, bag);
         ADD_FAILURE() << "signed in over plain HTTP";
     } catch (const CSoapException& failure) {
-        EXPECT_THAT(Translate(failure).message, HasSubstr("the server's address must begin with https://"));
+        EXPECT_THAT(Translate(failure).message,
+                    HasSubstr("the server's address must begin with \u201chttps://\u201d."));
     }
     // This computer's own loopback is nobody else's to read.
     LoopbackSyncServer server;
