@@ -110,8 +110,10 @@ void QMUpdateController::fill()
                     showDownloaded(result.file.qstring(), asPage);
                 else
                     m_contentView->setPlainText(
-                        qLocalString("Unable to locate file %@.", address) +
-                        (result.error.empty() ? QString() : "\n\n" + ToQString(result.error)));
+                        qLocalString("Unable to locate file %@.", address) + "\n\n" +
+                        (result.isErrorPage() && result.error.empty()
+                             ? qLocalString("The server answered %d for %@.", result.status, address)
+                             : ToQString(result.error)));
                 if (result)
                     QFile::remove(result.file.qstring());
             });

@@ -95,6 +95,14 @@ TEST_F(UpdatePrompt, ShowsThePageOrElseTheReadme)
                       button(prompt, "Cancel")->click();
                   }),
               0);
+
+    readme.wszReadmeUrl = address("/gone.txt"); // answered 404, as a page that isn't the notes
+    run(readme, true, [&](QDialog& prompt) {
+        EXPECT_EQ(prompt.findChild<QTextBrowser*>()->toPlainText().toStdWString(),
+                  L"Unable to locate file " + readme.wszReadmeUrl + L".\n\nThe server answered 404 for " +
+                      readme.wszReadmeUrl + L".");
+        button(prompt, "Cancel")->click();
+    });
 }
 
 TEST_F(UpdatePrompt, ThePageLoadsNothingThatItNames)
