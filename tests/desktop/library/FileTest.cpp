@@ -58,6 +58,23 @@ TEST_F(LibraryFiles, RememberTheirWindowAndSort)
     EXPECT_EQ(panes().sideBarSize(), 310);
 }
 
+TEST_F(LibraryFiles, ShowAndHideTheirGroupsAndSearchPanelInEveryWindowTogether)
+{
+    auto& other = static_cast<QMLibraryWindow&>(*newLibrary("Other.qmk").window());
+    settle();
+    for (const auto& [command, pane] :
+         {std::pair{"groups.showHide", Pane::Groups}, {"window.showHideSearch", Pane::Search}}) {
+        SCOPED_TRACE(command);
+        const bool wasOpen = other.panes().barIsOpen(pane);
+        ASSERT_EQ(window().panes().barIsOpen(pane), wasOpen);
+        ASSERT_TRUE(run(command, &window()));
+        EXPECT_NE(window().panes().barIsOpen(pane), wasOpen);
+        EXPECT_NE(other.panes().barIsOpen(pane), wasOpen);
+        other.panes().setBarOpen(pane, wasOpen);
+        EXPECT_EQ(window().panes().barIsOpen(pane), wasOpen);
+    }
+}
+
 TEST_F(LibraryFiles, OpenWithTheGroupsAsWideAsTheirNamesInALargeFont)
 {
     PreferenceDomain::application().setValues(

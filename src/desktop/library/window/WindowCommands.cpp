@@ -26,8 +26,9 @@ constexpr std::pair<DisplayMode, const Command&> kModes[] = {
     {DisplayMode::Integrated, kIntegratedMode},
 };
 
-// The search panel opens and closes in all windows together.
-struct SearchBarToggled : ApplicationBroadcast {
+// The groups and the search panel open and close in all windows together.
+struct BarToggled : ApplicationBroadcast {
+    Pane pane = Pane::Groups;
     bool open = false;
 };
 
@@ -76,11 +77,12 @@ void WindowCommands::handleBars()
 
     Controller::MessageBus& application = Controller::MessageBus::application();
     connect(&m_panes, &LibraryPanes::barOpenChanged, this, [&application](Pane pane, bool open) {
-        if (pane == Pane::Search)
-            application.Send(SearchBarToggled{.open = open});
+        application.Send(BarToggled{.pane = pane, .open = open});
     });
-    application.Listen<SearchBarToggled>(
-        this, [this](const SearchBarToggled& change) { m_panes.setBarOpen(Pane::Search, change.open); });
+    application.Listen<BarToggled>(this, [this](const BarToggled& change) {
+        if (m_panes.barIsOpen(change.pane) != change.open)
+            m_panes.setBarOpen(change.pane, change.open);
+    });
 }
 
 void WindowCommands::handleDisplayModes()
