@@ -12,6 +12,7 @@ enum class DatabaseProperty : int {
     UnfiledIncludesSmartGroups = 19,
     LayoutConfiguration = 22,
     LayoutSizes = 29,
+    ReferenceWindowLayout = 31, // "2" while the last reference window closed showed its PDF.
     SearchPanelOpen = 34,
     SyncUserId = 39,   // The id of the account that last synced the library.
     LastSyncTime = 41, // The server's time, in milliseconds, when the library last took its changes.

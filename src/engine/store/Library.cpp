@@ -46,10 +46,11 @@ constexpr qint64 kLogBetweenChanges = 16 << 20;
 // What only lays out a window can be had again, and changes as the window closes: its commit waits for no
 // flush of the disk, and closing the library, which puts the log into the file, flushes it.
 constexpr DatabaseProperty kWindowLayout[] = {
-    DatabaseProperty::WindowFrame,    DatabaseProperty::ReferenceWindowFrame,
-    DatabaseProperty::GroupsPaneOpen, DatabaseProperty::GroupsPaneWidth,
-    DatabaseProperty::DisplayMode,    DatabaseProperty::LayoutConfiguration,
-    DatabaseProperty::LayoutSizes,    DatabaseProperty::SearchPanelOpen,
+    DatabaseProperty::WindowFrame,     DatabaseProperty::ReferenceWindowFrame,
+    DatabaseProperty::GroupsPaneOpen,  DatabaseProperty::GroupsPaneWidth,
+    DatabaseProperty::DisplayMode,     DatabaseProperty::LayoutConfiguration,
+    DatabaseProperty::LayoutSizes,     DatabaseProperty::ReferenceWindowLayout,
+    DatabaseProperty::SearchPanelOpen,
     DatabaseProperty::LibrarySort, // The list's order, which the window stores as it sorts and closes.
 };
 

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
 
@@ -259,6 +260,27 @@ TEST_F(ReferenceWindow, OpensAsLargeAsTheLastOneWas)
     open(id).table().window()->resize(640, 410);
     ASSERT_TRUE(editors().closeRefWindow(id));
     EXPECT_EQ(open(id).table().window()->size(), QSize(640, 410));
+}
+
+// The next window of the library shows what the last one to close showed, the reference or its PDF; a new
+// reference shows its fields.
+TEST_F(ReferenceWindow, OpensOnThePdfOrTheReferenceAsTheLastOneClosed)
+{
+    const RecordId first = add({{Field::Title, L"Read"}}), second = add({{Field::Title, L"Next"}});
+    const auto tabs = [] { return table().window()->findChild<QTabWidget*>(); };
+    open(first);
+    ASSERT_TRUE(tabs());
+    EXPECT_EQ(tabs()->currentIndex(), 0);
+    tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(editors().closeRefWindow(first));
+    open(second);
+    EXPECT_EQ(tabs()->currentIndex(), 1);
+    newReference();
+    EXPECT_EQ(tabs()->currentIndex(), 0);
+    ASSERT_TRUE(editors().closeRefWindow({}));
+    ASSERT_TRUE(editors().closeRefWindow(second));
+    open(first);
+    EXPECT_EQ(tabs()->currentIndex(), 1);
 }
 
 // The status line shows its dates whole at a large font too, where it was cut short at its bottom.

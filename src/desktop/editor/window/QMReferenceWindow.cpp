@@ -88,6 +88,11 @@ void QMReferenceWindow::showPdfPane(bool show)
         m_tabs->setCurrentIndex(show ? 1 : 0);
 }
 
+bool QMReferenceWindow::showsPdfPane() const
+{
+    return m_tabs && m_tabs->currentIndex() == 1;
+}
+
 void QMReferenceWindow::setTitle(QString title)
 {
     m_title = title;

@@ -27,6 +27,7 @@ public:
     void addPdfPane(QWidget& pane);
     void setPdfTitle(const QString& title);
     void showPdfPane(bool show);
+    bool showsPdfPane() const;
 
 signals:
     // The window stays open unless the event is accepted.

@@ -38,6 +38,9 @@ using namespace Common::Preferences;
 namespace {
 
 constexpr auto kWindowFrame = OVServices::DatabaseProperty::ReferenceWindowFrame;
+// Whether the last window of the library to close showed the reference or its PDF.
+constexpr auto kLayout = OVServices::DatabaseProperty::ReferenceWindowLayout;
+constexpr std::string_view kReferenceLayout = "0", kPdfLayout = "2";
 
 // The library runs these for the selected record, so ours is selected first.
 constexpr std::string_view kLibraryCommands[] = {"references.email",
@@ -63,7 +66,6 @@ ReferenceWindowController::ReferenceWindowController(ILibraryWindow& library, Re
     handleCommands();
     handleMarkCommands();
     handleLibraryCommands();
-    restoreWindowFrame();
 
     connect(m_window.get(), &QMReferenceWindow::closeRequested, this,
             &ReferenceWindowController::onCloseRequested);
@@ -79,6 +81,7 @@ ReferenceWindowController::ReferenceWindowController(ILibraryWindow& library, Re
         for (const auto signal : {&EditedRecord::contentChanged, &EditedRecord::stateChanged})
             connect(&edited(), signal, this, [this] { m_pdfPane->sourceChanged(); });
     }
+    restoreWindowFrame();
     library.messages().Listen<GroupWillChange>(this, [this](GroupWillChange&) { m_followsList = false; });
     Controller::MessageBus::application().Listen<PreferencesChanged>(
         this, [this](PreferencesChanged&) { updateWindow(); });
@@ -116,6 +119,8 @@ void ReferenceWindowController::setRecordInfo(const RecordId& id)
 {
     const Field field = table().selectedField();
     id ? edited().load(id) : edited().loadNew(library().getDatabase());
+    if (!id) // A new reference has its fields to fill first.
+        m_window->showPdfPane(false);
     m_isAnnounced = static_cast<bool>(id);
     if (id && bReadIfOpenInReferenceWindow && !IsRead())
         markReadUnasked();
@@ -230,6 +235,10 @@ void ReferenceWindowController::restoreWindowFrame()
     if (GetDatabaseExtension()->GetDatabaseProperty(*library().getUserDatabase(), kWindowFrame, frame) ==
         Status::Ok)
         RestoreWindowFrame(*m_window, QByteArray::fromBase64(QByteArray::fromStdString(frame)));
+    std::string layout;
+    if (m_pdfPane && GetDatabaseExtension()->GetDatabaseProperty(*library().getUserDatabase(), kLayout,
+                                                                 layout) == Status::Ok)
+        m_window->showPdfPane(layout == kPdfLayout);
 }
 
 void ReferenceWindowController::onCloseRequested(QCloseEvent& event)
@@ -240,9 +249,13 @@ void ReferenceWindowController::onCloseRequested(QCloseEvent& event)
         return;
     if (m_pdfPane)
         m_pdfPane->saveIfChanged();
-    // A library that can't be written just doesn't remember it.
+    // A library that can't be written just doesn't remember them.
+    OVServices::IDatabase& database = *library().getUserDatabase();
     std::ignore = GetDatabaseExtension()->SetDatabaseProperty(
-        *library().getUserDatabase(), kWindowFrame, m_window->saveGeometry().toBase64().toStdString());
+        database, kWindowFrame, m_window->saveGeometry().toBase64().toStdString());
+    if (m_pdfPane)
+        std::ignore = GetDatabaseExtension()->SetDatabaseProperty(
+            database, kLayout, std::string(m_window->showsPdfPane() ? kPdfLayout : kReferenceLayout));
     QMRefsSpellChecker::getInstance().resignSpellTarget(spellCheck());
     edited().clear();
     event.accept();
