@@ -18,6 +18,8 @@ public:
     int indexTermsMenuBasedUponField() const;
 
     void OnToolsTermslistsSubmenuAction(int index) const;
+    // On the list linked to the focused field.
+    void openLinkedTermList() const { OnToolsTermslistsSubmenuAction(indexTermsMenuBasedUponField()); }
     void OnToolsDefineTermlists() const;
     void OnToolsLinkTermLists() const;
 

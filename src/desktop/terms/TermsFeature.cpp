@@ -14,6 +14,8 @@
 namespace {
 
 constexpr Command kOpenTermLists{"tools.openTermLists", "O&pen Term Lists", "", "", Command::Kind::Submenu};
+// The list linked to the focused field, or the first; Ctrl+1 goes to the word processor.
+constexpr Command kOpenTermList{"tools.openTermList", "Open T&erm List", "Ctrl+Shift+T"};
 constexpr Command kDefineTermLists{"tools.defineTermLists", "&Define Term Lists..."};
 constexpr Command kLinkTermLists{"tools.linkTermLists", "Lin&k Term Lists..."};
 constexpr Command kSubjectBibliography{"tools.subjectBibliography", "Sub&ject Bibliography..."};
@@ -25,7 +27,8 @@ TermsFeature::~TermsFeature() = default;
 
 void TermsFeature::initialize()
 {
-    CommandRegistry::add({&kOpenTermLists, &kDefineTermLists, &kLinkTermLists, &kSubjectBibliography});
+    CommandRegistry::add(
+        {&kOpenTermLists, &kOpenTermList, &kDefineTermLists, &kLinkTermLists, &kSubjectBibliography});
     // From a window of no library, such as a reference window, for the library of the focused field.
     const auto inSource = [](CommandState& state) { state.enabled = TermListFieldHelper::sourceLibrary(); };
     const auto withSource = [](const std::function<void(TermListFieldHelper&)>& act) {
@@ -43,6 +46,8 @@ void TermsFeature::initialize()
         },
         inSource);
     application.handle(
+        kOpenTermList, [withSource] { withSource(&TermListFieldHelper::openLinkedTermList); }, inSource);
+    application.handle(
         kDefineTermLists, [withSource] { withSource(&TermListFieldHelper::OnToolsDefineTermlists); },
         inSource);
     application.handle(
@@ -57,6 +62,7 @@ void TermsFeature::attach(ILibraryWindow& library)
     };
     CommandTarget& target = CommandTarget::of(&library);
     target.handleSubmenu(kOpenTermLists, [helper] { return helper->termListEntries(); }, isLocal);
+    target.handle(kOpenTermList, [helper] { helper->openLinkedTermList(); }, isLocal);
     target.handle(kDefineTermLists, [helper] { helper->OnToolsDefineTermlists(); }, isLocal);
     target.handle(kLinkTermLists, [helper] { helper->OnToolsLinkTermLists(); }, isLocal);
     target.handle(

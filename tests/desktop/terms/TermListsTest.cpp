@@ -483,6 +483,20 @@ TEST_F(TermLists, TermsAreEditedInOneStepAndInsertedIntoTheField)
         EXPECT_EQ(lists.tabs().currentIndex(), QMTermListDialogController::TermsTab);
     });
     EXPECT_TRUE(choose("tools.openTermLists", "Keywords Term List"));
+
+    // Its key opens the list of the field that has the keyboard, and the first for a field without one.
+    for (const auto& [field, name] : {std::pair{Field::Keywords, "Keywords"}, {Field::Title, "Authors"}}) {
+        activate(editor->recordView()->window());
+        ASSERT_TRUE(table.selectRow(field));
+        bool opened = false;
+        inDialog<QMTermListDialogController>([&, name](QMTermListDialogController& lists) {
+            opened = true;
+            ASSERT_TRUE(lists.currentList());
+            EXPECT_EQ(lists.currentList()->GetName(), name);
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(opened) << name;
+    }
 }
 
 TEST_F(TermLists, ASearchRowTakesTermsOfItsField)

@@ -47,6 +47,7 @@ const MenuTable kContextMenu = {
     kGoTo,
     {"&Spelling", {kShowSpelling, kCheckSpelling, "-", kCheckSpellingWhileTyping}},
     "tools.openTermLists",
+    "tools.openTermList",
     "-",
     {"File Attach&ments",
      {kAttachFile, kOpenAttachment, kSaveAttachmentAs, kConvertPdfLinks, kRenameAttachment, kRenamePdfs}},

@@ -137,6 +137,7 @@ const MenuTable kToolsMenu = {
     "tools.sync",
     "-",
     "tools.openTermLists",
+    "tools.openTermList",
     "tools.defineTermLists",
     "tools.linkTermLists",
     "-",
