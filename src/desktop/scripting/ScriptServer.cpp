@@ -114,7 +114,9 @@ EventReply runUnattended(Scripting::Request request)
             return alerts.presentBeneath(alert);
         std::string text;
         // A question, told as it stands, would seem to wait for an answer that the script can't give.
-        if (alert.buttons.size() > 1)
+        if (!alert.whenUnattended.empty())
+            informed += (informed.empty() ? "" : "\n") + Common::ToUTF8(alert.whenUnattended);
+        else if (alert.buttons.size() > 1)
             text = Common::LocalString("Quillmark would have asked this, which a script can't answer:") +
                    "\n\n" + Common::ToUTF8(alert.text);
         else if (alert.kind != Alert::Kind::Information)

@@ -23,6 +23,8 @@ struct Alert {
     QWidget* parent = nullptr;
     // The button that Escape chooses, where the buttons' titles don't say; -1 as above.
     int declining = -1;
+    // Of a question: what is done where nobody is there to answer it, which a script is told in its place.
+    std::wstring whenUnattended;
 };
 
 struct AlertAnswer {

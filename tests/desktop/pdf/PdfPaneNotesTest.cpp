@@ -10,6 +10,8 @@
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
+#include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
 #include "support/EndedProcess.h"
 #include "support/Mnemonics.h"
 #include "support/Permissions.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
+#include <QProcess>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -257,6 +260,23 @@ TEST_F(PdfPaneNotesTest, ClosingTheLibraryAsksFirstAndCancelKeepsItOpen)
     alerts.answer(L"Save");
     EXPECT_TRUE(library->canCloseLibraryDocument());
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(kSavePrompt, kSavePrompt));
+    EXPECT_EQ(notesInFile(0), 1u);
+}
+
+// A script's close saves them, as nobody can be asked, and says so rather than ask.
+TEST_F(PdfPaneNotesTest, AScriptsCloseSavesTheNotesAndSaysSo)
+{
+    Platform::EventEndpoint::shared().listen(Platform::kDesktopProgram);
+    open();
+    select(0);
+    highlightThreeLines();
+    QProcess script;
+    script.start(Platform::Folders::programs() + "/qmscript", {"close", "--document", "Papers.qmk"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.state() == QProcess::NotRunning; }, 60'000));
+    EXPECT_EQ(script.exitCode(), 0);
+    const std::string told = script.readAllStandardError().toStdString();
+    EXPECT_THAT(told, testing::HasSubstr("first.pdf, so they are saved"));
+    EXPECT_THAT(told, testing::Not(testing::HasSubstr("will be lost")));
     EXPECT_EQ(notesInFile(0), 1u);
 }
 

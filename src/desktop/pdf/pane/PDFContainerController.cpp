@@ -580,6 +580,10 @@ bool PDFContainerController::askToSave(bool closing)
     if (closing)
         question.buttons.push_back(wLocalString("Cancel"));
     question.parent = m_view->window();
+    question.whenUnattended =
+        wLocalString("Nobody could be asked about the changes to the notes in the PDF %1, so "
+                     "they are saved.",
+                     m_shortName.value(m_currentDocIdx));
     const AlertAnswer answer = PresentAlert(question);
     // Nobody to ask is no consent to losing the notes.
     if (!answer.unattended && answer.button == 2)
