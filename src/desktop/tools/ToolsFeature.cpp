@@ -62,8 +62,10 @@ void attachFindDuplicates(ILibraryWindow& library, CommandTarget& target)
         [controller] { return controller->isEnabled(); });
 }
 
+// Neither summary tells of what an online search found.
 void attachSummaries(ILibraryWindow& library, CommandTarget& target)
 {
+    const auto isLocal = [&library] { return library.displayMode() != DisplayMode::Online; };
     target.handle(
         kRecordSummary,
         [&library] {
@@ -73,14 +75,17 @@ void attachSummaries(ILibraryWindow& library, CommandTarget& target)
                     .exec();
             });
         },
-        [&library] { return library.selectedCount() > 0; });
-    target.handle(kLibrarySummary, [&library] {
-        RunReportingFailures([&] {
-            SummaryWindow(qLocalString("Library Summary"), LibrarySummaryLines(*library.getUserDatabase()),
-                          library.window())
-                .exec();
-        });
-    });
+        [&library, isLocal] { return isLocal() && library.selectedCount() == 1; });
+    target.handle(
+        kLibrarySummary,
+        [&library] {
+            RunReportingFailures([&] {
+                SummaryWindow(qLocalString("Library Summary"),
+                              LibrarySummaryLines(*library.getUserDatabase()), library.window())
+                    .exec();
+            });
+        },
+        isLocal);
 }
 
 void attachRecordUpdate(ILibraryWindow& library, CommandTarget& target)

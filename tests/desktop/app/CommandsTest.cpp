@@ -123,6 +123,12 @@ protected:
     {
         return faultsOfWhatOpens(command, window, ButtonsThatTabMisses);
     }
+    // Both, or the first alone for a command that takes one reference.
+    static void selectFor(std::string_view command, ILibraryWindow& library, const std::vector<RecordId>& ids)
+    {
+        const std::size_t count = command == "references.recordSummary" ? 1 : ids.size();
+        library.selectRecords(*GetDatabaseService()->CreateRecordList(std::span(ids).first(count)));
+    }
 };
 
 CommandDialogs::Faults CommandDialogs::faultsOfWhatOpens(std::string_view command, QWidget* window,
@@ -179,7 +185,7 @@ TEST_F(CommandDialogs, LetTabReachEveryButtonOfTheirRows)
               "tools.librarySummary", "tools.linkTermLists", "tools.onlineSearch", "tools.sortLibrary",
               "tools.subjectBibliography"}) {
             activate(library.window());
-            library.selectRecords(*GetDatabaseService()->CreateRecordList(ids));
+            selectFor(command, library, ids);
             EXPECT_THAT(buttonsThatTabMissesIn(command, library.window()), IsEmpty())
                 << command << " in layout " << order;
         }
@@ -210,7 +216,7 @@ TEST_F(CommandDialogs, GiveEachControlItsOwnKey)
           "tools.linkTermLists",       "tools.onlineSearch",      "tools.sortLibrary",
           "tools.subjectBibliography", "window.connectionStatus", "references.new"}) {
         activate(library.window());
-        library.selectRecords(*GetDatabaseService()->CreateRecordList(ids));
+        selectFor(command, library, ids);
         EXPECT_THAT(faultsOfWhatOpens(command, library.window(), shared), IsEmpty()) << command;
     }
 }
@@ -239,7 +245,7 @@ TEST_F(CommandDialogs, TakeTabAsTheEyeReadsThem)
           "tools.linkTermLists",       "tools.onlineSearch",      "tools.sortLibrary",
           "tools.subjectBibliography", "window.connectionStatus"}) {
         activate(library.window());
-        library.selectRecords(*GetDatabaseService()->CreateRecordList(ids));
+        selectFor(command, library, ids);
         EXPECT_THAT(faultsOfWhatOpens(command, library.window(), jumps), IsEmpty()) << command;
     }
 }
@@ -297,7 +303,7 @@ TEST_F(CommandDialogs, FitASmallScreenAtALargeScale)
                                 "help.customizer",
                                 "window.connectionStatus"}) {
         activate(library.window());
-        library.selectRecords(*GetDatabaseService()->CreateRecordList(ids));
+        selectFor(command, library, ids);
         EXPECT_THAT(faultsOfWhatOpens(command, library.window(), tooLarge), IsEmpty()) << command;
     }
 }

@@ -96,6 +96,28 @@ TEST_F(SummaryWindows, MatchTheLibrary)
         << "as the status line counts";
 }
 
+TEST_F(SummaryWindows, AreOfOneSelectedReferenceAndOfTheLibraryNeverOfAnOnlineSearch)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    auto& database = *library.getDatabase();
+    std::vector<RecordId> ids;
+    for (const wchar_t* title : {L"A", L"B"})
+        ids.push_back(StoreXML(database, {}, MakeRecord({{Field::Title, title}}), false));
+    library.displayRecordList(ListOfIds(ids), nullptr);
+    const auto enabled = [&](const char* command) { return stateOf(command, library.window()).enabled; };
+    for (const auto& [selected, expected] :
+         {std::pair{std::vector<RecordId>{}, false}, {{ids[0]}, true}, {ids, false}}) {
+        library.selectRecords(*ListOfIds(selected));
+        EXPECT_EQ(enabled("references.recordSummary"), expected) << selected.size() << " selected";
+    }
+    EXPECT_TRUE(enabled("tools.librarySummary"));
+
+    library.selectRecords(*ListOfIds({ids[0]}));
+    ASSERT_TRUE(library.providers().find<ILibraryGroups>()->changeMode(DisplayMode::Online));
+    EXPECT_FALSE(enabled("references.recordSummary"));
+    EXPECT_FALSE(enabled("tools.librarySummary"));
+}
+
 TEST_F(SummaryWindows, EveryToolHasItsHelpPage)
 {
     launch();
