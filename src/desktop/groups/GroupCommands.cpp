@@ -132,7 +132,7 @@ void GroupCommands::handleSettings()
             kRecentlyAddedRanges[range], [&autoSet, days] { autoSet.setRecentlyAddedRange(days); },
             [this, &autoSet, days](CommandState& state) {
                 state.checked = autoSet.settings().recentDays() == days;
-                state.enabled = m_groups.paneHasFocus() && !isOnline() && !state.checked;
+                state.enabled = m_groups.paneHasFocus() && !isOnline();
             });
     }
 }

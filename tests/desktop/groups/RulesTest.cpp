@@ -226,7 +226,8 @@ TEST_F(GroupsTest, RecentlyAddedKeepsItsRange)
     EXPECT_EQ(countOf("All References"), 5);
     EXPECT_EQ(countOf("Recently Added"), 4);
 
-    EXPECT_FALSE(runOnRow("Recently Added", "groups.recent1"));
+    EXPECT_TRUE(runOnRow("Recently Added", "groups.recent1")) << "the range shown, checked, changes nothing";
+    EXPECT_EQ(countOf("Recently Added"), 4);
     EXPECT_TRUE(runOnRow("Recently Added", "groups.recent7"));
     EXPECT_EQ(countOf("Recently Added"), 5);
     reopen();

@@ -101,6 +101,8 @@ void CAutoGroupSet::toggleUnfiledGroup()
 
 void CAutoGroupSet::setRecentlyAddedRange(int days)
 {
+    if (days == m_settings.recentDays()) // The range shown, chosen again.
+        return;
     m_settings.setRecentDays(days);
     controller().rules().ReportChange(m_recentlyAddedId);
 }
