@@ -61,11 +61,13 @@ TEST(SetSearch, RefusesWhatIsNoExpression)
         {document(""), State::Unreadable},
         {document("<set><group>a</group></set>"), State::Unreadable},
         {document(group("a") + group("a")), State::Unreadable},
-        {document(joint("r", "a", "or") + group("a")), State::Unreadable},
         {document(joint("r", "a b", "AND") + group("a") + group("b")), State::Unreadable},
         {document(joint("r", "a s", "or") + joint("s", "a r", "or") + group("a")), State::Unreadable},
         {document(group("a") + group("b")), State::SeveralRoots},
         {document(joint("r", "a b", "or") + group("a")), State::WrongOperands},
+        {document(joint("r", "a", "or") + group("a")), State::WrongOperands},
+        {document(joint("r", "s b a", "or") + joint("s", "a b", "and") + group("a") + group("b")),
+         State::WrongOperands},
         {document(leaf("r", "<operator type=\"or\"/>")), State::WrongOperands},
     };
     for (const auto& [text, state] : cases) {
@@ -84,6 +86,10 @@ TEST(SetSearch, IsFlattenedOnlyWhenTheMeaningStays)
     EXPECT_TRUE(CStorableSetSearchSpec(document(joint("r", "a s", "or") + inner)).make_query(query));
     EXPECT_THAT(query.terms(), ElementsAre(FieldsAre(SearchOp::And, "b"), FieldsAre(SearchOp::And, "c"),
                                            FieldsAre(SearchOp::Or, "a")));
+
+    CSetSearchQuery alone; // A chain of one group, which its dialog shows.
+    EXPECT_TRUE(CStorableSetSearchSpec(document(group("a"))).make_query(alone));
+    EXPECT_THAT(alone.terms(), ElementsAre(FieldsAre(SearchOp::And, "a")));
 }
 
 TEST(SetSearch, IsEvaluatedOverGroupsSetsAndSearches)

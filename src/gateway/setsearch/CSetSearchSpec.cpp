@@ -118,12 +118,12 @@ bool CSetSearchSpec::addSet(const CElement& set)
     if (!agent->term() || !set.attributes().contains(L"subset"))
         return agent->term();
 
+    // Each operand counts, so that an operator of more or fewer than two isn't read as one of two.
     const std::string subset = ToUTF8(CollapseSpaces(set.attribute(L"subset")));
-    const std::vector<std::string_view> ids = Split(subset, ' ');
-    return ids.size() >= 2 && std::ranges::all_of(std::span(ids).first(2), [&](std::string_view id) {
-               const CExpressionAgent* operand = agentNamed(std::string(id));
-               return operand && agent->AddProvider(operand->name());
-           });
+    return std::ranges::all_of(Split(subset, ' '), [&](std::string_view id) {
+        const CExpressionAgent* operand = agentNamed(std::string(id));
+        return operand && agent->AddProvider(operand->name());
+    });
 }
 
 // Null for a name that no agent can have.
