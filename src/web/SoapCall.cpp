@@ -147,6 +147,19 @@ void SoapCall::Cancel()
     m_connection->cancel();
 }
 
+SoapCall::Reporting::Reporting(SoapCall& call, int operation) : m_call(call), m_before(call.m_progress)
+{
+    if (CBasePtr<ISoapProgress> progress = ISoapProgress::MakeForOperation()) {
+        progress->SetStatusMessage(operation);
+        m_call.m_progress = std::move(progress);
+    }
+}
+
+SoapCall::Reporting::~Reporting()
+{
+    m_call.m_progress = std::move(m_before);
+}
+
 void SoapCall::Invoke(int callId, const Work& work)
 {
     InvokePrepared(callId, [&work](soap*) { return work; });

@@ -43,6 +43,20 @@ public:
     // From any thread: the waiting call ends at once and silently, and so does its work.
     void Cancel();
 
+    // While it lives, the calls report to the progress of one operation that the program makes
+    // (ISoapProgress::SetMaker), which shows the operation's text; where it makes none, to the call's own.
+    class Reporting {
+    public:
+        Reporting(SoapCall& call, int operation);
+        ~Reporting();
+        Reporting(const Reporting&) = delete;
+        Reporting& operator=(const Reporting&) = delete;
+
+    private:
+        SoapCall& m_call;
+        CBasePtr<ISoapProgress> m_before;
+    };
+
     SoapConnection& connection() const { return *m_connection; }
     // Between calls: frees what the context holds, once the work of a call given up has ended.
     void FreeMemory();

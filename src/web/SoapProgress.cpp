@@ -36,6 +36,7 @@ class CSoapProgress;
 // One for each thread that waits for calls, since a count is used by one thread at a time.
 thread_local CSoapProgress* gCurrent = nullptr;
 std::string gLastStatus = "Syncing...";
+ISoapProgress::Maker gMaker;
 
 class CSoapProgress : public CBaseObject<ISoapProgress> {
 public:
@@ -65,4 +66,14 @@ CBasePtr<ISoapProgress> ISoapProgress::CreateInstance(OVServices::IProgress* pro
     if (gCurrent)
         return gCurrent;
     return new CSoapProgress(progress);
+}
+
+void ISoapProgress::SetMaker(Maker maker)
+{
+    gMaker = std::move(maker);
+}
+
+CBasePtr<ISoapProgress> ISoapProgress::MakeForOperation()
+{
+    return gMaker ? gMaker() : nullptr;
 }

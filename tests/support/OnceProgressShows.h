@@ -16,6 +16,8 @@ public:
         bool withKeyboard = false;
         // Of work whose steps each show their own title, the step's; empty for any.
         QString title;
+        // Of work whose phases each show their own prompt, the phase's; empty for any.
+        QString prompt;
     };
 
     explicit OnceProgressShows(std::function<void(QDialog&)> action)

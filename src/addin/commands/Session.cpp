@@ -20,6 +20,7 @@
 #include "addin/link/WTServer.h"
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"
+#include "addin/online/CSoapProgress.h"
 #include "addin/online/CSoapServer.h"
 #include "addin/prefs/AddinBuild.h"
 #include "addin/prefs/QMPrefs.h"
@@ -42,6 +43,7 @@ Session::Session(Word::ApplicationPtr application) : m_preferences(QMPrefs::Addi
     WT::IServer::CreateInstance = GetActiveServer();
     CLoginDlg::InstallAsSignInPrompt();
     CProxyServerLoginDlg::InstallAsProxyPrompt();
+    CSoapProgress::Install(true);
     if (gWordApp->IsUserPresent()) {
         gAddinState = std::make_unique<WTAddinState>();
         QTimer::singleShot(0, this, &Session::DoCommonStartup);
@@ -70,6 +72,7 @@ Session::~Session()
     InkwAEHandler::sharedInstance().unregisterHandlers();
     SetSignInPrompt(nullptr);
     SetAuthorizationPrompt(nullptr);
+    CSoapProgress::Install(false);
     CSoapServer::Terminate();
     FormatResultQueue::shared().clear();
     WT::IDocument::OnAppQuit();

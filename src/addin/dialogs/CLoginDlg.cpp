@@ -1,5 +1,6 @@
 #include "addin/dialogs/CLoginDlg.h"
 
+#include "addin/document/WTProgress.h"
 #include "addin/online/CSoapServer.h"
 #include "foundation/text/Utf8.h"
 #include "web/online/OnlineLibrary.h"
@@ -74,6 +75,8 @@ void CLoginDlg::updateLoginButton()
 void CLoginDlg::InstallAsSignInPrompt()
 {
     SetSignInPrompt([](std::string& user, std::string& password, bool& remember, bool refused) {
+        // Asked while a call's meter shows.
+        const WTProgress::Hidden hidden;
         CLoginDlg dialog;
         dialog.m_refused = refused;
         dialog.m_userName = Common::UTF8ToWide(user);

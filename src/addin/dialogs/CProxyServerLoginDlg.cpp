@@ -1,5 +1,6 @@
 #include "addin/dialogs/CProxyServerLoginDlg.h"
 
+#include "addin/document/WTProgress.h"
 #include "web/SitePrefs.h"
 
 #include <QCheckBox>
@@ -60,7 +61,9 @@ void CProxyServerLoginDlg::InstallAsProxyPrompt()
 {
     SetAuthorizationPrompt([](const QString&, const QString& address, int port, QString& user,
                               QString& password, bool& remember) {
-        // What the caller proposes is not shown: the user says who they are, and whether to keep it.
+        // What the caller proposes is not shown: the user says who they are, and whether to keep it. Asked
+        // while a call's meter shows.
+        const WTProgress::Hidden hidden;
         CProxyServerLoginDlg dialog(address, port);
         if (dialog.DoModal() != DialogResult::Ok)
             return false;

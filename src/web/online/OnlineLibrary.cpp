@@ -292,6 +292,7 @@ bool CInkwSoapProxy::IsSessionUserActive()
 
 void CInkwSoapProxy::dataCall(int code, const std::function<void(CInkwSoapWorker&)>& message)
 {
+    const Web::SoapCall::Reporting reporting(m_call, code);
     IsSessionUserActive();
     Invoke(code, message);
 }
@@ -300,6 +301,7 @@ void CInkwSoapProxy::dataCall(int code, const std::function<void(CInkwSoapWorker
 
 std::string CInkwSoapProxy::HelpUrl(const std::string&)
 {
+    const Web::SoapCall::Reporting reporting(m_call, kHelpUrl);
     const auto url = std::make_shared<std::string>();
     Invoke(kHelpUrl, [url](CInkwSoapWorker& worker) { *url = worker.DoHelpUrl(); });
     return *url;
@@ -353,6 +355,7 @@ std::string CInkwSoapProxy::GetSessionID()
 
 std::string CInkwSoapProxy::ApplicationUrl()
 {
+    const Web::SoapCall::Reporting reporting(m_call, kApplicationUrl);
     const auto url = std::make_shared<std::string>();
     Invoke(kApplicationUrl, [url](CInkwSoapWorker& worker) { *url = worker.DoApplicationUrl(); });
     return *url;

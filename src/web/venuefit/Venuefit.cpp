@@ -91,6 +91,7 @@ QJsonValue Exchange(int call, const std::string& url, const std::string& request
                     OVServices::IProgress* progress)
 {
     Web::SoapCall soapCall(url, progress);
+    const Web::SoapCall::Reporting reporting(soapCall, call);
     auto answer = std::make_shared<QJsonObject>();
     soapCall.Invoke(call, [url, request, answer](soap* context) {
         const QJsonDocument document =

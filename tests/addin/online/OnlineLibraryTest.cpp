@@ -5,11 +5,16 @@
 #include "foundation/text/Utf8.h"
 #include "platform/Folders.h"
 #include "support/LaunchScript.h"
+#include "support/OnceProgressShows.h"
+#include "support/ProgressWindow.h"
 #include "support/addin/AddinTest.h"
 
 #include "support/onlinelibrary/LoopbackOnlineLibrary.h"
 #include "support/sync/TestProxy.h"
 #include "web/SitePrefs.h"
+#include "widgets/progress/QMProgressWindowController.h"
+
+#include <QPushButton>
 #include <QScopeGuard>
 
 #include <QDir>
@@ -177,6 +182,37 @@ TEST_F(OnlineLibraryTest, AStalledReplyEndsTheCallWithOneMessage)
     run("QMWFormatBibliography");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"broke off")));
     EXPECT_EQ(text(), before);
+}
+
+// The meter tells what the service is asked, and its Cancel ends the command at once, telling nothing; the
+// call given up doesn't hold back the next one.
+TEST_F(OnlineLibraryTest, ACallShowsWhatItAsksOnTheMeterWhoseCancelEndsTheCommand)
+{
+    using namespace std::chrono_literals;
+    write(L"A finch.");
+    citeOnline("zebra");
+    const std::wstring before = text();
+
+    const QMProgressWindowController::ShowDelay atOnce(0ms);
+    bool shown = false;
+    {
+        const OnceProgressShows watch(
+            [&](QDialog& window) {
+                shown = true;
+                window.findChild<QPushButton*>()->click();
+            },
+            {.prompt = "Formatting the citations and the bibliography…"});
+        online.stall(10);
+        run("QMWFormatBibliography");
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ProgressWindow(), nullptr);
+    EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+    EXPECT_EQ(text(), before);
+
+    online.stop();
+    run("QMWFormatBibliography");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not connect")));
 }
 
 TEST(QMWebRecordSetTest, RecordsSortByNumberOrWordAndTheDocumentsCopiesOfFoundOnesGo)
