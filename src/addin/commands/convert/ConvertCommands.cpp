@@ -18,8 +18,10 @@ enum class Text {
     NothingToConvert = 22048,
     SaveFirst = 22049,
     FileMissing = 22050,
+    CollectingToUnformat = 22080,
     Unformatting = 22081,
     RemovingBibliographies = 22082,
+    CollectingToConvert = 22083,
     ConvertingCitations = 22084,
     ConvertingBibliographies = 22085,
     ConvertingFigures = 22086,
@@ -82,6 +84,7 @@ void convertToPlainText(WT::IDocument& document)
     stopFormatting(document);
     const WT::stEdit edit(document, WT::UndoName::ConvertToPlainText);
     const WTProgress::Meter meter;
+    WTProgress::Begin(LoadString(Text::CollectingToConvert));
     const std::vector<WT::CitationPtr> citations = document.GetCitations();
     WTProgress::Begin(LoadString(Text::ConvertingCitations), citations.size());
     for (const WT::CitationPtr& citation : citations) {
@@ -105,6 +108,7 @@ void DoUnformatCitations()
     stopFormatting(*document);
     const WT::stEdit edit(*document, WT::UndoName::UnformatCitations);
     const WTProgress::Meter meter;
+    WTProgress::Begin(LoadString(Text::CollectingToUnformat));
 
     const Word::RangePtr selected = document->GetSelection()->Range();
     const bool wholeDocument = selected->Start() == selected->End();

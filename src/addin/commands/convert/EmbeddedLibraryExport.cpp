@@ -17,7 +17,7 @@ namespace {
 
 using ImportType = CExportMdlDlg::ImportType;
 
-enum class Text { NoCitations = 22053, Exported = 22058, Imported = 22059 };
+enum class Text { NoCitations = 22053, NotImported = 22054, Exported = 22058, Imported = 22059 };
 
 // By the old record and not by place, since the document may have been formatted while the server worked.
 void rewriteCitations(WT::IDocument& document, const std::vector<WT::Citation>& sent,
@@ -82,9 +82,9 @@ void DoExportCitations(ImportType type)
     const std::optional<WT::ImportResult> result = WT::IServer::CreateInstance()->ImportCitations(
         online ? WT::ImportMode::OpenLibrary : dialog.choice(),
         online ? std::wstring() : dialog.libraryPath(), citations);
-    // The application has told the user why it could not open or make the library.
+    // The application tells why, in its own window.
     if (!result)
-        return;
+        RefuseCommand(LoadString(Text::NotImported, CPath(dialog.libraryPath()).stem()));
     if (result->recordXML.size() == citations.size())
         rewriteCitations(*document, citations, *result);
     PresentAlert({.kind = Alert::Kind::Information,
