@@ -38,7 +38,6 @@ Namespace kNamespaces[] = {
 
 // A description or endpoint that can't be used.
 constexpr int kUnusableDescription = 39;
-constexpr const char* kInvalidSession = "Server.Authorization.InvalidSession";
 
 SignInPrompt& Prompt()
 {
@@ -135,16 +134,14 @@ void CInkwSoapWorker::DoInitEndPoint()
     m_endpoint = std::move(endpoint);
 }
 
-void CInkwSoapWorker::DoIsSessionUserActive(const std::string& user)
+int CInkwSoapWorker::DoIsSessionUserActive(const std::string& user)
 {
     DoInitEndPoint();
     begin();
     int active = 0;
     FailSoapError(QMWeb::soap_call_ns1__IsSessionUserActive(m_soap, m_endpoint.c_str(), nullptr, szVersion,
                                                             user, active));
-    // Without a session nothing else can be done: it is as if the service had refused the call.
-    if (!active)
-        throw CSoapException(CSoapException::kFault, kInvalidSession);
+    return active;
 }
 
 std::string CInkwSoapWorker::DoHelpUrl()
@@ -285,16 +282,19 @@ bool CInkwSoapProxy::IsSessionUserActive()
         m_user = email;
         m_password.clear();
     }
-    Invoke(kIsSessionUserActive,
-           [user = m_user](CInkwSoapWorker& worker) { worker.DoIsSessionUserActive(user); });
-    return true;
+    const auto active = std::make_shared<int>(0);
+    Invoke(kIsSessionUserActive, [user = m_user, active](CInkwSoapWorker& worker) {
+        *active = worker.DoIsSessionUserActive(user);
+    });
+    return *active != 0;
 }
 
 void CInkwSoapProxy::dataCall(int code, const std::function<void(CInkwSoapWorker&)>& message)
 {
     const Web::SoapCall::Reporting reporting(m_call, code);
-    IsSessionUserActive();
-    Invoke(code, message);
+    // A session that the service doesn't call active is no failure: the results stay as they were.
+    if (IsSessionUserActive())
+        Invoke(code, message);
 }
 
 // The messages write only into results of their own, which a cancelled caller no longer reads.

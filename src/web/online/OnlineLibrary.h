@@ -30,7 +30,8 @@ public:
     // Each runs one message: the shared cookies are taken before it and published after it.
     void OnSoapMessage(const std::function<void()>& message);
 
-    void DoIsSessionUserActive(const std::string& user);
+    // Non-zero when the service calls the user's session active.
+    int DoIsSessionUserActive(const std::string& user);
     std::string DoHelpUrl();
     std::vector<std::string> DoGetOutputStyles();
     std::string DoFormatBibliography(const std::string& request);
@@ -63,7 +64,7 @@ public:
     CInkwSoapProxy();
     ~CInkwSoapProxy();
 
-    // Whether the service knows the user's session; signing in first when it doesn't.
+    // Whether the service calls the user's session active; signing in first when it refuses the session.
     bool IsSessionUserActive();
     std::string HelpUrl(const std::string& topic);
     std::vector<std::string> GetOutputStyles();

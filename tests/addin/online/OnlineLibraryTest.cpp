@@ -148,6 +148,25 @@ TEST_F(OnlineLibraryTest, AnEndedSessionIsOpenedAgainSilentlyAndThenByTheUser)
     EXPECT_EQ(text(), before);
 }
 
+// A session that the service knows but doesn't call active asks nobody to sign in, and the call is not
+// made: the document stays as it was.
+TEST_F(OnlineLibraryTest, AnInactiveSessionSkipsTheCallWithoutSigningIn)
+{
+    write(L"A finch.");
+    citeOnline("zebra");
+    const std::wstring before = text();
+    online.takeRequests();
+
+    online.answerActive(false);
+    run("QMWFormatBibliography");
+    const std::vector<std::string> requests = online.takeRequests();
+    EXPECT_THAT(requests, Contains(HasSubstr("IsSessionUserActive")));
+    EXPECT_THAT(requests, Not(Contains(HasSubstr("FormatBibliography"))));
+    EXPECT_THAT(requests, Not(Contains(HasSubstr("Sign in"))));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"unavailable")));
+    EXPECT_EQ(text(), before);
+}
+
 TEST_F(OnlineLibraryTest, AFailedCallTellsOnceAndLeavesTheDocument)
 {
     write(L"A finch.");

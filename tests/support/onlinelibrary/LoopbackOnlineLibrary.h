@@ -23,6 +23,8 @@ public:
 
     // Ends every session, as the service does after a while.
     void expireSessions() { control("expire=1"); }
+    // How the session checks from now on answer for a session that the service knows.
+    void answerActive(bool active) { control(std::string("active=") + (active ? "1" : "0")); }
     // The next answer waits that long.
     void stall(int seconds) { control("stall=" + std::to_string(seconds)); }
     // The next call of that operation is answered by a fault.

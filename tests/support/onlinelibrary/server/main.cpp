@@ -51,6 +51,8 @@ struct Service {
     // What the next answers do, as /control sets it.
     int stallSeconds = 0;
     std::string fault;
+    // Whether the session check answers that a session is active.
+    bool active = true;
 };
 
 Service gService;
@@ -134,6 +136,8 @@ int Get(soap* context)
             gService.stallSeconds = std::stoi(query["stall"]);
         if (query.contains("fault"))
             gService.fault = query["fault"];
+        if (query.contains("active"))
+            gService.active = query["active"] != "0";
         return Page(context, SOAP_HTML, "text/plain", "ok");
     }
     return Page(context, 404, "text/plain", "not found");
@@ -350,7 +354,10 @@ int ns1__IsSessionUserActive(struct soap* context, std::string, std::string user
     Log("IsSessionUserActive " + username);
     if (const int status = Prepare(context, "IsSessionUserActive"))
         return status;
-    active = SignedIn(context) ? 1 : 0;
+    // A session that the service doesn't know is refused, as every call's is.
+    if (!SignedIn(context))
+        return Refuse(context);
+    active = gService.active ? 1 : 0;
     return SOAP_OK;
 }
 
