@@ -4,6 +4,7 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/strings/WordForms.h"
 #include "widgets/frames/WindowFrame.h"
+#include "widgets/tables/RowSelectionModel.h"
 
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>
@@ -16,7 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <set>
+#include <unordered_set>
 
 // The gathered terms, with the number of references of each.
 class SelectedTermsModel : public QAbstractTableModel {
@@ -70,6 +71,11 @@ QMSelectTermsController::QMSelectTermsController(SubjectBibController& controlle
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(qLocalString("Choose the terms of the subject bibliography:")));
     m_table->setModel(m_model);
+    // Sorting keeps the selection, which may be in as many pieces as half the terms.
+    QItemSelectionModel* const plain = m_table->selectionModel();
+    m_selection = new RowSelectionModel(m_model, m_table);
+    m_table->setSelectionModel(m_selection);
+    delete plain;
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->hide();
@@ -81,11 +87,21 @@ QMSelectTermsController::QMSelectTermsController(SubjectBibController& controlle
     m_table->horizontalHeader()->setSectionsClickable(true);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         // The terms that the user has selected stay so in their new places, chosen or not before.
-        std::set<std::wstring> selected;
-        for (const int row : selectedRows())
-            selected.insert(m_controller.terms()[row].sortKey);
+        std::unordered_set<std::wstring> selected;
+        std::vector<bool> selectedRanks(m_controller.terms().size());
+        for (const int row : selectedRows()) {
+            const termCriteria& term = m_controller.terms()[row];
+            if (term.keyRank >= 0 && term.keyRank < std::ssize(selectedRanks))
+                selectedRanks[term.keyRank] = true;
+            else
+                selected.insert(term.sortKey);
+        }
         m_model->sort(column, Qt::AscendingOrder);
-        selectTerms([&](const termCriteria& term) { return selected.contains(term.sortKey); });
+        selectTerms([&](const termCriteria& term) {
+            return term.keyRank >= 0 && term.keyRank < std::ssize(selectedRanks)
+                       ? bool(selectedRanks[term.keyRank])
+                       : selected.contains(term.sortKey);
+        });
     });
     // A few rows at least; the dialog opens showing many more where the screen has room (below).
     m_table->setMinimumSize(fontMetrics().averageCharWidth() * 50, fontMetrics().lineSpacing() * 6);
@@ -156,7 +172,7 @@ void QMSelectTermsController::restoreSelections()
 void QMSelectTermsController::selectTerms(const std::function<bool(const termCriteria&)>& isSelected)
 {
     // A piece for each run of rows, rather than for each row.
-    QItemSelection selection;
+    RowSelectionModel::RowRanges ranges;
     const int rows = m_model->rowCount();
     for (int row = 0; row < rows;) {
         if (!isSelected(m_controller.terms()[row])) {
@@ -166,9 +182,9 @@ void QMSelectTermsController::selectTerms(const std::function<bool(const termCri
         const int first = row;
         while (row < rows && isSelected(m_controller.terms()[row]))
             ++row;
-        selection.select(m_model->index(first, 0), m_model->index(row - 1, 1));
+        ranges.push_back({first, row - 1});
     }
-    m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_selection->selectRows(ranges, QItemSelectionModel::ClearAndSelect);
     enableButtons();
 }
 
@@ -176,14 +192,9 @@ void QMSelectTermsController::selectTerms(const std::function<bool(const termCri
 // selection's pieces: over 300,000 terms in as many pieces it takes minutes.
 std::vector<int> QMSelectTermsController::selectedRows() const
 {
-    std::vector<bool> selected(m_model->rowCount());
-    for (const QItemSelectionRange& range : m_table->selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            selected[row] = true;
-    }
     std::vector<int> rows;
-    for (int row = 0; row < std::ssize(selected); ++row) {
-        if (selected[row])
+    for (const auto& [first, last] : m_selection->selectedRowRanges()) {
+        for (int row = first; row <= last; ++row)
             rows.push_back(row);
     }
     return rows;

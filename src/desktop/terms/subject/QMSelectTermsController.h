@@ -6,6 +6,7 @@
 #include <vector>
 
 class QLabel;
+class RowSelectionModel;
 class QPushButton;
 class QTableView;
 class SubjectBibController;
@@ -38,6 +39,7 @@ private:
     SubjectBibController& m_controller;
     SelectedTermsModel* m_model;
     QTableView* m_table;
+    RowSelectionModel* m_selection;
     QLabel* m_count;
     QPushButton* m_ok;
     int m_termWidth = 0; // What the terms measured need.

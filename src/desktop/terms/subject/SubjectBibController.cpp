@@ -12,7 +12,7 @@
 #include "services/ITransformService.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
-#include <map>
+#include <unordered_map>
 
 using Settings = SubjectBibController::Settings;
 
@@ -110,7 +110,9 @@ std::wstring SubjectBibController::currentStyleName()
 
 void SubjectBibController::GatherTerms()
 {
-    std::map<std::wstring, termCriteria> found;
+    // Found by their keys' hashes and put in the keys' order once: a tree of two million terms, as a million
+    // references' keywords have, took as long again to look each up in.
+    std::unordered_map<std::wstring, termCriteria> found;
     const int count = m_records ? m_records->GetCount() : 0;
     QMProgressWindowController progress(qLocalString("Gathering the terms of the references..."), 0, count);
     progress.beginProgress();
@@ -153,6 +155,10 @@ void SubjectBibController::GatherTerms()
     m_terms.reserve(found.size());
     for (auto& [key, term] : found)
         m_terms.push_back(std::move(term));
+    found = {};
+    std::ranges::sort(m_terms, {}, &termCriteria::sortKey);
+    for (std::size_t rank = 0; rank < m_terms.size(); ++rank)
+        m_terms[rank].keyRank = static_cast<int>(rank);
     m_termSortColumn = 0;
     m_termSortAscending = true;
 }
@@ -173,10 +179,12 @@ void SubjectBibController::ToggleSortTerms(int column)
     m_termSortColumn = column;
     m_termSortAscending = ascending;
     // Terms with as many references come in the order of their keys.
-    std::ranges::sort(m_terms, [column, ascending](const termCriteria& a, const termCriteria& b) {
+    const bool ranked =
+        std::ranges::all_of(m_terms, [](const termCriteria& term) { return term.keyRank >= 0; });
+    std::ranges::sort(m_terms, [column, ascending, ranked](const termCriteria& a, const termCriteria& b) {
         if (column != 0 && a.recordCount() != b.recordCount())
             return ascending == (a.recordCount() < b.recordCount());
-        return ascending == (a.sortKey < b.sortKey);
+        return ascending == (ranked ? a.keyRank < b.keyRank : a.sortKey < b.sortKey);
     });
 }
 

@@ -18,6 +18,9 @@ struct termCriteria {
     std::vector<RecordId> records; // In the order met, none twice.
     std::wstring displayText;
     std::wstring sortKey;
+    // Its place among the gathered terms in the order of their keys, which orders them without comparing the
+    // keys; -1 for a term that wasn't gathered.
+    int keyRank = -1;
 
     int recordCount() const { return static_cast<int>(records.size()); }
 
