@@ -17,6 +17,11 @@ inline constexpr Command kPdfFind{"pdf.find", "&Find in PDF...", "", "edit-find"
 inline constexpr Command kPdfFindNext{"pdf.findNext", "Find Ne&xt in PDF", "F3", "go-down-search"};
 inline constexpr Command kPdfFindPrevious{"pdf.findPrevious", "Find Pre&vious in PDF", "Shift+F3",
                                           "go-up-search"};
+// Whether the notes are drawn: hiding them changes nothing in the file. The one in force is checked.
+inline constexpr Command kPdfShowNotes{"pdf.showAnnotations", "Show &Annotations", "", "",
+                                       Command::Kind::Toggle};
+inline constexpr Command kPdfHideNotes{"pdf.hideAnnotations", "&Hide Annotations", "", "",
+                                       Command::Kind::Toggle};
 inline constexpr Command kPdfSave{"pdf.save", "&Save PDF", "", "document-save"};
 inline constexpr Command kPdfEmail{"pdf.email", "&E-mail PDF...", "", "mail-send"};
 inline constexpr Command kPdfPrint{"pdf.print", "Print P&DF...", "", "document-print"};
@@ -27,4 +32,5 @@ inline constexpr const Command* kPdfCommands[] = {
     &kPdfRotateClockwise, &kPdfFind,         &kPdfFindNext,
     &kPdfFindPrevious,    &kPdfEmail,        &kPdfPrint,
     &kPdfGoToPage,        &kPdfZoom,         &kPdfSave,
+    &kPdfShowNotes,       &kPdfHideNotes,
 };

@@ -515,6 +515,38 @@ TEST_F(PdfPaneNotesTest, OnlyTheReadOnlyOfTwoOpenLibrariesLeavesItsToolsOff)
     end(); // While the files of its libraries are there.
 }
 
+// Hiding the notes draws and lists none, and takes no new one, in every pane; the file is as it was.
+TEST_F(PdfPaneNotesTest, HideAnnotationsHidesTheNotesWithoutChangingTheFile)
+{
+    open(false, {"Read me"});
+    select(0);
+    QWidget* window = library->window();
+    const auto listed = [&] { return window->findChild<PdfPaneView*>()->notesList().model()->rowCount(); };
+    EXPECT_TRUE(stateOf("pdf.showAnnotations", window).checked);
+    EXPECT_FALSE(stateOf("pdf.showAnnotations", window).enabled);
+    EXPECT_FALSE(stateOf("pdf.hideAnnotations", window).checked);
+    EXPECT_EQ(listed(), 1);
+
+    ASSERT_TRUE(run("pdf.hideAnnotations", window));
+    EXPECT_TRUE(layer().hidesNotes());
+    EXPECT_TRUE(stateOf("pdf.hideAnnotations", window).checked);
+    EXPECT_TRUE(stateOf("pdf.showAnnotations", window).enabled);
+    settle();
+    EXPECT_EQ(listed(), 0);
+    for (const char* tool : {"pdf.notes.squareTool", "pdf.notes.highlightTool", "pdf.notes.add"})
+        EXPECT_FALSE(stateOf(tool, window).enabled) << tool;
+    EXPECT_TRUE(stateOf("pdf.notes.selectTool", window).enabled);
+    EXPECT_FALSE(stateOf("pdf.save", window).enabled);
+    select(1);
+    EXPECT_TRUE(alerts.takeTexts().empty());
+    EXPECT_EQ(notesInFile(0), 1u);
+
+    ASSERT_TRUE(run("pdf.showAnnotations", window));
+    select(0);
+    EXPECT_FALSE(layer().hidesNotes());
+    EXPECT_EQ(listed(), 1);
+}
+
 } // namespace
 
 // Tab goes along the toolbar and on along the notes' tools, which are in no menu, then to the notes beside

@@ -273,8 +273,11 @@ void NoteLayer::setHideNotes(bool hide)
         commitEditing();
         closeNoteWindows();
         setActiveNote(nullptr);
+        if (m_tool == Tool::Note)
+            setToolMode(Tool::Text);
     }
     m_view.viewport()->update();
+    emit notesShown();
 }
 
 void NoteLayer::setActiveNote(const std::shared_ptr<PdfNote>& note)
@@ -1281,8 +1284,9 @@ void NoteLayer::registerCommands(CommandTarget& target)
 {
     const auto describeTool = [this](std::optional<NoteKind> kind) {
         return [this, kind](CommandState& state) {
-            // A read-only library leaves every tool off, the text tool too; text can still be selected.
-            state.enabled = m_view.document() && !isReadOnly();
+            // A read-only library leaves every tool off, the text tool too; text can still be selected. Notes
+            // that are hidden take none.
+            state.enabled = m_view.document() && !isReadOnly() && (!kind || !m_hideNotes);
             state.checked = state.enabled && isToolOn(kind);
         };
     };
@@ -1437,7 +1441,7 @@ void NoteLayer::registerCommands(CommandTarget& target)
             state.enabled = hasTarget([](NoteKind kind) { return kind == NoteKind::FreeText; });
         });
     target.handle(
-        kPdfAddNote, [this] { addStickyNote(); }, [this] { return !isReadOnly() && m_view.document(); });
+        kPdfAddNote, [this] { addStickyNote(); }, [this] { return canEdit() && m_view.document(); });
 }
 
 void NoteLayer::registerEditCommands(CommandTarget& target)

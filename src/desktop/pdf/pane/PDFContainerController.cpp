@@ -16,6 +16,7 @@
 #include "desktop/shell/attachments/CPdfFieldHelper.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
@@ -66,8 +67,28 @@ QString cannotOpenMessage(PdfDocument::Problem problem, const QString& path, con
 
 // The pages' own menu: what the pane does to the PDF shown, or to what is selected in it.
 const MenuTable kPagesMenu = {
-    kEditCopy,   "-", kPdfPreviousPage,           kPdfNextPage,        kPdfGoToPage, "-",      kPdfZoomIn,
-    kPdfZoomOut, "-", kPdfRotateCounterClockwise, kPdfRotateClockwise, "-",          kPdfFind, kPdfPrint,
+    kEditCopy,
+    "-",
+    kPdfPreviousPage,
+    kPdfNextPage,
+    kPdfGoToPage,
+    "-",
+    kPdfZoomIn,
+    kPdfZoomOut,
+    "-",
+    kPdfRotateCounterClockwise,
+    kPdfRotateClockwise,
+    "-",
+    kPdfShowNotes,
+    kPdfHideNotes,
+    "-",
+    kPdfFind,
+    kPdfPrint,
+};
+
+// The notes show or hide in every pane together.
+struct NotesHidden : ApplicationBroadcast {
+    bool hidden = false;
 };
 
 } // namespace
@@ -183,6 +204,10 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
     m_annotationList = new PDFAnnotationListController(m_view->notesList(), m_view->pdfView(), *m_noteLayer);
     connect(m_noteLayer, &NoteLayer::toolChanged, this, [] { CommandRouter::shared().invalidate(); });
     connect(m_noteLayer, &NoteLayer::activeNoteChanged, this, [] { CommandRouter::shared().invalidate(); });
+    Controller::MessageBus::application().Listen<NotesHidden>(this, [this](const NotesHidden& change) {
+        m_noteLayer->setHideNotes(change.hidden);
+        CommandRouter::shared().invalidate();
+    });
     m_view->installEventFilter(this);
     // By the mouse on the pages, or by the keyboard while they have it.
     view.installEventFilter(this);
@@ -269,6 +294,14 @@ void PDFContainerController::handleCommandsOn(QObject* owner)
     // Not for a reference in the Trash, whose notes can't be saved. It asks nothing: a question would offer
     // to give the notes up.
     target.handle(kPdfSave, [this] { save(); }, [this] { return canSave(); });
+    for (const auto& [command, hide] : {std::pair{&kPdfShowNotes, false}, std::pair{&kPdfHideNotes, true}}) {
+        target.handle(
+            *command, [hide] { Controller::MessageBus::application().Send(NotesHidden{.hidden = hide}); },
+            [this, hide](CommandState& state) {
+                state.checked = m_noteLayer->hidesNotes() == hide;
+                state.enabled = m_displayController->hasDocument() && !libraryIsReadOnly() && !state.checked;
+            });
+    }
     m_noteLayer->handleCommandsOn(*owner);
     if (owner != m_view)
         return;
