@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 namespace {
@@ -45,9 +46,12 @@ MetadataIndex::MetadataIndex(const QString& folder)
         return true;
     }();
     (void)configured;
-    for (int shard = 0; shard < kShards; ++shard)
-        m_shards.push_back(
-            std::make_unique<IndexShard>(QString("%1/References.%2.sqlite").arg(folder).arg(shard)));
+    // Side by side, as a find from the command line opens them all before it looks.
+    m_shards.resize(kShards);
+    eachShard([&](std::size_t shard) {
+        m_shards[shard] =
+            std::make_unique<IndexShard>(QString("%1/References.%2.sqlite").arg(folder).arg(shard));
+    });
 }
 
 QString MetadataIndex::identity() const
@@ -118,25 +122,35 @@ std::vector<MetadataIndex::Hit> MetadataIndex::find(const QString& words, int li
     const QString expression = matchExpression(words);
     if (expression.isEmpty())
         return hits;
-    for (const auto& shard : m_shards) {
-        std::vector<Hit> found = shard->find(expression, limit);
-        hits.insert(hits.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-    }
+    // Each shard on a thread of its own: a word that most records hold takes each a while to rank.
+    std::vector<std::vector<Hit>> found(m_shards.size());
+    eachShard([&](std::size_t shard) { found[shard] = m_shards[shard]->find(expression, limit); });
+    for (std::vector<Hit>& some : found)
+        hits.insert(hits.end(), std::make_move_iterator(some.begin()), std::make_move_iterator(some.end()));
     std::ranges::sort(hits, [](const Hit& a, const Hit& b) {
         return a.rank < b.rank || (a.rank == b.rank && a.file < b.file);
     });
-    // A record whose file has gone, with its library perhaps, has gone too.
-    std::erase_if(hits, [](const Hit& hit) { return !QFileInfo::exists(hit.file); });
-    if (limit != kAll && std::ssize(hits) > limit)
-        hits.resize(limit);
+    // A record whose file has gone, with its library perhaps, has gone too: the best that are still there,
+    // each file looked for only until there are enough.
+    const std::size_t most = limit == kAll ? hits.size() : static_cast<std::size_t>(std::max(limit, 0));
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < hits.size() && kept < most; ++i) {
+        if (!QFileInfo::exists(hits[i].file))
+            continue;
+        if (kept != i)
+            hits[kept] = std::move(hits[i]);
+        ++kept;
+    }
+    hits.resize(kept);
     return hits;
 }
 
 qint64 MetadataIndex::count(const QString& words) const
 {
     const QString expression = matchExpression(words);
-    qint64 count = 0;
-    for (const auto& shard : m_shards)
-        count += expression.isEmpty() ? 0 : shard->count(expression);
-    return count;
+    if (expression.isEmpty())
+        return 0;
+    std::vector<qint64> counts(m_shards.size());
+    eachShard([&](std::size_t shard) { counts[shard] = m_shards[shard]->count(expression); });
+    return std::accumulate(counts.begin(), counts.end(), qint64(0));
 }
