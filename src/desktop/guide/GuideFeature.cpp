@@ -3,6 +3,7 @@
 #include "desktop/guide/QMGSController.h"
 #include "desktop/shell/features/Providers.h"
 #include "desktop/shell/windows/BackgroundLaunch.h"
+#include "foundation/prefs/Preferences.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "widgets/commands/CommandTarget.h"
 
@@ -25,11 +26,11 @@ void GuideFeature::initialize()
 
 void GuideFeature::didFinishLaunching()
 {
-    auto& defaults = Platform::PreferenceDomain::application();
-    const QString version = QCoreApplication::applicationVersion();
-    if (BackgroundLaunch::isUnderWay() || defaults.string(kShownForVersion) == version)
+    using Common::Preferences::bShowGettingStartedR7;
+    if (BackgroundLaunch::isUnderWay() || !bShowGettingStartedR7)
         return;
-    defaults.setValueAside(kShownForVersion, version);
+    // Launching doesn't wait for the disk.
+    Platform::PreferenceDomain::application().setValueAside(bShowGettingStartedR7.key(), "0");
     guide().gsWindowStartup();
 }
 

@@ -6,12 +6,9 @@
 
 class QMGSController;
 
-// The getting-started guide, from the Help menu and once at the first launch of each version.
+// The getting-started guide, from the Help menu and once at the first launch.
 class GuideFeature : public Feature {
 public:
-    // The user default that holds the version for which the guide last opened by itself.
-    static constexpr std::string_view kShownForVersion = "GettingStartedShownForVersion";
-
     GuideFeature();
     ~GuideFeature() override;
 

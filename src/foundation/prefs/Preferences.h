@@ -91,6 +91,9 @@ inline constinit CPrefBool bShowRatingInReferenceViews{"ShowRatingInReferenceVie
 inline constinit CPrefBool bShowEmptyFields{"showEmptyFields", true};
 inline constinit CPrefBool bShowNameInRefWindow{"showNameInRefWindow", false};
 
+// Until the getting-started guide has opened by itself, at the first launch.
+inline constinit CPrefBool bShowGettingStartedR7{"ShowGettingStartedR7", true};
+
 // Sync with the online account. Its password is in the keychain, under the user name.
 inline constinit CPrefString strSyncUserName{"SyncUserName"};
 inline constinit CPrefString strSyncLibraryPath{"SyncLibraryPath"};

@@ -4,6 +4,7 @@
 #include "desktop/preferences/PreferencesController.h"
 #include "desktop/preferences/PreferencesFeature.h"
 #include "desktop/shell/features/Providers.h"
+#include "foundation/prefs/Preferences.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "support/application/ApplicationTest.h"
 
@@ -227,13 +228,11 @@ TEST_F(Guide, ClosingByItsBoxOrEscapeStopsItsTimerAndReopeningShowsTheFirstPage)
     }
 }
 
-struct GuideInTheApplication : ApplicationTest {
-    ~GuideInTheApplication() override { QCoreApplication::setApplicationVersion({}); }
-};
+using GuideInTheApplication = ApplicationTest;
 
-TEST_F(GuideInTheApplication, OpensOnceForEachVersionAndItsLinkOpensThePreferences)
+TEST_F(GuideInTheApplication, OpensOnceAtTheFirstLaunchAndItsLinkOpensThePreferences)
 {
-    QCoreApplication::setApplicationVersion("7.0.0");
+    PreferenceDomain::application().remove(Common::Preferences::bShowGettingStartedR7.key()); // a new user
     launch();
     QMGSController& guide = Providers::application().find<GuideFeature>()->guide();
     EXPECT_TRUE(guide.isVisible());
@@ -242,8 +241,7 @@ TEST_F(GuideInTheApplication, OpensOnceForEachVersionAndItsLinkOpensThePreferenc
 
     launch();
     EXPECT_FALSE(Providers::application().find<GuideFeature>()->guide().isVisible());
-    QCoreApplication::setApplicationVersion("7.1.0");
-    launch();
+    EXPECT_TRUE(run("help.gettingStarted"));
     QMGSController& again = Providers::application().find<GuideFeature>()->guide();
     EXPECT_TRUE(again.isVisible());
 

@@ -32,6 +32,8 @@ ApplicationTest::ApplicationTest()
     // A proxy that isn't there keeps tests off the web. Qt uses none for loopback servers.
     QNetworkProxy::setApplicationProxy({QNetworkProxy::HttpProxy, "127.0.0.1", 1});
     PreferenceDomain::application().clear();
+    // The getting-started guide would come before every window that a test opens.
+    PreferenceDomain::application().setValue(Common::Preferences::bShowGettingStartedR7.key(), "0");
     for (const CPath& item : CDir(CSystemPath(CSystemPath::user_documents)))
         CDir::remove(item);
 }
