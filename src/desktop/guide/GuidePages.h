@@ -7,15 +7,15 @@
 #include <optional>
 #include <vector>
 
-// What the link of a page does.
+// What the link of a page does: open a panel of the preferences, or a web page in the browser.
 struct GuideLink {
-    enum class Kind { NewLibrary, PreferencesPanel, HelpTopic };
+    enum class Kind { PreferencesPanel, WebPage };
 
     Kind kind;
     const char* title = "";       // A string key: the link's text.
     const char* description = ""; // A string key: its tooltip.
     PreferencePanel panel{};
-    const char* topic = ""; // Of the help; empty for its start.
+    const char* address = ""; // A string key, so that a translation can lead elsewhere.
 };
 
 // One page of the guide: its sides are Markdown files in the guide's folder of the shipped content.

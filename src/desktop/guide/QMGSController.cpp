@@ -4,10 +4,9 @@
 #include "desktop/preferences/PreferencesFeature.h"
 #include "desktop/shell/features/Providers.h"
 #include "foundation/strings/LocalString.h"
-#include "sharedkit/QMHelpContext.h"
 #include "widgets/Icons.h"
-#include "widgets/commands/CommandRouter.h"
 #include "widgets/frames/WindowFrame.h"
+#include "widgets/urls/QMURL.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -251,12 +250,11 @@ void QMGSController::openTextLink()
     userActed();
     const GuideLink& link = GuidePages()[m_currPageNum].link;
     switch (link.kind) {
-    case GuideLink::Kind::NewLibrary: CommandRouter::shared().run("file.new", this); break;
     case GuideLink::Kind::PreferencesPanel:
         if (auto* preferences = Providers::application().find<PreferencesFeature>())
             preferences->showPreferences(link.panel);
         break;
-    case GuideLink::Kind::HelpTopic: QMHelpContext::shared().showTopic(link.topic); break;
+    case GuideLink::Kind::WebPage: QMURL::LaunchURL(wLocalString(link.address)); break;
     }
 }
 
@@ -288,7 +286,9 @@ void QMGSController::updatePageDisplay()
     const GuidePage& page = GuidePages()[m_currPageNum];
     m_pageTextButton->setText(qLocalString(page.link.title));
     m_pageTextButton->setToolTip(qLocalString(page.link.description));
-    m_pageTextButton->show();
+    // A web page without a real address has no link.
+    m_pageTextButton->setVisible(page.link.kind != GuideLink::Kind::WebPage ||
+                                 QMURL::HasRealHost(wLocalString(page.link.address)));
     const bool flippable = isPageFlippable(m_currPageNum);
     m_pageFlipButton->setEnabled(flippable);
     m_pageFlipButton->setToolTip(flippable ? qLocalString(page.flipDescription) : QString());

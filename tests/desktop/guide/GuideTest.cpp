@@ -102,7 +102,7 @@ TEST_F(Guide, ShowsTheTextOfItsFirstPage)
 {
     auto* page = guide.findChild<GuidePageArea*>();
     ASSERT_TRUE(page);
-    EXPECT_TRUE(page->pageText().startsWith("# Your references, in one library"))
+    EXPECT_TRUE(page->pageText().startsWith("# Your library, on every computer"))
         << page->pageText().toStdString();
     auto* text = page->findChild<QLabel*>();
     ASSERT_TRUE(text);
@@ -115,7 +115,7 @@ TEST_F(Guide, ShowsTheTextOfItsFirstPage)
     guide.requestPageFlip();
     clock.settle();
     EXPECT_TRUE(text->isVisible());
-    EXPECT_TRUE(text->text().startsWith("# Groups")) << text->text().toStdString();
+    EXPECT_TRUE(text->text().startsWith("# How Sync works")) << text->text().toStdString();
 }
 
 // A page is drawn in the colours of text on a list, whatever theme the desktop turns to while it is open.
@@ -139,7 +139,7 @@ TEST_F(Guide, ItsLinkShowsWhenItHasTheKeyboard)
     for (auto* button : guide.findChildren<QPushButton*>())
         link = button->isVisible() && button->focusPolicy() != Qt::NoFocus ? button : link;
     ASSERT_TRUE(link);
-    EXPECT_EQ(link->text(), "Create a library");
+    EXPECT_EQ(link->text(), "Set up Sync");
     guide.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&guide));
     arrow("Go to the next page")->setFocus(Qt::TabFocusReason);
@@ -245,11 +245,24 @@ TEST_F(GuideInTheApplication, OpensOnceAtTheFirstLaunchAndItsLinkOpensThePrefere
     QMGSController& again = Providers::application().find<GuideFeature>()->guide();
     EXPECT_TRUE(again.isVisible());
 
-    again.clickedPage(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return again.currentPage() == 1 && !again.isUpdating(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.currentPage() == 0 && !again.isUpdating(); }, 5000));
     again.openTextLink();
     auto* preferences = Providers::application().find<PreferencesFeature>();
-    EXPECT_EQ(preferences->showPreferences().currentPanel(), PreferencePanel::TemporaryCitations);
+    EXPECT_EQ(preferences->showPreferences().currentPanel(), PreferencePanel::OnlineAccount);
+
+    // The pages of sharing and training lead to web pages, which have no real address here.
+    const auto linkShown = [&again] {
+        return std::ranges::any_of(again.findChildren<QPushButton*>(), [](const QPushButton* button) {
+            return button->isVisible() && button->focusPolicy() != Qt::NoFocus;
+        });
+    };
+    EXPECT_TRUE(linkShown());
+    for (const int page : {1, 2}) {
+        again.clickedPage(page);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return again.currentPage() == page && !again.isUpdating(); }, 5000));
+        EXPECT_FALSE(linkShown()) << page;
+    }
 }
 
 } // namespace
