@@ -15,10 +15,12 @@ struct Server {
     int (*descriptionOf)(int command); // A string's number.
 };
 
-// The online library's command in place of the desktop application's, where it has one: so that a key runs
-// the command of the library that is cited from.
-constexpr std::pair<int, int> kOnlineCommands[] = {{1, 16}, {2, 18}, {3, 17},  {5, 19},  {6, 20},  {7, 21},
-                                                   {8, 22}, {9, 23}, {10, 24}, {13, 26}, {14, 27}, {32, 33}};
+// The online library's command in place of the desktop application's, so that a key runs the command of
+// the library that is cited from; 0 where it has none, which takes the command's key and its row of the
+// keyboard settings away. Insert Note is the online library's too, as its ribbon shows.
+constexpr std::pair<int, int> kOnlineCommands[] = {
+    {3, 17}, {15, 0}, {1, 16}, {4, 0},  {6, 20}, {11, 0}, {32, 33}, {2, 18}, {40, 0},  {41, 0},
+    {42, 0}, {43, 0}, {5, 19}, {7, 21}, {8, 22}, {9, 23}, {10, 24}, {12, 0}, {13, 26}, {14, 27}};
 
 int onlineDescriptionOf(int command)
 {
@@ -28,14 +30,18 @@ int onlineDescriptionOf(int command)
 
 constexpr Server kServers[] = {
     {ServerID::Desktop, CreateServer_QM, L"Quillmark R7", L"QM.", [](int command) { return command; }},
-    {ServerID::Online, CreateServer_QMWeb, L"Quillmark online", L"QMW.", onlineDescriptionOf},
+    {ServerID::Online, CreateServer_QMWeb, L"Quillmark", L"QMW.", onlineDescriptionOf},
 };
+
+const Server& serverOf(ServerID id)
+{
+    const auto found = std::ranges::find(kServers, id, &Server::id);
+    return found == std::end(kServers) ? kServers[0] : *found;
+}
 
 const Server& activeServer()
 {
-    const auto found =
-        std::ranges::find(kServers, static_cast<ServerID>(QMPrefs::nActiveServer.value()), &Server::id);
-    return found == std::end(kServers) ? kServers[0] : *found;
+    return serverOf(static_cast<ServerID>(QMPrefs::nActiveServer.value()));
 }
 
 } // namespace
@@ -62,6 +68,12 @@ std::wstring GetActiveServerPrefix()
 
 std::wstring LoadActiveServerDescription(int command)
 {
-    const int description = activeServer().descriptionOf(command);
-    return Common::HasLocalString(std::to_string(description)) ? LoadString(description) : std::wstring();
+    return LoadServerDescription(activeServer().id, command);
+}
+
+std::wstring LoadServerDescription(ServerID server, int command)
+{
+    const int description = serverOf(server).descriptionOf(command);
+    return description != 0 && Common::HasLocalString(std::to_string(description)) ? LoadString(description)
+                                                                                   : std::wstring();
 }

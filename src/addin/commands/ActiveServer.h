@@ -12,3 +12,4 @@ std::wstring GetActiveServerName();
 std::wstring GetActiveServerPrefix();
 // Macro, an unused field, name and purpose, parted by CR. Empty when the server has no such command.
 std::wstring LoadActiveServerDescription(int command);
+std::wstring LoadServerDescription(ServerID server, int command);

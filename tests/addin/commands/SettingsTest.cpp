@@ -251,10 +251,11 @@ TEST_F(SettingsTest, ShortcutsRunTheCommandsOfTheLibraryThatIsCitedFrom)
     BindCommandKeys();
     EXPECT_EQ(macroOf('7' | kControl), L"QMWFindCitations");
     EXPECT_EQ(macroOf('1' | kControl), L"QMWGoToQuillmark");
-    EXPECT_EQ(macroOf('2' | kControl), L"QMInsertSelectedCitations"); // The online library has none.
+    EXPECT_EQ(macroOf('2' | kControl), L"") << "the online library has none";
     QMPrefs::nActiveServer = static_cast<int>(ServerID::Desktop);
     BindCommandKeys();
     EXPECT_EQ(macroOf('7' | kControl), L"QMFindCitations");
+    EXPECT_EQ(macroOf('2' | kControl), L"QMInsertSelectedCitations");
 }
 
 TEST_F(SettingsTest, PreferencesThatCanNotBeWrittenAreToldAndGoOutWithTheNextWrite)

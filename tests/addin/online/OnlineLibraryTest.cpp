@@ -301,9 +301,10 @@ TEST_F(OnlineLibraryTest, ThePreferencesChooseTheOnlineLibraryAndItsAccountAndTh
     ASSERT_TRUE(suiteVersion.open(QIODevice::ReadOnly));
     const std::string version = suiteVersion.readAll().trimmed().toStdString();
     dialogs.answer([&version](Dialog dialog) {
-        EXPECT_THAT(dialog.labels(), HasSubstr("Version " + version + ", citing from Quillmark online"));
-        // The pages that it leaves out don't make its tabs taller than those that show need.
+        EXPECT_THAT(dialog.labels(), HasSubstr("Version " + version + ", citing from Quillmark"));
+        EXPECT_THAT(dialog.labels(), Not(HasSubstr("citing from Quillmark online")));
         const auto& tabs = dialog.find<QTabWidget>();
+        // The pages that it leaves out don't make its tabs taller than those that show need.
         int tallest = 0;
         for (int tab = 0; tab < tabs.count(); ++tab)
             if (tabs.isTabVisible(tab))

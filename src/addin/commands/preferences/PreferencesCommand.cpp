@@ -56,10 +56,10 @@ constexpr Shortcut kShortcuts[] = {
 
 enum class DescriptionField { Macro = 0, Label = 2, Purpose = 3 };
 
-// Empty for a command that the active server doesn't have.
-std::wstring describe(const Shortcut& shortcut, DescriptionField field)
+// Empty for a command that the server doesn't have.
+std::wstring describe(const Shortcut& shortcut, DescriptionField field, ServerID server = GetActiveServerID())
 {
-    const std::wstring description = LoadActiveServerDescription(shortcut.command);
+    const std::wstring description = LoadServerDescription(server, shortcut.command);
     const std::vector<std::wstring_view> fields = Common::Split(description, L'\r');
     const auto index = static_cast<std::size_t>(field);
     return index < fields.size() ? std::wstring(fields[index]) : std::wstring();
@@ -93,11 +93,19 @@ void BindCommandKeys()
 {
     bool changed = false;
     for (const Shortcut& shortcut : kShortcuts) {
-        const std::wstring macro = describe(shortcut, DescriptionField::Macro);
-        if (!shortcut.isBound || macro.empty())
+        if (!shortcut.isBound)
+            continue;
+        std::wstring macro = describe(shortcut, DescriptionField::Macro);
+        int keyCode = BuildKeyCode(shortcut.preference->value());
+        // A command that the active server lacks loses the key that the desktop application's had.
+        if (macro.empty()) {
+            macro = describe(shortcut, DescriptionField::Macro, ServerID::Desktop);
+            keyCode = 0;
+        }
+        if (macro.empty())
             continue;
         try {
-            changed |= BindKey(gWordApp->KeyBindings(), macro, BuildKeyCode(shortcut.preference->value()));
+            changed |= BindKey(gWordApp->KeyBindings(), macro, keyCode);
         } catch (const Word::Error&) {
             // A key that the word processor refuses doesn't keep the others from being bound.
         }
