@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabWidget>
 
 using testing::Contains;
@@ -303,7 +304,17 @@ TEST_F(OnlineLibraryTest, ThePreferencesChooseTheOnlineLibraryAndItsAccountAndTh
     dialogs.answer([&version](Dialog dialog) {
         EXPECT_THAT(dialog.labels(), HasSubstr("Version " + version + ", citing from Quillmark"));
         EXPECT_THAT(dialog.labels(), Not(HasSubstr("citing from Quillmark online")));
+        // Its keys can be changed, of the commands that it has.
         const auto& tabs = dialog.find<QTabWidget>();
+        ASSERT_EQ(tabs.tabText(1), "Keyboard");
+        EXPECT_TRUE(tabs.isTabVisible(1));
+        std::vector<std::string> commands;
+        for (const QListWidgetItem* item :
+             tabs.widget(1)->findChild<QListWidget*>()->findItems("*", Qt::MatchWildcard))
+            commands.push_back(item->text().toStdString());
+        EXPECT_THAT(commands, Contains("Insert Note"));
+        EXPECT_THAT(commands, Not(Contains("Insert Selected Citation(s)")));
+        EXPECT_THAT(commands, Not(Contains("Find Figure(s)")));
         // The pages that it leaves out don't make its tabs taller than those that show need.
         int tallest = 0;
         for (int tab = 0; tab < tabs.count(); ++tab)

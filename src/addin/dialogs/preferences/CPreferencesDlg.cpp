@@ -63,13 +63,12 @@ CPreferencesDlg::CPreferencesDlg(std::vector<KeyboardPrefItem> shortcuts)
     m_tabs->addTab(m_keyboardPage, qLocalString("Keyboard"));
     m_tabs->addTab(makeFigurePage(), qLocalString("Figures and Tables"));
     m_tabs->addTab(makeApplicationPage(), qLocalString("Application"));
-    // What applies only to the desktop application is not offered for the online library.
-    for (const int tab : {1, 2}) {
-        m_tabs->setTabVisible(tab, !m_online);
-        // Nor do their pages make the tabs that show as tall as they are.
-        if (m_online)
-            m_tabs->widget(tab)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    }
+    // Figures are only the desktop application's, and are not offered for the online library; nor does
+    // their page make the tabs that show as tall as it is.
+    constexpr int kFigureTab = 2;
+    m_tabs->setTabVisible(kFigureTab, !m_online);
+    if (m_online)
+        m_tabs->widget(kFigureTab)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     content()->addWidget(m_tabs);
 }
 
