@@ -102,13 +102,14 @@ void ServeWindow(IProgress* progress)
 
 bool ServeUntil(IProgress* progress, const std::future<void>& end, OnCancel onCancel)
 {
+    // The window may be due as the wait begins, as after a commit that took its time.
     bool answered = true;
-    while (end.wait_for(kServeInterval) != std::future_status::ready) {
+    do {
         if (onCancel == OnCancel::Throw)
             ServeWindow(progress);
         else if (progress)
             answered = progress->CheckProgress() && answered;
-    }
+    } while (end.wait_for(kServeInterval) != std::future_status::ready);
     return answered;
 }
 

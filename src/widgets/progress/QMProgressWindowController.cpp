@@ -4,6 +4,7 @@
 #include "foundation/strings/LocalString.h"
 #include "widgets/progress/ProgressDialog.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 
 namespace {
@@ -12,7 +13,24 @@ using namespace std::chrono_literals;
 
 std::chrono::milliseconds g_showDelay = 2s;
 constexpr auto kRedrawInterval = 420ms;
-constexpr auto kEventInterval = 30ms;
+// A frame: the window waits no longer than this and the work between two reports.
+constexpr auto kEventInterval = 16ms;
+
+// When the main thread's event loop last served events, by itself or in a report: the progress of work that
+// follows other work, as a change of records follows the search for them, or a sort the change, serves them
+// as soon as it reports after that, not only once the interval since its own beginning has passed.
+QMProgressWindowController::TimePoint EventsServed()
+{
+    static QMProgressWindowController::TimePoint served = std::chrono::steady_clock::now();
+    static const bool followed = [] {
+        if (!qApp)
+            return false;
+        QObject::connect(QAbstractEventDispatcher::instance(qApp->thread()), &QAbstractEventDispatcher::awake,
+                         [] { served = std::chrono::steady_clock::now(); });
+        return true;
+    }();
+    return followed ? served : std::chrono::steady_clock::now();
+}
 
 } // namespace
 
@@ -36,7 +54,7 @@ QMProgressWindowController::QMProgressWindowController(QString prompt, int minim
       m_showDelay(g_showDelay),
       m_start(m_clock()),
       m_lastRedraw(m_start),
-      m_lastEvents(m_start)
+      m_lastEvents(std::min(m_start, EventsServed()))
 {
 }
 

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <thread>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -77,6 +79,23 @@ TEST_F(Progress, HoldsCommandsBackAndSurvivesAnEndDuringAReport)
     QTimer::singleShot(0, [&] { progress->EndProgress(); });
     while (CommandRouter::shared().isHeldBack())
         ASSERT_TRUE(progress->CheckProgress());
+}
+
+// Work that follows other work with no events served between them, as the change of records follows the
+// search for them, serves the window at its first report once the interval since they were last served has
+// passed, not only once it has passed since this work began.
+TEST_F(Progress, WorkThatFollowsOtherWorkServesTheWindowWhenItIsDue)
+{
+    QMProgressWindowController("Before").endProgress();
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(50ms); // The other work.
+    bool served = false;
+    QTimer::singleShot(0, [&] { served = true; });
+    QMProgressWindowController progress("Working");
+    progress.beginProgress();
+    EXPECT_TRUE(progress.checkProgress());
+    EXPECT_TRUE(served);
+    progress.endProgress();
 }
 
 // Work that the event loop runs a slice at a time holds the commands back only while a report serves events,
