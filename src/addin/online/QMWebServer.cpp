@@ -251,9 +251,9 @@ public:
         for (const Citation& citation : citations)
             records += ToUTF8(citation.RecordXML);
         records += "</records></xml>";
-        // The service tells how many it took: none is no success.
-        if (Translated([&] { return server().ImportEmbeddedLibrary(records); }) <= 0 && !citations.empty())
-            throw std::runtime_error(ToUTF8(LoadString(25100)));
+        // How many the service took doesn't tell a failure: it takes none of those that it holds already,
+        // as the references cited from it are.
+        Translated([&] { return server().ImportEmbeddedLibrary(records); });
         return ImportResult();
     }
 

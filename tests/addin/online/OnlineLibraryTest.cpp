@@ -363,6 +363,7 @@ TEST_F(OnlineLibraryTest, TheDocumentsRecordsGoToTheOnlineLibraryAndARefusalIsTo
     write(L"A finch.");
     citeOnline("zebra");
     online.takeRequests();
+    // The service holds the record cited from it already, and takes none: that is no refusal.
     run("QMWExportEmbeddedLibrary");
     EXPECT_THAT(online.takeRequests(), Contains("ExportEmbeddedLibrary"));
     EXPECT_THAT(alerts.takeTexts(),

@@ -176,6 +176,15 @@ std::wstring SearchedText(const std::string& xml)
     return text;
 }
 
+std::wstring NumberOf(const std::string& xml)
+{
+    QMRecord record;
+    if (!LoadXML(xml, record))
+        return {};
+    const auto found = record.fields().find(Field::RecordNumber);
+    return found == record.fields().end() ? std::wstring() : found->second.text();
+}
+
 bool Matches(const std::wstring& text, const std::string& query)
 {
     if (text.empty())
@@ -316,6 +325,13 @@ int AddRecords(const std::string& xml, std::vector<Service::Record>& records = g
                            capture.OnEnd = [end = capture.OnEnd, captured, &records] {
                                end();
                                std::string record = ToUTF8(*captured);
+                               // A record that the library holds already, by its number, isn't taken again.
+                               const std::wstring number = NumberOf(record);
+                               if (!number.empty() &&
+                                   std::ranges::any_of(records, [&](const Service::Record& held) {
+                                       return NumberOf(held.xml) == number;
+                                   }))
+                                   return;
                                std::wstring searched = SearchedText(record);
                                records.push_back({std::move(record), std::move(searched)});
                            };
