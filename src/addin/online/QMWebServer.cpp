@@ -189,11 +189,30 @@ public:
         Translated([&] { server().DisplayHelpTopic(topic); });
     }
 
-    // These two serve the ribbon and the toolbar, which must not ask the user to sign in: they answer from
-    // the favourites, which every list of the service's styles brings up to date. Without an account there
-    // are none, as the service lists none for a session that no one signed in to: not the names that stand
-    // in for favourites not yet received.
-    Texts GetStyleList() override { return hasAccount() ? QMWebGetClientFavoriteStyles() : Texts(); }
+    // The service's styles, or its favourites where it has too many to list. This serves the ribbon and the
+    // toolbar too, which must not ask the user to sign in: where the service can't be asked without, or
+    // fails, the favourites stand in. Without an account there are none, as the service lists none for a
+    // session that no one signed in to: not the names that stand in for favourites not yet received.
+    Texts GetStyleList() override
+    {
+        if (!hasAccount())
+            return {};
+        const SignInUnasked unasked;
+        std::vector<std::string> names;
+        try {
+            names = styles();
+        } catch (...) {
+            return QMWebGetClientFavoriteStyles();
+        }
+        if (names.empty() || std::ssize(names) > kMostStylesListed)
+            return QMWebGetClientFavoriteStyles();
+        Texts list;
+        for (const std::string& name : names)
+            list.push_back(UTF8ToWide(name));
+        return list;
+    }
+
+    // Answers from the favourites, which every list of the service's styles brings up to date.
 
     std::wstring GetCurrentStyle() override
     {

@@ -70,9 +70,25 @@ void SetSignInPrompt(SignInPrompt prompt)
     Prompt() = std::move(prompt);
 }
 
+namespace {
+
+int gUnasked = 0;
+
+} // namespace
+
+SignInUnasked::SignInUnasked()
+{
+    ++gUnasked;
+}
+
+SignInUnasked::~SignInUnasked()
+{
+    --gUnasked;
+}
+
 bool AskForSignIn(std::string& user, std::string& password, bool& remember, bool refused)
 {
-    return Prompt() && Prompt()(user, password, remember, refused);
+    return gUnasked == 0 && Prompt() && Prompt()(user, password, remember, refused);
 }
 
 CInkwSoapWorker::CInkwSoapWorker(soap* context) : m_soap(context)

@@ -17,6 +17,15 @@ using SignInPrompt =
 void SetSignInPrompt(SignInPrompt prompt);
 bool AskForSignIn(std::string& user, std::string& password, bool& remember, bool refused = false);
 
+// While one lives nobody is asked: a sign-in that would ask is as if the user had cancelled it.
+class SignInUnasked {
+public:
+    SignInUnasked();
+    ~SignInUnasked();
+    SignInUnasked(const SignInUnasked&) = delete;
+    SignInUnasked& operator=(const SignInUnasked&) = delete;
+};
+
 // The performing side of the online library's calls: its SOAP context, the endpoint found from the service
 // description, and the session cookies. Used only by the thread that runs a call, one call at a time.
 class CInkwSoapWorker {

@@ -485,9 +485,15 @@ TEST_F(OnlineLibraryIn2011, TheToolbarsStyleListFormatsTheDocumentInTheStyleChos
     const Office::CommandBarControlPtr box =
         word.processor().CommandBars()->FindControl(L"Quillmark.Toolbar.OutputStyles");
     ASSERT_TRUE(box);
+    // The service's own list, not the favourites that stand in for it.
+    std::vector<std::wstring> listed;
     int numbered = 0;
-    for (int index = 1; index <= box->ListCount(); ++index)
-        numbered = (box->SetListIndex(index), box->Text()) == L"Numbered" ? index : numbered;
+    for (int index = 1; index <= box->ListCount(); ++index) {
+        listed.push_back((box->SetListIndex(index), box->Text()));
+        numbered = listed.back() == L"Numbered" ? index : numbered;
+    }
+    EXPECT_THAT(listed,
+                ElementsAre(L"Select Another Style…", L"APA 6th", L"Author-Date", L"Numbered", L"Vancouver"));
     ASSERT_GT(numbered, 1);
     box->SetListIndex(numbered);
     online.expireSessions();
