@@ -81,6 +81,22 @@ CPath CAppController::LibraryPath(const std::wstring& id)
            (folder + L".qmtl").c_str();
 }
 
+std::optional<bool> CAppController::mayOpen(const CPath& copy)
+{
+    if (!Quillmark::SyncHelper::is_configured())
+        return std::nullopt;
+    m_libraries.clear();
+    try {
+        if (!Quillmark::SyncHelper::list_shared_libraries(m_details, nullptr))
+            return std::nullopt;
+    } catch (int) {
+        return std::nullopt;
+    }
+    // The copy is named by its library's id (LibraryPath).
+    const QByteArray name = QString::fromStdWString(copy.stem()).toUtf8();
+    return m_libraries.contains(QUrl::fromPercentEncoding(name).toStdWString());
+}
+
 void CAppController::openSharedLibraryCommand(QWidget* parent)
 {
     if (!listSharedLibraries(true, parent))

@@ -4,6 +4,8 @@
 #include "web/TransferDetails.h"
 #include "web/sync/SharedItems.h"
 
+#include <optional>
+
 class QWidget;
 
 // The application's side of libraries that others share with the account: Open Shared Library lists them
@@ -21,6 +23,10 @@ public:
     const QMWebSync::SharedItemMap& sharedLibraries() const { return m_libraries; }
     // False when it could not be opened, the user having been told why.
     bool openSharedLibrary(const QMWebSync::SharedItem& item);
+    // Whether the libraries shared with the account hold the one of that copy, as they are listed now.
+    // Nothing when they can't be listed, as without an account or a connection: the copy is then the
+    // user's as it stands, and its sync tells what the owner allows.
+    std::optional<bool> mayOpen(const CPath& copy);
 
     // Where the copy of the shared library of that id is kept: a folder of its own, named by the id as one
     // plain name. Empty for an id that can't name one.

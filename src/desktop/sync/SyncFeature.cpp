@@ -12,7 +12,9 @@
 #include "desktop/sync/SharingController.h"
 #include "desktop/sync/SyncAccount.h"
 #include "desktop/sync/SyncStatusController.h"
+#include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
+#include "foundation/strings/LocalString.h"
 #include "gateway/Accessors.h"
 #include "widgets/commands/CommandTarget.h"
 
@@ -48,11 +50,17 @@ void SyncFeature::initialize()
         {&kSync, &kResolveSyncConflicts, &kActivityFeed, &kShareLibrary, &kShareGroup, &kOpenSharedLibrary});
     m_app = std::make_unique<CAppController>();
     // The copy of a shared library opens by its file too, from the command line or another program.
-    QMDocumentController::shared().setOpener(FileKind::TeamLibrary, [](const CPath& path) -> ILibraryWindow* {
-        if (LibraryConversion::needsConversion(path) && !LibraryConversion::convertInPlace(path))
-            return nullptr;
-        return QMDocumentController::shared().openLibrary(path);
-    });
+    QMDocumentController::shared().setOpener(
+        FileKind::TeamLibrary, [this](const CPath& path) -> ILibraryWindow* {
+            if (m_app->mayOpen(path) == false) {
+                PresentAlert({.kind = Alert::Kind::Information,
+                              .text = wLocalString("You don't have access to this shared library.")});
+                return nullptr;
+            }
+            if (LibraryConversion::needsConversion(path) && !LibraryConversion::convertInPlace(path))
+                return nullptr;
+            return QMDocumentController::shared().openLibrary(path);
+        });
     // Not while a question is up, such as a sync's about the library that it would open.
     CommandTarget::of(qApp).handle(
         kOpenSharedLibrary, [this] { m_app->openSharedLibraryCommand(); },

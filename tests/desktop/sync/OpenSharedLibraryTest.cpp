@@ -13,6 +13,7 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
 #include "services/IPdfCollection.h"
 #include "support/Mnemonics.h"
 #include "support/application/ApplicationTest.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include <gmock/gmock.h>
@@ -182,6 +184,26 @@ TEST_F(OpenSharedLibraryTest, AMemberOpensTheSharedLibraryReadOnlyUntilTheOwnerL
     ASSERT_NE(byFile, nullptr);
     EXPECT_EQ(byFile->displayName(), LoopbackSyncServer::kUser);
     waitForSync(*byFile);
+}
+
+// As the copy of a library whose owner no longer shares it with the account.
+TEST_F(OpenSharedLibraryTest, TheCopyOfALibraryThatIsNotSharedWithTheAccountDoesNotOpen)
+{
+    share(false);
+    launch();
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(Common::UTF8ToWide(kMember),
+                                                    Common::UTF8ToWide(kMemberPassword)));
+    const CPath stranger = CAppController::LibraryPath(L"not-shared");
+    std::filesystem::create_directories(stranger.get_item(CPath::item_parent).native());
+    {
+        CBasePtr<OVServices::IDatabase> database;
+        ASSERT_EQ(GetDatabaseService()->CreateDatabase(stranger.utf8(), database), Status::Ok);
+        ASSERT_EQ(database->Close(), Status::Ok);
+    }
+    alerts.answer(L"OK");
+    EXPECT_EQ(documents().openDocumentWithContentsOfFile(stranger), nullptr);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"You don't have access to this shared library."));
+    EXPECT_EQ(documents().documentForFileName(stranger), nullptr);
 }
 
 TEST_F(OpenSharedLibraryTest, ChangesThatTheOwnerNoLongerAllowsGoOnlyWhenTheMemberAgrees)
