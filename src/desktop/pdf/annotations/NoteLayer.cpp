@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QCursor>
 #include <QFontDialog>
 #include <QIconEngine>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 
 #include <cmath>
 #include <list>
+#include <map>
 
 namespace {
 
@@ -74,6 +76,8 @@ constexpr double kMinimumSize = 8;
 class SwatchEngine : public QIconEngine {
 public:
     explicit SwatchEngine(const QColor& color) : m_color(color) {}
+    // The rainbow's, which says that a colour can be chosen, and for which note is still to say.
+    SwatchEngine() : m_rainbow(true) {}
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
     {
@@ -95,15 +99,27 @@ public:
                            QPoint(rect.width() - size.width(), rect.height() - size.height()) / 2);
         painter->scale(qreal(size.width()) / kSize.width(), qreal(size.height()) / kSize.height());
         painter->setPen(QPen(IconInk(mode), 1));
-        painter->setBrush(m_color);
+        if (mode == QIcon::Disabled)
+            painter->setOpacity(0.45);
+        if (m_rainbow) {
+            QLinearGradient rainbow(0, 0, kSize.width(), 0);
+            const QColor colors[] = {Qt::red,  QColor(255, 128, 0), Qt::yellow, Qt::green,
+                                     Qt::blue, QColor(128, 0, 128), Qt::gray,   Qt::black};
+            for (std::size_t i = 0; i < std::size(colors); ++i)
+                rainbow.setColorAt(double(i) / (std::size(colors) - 1), colors[i]);
+            painter->setBrush(rainbow);
+        } else {
+            painter->setBrush(m_color);
+        }
         painter->drawRect(QRectF(0.5, 0.5, kSize.width() - 1, kSize.height() - 1));
         painter->restore();
     }
-    QIconEngine* clone() const override { return new SwatchEngine(m_color); }
+    QIconEngine* clone() const override { return m_rainbow ? new SwatchEngine : new SwatchEngine(m_color); }
 
 private:
     static constexpr QSize kSize{24, 12};
     QColor m_color;
+    bool m_rainbow = false;
 };
 
 // A colour shown again is the same icon, as long as it is among those shown last.
@@ -119,6 +135,39 @@ QIcon swatch(const QColor& color)
     if (made.size() > kKept)
         made.pop_back();
     return made.front().second;
+}
+
+QIcon rainbowSwatch()
+{
+    static const QIcon rainbow(new SwatchEngine);
+    return rainbow;
+}
+
+// The note tool's cursor: the arrow, with the icon of the kind of note that a press makes under it.
+const QCursor& noteToolCursor(NoteKind kind)
+{
+    static std::map<NoteKind, QCursor> made;
+    if (const auto found = made.find(kind); found != made.end())
+        return found->second;
+    const auto tool = std::ranges::find(kTools, kind, &ToolRow::kind);
+    const QIcon icon = LoadIcon(tool != std::end(kTools) ? tool->command->icon : "draw-freehand");
+    constexpr int kIcon = 16;
+    QPixmap cursor(24, 40);
+    cursor.fill(Qt::transparent);
+    QPainter painter(&cursor);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF arrow[] = {{1, 1}, {1, 17}, {5, 13}, {8, 19.5}, {10.5, 18.5}, {7.5, 12}, {12.5, 12}};
+    painter.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::black);
+    painter.drawPolygon(arrow, int(std::size(arrow)));
+    // On a white ground, so that it shows over any page.
+    const QRect place(3, cursor.height() - kIcon - 1, kIcon, kIcon);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 220));
+    painter.drawRoundedRect(place.adjusted(-1, -1, 1, 1), 2, 2);
+    painter.drawPixmap(place, icon.pixmap(kIcon, kIcon));
+    painter.end();
+    return made.emplace(kind, QCursor(cursor, 1, 1)).first->second;
 }
 
 bool hasShape(NoteKind kind)
@@ -1261,12 +1310,12 @@ bool NoteLayer::setCursorFor(const PdfPointer& pointer)
             return true;
         }
     }
-    if (m_tool == Tool::Note && !isMarkupKind(m_kind) && canEdit())
-        viewport->setCursor(Qt::CrossCursor);
+    const bool blank = pointer.event && pointer.event->modifiers() == Qt::NoModifier && isBlank(pointer);
+    if (m_tool == Tool::Note && canEdit() && pointer.page >= 0 && !(isMarkupKind(m_kind) && blank))
+        viewport->setCursor(noteToolCursor(m_kind));
     else if (pick(pointer))
         viewport->setCursor(Qt::ArrowCursor);
-    else if ((m_tool == Tool::Text || isMarkupKind(m_kind)) && pointer.event &&
-             pointer.event->modifiers() == Qt::NoModifier && isBlank(pointer))
+    else if ((m_tool == Tool::Text || isMarkupKind(m_kind)) && blank)
         viewport->setCursor(Qt::OpenHandCursor);
     else
         return false;
@@ -1350,10 +1399,16 @@ void NoteLayer::registerCommands(CommandTarget& target)
                                }});
             return entries;
         },
-        [hasTarget, shownColor](CommandState& state) {
+        [this, hasTarget, shownColor](CommandState& state) {
             state.enabled = hasTarget([](NoteKind) { return true; });
+            // A note tool's colour, or the rainbow while the text or select tool is on; an empty swatch where
+            // nothing can be coloured.
             if (const QColor color = shownColor(); state.enabled && color.isValid())
                 state.icon = swatch(color);
+            else if (m_view.document() && !isReadOnly())
+                state.icon = rainbowSwatch();
+            else
+                state.icon = swatch(Qt::transparent);
         });
     target.handleSubmenu(
         kPdfNoteFill,

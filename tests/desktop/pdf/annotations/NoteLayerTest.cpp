@@ -295,8 +295,6 @@ TEST_F(NoteLayerTest, TheColourAndFillButtonsShowSwatchesOfTheColoursInUse)
         const QImage image = button(command)->icon().pixmap(24, 12).toImage();
         return image.pixelColor(image.width() / 2, image.height() / 2).rgb();
     };
-    const QImage declared = button(kPdfNoteColor)->icon().pixmap(24, 12).toImage();
-
     layer.chooseTool(NoteKind::Highlight);
     EXPECT_EQ(shown(kPdfNoteColor), QColor(Qt::yellow).rgb());
     layer.applyColor(QColor::fromRgbF(0, 0, 1));
@@ -328,9 +326,41 @@ TEST_F(NoteLayerTest, TheColourAndFillButtonsShowSwatchesOfTheColoursInUse)
     EXPECT_GT(text.lightness(), 200);
     EXPECT_EQ(dark.pixelColor(1, 12).rgb(), text.rgb());
 
+    // With the text tool and no note chosen, the rainbow, from red to black.
     layer.setActiveNote(nullptr);
-    EXPECT_EQ(button(kPdfNoteColor)->icon().pixmap(24, 12).toImage(), declared)
-        << "with the text tool and no note chosen, the declared icon";
+    const QImage rainbow = button(kPdfNoteColor)->icon().pixmap(24, 12).toImage();
+    const QColor left = rainbow.pixelColor(2, 6), right = rainbow.pixelColor(21, 6);
+    EXPECT_EQ(left.red(), 255);
+    EXPECT_EQ(left.blue(), 0);
+    EXPECT_LT(std::abs(right.red() - right.green()), 8) << "grey going to black";
+    EXPECT_LT(right.lightness(), 128);
+}
+
+// The note tool shows the arrow with its note's icon, but where a highlighter's press would move the page.
+TEST_F(NoteLayerTest, TheCursorShowsWhatAPressWouldDo)
+{
+    // Each time a point beside the last: a move to where the mouse is moves nothing.
+    int moves = 0;
+    const auto cursorAt = [&](QPointF point) {
+        QTest::mouseMove(view.viewport(), at(0, point + QPointF(++moves % 2, 0)));
+        return view.viewport()->cursor();
+    };
+    const QPointF blank{300, 200}, text{80, 722};
+    layer.chooseTool(NoteKind::Square);
+    const QCursor square = cursorAt(blank);
+    EXPECT_EQ(square.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(square.hotSpot(), QPoint(1, 1));
+    EXPECT_EQ(cursorAt(text).pixmap().toImage(), square.pixmap().toImage());
+    layer.chooseTool(NoteKind::Circle);
+    EXPECT_NE(cursorAt(blank).pixmap().toImage(), square.pixmap().toImage()) << "each kind its own icon";
+
+    layer.chooseTool(NoteKind::Highlight);
+    EXPECT_EQ(cursorAt(blank).shape(), Qt::OpenHandCursor);
+    EXPECT_EQ(cursorAt(text).shape(), Qt::BitmapCursor);
+    layer.chooseTool(std::nullopt);
+    EXPECT_EQ(cursorAt(blank).shape(), Qt::OpenHandCursor);
+    layer.setToolMode(NoteLayer::Tool::Select);
+    EXPECT_EQ(cursorAt(blank).shape(), Qt::CrossCursor);
 }
 
 TEST_F(NoteLayerTest, ALineRunsFromWhereItIsPressedToWhereItIsLetGo)
