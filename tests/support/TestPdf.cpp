@@ -62,16 +62,17 @@ std::string contentOf(const std::string& page)
     return content + "ET";
 }
 
-std::string encrypted(const std::string& plain, const std::string& password)
+std::string encrypted(const std::string& plain, const std::string& password, bool printable)
 {
+    const std::string owner = password.empty() ? "the owner's" : password;
     qpdf_data file = qpdf_init();
     qpdf_silence_errors(file);
     std::string bytes;
     if ((qpdf_read_memory(file, "plain", plain.data(), plain.size(), "") & QPDF_ERRORS) == 0 &&
         (qpdf_init_write_memory(file) & QPDF_ERRORS) == 0) {
-        qpdf_set_r6_encryption_parameters2(file, password.c_str(), password.c_str(), QPDF_TRUE, QPDF_TRUE,
-                                           QPDF_TRUE, QPDF_TRUE, QPDF_TRUE, QPDF_TRUE, qpdf_r3p_full,
-                                           QPDF_TRUE);
+        qpdf_set_r6_encryption_parameters2(file, password.c_str(), owner.c_str(), QPDF_TRUE, QPDF_TRUE,
+                                           QPDF_TRUE, QPDF_TRUE, QPDF_TRUE, QPDF_TRUE,
+                                           printable ? qpdf_r3p_full : qpdf_r3p_none, QPDF_TRUE);
         if ((qpdf_write(file) & QPDF_ERRORS) == 0)
             bytes.assign(reinterpret_cast<const char*>(qpdf_get_buffer(file)), qpdf_get_buffer_length(file));
     }
@@ -156,5 +157,5 @@ std::string TestPdf::bytes() const
                key + key + "]";
     }
     const std::string plain = pdf.finish("/Root " + root + "/Info " + information + lock);
-    return password.empty() ? plain : encrypted(plain, password);
+    return password.empty() && printable ? plain : encrypted(plain, password, printable);
 }

@@ -33,6 +33,8 @@ struct TestPdf {
     bool locked = false;
     // Encrypted (AES-256), opening with this password only.
     std::string password = {};
+    // Without it, encrypted so that it opens with no password but its owner doesn't let it be printed.
+    bool printable = true;
     // The outline's entries, each a title and the index of its page.
     std::vector<std::pair<std::string, int>> outline = {};
 

@@ -678,7 +678,80 @@ WriteResult writeDocument(const std::function<void(QPDF&)>& open,
     return result;
 }
 
+// What of an annotation that isn't a note can go along with its page into a file of that page alone: not a
+// pop-up, whose note is left, nor a link to another place in the file.
+bool goesAlong(Handle annot)
+{
+    if (!annot.isDictionary())
+        return false;
+    Handle subtype = annot.getKey("/Subtype");
+    if (subtype.isName() && subtype.getName() == "/Popup")
+        return false;
+    if (subtype.isName() && subtype.getName() == "/Link") {
+        Handle action = annot.getKey("/A");
+        return !annot.hasKey("/Dest") && action.isDictionary() && action.getKey("/S").isName() &&
+               action.getKey("/S").getName() == "/URI";
+    }
+    return true;
+}
+
 } // namespace
+
+std::string regionBytes(std::string_view bytes, int pageIndex, const QRectF& box, int rotation,
+                        const std::vector<const PdfNote*>& notes)
+{
+    try {
+        QPDF source;
+        source.setSuppressWarnings(true);
+        source.processMemoryFile("region", bytes.data(), bytes.size());
+        QPDFPageDocumentHelper sourcePages(source);
+        sourcePages.pushInheritedAttributesToPage();
+        std::vector<QPDFPageObjectHelper> pages = sourcePages.getAllPages();
+        if (pageIndex < 0 || pageIndex >= int(pages.size()) || box.isEmpty())
+            return {};
+        Handle page = pages[size_t(pageIndex)].getObjectHandle();
+        // The page's notes are those given; what else it has goes along, without what ties it to the rest
+        // of the file, which would come along with it.
+        std::vector<Handle> kept;
+        if (Handle annots = page.getKey("/Annots"); annots.isArray()) {
+            for (int i = 0; i < annots.getArrayNItems(); ++i) {
+                Handle annot = annots.getArrayItem(i);
+                if (kindOf(annot) || !goesAlong(annot))
+                    continue;
+                for (const char* tie : {"/P", "/Parent", "/Popup"})
+                    annot.removeKey(tie);
+                kept.push_back(annot);
+            }
+        }
+        page.replaceKey("/Annots", Handle::newArray(kept));
+
+        QPDF region;
+        region.emptyPDF();
+        region.setSuppressWarnings(true);
+        QPDFPageDocumentHelper regionPages(region);
+        regionPages.addPage(pages[size_t(pageIndex)], false);
+        Handle copy = regionPages.getAllPages().back().getObjectHandle();
+        // The other boxes follow the media box where there are none.
+        copy.replaceKey("/MediaBox", rectArray(box));
+        for (const char* other : {"/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"})
+            copy.removeKey(other);
+        copy.replaceKey("/Rotate", Handle::newInteger(normalizedRotation(rotation)));
+        Handle annots = copy.getKey("/Annots");
+        for (const PdfNote* note : notes)
+            annots.appendItem(annotationOf(region, *note, copy));
+        if (annots.getArrayNItems() == 0)
+            copy.removeKey("/Annots");
+
+        QPDFWriter writer(region);
+        writer.setOutputMemory();
+        writer.setStreamDataMode(qpdf_s_preserve);
+        writer.write();
+        std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
+        return std::string(reinterpret_cast<const char*>(written->getBuffer()), written->getSize());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
 WriteResult write(const QString& path, const std::vector<std::vector<WrittenNote>>& pages)
 {

@@ -60,6 +60,12 @@ struct WriteResult {
 WriteResult write(const QString& path, const std::vector<std::vector<WrittenNote>>& pages);
 WriteResult writeBytes(std::string_view bytes, const std::vector<std::vector<WrittenNote>>& pages);
 
+// A PDF of one page of the file, cut to the box (in the page's space) and turned by the degrees given, with
+// the notes given in place of the page's own and its other annotations as they draw; empty where the file
+// can't be read.
+std::string regionBytes(std::string_view bytes, int page, const QRectF& box, int rotation,
+                        const std::vector<const PdfNote*>& notes);
+
 // The content stream that draws a note in page space, and what it uses.
 QByteArray appearanceStream(const PdfNote& note);
 

@@ -1,5 +1,6 @@
 #include "desktop/pdf/annotations/NoteLayer.h"
 
+#include "desktop/pdf/annotations/AnnotationFile.h"
 #include "desktop/pdf/annotations/NoteCommands.h"
 #include "desktop/pdf/annotations/NoteGeometry.h"
 #include "desktop/pdf/annotations/NoteSettings.h"
@@ -16,6 +17,7 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QCursor>
+#include <QDataStream>
 #include <QFontDialog>
 #include <QIconEngine>
 #include <QKeyEvent>
@@ -552,6 +554,12 @@ void NoteLayer::applyFont(const QFont& font)
 
 // Copy
 
+std::shared_ptr<PdfNote> NoteLayer::copiedNote() const
+{
+    const std::shared_ptr<PdfNote> note = m_active.lock();
+    return note && m_notes && !m_hideNotes && note->isMovable() ? note : nullptr;
+}
+
 bool NoteLayer::copy()
 {
     PdfDocument* document = m_view.document();
@@ -559,17 +567,44 @@ bool NoteLayer::copy()
         return false;
     const QString text = m_view.selection().isEmpty() ? QString() : m_view.selection().text(*document);
     QImage image;
-    if (m_tool == Tool::Select && !m_selectionRect.isEmpty() && m_selectionPage >= 0)
-        image = picture(m_selectionPage, integralRect(m_selectionRect), 2 * PdfView::kPixelsPerPoint);
-    if (text.isEmpty() && image.isNull())
+    QByteArray region;
+    if (m_tool == Tool::Select && !m_selectionRect.isEmpty() && m_selectionPage >= 0) {
+        const QRectF rect = integralRect(m_selectionRect);
+        image = picture(m_selectionPage, rect, 2 * PdfView::kPixelsPerPoint);
+        if (document->allowsPrinting())
+            region = regionPdf(m_selectionPage, rect);
+    }
+    const std::shared_ptr<PdfNote> note = copiedNote();
+    if (text.isEmpty() && image.isNull() && region.isEmpty() && !note)
         return false;
     auto* data = new QMimeData;
     if (!text.isEmpty())
         data->setText(text);
+    if (!region.isEmpty())
+        data->setData(QStringLiteral("application/pdf"), region);
     if (!image.isNull())
         data->setImageData(image);
+    if (note) {
+        QByteArray properties;
+        QDataStream stream(&properties, QIODevice::WriteOnly);
+        stream << note->properties(m_notes->pageOf(note.get()));
+        data->setData(kNoteMimeType, properties);
+    }
     QApplication::clipboard()->setMimeData(data);
     return true;
+}
+
+QByteArray NoteLayer::regionPdf(int page, const QRectF& rect) const
+{
+    const PdfDocument& document = *m_view.document();
+    std::vector<const PdfNote*> shown;
+    if (m_notes && !m_hideNotes && page < m_notes->pageCount())
+        for (const std::shared_ptr<PdfNote>& note : m_notes->notes(page))
+            shown.push_back(note.get());
+    const std::string bytes = AnnotationFile::regionBytes(
+        std::string_view(document.bytes().constData(), size_t(document.bytes().size())), page, rect,
+        document.rotation(page), shown);
+    return QByteArray::fromStdString(bytes);
 }
 
 QImage NoteLayer::picture(int page, const QRectF& rect, double pixelsPerPoint) const
@@ -1508,8 +1543,8 @@ void NoteLayer::registerEditCommands(CommandTarget& target)
                 m_view.copySelection();
         },
         [this] {
-            return m_view.document() &&
-                   (!m_view.selection().isEmpty() || (m_tool == Tool::Select && !m_selectionRect.isEmpty()));
+            return m_view.document() && (!m_view.selection().isEmpty() || copiedNote() ||
+                                         (m_tool == Tool::Select && !m_selectionRect.isEmpty()));
         });
     target.handle(
         kEditDelete, [this] { removeActiveNote(); }, [this] { return activeNote() && !isReadOnly(); });

@@ -69,9 +69,11 @@ public:
     // The select tool's rectangle, page space; empty for none.
     QRectF selectionRect() const { return m_selectionRect; }
     int selectionPage() const { return m_selectionPage; }
-    // The rectangle as an image, the selected text and the active note onto the clipboard; false when there
-    // is none of them.
+    // The selected text, the rectangle as a PDF of that part of the page (where the file lets its pages be
+    // printed) and as an image, and the active note, onto the clipboard; false when there is none of them.
     bool copy();
+    // How a note goes on the clipboard: its properties, as PdfNote::fromProperties takes them.
+    static constexpr const char* kNoteMimeType = "application/x-quillmark-pdf-note";
     // A part of a page (page space) as the view shows it, with the notes unless they are hidden: for copying
     // and printing.
     QImage picture(int page, const QRectF& rect, double pixelsPerPoint) const;
@@ -154,6 +156,9 @@ private:
     void openNoteWindow(const std::shared_ptr<PdfNote>& note, bool isNew = false);
     std::optional<NoteKind> currentTool() const;
     bool canEdit() const { return !isReadOnly() && !m_hideNotes; }
+    // The active note, where Copy takes it along.
+    std::shared_ptr<PdfNote> copiedNote() const;
+    QByteArray regionPdf(int page, const QRectF& rect) const;
     // Blank page space far from any text, where a press of the text tool moves the page.
     bool isBlank(const PdfPointer& pointer) const;
 

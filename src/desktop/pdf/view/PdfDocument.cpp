@@ -93,7 +93,7 @@ std::vector<QRectF> cropBoxesOf(const QByteArray& bytes)
 
 // The file as it reads with the password, unencrypted, so that whatever reads a copy of it, on any thread,
 // needs no password; empty when the password doesn't open it.
-QByteArray decrypted(const QByteArray& bytes, const QByteArray& password)
+QByteArray decrypted(const QByteArray& bytes, const QByteArray& password, bool& allowsPrinting)
 {
     qpdf_data file = qpdf_init();
     qpdf_silence_errors(file);
@@ -102,6 +102,7 @@ QByteArray decrypted(const QByteArray& bytes, const QByteArray& password)
     if ((qpdf_read_memory(file, "pdf", bytes.constData(), bytes.size(), password.constData()) &
          QPDF_ERRORS) == 0 &&
         (qpdf_init_write_memory(file) & QPDF_ERRORS) == 0) {
+        allowsPrinting = qpdf_allow_print_low_res(file) == QPDF_TRUE;
         qpdf_set_preserve_encryption(file, QPDF_FALSE);
         qpdf_set_object_stream_mode(file, qpdf_o_preserve);
         if ((qpdf_write(file) & QPDF_ERRORS) == 0)
@@ -145,7 +146,7 @@ std::shared_ptr<PdfDocument> PdfDocument::fromBytes(QByteArray bytes, const QStr
     document->m_path = path;
     document->m_bytes = std::move(bytes);
     if (!password.isEmpty()) {
-        document->m_bytes = decrypted(document->m_bytes, password);
+        document->m_bytes = decrypted(document->m_bytes, password, document->m_allowsPrinting);
         if (document->m_bytes.isEmpty())
             return fail(Problem::WrongPassword);
     }
@@ -157,6 +158,8 @@ std::shared_ptr<PdfDocument> PdfDocument::fromBytes(QByteArray bytes, const QStr
         return fail(Problem::Damaged);
     if (document->m_poppler->isLocked())
         return fail(Problem::Encrypted);
+    if (password.isEmpty())
+        document->m_allowsPrinting = document->m_poppler->okToPrint();
     const int count = document->m_poppler->numPages();
     if (count <= 0)
         return fail(Problem::NoPages);

@@ -48,6 +48,8 @@ public:
     const QByteArray& bytes() const { return m_bytes; }
     // Main thread only.
     Poppler::Document& poppler() const { return *m_poppler; }
+    // What the file's owner lets its readers do; the file itself is read decrypted.
+    bool allowsPrinting() const { return m_allowsPrinting; }
     // The PDF version, such as {1, 7}.
     std::pair<int, int> version() const;
 
@@ -121,6 +123,7 @@ private:
 
     QString m_path;
     QByteArray m_bytes;
+    bool m_allowsPrinting = true;
     std::unique_ptr<Poppler::Document> m_poppler;
     mutable std::unique_ptr<Poppler::Document> m_textPoppler; // The copy that text() reads, once it has.
     std::vector<Page> m_pages;

@@ -1,4 +1,5 @@
 #include "desktop/pdf/annotations/NoteLayer.h"
+#include "desktop/pdf/annotations/AnnotationFile.h"
 #include "desktop/pdf/annotations/NoteCommands.h"
 #include "desktop/pdf/annotations/NoteSettings.h"
 #include "desktop/pdf/annotations/NoteWindow.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QDataStream>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -45,6 +47,19 @@ protected:
     }
     // The settings that a test's commands changed, as the highlighter's colour, don't reach the next.
     void TearDown() override { Platform::PreferenceDomain::application().clear(); }
+
+    // In place of the fixture's file.
+    void show(const TestPdf& pdf)
+    {
+        const QString file = QString::fromStdString(folder.write("other.pdf", pdf.bytes()).native());
+        document = PdfDocument::open(file);
+        ASSERT_TRUE(document);
+        notes = std::make_shared<NoteDocument>(file);
+        view.setDocument(document);
+        document->setRendersAnnotations(false);
+        layer.setNotes(notes);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.isRendered(); }));
+    }
 
     QPoint at(int page, QPointF point) const { return view.pageToViewport(page).map(point).toPoint(); }
 
@@ -416,18 +431,71 @@ TEST_F(NoteLayerTest, AReadOnlyLibraryDisablesTheToolsAndLeavesTheNotes)
     EXPECT_EQ(notes->notes(0).size(), 1u);
 }
 
-TEST_F(NoteLayerTest, CopyOfARectanglePutsAnImageOnTheClipboard)
+// The region goes as a PDF of that part of the page, with the notes drawn on it, as well as an image; on a
+// turned page too, whose region is the same part of its text.
+TEST_F(NoteLayerTest, CopyOfARectanglePutsThatPartOfThePageOnTheClipboardAsPdfAndImage)
 {
-    QApplication::clipboard()->clear();
+    for (const int rotation : {0, 90}) {
+        SCOPED_TRACE(rotation);
+        show(TestPdf{.pages = {"First line\nsecond\nthird", "Page two"}, .rotation = rotation});
+        QApplication::clipboard()->clear();
+        layer.setToolMode(NoteLayer::Tool::Select);
+        EXPECT_FALSE(enabled(kEditCopy));
+        drag(0, {60, 600}, {250, 740});
+        const QRectF region = layer.selectionRect();
+        EXPECT_FALSE(region.isEmpty());
+        notes->addNote(PdfNote::create(NoteKind::Square, {100, 620, 40, 40}), 0, "Add Note");
+        ASSERT_TRUE(enabled(kEditCopy));
+        CommandTarget::of(&view).handlerFor(kEditCopy.id)->run();
+
+        const QMimeData& copied = *QApplication::clipboard()->mimeData();
+        EXPECT_GT(qvariant_cast<QImage>(copied.imageData()).width(), 190);
+        const QByteArray pdf = copied.data("application/pdf");
+        ASSERT_FALSE(pdf.isEmpty());
+        const AnnotationFile::Contents read = AnnotationFile::readBytes(pdf.toStdString());
+        ASSERT_EQ(read.pages.size(), 1u);
+        // The smallest of whole points that holds the rectangle.
+        EXPECT_EQ(read.pages[0].mediaBox,
+                  QRectF(QPointF(std::floor(region.left()), std::floor(region.top())),
+                         QPointF(std::ceil(region.right()), std::ceil(region.bottom()))));
+        EXPECT_EQ(read.pages[0].cropBox, read.pages[0].mediaBox);
+        EXPECT_EQ(read.pages[0].rotation, rotation);
+        ASSERT_EQ(read.notes[0].size(), 1u);
+        EXPECT_EQ(read.notes[0][0].note->kind(), NoteKind::Square);
+        const std::shared_ptr<PdfDocument> part = PdfDocument::fromBytes(pdf, {});
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->text(0)->text.simplified(), document->textIn(0, read.pages[0].mediaBox).simplified());
+        EXPECT_TRUE(part->text(0)->text.contains("First line"));
+    }
+}
+
+// A file whose owner doesn't let it be printed gives the image only; a chosen note goes along as itself.
+TEST_F(NoteLayerTest, CopyGivesNoPdfOfAFileThatCantBePrintedAndTakesTheChosenNote)
+{
+    show(TestPdf{.pages = {"First line\nsecond\nthird"}, .printable = false});
+    ASSERT_FALSE(document->allowsPrinting());
     layer.setToolMode(NoteLayer::Tool::Select);
-    EXPECT_FALSE(enabled(kEditCopy));
     drag(0, {60, 600}, {250, 740});
-    EXPECT_FALSE(layer.selectionRect().isEmpty());
-    EXPECT_TRUE(enabled(kEditCopy));
     CommandTarget::of(&view).handlerFor(kEditCopy.id)->run();
-    const QImage image = QApplication::clipboard()->image();
-    EXPECT_FALSE(image.isNull());
-    EXPECT_GT(image.width(), 190);
+    EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat("application/pdf"));
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasImage());
+
+    layer.setToolMode(NoteLayer::Tool::Text);
+    auto circle = PdfNote::create(NoteKind::Circle, {100, 100, 80, 60});
+    notes->addNote(circle, 0, "Add Note");
+    EXPECT_FALSE(enabled(kEditCopy));
+    layer.setActiveNote(circle);
+    ASSERT_TRUE(enabled(kEditCopy));
+    CommandTarget::of(&view).handlerFor(kEditCopy.id)->run();
+    QVariantMap properties;
+    QDataStream stream(QApplication::clipboard()->mimeData()->data(NoteLayer::kNoteMimeType));
+    stream >> properties;
+    const std::shared_ptr<PdfNote> pasted = PdfNote::fromProperties(properties);
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->kind(), NoteKind::Circle);
+    EXPECT_EQ(pasted->bounds(), circle->bounds());
+    layer.setHideNotes(true);
+    EXPECT_FALSE(enabled(kEditCopy)) << "a hidden note isn't copied";
 }
 
 TEST_F(NoteLayerTest, OnlyTypingInANoteWindowChangesTheNote)
