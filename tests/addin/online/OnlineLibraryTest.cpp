@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 using testing::Contains;
 using testing::ElementsAre;
@@ -166,6 +167,26 @@ TEST_F(OnlineLibraryTest, AnInactiveSessionSkipsTheCallWithoutSigningIn)
     EXPECT_THAT(requests, Not(Contains(HasSubstr("Sign in"))));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"unavailable")));
     EXPECT_EQ(text(), before);
+}
+
+// The online library formats only the exclusions: they are offered as two boxes, with no other formatting.
+TEST_F(OnlineLibraryTest, EditingACitationOffersTheTwoExclusions)
+{
+    write(L"A finch ");
+    citeOnline("zebra");
+    run("QMWFormatBibliography");
+    dialogs.answer([](Dialog dialog) {
+        QTreeWidget& outline = dialog.find<QTreeWidget>();
+        outline.setCurrentItem(outline.topLevelItem(0)->child(0));
+        EXPECT_THAT(dialog.labels(), Not(HasSubstr("Formatting:")));
+        dialog.press("Exclude Author");
+        dialog.press("OK");
+    });
+    run("QMWEditCitations");
+    ASSERT_THAT(model()->GetCitations(), SizeIs(1));
+    const WT::Citation cited = model()->GetCitations()[0]->GetData().at(0);
+    EXPECT_TRUE(cited.ExcludeAuth);
+    EXPECT_FALSE(cited.ExcludeYear);
 }
 
 TEST_F(OnlineLibraryTest, AFailedCallTellsOnceAndLeavesTheDocument)

@@ -2,14 +2,17 @@
 
 #include "addin/dialogs/records/RecordPreview.h"
 #include "addin/messages/Failures.h"
+#include "addin/online/QMWebServer.h"
 #include "citation/CitationFormat.h"
 #include "citation/IServer.h"
 #include "citation/UnformattedSpec.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 
 namespace {
@@ -21,14 +24,27 @@ constexpr const char* kFormatTitles[] = {
 
 } // namespace
 
-CitationEditor::CitationEditor()
-    : m_format(new QComboBox), m_note(new QLineEdit), m_preview(new RecordPreview)
+CitationEditor::CitationEditor() : m_format(nullptr), m_note(new QLineEdit), m_preview(new RecordPreview)
 {
     auto* const page = new QWidget;
     m_form = new QFormLayout(page);
-    for (const char* title : kFormatTitles)
-        m_format->addItem(qLocalString(title));
-    m_form->addRow(qLocalString("&Formatting:"), m_format);
+    // The online library formats only the two exclusions.
+    if (WT::IServer::CreateInstance == CreateServer_QMWeb) {
+        auto* const exclusions = new QHBoxLayout;
+        addExclusion(exclusions, qLocalString("Exclude &Author"), &WT::Citation::ExcludeAuth);
+        addExclusion(exclusions, qLocalString("Exclude &Year"), &WT::Citation::ExcludeYear);
+        exclusions->addStretch();
+        m_form->addRow(exclusions);
+    } else {
+        m_format = new QComboBox;
+        for (const char* title : kFormatTitles)
+            m_format->addItem(qLocalString(title));
+        m_form->addRow(qLocalString("&Formatting:"), m_format);
+        connect(m_format, &QComboBox::activated, this, [this](int format) {
+            SetFormat(m_citation, static_cast<CitationFormat>(format));
+            emit edited(m_citation);
+        });
+    }
     addTextRow(qLocalString("&Prefix:"), &WT::Citation::Prefix);
     addTextRow(qLocalString("&Suffix:"), &WT::Citation::Suffix);
     addTextRow(qLocalString("Pa&ges:"), &WT::Citation::Pages);
@@ -38,10 +54,6 @@ CitationEditor::CitationEditor()
     m_preview->setFrameShape(QFrame::NoFrame);
     m_preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
 
-    connect(m_format, &QComboBox::activated, this, [this](int format) {
-        SetFormat(m_citation, static_cast<CitationFormat>(format));
-        emit edited(m_citation);
-    });
     connect(m_note, &QLineEdit::textEdited, this, [this](const QString& text) {
         // Without a text it would be a citation of nothing.
         if (text.isEmpty())
@@ -50,6 +62,17 @@ CitationEditor::CitationEditor()
         emit edited(m_citation);
     });
     connect(this, &QTabWidget::currentChanged, this, &CitationEditor::updatePreview);
+}
+
+void CitationEditor::addExclusion(QHBoxLayout* row, const QString& title, bool WT::Citation::* flag)
+{
+    auto* const box = new QCheckBox(title);
+    row->addWidget(box);
+    m_exclusions.emplace_back(box, flag);
+    connect(box, &QCheckBox::clicked, this, [this, flag](bool checked) {
+        m_citation.*flag = checked;
+        emit edited(m_citation);
+    });
 }
 
 void CitationEditor::addTextRow(const QString& label, std::wstring WT::Citation::* text)
@@ -68,8 +91,14 @@ void CitationEditor::display(const WT::Citation* citation)
     setEnabled(citation);
     m_citation = citation ? *citation : WT::Citation();
     const bool isNote = !m_citation.Note.empty();
-    m_format->setCurrentIndex(static_cast<int>(FormatOf(m_citation)));
-    m_format->setEnabled(!isNote);
+    if (m_format) {
+        m_format->setCurrentIndex(static_cast<int>(FormatOf(m_citation)));
+        m_format->setEnabled(!isNote);
+    }
+    for (const auto& [box, flag] : m_exclusions) {
+        box->setChecked(m_citation.*flag);
+        box->setEnabled(!isNote);
+    }
     for (const auto& [field, text] : m_textFields) {
         field->setText(ToQString(WT::UnformattedSpec::UnescapeReserved(m_citation.*text)));
         field->setEnabled(!isNote);

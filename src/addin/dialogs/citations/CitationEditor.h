@@ -4,7 +4,9 @@
 
 #include <QTabWidget>
 
+class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QFormLayout;
 class QLineEdit;
 class RecordPreview;
@@ -24,11 +26,13 @@ signals:
 
 private:
     void addTextRow(const QString& label, std::wstring WT::Citation::* text);
+    void addExclusion(QHBoxLayout* row, const QString& title, bool WT::Citation::* flag);
     void updatePreview();
 
     WT::Citation m_citation;
     QFormLayout* m_form;
-    QComboBox* m_format;
+    QComboBox* m_format; // Null for the online library, which has the exclusions alone.
+    std::vector<std::pair<QCheckBox*, bool WT::Citation::*>> m_exclusions;
     std::vector<std::pair<QLineEdit*, std::wstring WT::Citation::*>> m_textFields;
     QLineEdit* m_note;
     RecordPreview* m_preview;
