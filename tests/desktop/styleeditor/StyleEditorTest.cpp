@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -827,24 +828,12 @@ TEST_F(StyleEditor, TabReachesEveryControlOfEveryPageBeforeThePreview)
     }
 }
 
-// A no-break space keeps literal text with its field, and the field shows it apart from a space.
-// The marks of spaces and line ends are a way of looking at the templates, and a reference type chosen
-// shows its row, empty until something is typed: the style is as it was, and closing it asks nothing.
-TEST_F(StyleEditor, ShowingSpacesAndLineEndsOrAReferenceTypesRowIsNoEdit)
+// A reference type chosen shows its row, empty until something is typed: the style is as it was, and
+// closing it asks nothing.
+TEST_F(StyleEditor, AReferenceTypesRowIsNoEdit)
 {
     launch();
     QMStyleEditorController& window = edit("Vancouver");
-    const QString title = qLocalString("Show spaces and line ends");
-    int pages = 0;
-    for (int panel = 0; panel < 33; ++panel) {
-        window.showPanel(panel);
-        const auto boxes = window.currentPanel()->findChildren<QCheckBox*>();
-        if (std::ranges::find(boxes, title, &QCheckBox::text) != boxes.end()) {
-            click(window, title);
-            ++pages;
-        }
-    }
-    EXPECT_EQ(pages, 3);  // Citations, bibliography and footnotes.
     window.showPanel(12); // The bibliography's templates.
     auto& page = dynamic_cast<StyleTemplatePage&>(*window.currentPanel());
     const int rows = page.rowCount();
@@ -860,17 +849,46 @@ TEST_F(StyleEditor, ShowingSpacesAndLineEndsOrAReferenceTypesRowIsNoEdit)
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
 }
 
-TEST_F(StyleEditor, ANoBreakSpaceHasAMarkOfItsOwn)
+// A template field shows its whitespace as marks, a no-break space apart from a space, and small
+// capitals as capitals, while the text keeps its case and its faces; what is pasted as plain text takes
+// the style of where it goes.
+TEST_F(StyleEditor, TemplateFieldsShowWhitespaceAndCapitalsAsTheyKeepTheText)
 {
     launch();
-    const auto drawn = [](const QString& text) {
+    const auto drawn = [](const CStyledString& text) {
         TemplateField field;
         field.resize(200, 60);
-        field.setPlainText(text);
+        field.setTemplateText(text);
         return field.grab().toImage();
     };
-    EXPECT_NE(drawn(QString("p.%1Pages").arg(QChar(0x00A0))), drawn("p. Pages"));
-    EXPECT_EQ(drawn("p. Pages"), drawn("p. Pages"));
+    const auto plain = [](const wchar_t* text) { return CStyledString(text); };
+    EXPECT_NE(drawn(plain(L"p.\u00A0Pages")), drawn(plain(L"p. Pages")));
+    EXPECT_EQ(drawn(plain(L"p. Pages")), drawn(plain(L"p. Pages")));
+    EXPECT_NE(drawn(plain(L"Title\tPages")), drawn(plain(L"Title Pages")));
+    EXPECT_NE(drawn(plain(L"Title")), drawn(plain(L"Title ")));
+
+    CStyledString smallCaps;
+    smallCaps.AddStyledText(L"Author", TextStyle{.face = Face::SmallCaps});
+    EXPECT_EQ(drawn(smallCaps), drawn(plain(L"AUTHOR")));
+    TemplateField field;
+    field.setTemplateText(smallCaps);
+    EXPECT_EQ(field.templateText(), smallCaps);
+    EXPECT_TRUE(field.isUntouched());
+
+    CStyledString copied;
+    copied.AddStyledText(L"p.\u00A0", TextStyle{.face = Face::Italic});
+    copied.AddStyledText(L"Pages", TextStyle{});
+    TemplateField source;
+    source.setTemplateText(copied);
+    source.selectAll();
+    source.copy();
+    QTextCursor end = field.textCursor();
+    end.movePosition(QTextCursor::End);
+    field.setTextCursor(end);
+    field.pasteAsPlainText();
+    CStyledString pasted = smallCaps;
+    pasted.AddStyledText(L"p.\u00A0Pages", TextStyle{.face = Face::SmallCaps});
+    EXPECT_EQ(field.templateText(), pasted);
 }
 
 TEST_F(StyleEditor, CategoriesAreHeadingsAndTypeLines)

@@ -95,8 +95,6 @@ void StyleTemplatePage::buildControls()
     m_specials = new QComboBox;
     m_specials->addItem(qLocalString("Insert Special"));
     AddSpecialCharacters(*m_specials);
-    auto* invisibles = new WrappingCheckBox(qLocalString("Show spaces and line ends"));
-    ActionRerouter::ignore(*invisibles); // A way of looking at the templates, which changes no style.
     if (m_part != Part::Citation)
         tools->addWidget(m_RefTypes);
     else
@@ -104,7 +102,6 @@ void StyleTemplatePage::buildControls()
     tools->addWidget(m_Fields);
     tools->addWidget(m_specials);
     tools->addStretch();
-    tools->addWidget(invisibles);
     column->addLayout(tools);
     m_rowsLayout = new QVBoxLayout;
     column->addLayout(m_rowsLayout);
@@ -117,7 +114,6 @@ void StyleTemplatePage::buildControls()
     });
     connect(m_Fields, &QComboBox::activated, this, [this] { insertFrom(*m_Fields); });
     connect(m_specials, &QComboBox::activated, this, [this] { insertFrom(*m_specials); });
-    connect(invisibles, &QCheckBox::toggled, this, &TemplateField::showInvisibles);
 }
 
 void StyleTemplatePage::clearRows()

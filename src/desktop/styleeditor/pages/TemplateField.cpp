@@ -1,28 +1,45 @@
 #include "desktop/styleeditor/pages/TemplateField.h"
 
 #include "bibstyle/TemplateText.h"
+#include "desktop/shell/editing/ReferenceCommands.h"
 #include "foundation/strings/LocalString.h"
 #include "services/LocalNumbering.h"
+#include "widgets/commands/CommandTarget.h"
 #include "widgets/styledtext/StyledTextDocument.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QPainter>
+#include <QMimeData>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 
 namespace {
 
 constexpr QChar kNoBreakSpace(0x00A0);
 
-// One setting for every template field: the marks are a way of looking, not a property of a style.
-bool& invisiblesShown()
-{
-    static bool shown = false;
-    return shown;
-}
+// Shows small capitals as full capitals of the text's own size, over the formats of the layout alone: the
+// document keeps its small capitals and its case, and a position in it is one in what is shown.
+class CapitalsShown final : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString&) override
+    {
+        QTextCharFormat capitals;
+        capitals.setFontCapitalization(QFont::AllUppercase);
+        const int start = currentBlock().position();
+        for (auto piece = currentBlock().begin(); !piece.atEnd(); ++piece) {
+            const QTextFragment fragment = piece.fragment();
+            if (fragment.charFormat().fontCapitalization() == QFont::SmallCaps)
+                setFormat(fragment.position() - start, fragment.length(), capitals);
+        }
+    }
+};
 
 } // namespace
 
@@ -33,33 +50,25 @@ TemplateField::TemplateField(QWidget* parent) : QTextEdit(parent)
     // Tab goes on to the next control, as elsewhere: a tab character comes from the insert popup's Tab.
     setTabChangesFocus(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
-    applyInvisibles();
+    showInvisibles();
+    new CapitalsShown(document());
+    CommandTarget::of(this).handle(
+        kEditPasteAsPlainText, [this] { pasteAsPlainText(); }, [this] { return canPaste(); });
 }
 
-void TemplateField::showInvisibles(bool shown)
+void TemplateField::showInvisibles()
 {
-    invisiblesShown() = shown;
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (auto* field = qobject_cast<TemplateField*>(widget))
-            field->applyInvisibles();
-    }
-}
-
-void TemplateField::applyInvisibles()
-{
+    // The whitespace between groups is part of a template, so it is always seen.
     QTextOption option = document()->defaultTextOption();
-    option.setFlags(invisiblesShown()
-                        ? QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators
-                        : QTextOption::Flags());
+    option.setFlags(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
     document()->setDefaultTextOption(option);
-    viewport()->update();
 }
 
 void TemplateField::setTemplateText(const CStyledString& text)
 {
     const QSignalBlocker quiet(this);
     SetStyledText(*document(), text);
-    applyInvisibles();
+    showInvisibles();
     m_loaded = templateText();
 }
 
@@ -95,12 +104,41 @@ void TemplateField::toggleSmallCaps()
 void TemplateField::contextMenuEvent(QContextMenuEvent* event)
 {
     std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    // What is pasted here takes the style of where it goes: a template's faces are set by hand.
+    if (auto* paste = menu->findChild<QAction*>("edit-paste")) {
+        disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, this, &TemplateField::pasteAsPlainText);
+    }
     menu->addSeparator();
     QAction* smallCaps =
         menu->addAction(qLocalString("Small Capitals"), this, &TemplateField::toggleSmallCaps);
     smallCaps->setCheckable(true);
     smallCaps->setChecked(currentCharFormat().fontCapitalization() == QFont::SmallCaps);
     menu->exec(event->globalPos());
+}
+
+void TemplateField::pasteAsPlainText()
+{
+    QMimeData plain;
+    plain.setText(QApplication::clipboard()->text());
+    insertFromMimeData(&plain);
+}
+
+QMimeData* TemplateField::createMimeDataFromSelection() const
+{
+    // Qt's own fills its formats as they are read, so its plain text can't be changed: its formats are
+    // taken over into one that keeps the no-break spaces in the plain text, where they bind literal text to
+    // its field.
+    const std::unique_ptr<QMimeData> rich(QTextEdit::createMimeDataFromSelection());
+    auto* data = new QMimeData;
+    for (const QString& format : rich->formats())
+        data->setData(format, rich->data(format));
+    data->setText(textCursor()
+                      .selection()
+                      .toRawText()
+                      .replace(QChar::ParagraphSeparator, u'\n')
+                      .replace(QChar::LineSeparator, u'\n'));
+    return data;
 }
 
 void TemplateField::focusInEvent(QFocusEvent* event)
@@ -113,28 +151,6 @@ QSize TemplateField::sizeHint() const
 {
     const QSize hint = QTextEdit::sizeHint();
     return {hint.width(), fontMetrics().lineSpacing() * 4 + 2 * frameWidth() + 8};
-}
-
-void TemplateField::paintEvent(QPaintEvent* event)
-{
-    QTextEdit::paintEvent(event);
-    // A small ring under each no-break space, which Qt draws as a plain space.
-    QPainter painter(viewport());
-    painter.setPen(QPen(palette().color(QPalette::PlaceholderText), 1));
-    // The raw text, since the plain one has them as spaces.
-    const QString text = document()->toRawText();
-    for (qsizetype at = text.indexOf(kNoBreakSpace); at >= 0; at = text.indexOf(kNoBreakSpace, at + 1)) {
-        QTextCursor cursor(document());
-        cursor.setPosition(static_cast<int>(at));
-        const QRect before = cursorRect(cursor);
-        cursor.setPosition(static_cast<int>(at + 1));
-        const QRect after = cursorRect(cursor);
-        const int width =
-            after.top() == before.top() ? after.left() - before.left() : fontMetrics().horizontalAdvance(' ');
-        const int size = std::max(3, std::min(width - 1, before.height() / 4));
-        const QPoint centre(before.left() + width / 2, before.top() + before.height() * 2 / 3);
-        painter.drawEllipse(QRect(centre.x() - size / 2, centre.y() - size / 2, size, size));
-    }
 }
 
 void AddSpecialCharacters(QComboBox& popup, bool withReturn)

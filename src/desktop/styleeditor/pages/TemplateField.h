@@ -8,8 +8,8 @@
 class QComboBox;
 
 // Template text: field names, literal text and the few characters that separate groups, in the styles of
-// their runs. Tabs, spaces and line ends can be shown as marks, and a no-break space always has a mark of
-// its own, so that it can be told from a space.
+// their runs. Tabs, spaces and line ends show as marks, and a no-break space a mark of its own (Qt's), so
+// that it can be told from a space; small capitals show as capitals.
 class TemplateField : public QTextEdit {
     Q_OBJECT
 
@@ -25,11 +25,12 @@ public:
     void setGroups(const Orvane::Groups& groups, int localRefType);
     Orvane::Groups groups(int localRefType) const;
 
-    static void showInvisibles(bool shown);
     // Sets or clears small capitals on the selection, and for what is typed next.
     void toggleSmallCaps();
     // In place of the selection, as typing would.
     void insert(const QString& text);
+    // The clipboard's text, in the style of the insertion point.
+    void pasteAsPlainText();
 
 signals:
     void becameFocused(TemplateField* field);
@@ -37,11 +38,11 @@ signals:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
     QSize sizeHint() const override;
 
 private:
-    void applyInvisibles();
+    void showInvisibles();
 
     CStyledString m_loaded;
 };
