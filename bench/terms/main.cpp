@@ -111,7 +111,7 @@ void measureWindows(Bench& bench, const CPath& path)
     const auto authors = lists->GetListByName("Authors");
     std::vector<int> everyTerm(authors->GetTermCount());
     std::iota(everyTerm.begin(), everyTerm.end(), 0);
-    ThrowOnError(authors->DeleteTerms(everyTerm));
+    ThrowOnError(authors->DeleteTerms(everyTerm, nullptr));
     int added = 0;
     bench.time("update the Authors list from all references", kRecords, 2000, [&] {
         ThrowOnError(authors->AddTermsFromRecords(*all, authors->GetLinkedFields(), nullptr, added));

@@ -70,7 +70,8 @@ public:
     // Passes over those that CanAddTerm refuses.
     virtual Status AddTerms(std::span<const Term> terms, int& added) = 0;
     virtual Status ReplaceTerm(std::string_view oldText, const Term& term) = 0;
-    virtual Status DeleteTerms(std::span<const int> indexes) = 0;
+    // The progress, which may be null, is told of no steps: it shows that the work goes on.
+    virtual Status DeleteTerms(std::span<const int> indexes, OVServices::IProgress* progress) = 0;
 
     // A term file is text with one term to a line, and tabs between a journal's columns.
     virtual Status ImportTerms(std::string_view path, OVServices::IProgress* progress, int& added) = 0;

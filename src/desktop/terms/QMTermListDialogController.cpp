@@ -20,6 +20,7 @@
 #include "widgets/forms/ScrollingPage.h"
 #include "widgets/frames/WindowFrame.h"
 #include "widgets/progress/ProgressCallback.h"
+#include "widgets/progress/QMProgressWindowController.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,6 +47,9 @@ using Quillmark::TermDelimiters;
 namespace {
 
 constexpr int kMaxFieldLength = 65536; // As a field of the reference editor holds.
+// More than these show their progress.
+constexpr std::size_t kDeletesWithoutProgress = 500;
+constexpr int kCopiesWithoutProgress = 100;
 
 constexpr std::pair<int, const char*> kDelimiters[] = {
     {TermDelimiters::Comma, "Comm&a ,"},         {TermDelimiters::Semicolon, "S&emicolon ;"},
@@ -662,7 +666,11 @@ void QMTermListDialogController::onDeleteTerm()
     const std::vector<int> rows = selectedTermRows();
     if (!m_pTermList || rows.empty() || m_isReadOnly)
         return;
-    ReportOnError(m_pTermList->DeleteTerms(rows));
+    // Many terms take a while, which a window shows; the few go at once.
+    const auto progress = rows.size() > kDeletesWithoutProgress
+                              ? Quillmark::CreateProgressWithoutCancel(Common::LocalString("Deleting Terms"))
+                              : nullptr;
+    ReportOnError(m_pTermList->DeleteTerms(rows, progress.get()));
     m_terms->reload();
     if (const int count = m_terms->rowCount(); count > 0)
         selectTermRow(std::min(rows.front(), count - 1), false);
@@ -701,10 +709,22 @@ void QMTermListDialogController::scrollToMatch(const QString& text)
 
 void QMTermListDialogController::copyTermsToPasteboard()
 {
-    if (!m_pTermList)
+    const std::vector<int> selected = selectedTermRows();
+    if (!m_pTermList || selected.empty())
         return;
+    // The rows from the first selected to the last, those between them too.
+    const int first = selected.front();
+    const int last = selected.back();
+    std::optional<QMProgressWindowController> progress;
+    if (last - first > kCopiesWithoutProgress) {
+        progress.emplace(qLocalString("Copying Terms"), 0, last - first);
+        progress->setCancelsAtOnce(qLocalString("Cancelling…")); // Nothing is changed until the end.
+        progress->beginProgress();
+    }
     QStringList lines;
-    for (const int row : selectedTermRows()) {
+    for (int row = first; row <= last; ++row) {
+        if (progress && !progress->updateProgress(row - first))
+            return;
         if (!m_terms->isJournalList()) {
             lines.push_back(m_terms->termText(row));
             continue;
@@ -714,6 +734,8 @@ void QMTermListDialogController::copyTermsToPasteboard()
             columns.push_back(escaped(m_terms->termText(row, column)));
         lines.push_back(columns.join(':'));
     }
+    if (progress)
+        progress->endProgress();
     QApplication::clipboard()->setText(lines.join('\n'));
 }
 

@@ -140,16 +140,19 @@ Status TermList::ReplaceTerm(std::string_view oldText, const Term& term)
     });
 }
 
-Status TermList::DeleteTerms(std::span<const int> indexes)
+Status TermList::DeleteTerms(std::span<const int> indexes, IProgress* progress)
 {
     return Guard([&] {
         const ListDefinition list = definition();
         std::vector<std::string> texts;
         for (const int index : indexes)
             texts.emplace_back(terms().text(index));
+        ProgressScope steps(progress, 0, "IDS_ENGINE_DELETING_TERMS");
         Transaction transaction(*m_library);
-        for (const std::string& text : texts)
+        for (const std::string& text : texts) {
             store().remove(transaction, list, text);
+            steps.step();
+        }
         transaction.commit();
     });
 }

@@ -35,7 +35,7 @@ public:
     bool CanAddTerm(const Term& term, std::string_view replacing) const override;
     Status AddTerms(std::span<const Term> terms, int& added) override;
     Status ReplaceTerm(std::string_view oldText, const Term& term) override;
-    Status DeleteTerms(std::span<const int> indexes) override;
+    Status DeleteTerms(std::span<const int> indexes, OVServices::IProgress* progress) override;
     Status ImportTerms(std::string_view path, OVServices::IProgress* progress, int& added) override;
     Status ExportTerms(std::string_view path) override;
     Status AddTermsFromRecords(const OVServices::IRecordList& records, std::span<const Field> fields,

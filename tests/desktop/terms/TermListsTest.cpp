@@ -18,9 +18,11 @@
 #include "services/ITermLists.h"
 #include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
+#include "support/OnceProgressShows.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "widgets/frames/WindowFrame.h"
+#include "widgets/progress/QMProgressWindowController.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -294,11 +296,66 @@ TEST_F(TermLists, JournalsComeAndGoThroughFilesAndTheClipboard)
     selectTerms({0});
     window.copyTermsToPasteboard();
     EXPECT_EQ(QApplication::clipboard()->text(), "Journal of Cell\\: Biology:J. Cell Biol.::");
-    FailOnError(list("Journals")->DeleteTerms(std::vector{0}));
+    FailOnError(list("Journals")->DeleteTerms(std::vector{0}, nullptr));
     QApplication::clipboard()->setText("Journal of Cell\\: Biology:J. Cell Biol.::\r\nScience\r\n");
     EXPECT_TRUE(window.insertTermsFromPasteboard());
     EXPECT_THAT(shownTerms(), ElementsAre("Journal of Cell: Biology", "Nature", "Science"));
     EXPECT_EQ(list("Journals")->GetTerm(0).abbreviations[0], "J. Cell Biol.");
+}
+
+// Copy takes the rows from the first selected to the last. Copying more than 100 and deleting more than 500
+// show their progress; a copy cancelled leaves the clipboard as it was.
+TEST_F(TermLists, ManyTermsCopiedOrDeletedShowTheirProgress)
+{
+    std::vector<Quillmark::Term> terms;
+    for (int number = 0; number < 1100; ++number)
+        terms.push_back({QString("term %1").arg(number, 4, 10, QChar('0')).toStdString()});
+    int added = 0;
+    FailOnError(list("Keywords")->AddTerms(terms, added));
+    open("Keywords", QMTermListDialogController::TermsTab);
+    selectTerms({1, 4});
+    window.copyTermsToPasteboard();
+    EXPECT_EQ(QApplication::clipboard()->text(), "term 0001\nterm 0002\nterm 0003\nterm 0004");
+
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
+    QStringList prompts;
+    const auto readPrompt = [&](QDialog& progress) {
+        for (const QLabel* label : progress.findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                prompts.push_back(label->text());
+        }
+    };
+    const auto selectFirst = [&](int count) {
+        window.termsView().clearSelection();
+        const QAbstractItemModel& model = *window.termsView().model();
+        window.termsView().selectionModel()->select(
+            QItemSelection(model.index(0, 0), model.index(count - 1, 0)),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    selectTerms({0, 101});
+    QApplication::clipboard()->setText("before");
+    {
+        const OnceProgressShows cancel([&](QDialog& progress) {
+            readPrompt(progress);
+            progress.reject();
+        });
+        window.copyTermsToPasteboard();
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    selectTerms({0, 100});
+    {
+        const OnceProgressShows read(readPrompt);
+        window.copyTermsToPasteboard();
+    }
+    EXPECT_EQ(QApplication::clipboard()->text().count('\n'), 100);
+
+    for (const int count : {501, 500}) {
+        selectFirst(count);
+        const OnceProgressShows read(readPrompt);
+        window.onDeleteTerm();
+    }
+    EXPECT_EQ(list("Keywords")->GetTermCount(), 99);
+    EXPECT_THAT(prompts, ElementsAre("Copying Terms", "Deleting Terms"));
 }
 
 TEST_F(TermLists, AJournalsFullNameIsShownWholeAndEachAbbreviationAsWideAsWhatItHolds)
@@ -385,7 +442,7 @@ TEST_F(TermLists, OpenWideEnoughForTheirTermsWithinTheScreen)
         dialog.onEditTerm();
         std::vector<int> all(list(row.list)->GetTermCount());
         std::iota(all.begin(), all.end(), 0);
-        FailOnError(list(row.list)->DeleteTerms(all));
+        FailOnError(list(row.list)->DeleteTerms(all, nullptr));
     }
 }
 

@@ -148,7 +148,7 @@ TEST_F(Terms, JournalsAreKnownByEveryName)
     EXPECT_THAT(texts("Journals"), ElementsAre(expected.text));
     for (const char* name : {"JOURNAL of Biological Chemistry", "J.Biol.Chem", "jbc", "J Bio Ch"})
         EXPECT_EQ(list("Journals")->FindJournal(name), expected) << name;
-    EXPECT_EQ(list("Journals")->DeleteTerms(std::vector{0}), Status::Ok);
+    EXPECT_EQ(list("Journals")->DeleteTerms(std::vector{0}, nullptr), Status::Ok);
     EXPECT_FALSE(list("Journals")->FindJournal("JBC"));
 }
 
@@ -176,8 +176,8 @@ TEST_F(Terms, AreOneTermHoweverTheirAccentsWereTyped)
     }
     library.reopen();
     EXPECT_THAT(texts("Authors"), ElementsAre("Mu\xCC\x88ller, Ju\xCC\x88rgen", "Müller, Jürgen"));
-    EXPECT_EQ(list("Authors")->DeleteTerms(std::vector{1}), Status::Ok);
-    EXPECT_EQ(list("Authors")->DeleteTerms(std::vector{0}), Status::Ok);
+    EXPECT_EQ(list("Authors")->DeleteTerms(std::vector{1}, nullptr), Status::Ok);
+    EXPECT_EQ(list("Authors")->DeleteTerms(std::vector{0}, nullptr), Status::Ok);
     EXPECT_EQ(list("Authors")->GetTermCount(), 0);
 }
 
@@ -193,8 +193,8 @@ TEST_F(Terms, AreEdited)
     EXPECT_EQ(keywords->ReplaceTerm("alpha", {"Alpha"}), Status::Ok);
     EXPECT_EQ(keywords->FindTerm("B"), 1);
     EXPECT_EQ(keywords->FindTerm("z"), std::nullopt);
-    EXPECT_NE(keywords->DeleteTerms(std::vector{0, 3}), Status::Ok);
-    EXPECT_EQ(keywords->DeleteTerms(std::vector{1, 2}), Status::Ok);
+    EXPECT_NE(keywords->DeleteTerms(std::vector{0, 3}, nullptr), Status::Ok);
+    EXPECT_EQ(keywords->DeleteTerms(std::vector{1, 2}, nullptr), Status::Ok);
     EXPECT_THAT(texts("Keywords"), ElementsAre("Alpha"));
 }
 
@@ -242,8 +242,9 @@ TEST_F(Terms, KeepTheirAlphabeticalOrderThroughEachChange)
          [&] { return list("Keywords")->ReplaceTerm("ALPHABET", {"Alphabetical"}); }, Status::Ok},
         {"rename to a term there", [&] { return list("Keywords")->ReplaceTerm("Eta", {"term 7"}); },
          Status::TermAlreadyExists},
-        {"delete some", [&] { return list("Keywords")->DeleteTerms(std::vector{0, 2, 5}); }, Status::Ok},
-        {"delete many", [&] { return list("Keywords")->DeleteTerms(first120); }, Status::Ok},
+        {"delete some", [&] { return list("Keywords")->DeleteTerms(std::vector{0, 2, 5}, nullptr); },
+         Status::Ok},
+        {"delete many", [&] { return list("Keywords")->DeleteTerms(first120, nullptr); }, Status::Ok},
     };
     for (const auto& [change, make, status] : cases) {
         (void)texts("Keywords"); // As the term list window shows them.
@@ -286,7 +287,7 @@ TEST_F(Terms, OfALongListAreInAlphabeticalOrder)
     }
 
     EXPECT_EQ(add("Keywords", {{"e1x"}}), 1);
-    EXPECT_EQ(list("Keywords")->DeleteTerms(std::vector{0, kCount / 2}), Status::Ok);
+    EXPECT_EQ(list("Keywords")->DeleteTerms(std::vector{0, kCount / 2}, nullptr), Status::Ok);
     const std::vector<std::string> changed = texts("Keywords");
     EXPECT_EQ(changed.size(), std::size_t{kCount - 1});
     EXPECT_TRUE(inOrder(changed));
