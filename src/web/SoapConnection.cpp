@@ -15,6 +15,8 @@
 #include <chrono>
 #include <mutex>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -87,9 +89,13 @@ SoapConnection::SoapConnection(const std::string& address) : m_soap(soap_new1(SO
     m_send = m_soap->fsend;
     m_receive = m_soap->frecv;
     m_open = m_soap->fopen;
+    m_post = m_soap->fpost;
+    m_finalSend = m_soap->fpreparefinalsend;
     m_soap->fsend = Send;
     m_soap->frecv = Receive;
     m_soap->fopen = Open;
+    m_soap->fpost = Post;
+    m_soap->fpreparefinalsend = SentAll;
     m_logs = CSitePrefs::LogsEnabled();
     m_soap->fpreparerecv = CountReceived;
     if (m_logs) {
@@ -196,9 +202,43 @@ int SoapConnection::Send(soap* context, const char* bytes, size_t count)
     return connection.m_send(context, bytes, count);
 }
 
+// A request's head goes out with its body, in one packet where they fit, until the request has been sent
+// whole: the runtime sends the head on its own, and a small call then took two packets, for which the server
+// waited in turn.
+int SoapConnection::Post(soap* context, const char* endpoint, const char* host, int port, const char* path,
+                         const char* action, std::uint64_t count)
+{
+    SoapConnection& connection = Of(context);
+    connection.cork(true);
+    const int failure = connection.m_post(context, endpoint, host, port, path, action, count);
+    if (failure)
+        connection.cork(false);
+    return failure;
+}
+
+int SoapConnection::SentAll(soap* context)
+{
+    SoapConnection& connection = Of(context);
+    if (connection.m_corked)
+        connection.cork(false);
+    return connection.m_finalSend ? connection.m_finalSend(context) : SOAP_OK;
+}
+
+void SoapConnection::cork(bool on)
+{
+    const int value = on ? 1 : 0;
+    m_corked = on && soap_valid_socket(m_soap->socket) &&
+               ::setsockopt(m_soap->socket, IPPROTO_TCP, TCP_CORK, &value, sizeof value) == 0;
+    if (!on && soap_valid_socket(m_soap->socket))
+        ::setsockopt(m_soap->socket, IPPROTO_TCP, TCP_CORK, &value, sizeof value);
+}
+
 size_t SoapConnection::Receive(soap* context, char* bytes, size_t count)
 {
     SoapConnection& connection = Of(context);
+    // Whatever is held back of the request goes before its answer is waited for.
+    if (connection.m_corked)
+        connection.cork(false);
     const bool buffered = context->ssl && SSL_pending(context->ssl) > 0;
     if (!buffered &&
         !connection.waitFor(context->socket, POLLIN, static_cast<int>(connection.m_receiveTimeout)))

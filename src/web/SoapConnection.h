@@ -57,6 +57,10 @@ private:
     static int Send(soap* context, const char* bytes, size_t count);
     static size_t Receive(soap* context, char* bytes, size_t count);
     static int Open(soap* context, const char* endpoint, const char* host, int port);
+    static int Post(soap* context, const char* endpoint, const char* host, int port, const char* path,
+                    const char* action, std::uint64_t count);
+    static int SentAll(soap* context);
+    void cork(bool on);
     static int LogSent(soap* context, const char* bytes, size_t count);
     static int CountReceived(soap* context, const char* bytes, size_t count);
     // False when the call was cancelled meanwhile, or the time-out passed.
@@ -68,6 +72,10 @@ private:
     int (*m_send)(soap*, const char*, size_t) = nullptr;
     size_t (*m_receive)(soap*, char*, size_t) = nullptr;
     int (*m_open)(soap*, const char*, const char*, int) = nullptr;
+    int (*m_post)(soap*, const char*, const char*, int, const char*, const char*, std::uint64_t) = nullptr;
+    int (*m_finalSend)(soap*) = nullptr;
+    // From a request's head until it has been sent whole.
+    bool m_corked = false;
     bool m_logs = false;
     std::string m_sent;
     std::string m_received;
