@@ -1,8 +1,8 @@
 // Web-service calls against the sync server on this machine, which reports the time it spent answering:
-// 1,000 small calls on one front object, over HTTP and HTTPS, against that time plus a loopback round trip
-// each; then a 50 MB attachment up and down, against curl sending and fetching the same bytes, and the memory
-// that the transfer took. Before them, the request of a batch of 100 references with their fields, written
-// into memory as an upload writes it.
+// 1,000 small calls on one front object, over HTTP and HTTPS, made as a sync makes them, on a thread other
+// than the main thread, against that time plus a loopback round trip each; then a 50 MB attachment up and
+// down, against curl sending and fetching the same bytes, and the memory that the transfer took. Before them,
+// the request of a batch of 100 references with their fields, written into memory as an upload writes it.
 
 #include "web/SitePrefs.h"
 #include "web/SoapConnection.h"
@@ -132,17 +132,21 @@ double LoopbackRoundTrip()
     return ms;
 }
 
+// The calls of a sync, which makes them one after another on a thread of the pool, each on that thread; then
+// as many from the main thread, which hands each to a thread of the pool and waits for it, for the window.
 void MeasureCalls(Bench& bench, const char* name, const Server& server, double roundTripMs)
 {
     auto bag = SignIn(server.address);
     CSyncSoapServer sync;
-    const auto [serverBefore, connectionsBefore] = server.spent();
-    const double ms = MillisecondsOf([&] {
+    const auto calls = [&] {
         for (int i = 0; i < kCalls; ++i) {
             response reply;
             sync.Call(Operation::GetSyncState, bag, reply);
         }
-    });
+    };
+    const auto [serverBefore, connectionsBefore] = server.spent();
+    double ms = 0;
+    std::thread([&] { ms = MillisecondsOf(calls); }).join();
     const auto [serverAfter, connectionsAfter] = server.spent();
     const double serverMs = serverAfter - serverBefore;
     // The figure's own connection for the server's time counts once.
@@ -151,6 +155,8 @@ void MeasureCalls(Bench& bench, const char* name, const Server& server, double r
                  double(connectionsAfter - connectionsBefore - 1), 1, "");
     bench.report(std::string(name) + ": calls, measured by the caller", kCalls, ms,
                  1.3 * serverMs + kCalls * roundTripMs, "ms");
+    bench.report(std::string(name) + ": calls from the main thread", kCalls, MillisecondsOf(calls),
+                 Bench::kNoTarget, "ms");
 }
 
 // What curl took, writing what it received to the file, as the download does.
