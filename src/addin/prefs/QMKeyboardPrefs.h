@@ -29,9 +29,6 @@ inline constexpr CProfileHotKey kEditCitedReferences{"QuillmarkEditCitedRefs", C
 inline constexpr CProfileHotKey kUnformatCitations{"QuillmarkUnformatCits", ControlAnd('4', 21)};
 inline constexpr CProfileHotKey kRemoveCodes{"QMRemoveCodes"};
 inline constexpr CProfileHotKey kExportEmbeddedLibrary{"QuillmarkExportEmbeddedLibrary", ControlAnd('8', 28)};
-inline constexpr CProfileHotKey kConvertWordCitations{"QMConvertWordCitations"};
-inline constexpr CProfileHotKey kExportWordCitations{"QMExportWordCitations"};
-inline constexpr CProfileHotKey kExportWordMasterList{"QMExportWordMasterList"};
 inline constexpr CProfileHotKey kVenuefit{"QMVenuefit"};
 inline constexpr CProfileHotKey kPreferences{"QuillmarkPreferences", ControlAnd('9', 25)};
 inline constexpr CProfileHotKey kHelp{"QMHelp"};
