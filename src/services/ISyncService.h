@@ -35,6 +35,7 @@ struct SyncOutcome {
     long conflicts = 0;          // References left in conflict.
     // References deleted here for good that another library had edited meanwhile, and that came back.
     long restored = 0;
+    long matched = 0;     // The library's references that became one with the server's.
     long failedItems = 0; // Items that the server refused or the library couldn't store; kept for later.
     // The groups shared with the account, by GUID, once the run has come as far as listing them.
     bool sharedGroupsListed = false;
@@ -55,6 +56,10 @@ public:
     // The server refused the library's changes, as it refuses those of a member who may only read a shared
     // library: true to drop them and take the server's versions again.
     virtual bool AskRevertLocalChanges() { return false; }
+    // Before the first sync of a library that holds references merges them with an online library that holds
+    // `online` references, `matched` of which are this library's own (by where they came from, or by their
+    // content) and become one with them: true to merge.
+    virtual bool AskMerge(long /*online*/, long /*matched*/) { return true; }
     // The service refused the account's registration: true once the user has signed in again, with the
     // account in `account`. Asked once in a run.
     virtual bool SignIn(SyncAccount& /*account*/) { return false; }

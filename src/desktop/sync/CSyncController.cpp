@@ -74,6 +74,12 @@ public:
     {
         return m_controller && m_controller->ask("IDS_SYNC_UID_FORGET_ACCOUNT", "OK", "Cancel");
     }
+    bool AskMerge(long online, long matched) override
+    {
+        return m_controller && m_controller->ask(wLocalString("IDS_SYNC_MERGE_ONLINE_LIBRARY",
+                                                              countText(online), countText(matched)),
+                                                 "IDS_SYNC_MERGE", "Cancel");
+    }
     bool AskRevertLocalChanges() override
     {
         return m_controller && m_controller->ask("IDS_SYNC_ACCESS_DENIED", "Yes", "No");
@@ -354,6 +360,11 @@ void CSyncController::followReadOnly()
 
 bool CSyncController::ask(const char* text, const char* yes, const char* no)
 {
+    return ask(wLocalString(text), yes, no);
+}
+
+bool CSyncController::ask(const std::wstring& text, const char* yes, const char* no)
+{
     followReadOnly();
     if (m_closing)
         return false;
@@ -363,7 +374,7 @@ bool CSyncController::ask(const char* text, const char* yes, const char* no)
     const AlertAnswer answer = [&] {
         const Question question(*this);
         return PresentAlert({.kind = Alert::Kind::Warning,
-                             .text = wLocalString(text),
+                             .text = text,
                              .buttons = {wLocalString(yes), wLocalString(no)},
                              .parent = m_library.window()});
     }();

@@ -83,6 +83,7 @@ private:
     int askBackupQuestion();
     // True for the first answer.
     bool ask(const char* question, const char* yes, const char* no);
+    bool ask(const std::wstring& question, const char* yes, const char* no);
     // The service refused the account's registration: the account is registered again.
     bool signInAgain();
     bool mayWrite() const;

@@ -214,6 +214,10 @@ CSyncChunk ChangeSender::pack(const SyncRow& row, bool fresh) const
     chunk.biblioContentUpdated = fresh || (row.actions & SyncAction::Content) ? "1" : "0";
     const bool trashed = library.records().placeOf(number) == Place::Trash;
     chunk.deleted = trashed ? "1" : "0";
+    if (!m_libraryId)
+        m_libraryId = library.property(OVServices::DatabaseProperty::LibraryUniqueId).value_or("");
+    chunk.foreignKeys.library = *m_libraryId;
+    chunk.foreignKeys.record = chunk.id;
     for (Rows rows = library.sql().query(
              "SELECT s.guid FROM group_member m JOIN record_group g ON g.row = m.group_row"
              " JOIN sync_item s ON s.record = 0 AND s.kind = 8 AND s.name = g.id"

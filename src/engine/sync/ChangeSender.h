@@ -87,6 +87,7 @@ private:
     std::optional<Batch> m_ahead;
     std::deque<SyncRow> m_resources;
     std::optional<What> m_resourcesOf;
+    mutable std::optional<std::string> m_libraryId; // Where the references come from, read once.
 };
 
 } // namespace Engine

@@ -208,6 +208,8 @@ ChunkApplier::Outcome ChunkApplier::applyInSlice(const CSyncChunk& chunk, Transa
         if (row) {
             SyncItems::identify(transaction, row->item, chunk.guid, 0);
             row->guid = chunk.guid;
+        } else if (const auto record = matchLocal(chunk, m_joined)) {
+            return join(chunk, *record, transaction);
         }
     }
     if (!wanted(chunk, row)) {
@@ -238,6 +240,56 @@ ChunkApplier::Outcome ChunkApplier::applyInSlice(const CSyncChunk& chunk, Transa
         return Outcome::Done;
     default: return Outcome::Done;
     }
+}
+
+std::optional<int> ChunkApplier::matchLocal(const CSyncChunk& chunk, const std::set<int>& taken) const
+{
+    const Library& library = *m_context.library;
+    const SyncItems items = m_context.items();
+    const bool first = m_context.type == SyncType::First;
+    const auto untracked = [&](int record) {
+        const auto row = items.of({SyncItemType::Reference, record});
+        return row && row->guid.empty() && !taken.contains(record) &&
+               library.records().placeOf(record) != Place::Nowhere;
+    };
+    const CSyncChunk::ForeignKeys& keys = chunk.foreignKeys;
+    if (keys.fromDesktop() &&
+        keys.library == library.property(OVServices::DatabaseProperty::LibraryUniqueId).value_or("")) {
+        const int record = static_cast<int>(NumberOf(UTF8ToWide(keys.record)));
+        if (record > 0 && untracked(record) &&
+            (first || !RecordWire::ContentDiffers(chunk, library.records().load(record))))
+            return record;
+    }
+    if (!first || !chunk.hasContent())
+        return std::nullopt;
+    if (!m_untracked) {
+        m_untracked.emplace();
+        for (const SyncRow& row : items.fresh(static_cast<unsigned>(SyncItemType::Reference)))
+            if (library.records().placeOf(row.item.record) != Place::Nowhere)
+                m_untracked->emplace(RecordWire::ContentHash(library.records().load(row.item.record)),
+                                     row.item.record);
+    }
+    const auto [from, to] = m_untracked->equal_range(RecordWire::ContentHash(chunk));
+    for (auto each = from; each != to; ++each)
+        if (untracked(each->second) &&
+            !RecordWire::ContentDiffers(chunk, library.records().load(each->second)))
+            return each->second;
+    return std::nullopt;
+}
+
+ChunkApplier::Outcome ChunkApplier::join(const CSyncChunk& chunk, int record, Transaction& transaction)
+{
+    const SyncItem item{SyncItemType::Reference, record};
+    SyncItems::identify(transaction, item, chunk.guid, 0);
+    m_joined.insert(record);
+    ++m_context.outcome.matched;
+    std::optional<SyncRow> row = m_context.items().of(item);
+    // Of the same content, nothing of it is left to send, and the server's marks and groups are taken.
+    if (!RecordWire::ContentDiffers(chunk, m_context.library->records().load(record))) {
+        SyncItems::sent(transaction, *row, chunk.guid, 0);
+        row = m_context.items().of(item);
+    }
+    return settleBothChanged(chunk, *row, transaction);
 }
 
 ChunkApplier::Outcome ChunkApplier::applyReference(const CSyncChunk& chunk, const std::optional<SyncRow>& row,

@@ -4,6 +4,9 @@
 #include "engine/sync/SyncTask.h"
 
 #include <chrono>
+#include <optional>
+#include <set>
+#include <unordered_map>
 
 namespace Engine {
 
@@ -26,6 +29,12 @@ public:
     // new and changed references, groups and group sets go, and so do its deletions, so that the server's
     // versions come in again. The number after which they come.
     std::int64_t revertLocalChanges();
+
+    // The library's reference that a server's reference, which no item of the library knows, is: the record
+    // that its foreign keys name, which has no GUID, where this is a first sync or their contents are the
+    // same; or, in a first sync, one of the same content that has none, as in a copy of the library. None of
+    // `taken`.
+    std::optional<int> matchLocal(const QMWebSync::CSyncChunk& chunk, const std::set<int>& taken) const;
 
     // The next file or figure of the front chunk to download, which leaves the chunk's list.
     struct Download {
@@ -87,7 +96,13 @@ private:
     bool deletedHere(const QMWebSync::CSyncChunk& chunk) const;
     bool wanted(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row) const;
 
+    // The reference becomes the server's, settled as one changed on both sides.
+    Outcome join(const QMWebSync::CSyncChunk& chunk, int record, Transaction& transaction);
+
     SyncContext& m_context;
+    // The library's references that have no GUID, by the hash of their content, made at the first need.
+    mutable std::optional<std::unordered_multimap<std::size_t, int>> m_untracked;
+    std::set<int> m_joined;     // In this run.
     bool m_careful = false;     // One chunk to a transaction, after one failed.
     bool m_fetchFailed = false; // A file of the front chunk could not be attached.
 };

@@ -381,6 +381,27 @@ std::vector<Field> DifferingFields(const QMWebSync::CSyncChunk& chunk, const Rec
     return differing;
 }
 
+namespace {
+
+std::size_t HashOf(int type, const std::function<std::wstring(int)>& textOf)
+{
+    std::wstring key = std::to_wstring(type);
+    ForEachContent([&](int field) { key.append(1, L'\x1f').append(textOf(field)); });
+    return std::hash<std::wstring>{}(key);
+}
+
+} // namespace
+
+std::size_t ContentHash(const QMWebSync::CSyncChunk& chunk)
+{
+    return HashOf(chunk.referenceType, [&](int field) { return ChunkText(chunk, field); });
+}
+
+std::size_t ContentHash(const RecordDraft& record)
+{
+    return HashOf(static_cast<int>(record.type), [&](int field) { return RecordText(record, field); });
+}
+
 bool ContentDiffers(const QMWebSync::CSyncChunk& chunk, const RecordDraft& record)
 {
     return !DifferingFields(chunk, record).empty();

@@ -37,6 +37,11 @@ FieldChanges CompareFields(const QMWebSync::CSyncChunk& chunk, const RecordDraft
 // Those fields take the chunk's text, with its styles; ReferenceType takes its type.
 void ApplyFields(const QMWebSync::CSyncChunk& chunk, RecordDraft& record, std::span<const Field> fields);
 
+// What the content's comparison compares, the same for a chunk and for a record whose content doesn't differ
+// from it: a reference of a copy of the library is found by it.
+std::size_t ContentHash(const QMWebSync::CSyncChunk& chunk);
+std::size_t ContentHash(const RecordDraft& record);
+
 // A field's text as it may travel: characters that XML can't carry become spaces.
 std::wstring WireText(std::wstring_view text);
 

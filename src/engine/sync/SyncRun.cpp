@@ -4,6 +4,7 @@
 #include "engine/store/Transaction.h"
 #include "engine/store/records/RecordStore.h"
 #include "engine/sync/DatabaseSync.h"
+#include "foundation/identity/Uuid.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
 #include "web/SitePrefs.h"
@@ -287,6 +288,7 @@ void SyncRun::execute()
         saveUsns();
         break;
     case kStepGetActivityFeed: fetchFeed(); break;
+    case kStepCheckMerge: previewMerge(); break;
     case kStepBeginUploads: countUploads(); break;
     default:
         if (step >= kStepUploadExpungedFiles && step <= kStepUploadPendingResources)
@@ -322,6 +324,12 @@ bool SyncRun::checkUser()
     Library& library = *m_context.library;
     if (!library.property(DatabaseProperty::SharedLibraryId).value_or("").empty())
         return true; // It syncs with its owner's library, whoever opens it.
+    // What its references are known by online, as where they came from, made once; a copy of the library
+    // has it too.
+    const auto identify = [&library] {
+        if (library.property(DatabaseProperty::LibraryUniqueId).value_or("").empty())
+            library.setProperty(DatabaseProperty::LibraryUniqueId, NewUuidText());
+    };
     // Told as what the user can act on, rather than as the store's failure.
     const auto refuse = [this](const char* text) {
         m_context.put(Transfer::kMessage, Common::wLocalString(text));
@@ -334,8 +342,14 @@ bool SyncRun::checkUser()
     } catch (...) {
         refuse("IDS_SYNC_UID_GENERIC_ERROR");
     }
-    if (stored && *stored == user && !user.empty())
+    if (stored && *stored == user && !user.empty()) {
+        try {
+            identify();
+        } catch (...) {
+            // Its references go without it until it can be stored.
+        }
         return true;
+    }
     if (user.empty() || (stored && stored->empty()))
         refuse("IDS_SYNC_UID_MISSING_INFO");
     if (stored && !(m_observer && m_observer->AskForgetAccount())) {
@@ -348,8 +362,10 @@ bool SyncRun::checkUser()
             linked = CreateInstance<DatabaseSync>(library)->PurgeSyncState() == ::Status::Ok;
         else
             linked = true;
-        if (linked)
+        if (linked) {
+            identify();
             library.setProperty(DatabaseProperty::SyncUserId, user);
+        }
     } catch (...) {
         linked = false;
     }
@@ -400,7 +416,52 @@ void SyncRun::chooseType()
                       !m_context.items().anyOnServer();
     if (asks && m_observer->AskBackup() == 2)
         return;
+    const bool merges = !std::exchange(m_askedMerge, true) && m_observer &&
+                        library.records().count(Place::Library) + library.records().count(Place::Trash) > 0 &&
+                        m_context.number(Transfer::kSyncUpdateCount) > 0 && !m_context.items().anyOnServer();
+    if (merges) {
+        m_context.type = SyncType::First;
+        m_steps = {kStepCheckMerge};
+        prepareChunks(0);
+        m_online = m_matched = 0;
+        m_previewed.clear();
+        return;
+    }
     layOut(SyncType::First);
+}
+
+void SyncRun::previewMerge()
+{
+    if (!chunkDue()) {
+        m_steps.pop_front();
+        if (m_online == 0 || m_observer->AskMerge(m_online, m_matched))
+            layOut(SyncType::First);
+        else
+            fail(kCancelled);
+        return;
+    }
+    const std::int64_t after = m_context.number(Transfer::kAfterUSN);
+    if (after == m_lastAfter)
+        throw static_cast<int>(kOtherFailure);
+    m_lastAfter = after;
+    m_context.put(Transfer::kIncludeReferences, 1);
+    m_context.put(Transfer::kIncludeGroups, 0);
+    m_context.put(Transfer::kIncludeGroupSets, 0);
+    m_context.put(Transfer::kExcludeExpungedItems, 1);
+    progress("IDS_SYNC_RETRIEVING_REFERENCES");
+    call({&GetFilteredSyncChunk}, [this] {
+        m_context.put(Transfer::kAfterUSN, m_context.text(Transfer::kChunkHighUSN));
+        for (const CSyncChunk& chunk : m_context.chunks) {
+            if (chunk.kind != kChunkReference)
+                continue;
+            ++m_online;
+            if (const auto record = m_applier.matchLocal(chunk, m_previewed)) {
+                m_previewed.insert(*record);
+                ++m_matched;
+            }
+        }
+        m_context.chunks.clear();
+    });
 }
 
 void SyncRun::layOut(SyncType type)

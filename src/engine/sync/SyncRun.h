@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <deque>
+#include <set>
 
 namespace Engine {
 
@@ -37,6 +38,8 @@ public:
         kStepUploadExpungedFiles = 17,
         kStepUploadPendingResources = 30,
         kStepGetActivityFeed = 31,
+        // Before a first sync merges the library with an online library that holds references.
+        kStepCheckMerge = 32,
     };
 
     // Starts ticking at once; the run keeps itself until it has finished.
@@ -77,6 +80,8 @@ private:
     void countUploads();
     void chooseType();
     void layOut(SyncType type);
+    // The server's references are read once first, to tell the user how many of them are the library's.
+    void previewMerge();
     void prepareChunks(std::int64_t afterUsn);
     bool chunkDue() const;
     void fetch(QMWebSync::SyncChunkType kind, const char* caption);
@@ -106,6 +111,9 @@ private:
     bool m_signedInAgain = false;
     bool m_reverted = false;
     bool m_askedBackup = false;
+    bool m_askedMerge = false;
+    long m_online = 0, m_matched = 0; // References of the online library, and the library's among them.
+    std::set<int> m_previewed;        // The library's references that the preview found.
     std::int64_t m_lastAfter = -1;
     long m_uploads = 0;         // The local changes that there were to send when the uploads began.
     int m_counted = 0;          // The records below this number have had theirs counted.

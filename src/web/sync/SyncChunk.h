@@ -49,6 +49,13 @@ struct CSyncChunk {
     std::vector<std::string> groupGuids;
     std::map<std::string, ResourceItem> files;   // By the resource's GUID.
     std::map<std::string, ResourceItem> figures; // A reference has at most one.
+    // Where a reference came from: the id of the desktop's library and its record number there, and those
+    // of the online library. Each is empty when the service gave none.
+    struct ForeignKeys {
+        std::string library, record, onlineLibrary, onlineRecord;
+        // The desktop's two are known.
+        bool fromDesktop() const { return !library.empty() && !record.empty(); }
+    } foreignKeys;
 
     // A group's or a set's.
     std::string name;

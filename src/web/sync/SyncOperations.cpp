@@ -566,6 +566,20 @@ void _add_reference_request(soap* context, fn& call, const RecordMap& records, c
     for (const std::string& group : record.groupGuids)
         groups.push_back(UTF8ToWide(group));
     b.addList(*reference, "groupGuids", groups);
+    // Where it comes from, so that a library that loses what it knew of it, or a copy of the library, finds
+    // it its own again.
+    if (record.foreignKeys.fromDesktop()) {
+        map keys;
+        b.value(keys, "quillmarkDbId", UTF8ToWide(record.foreignKeys.library));
+        b.value(keys, "quillmarkRecordId", UTF8ToWide(record.foreignKeys.record));
+        list foreign;
+        foreign.name = "foreignKeys";
+        foreign.map_ = soap_new_std__vectorTemplateOfmap(context);
+        foreign.map_->push_back(keys);
+        if (!reference->list_)
+            reference->list_ = soap_new_std__vectorTemplateOflist(context);
+        reference->list_->push_back(foreign);
+    }
     if (record.biblioContentUpdated == "1") {
         map content;
         for (const Content& each : kContents) {

@@ -213,6 +213,20 @@ CSyncChunk ReferenceOf(const map& entry)
                 if (!guid.empty())
                     into.emplace(guid, std::move(item));
             }
+        } else if (part.name == "foreignKeys") {
+            // A later key of a kind takes the place of an earlier one; an empty one leaves it.
+            for (const map& keys : MapsOf(part))
+                for (const val& value : ValuesOf(keys.val_)) {
+                    using Keys = CSyncChunk::ForeignKeys;
+                    static constexpr std::pair<const char*, std::string Keys::*> kNames[] = {
+                        {"quillmarkDbId", &Keys::library},
+                        {"quillmarkRecordId", &Keys::record},
+                        {"qmwDbId", &Keys::onlineLibrary},
+                        {"qmwRecordId", &Keys::onlineRecord}};
+                    for (const auto& [name, member] : kNames)
+                        if (value.name == name && !value.__item.empty())
+                            record.foreignKeys.*member = ToUTF8(value.__item);
+                }
         } else if (part.name == "biblioContent" && !MapsOf(part).empty()) {
             ParseBiblioContent(MapsOf(part).front(), record);
         }

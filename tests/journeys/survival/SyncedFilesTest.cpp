@@ -1,3 +1,4 @@
+#include "desktop/files/CompressedLibrary.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/text/Utf8.h"
@@ -5,7 +6,9 @@
 #include "journeys/survival/OnlineStore.h"
 #include "journeys/survival/SyncWithAccount.h"
 #include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
 #include "services/IDatabaseSync.h"
+#include "services/IGroups.h"
 #include "services/IPdfCollection.h"
 #include "services/ISyncService.h"
 #include "support/engine/TestEngine.h"
@@ -14,6 +17,7 @@
 #include "web/sync/SyncReaders.h"
 #include "web/sync/SyncSoapServer.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -205,6 +209,123 @@ TEST_F(SyncedFiles, TheWebsAddressesAmongTheAttachmentsTravelBothWays)
     EXPECT_THAT(linksOf(a),
                 ElementsAre("https://www.jstor.org/stable/23022989", "https://example.org/b", "linked.pdf"));
     EXPECT_EQ(AllFiles(*a), AllFiles(*b));
+}
+
+} // namespace
+
+namespace {
+
+// Answers the question of a merge as told, and keeps what it was told.
+class Merging final : public CBaseObject<Quillmark::ISyncObserver> {
+public:
+    explicit Merging(bool agrees) : m_agrees(agrees) {}
+
+    void OnSyncProgress(const char*, long, long) override {}
+    int AskBackup() override { return 7; }
+    bool AskMerge(long online, long matched) override
+    {
+        asked.emplace(online, matched);
+        return m_agrees;
+    }
+    void OnSyncFinished(const Quillmark::SyncOutcome& finished) override
+    {
+        outcome = finished;
+        done = true;
+    }
+
+    std::optional<std::pair<long, long>> asked;
+    Quillmark::SyncOutcome outcome;
+    bool done = false;
+
+private:
+    bool m_agrees;
+};
+
+CBasePtr<Merging> SyncMerging(IDatabase& library, bool agrees)
+{
+    auto merging = CreateInstance<Merging>(agrees);
+    CBasePtr<Quillmark::ISyncRun> run;
+    ThrowOnError(GetSyncService()->StartSync(
+        library, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, merging, run));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return merging->done; }, 120'000));
+    return merging;
+}
+
+int GuidsIn(IDatabase& library)
+{
+    CBasePtr<Quillmark::IDatabaseSync> sync;
+    ThrowOnError(GetSyncService()->GetDatabaseSync(library, sync));
+    CBasePtr<Quillmark::IDatabaseSync::ISyncItemCursor> items;
+    ThrowOnError(
+        sync->GetItems(Quillmark::IDatabaseSync::kSynced, Quillmark::IDatabaseSync::kReference, items));
+    return static_cast<int>(items->GetCount());
+}
+
+using SyncedCopies = SyncedFiles;
+
+// A library copied to another computer before it was ever synced, and synced from both: the user is asked
+// before the second merges with the online library and told how many of its references are already there,
+// and each of those is one reference, with its files and groups once, on both sides and online.
+TEST_F(SyncedCopies, ACopyOfALibraryIsMergedWithItOnceTheUserAgrees)
+{
+    Fill(a, L"Copied", 300, 10);
+    CBasePtr<IGroups> groups;
+    ThrowOnError(a->GetGroups(groups));
+    CBasePtr<IGroup> reading;
+    ThrowOnError(
+        groups->CreateGroup("Reading", GroupType::Plain, ListOf({a.all()->GetRecordID(3)}).get(), reading));
+    const CPath archive = a.folder() / "Copied.qmkx";
+    ASSERT_TRUE(CreateCompressedLibrary(*a, {}, archive));
+    // On another computer.
+    const CPath there = b.folder() / "Copied.qmkx";
+    ASSERT_TRUE(QFile::copy(archive.qstring(), there.qstring()));
+    const CPath copied = ExpandCompressedLibrary(there);
+    ASSERT_FALSE(copied.empty());
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+
+    CBasePtr<IDatabase> copy;
+    ThrowOnError(GetDatabaseService()->OpenDatabase(copied.utf8(), {}, nullptr, copy));
+    // Declined, nothing is merged.
+    const auto declined = SyncMerging(*copy, false);
+    EXPECT_EQ(declined->asked, std::pair(300L, 300L));
+    EXPECT_EQ(declined->outcome.status, 18);
+    EXPECT_EQ(GuidsIn(*copy), 0);
+
+    const auto merged = SyncMerging(*copy, true);
+    EXPECT_EQ(merged->asked, std::pair(300L, 300L));
+    ASSERT_EQ(merged->outcome.status, 0);
+    EXPECT_EQ(merged->outcome.matched, 300);
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+    const OnlineStore online(server.data());
+    EXPECT_EQ(online.count("reference"), 300);
+    EXPECT_EQ(online.count("group"), 1);
+    EXPECT_EQ(online.files(), AllFiles(*a));
+    EXPECT_EQ(FilesByTitle(*copy), FilesByTitle(*a));
+    EXPECT_EQ(GuidsIn(*copy), 300);
+    ThrowOnError(copy->Close());
+}
+
+// A library that lost what it knew of its online references, as when its sync state was cleared, finds them
+// again by where they came from: none is made a second time, and one changed since is a conflict.
+TEST_F(SyncedCopies, ALibraryThatLostTheGuidsOfItsReferencesFindsThemByTheirForeignKeys)
+{
+    Fill(a, L"Known", 50, 2);
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+    CBasePtr<Quillmark::IDatabaseSync> sync;
+    ThrowOnError(GetSyncService()->GetDatabaseSync(*a, sync));
+    ThrowOnError(sync->PurgeSyncState());
+    const RecordId changed = a.all()->GetRecordID(7);
+    a.change(changed, {{Field::Title, L"Known, revised"}});
+
+    const auto again = SyncMerging(*a, true);
+    ASSERT_EQ(again->outcome.status, 0);
+    EXPECT_EQ(again->asked, std::pair(50L, 50L));
+    EXPECT_EQ(again->outcome.matched, 50);
+    EXPECT_EQ(again->outcome.conflicts, 1);
+    const OnlineStore online(server.data());
+    EXPECT_EQ(online.count("reference"), 50);
+    EXPECT_EQ(online.files(), AllFiles(*a));
+    EXPECT_EQ(a.all()->GetCount(), 50);
 }
 
 } // namespace

@@ -410,6 +410,13 @@ QJsonObject ReferenceRecord(const map& reference)
     for (const std::string& group : Items(FindList(reference.list_, "groupGuids")))
         groups.append(QString::fromStdString(group));
     record["groups"] = groups;
+    if (const list* keys = FindList(reference.list_, "foreignKeys");
+        keys && keys->map_ && !keys->map_->empty()) {
+        QJsonObject foreign;
+        for (const val& each : keys->map_->front().val_ ? *keys->map_->front().val_ : std::vector<val>())
+            foreign[QString::fromStdString(each.name)] = QString::fromStdWString(each.__item);
+        record["foreignKeys"] = foreign;
+    }
     if (const list* biblio = FindList(reference.list_, "biblioContent");
         biblio && biblio->map_ && !biblio->map_->empty()) {
         const map& content = biblio->map_->front();
@@ -448,9 +455,12 @@ void SyncService::putReference(Call& call)
         if (guid.empty())
             guid = NewGuid();
         stored = SyncStore::Item{.guid = guid, .kind = "reference", .created = Now()};
-    } else if (!record.contains("content")) {
-        record["content"] =
-            QJsonDocument::fromJson(QByteArray::fromStdString(stored->content)).object()["content"];
+    } else {
+        // An update keeps what it doesn't carry.
+        const QJsonObject kept = QJsonDocument::fromJson(QByteArray::fromStdString(stored->content)).object();
+        for (const char* part : {"content", "foreignKeys"})
+            if (!record.contains(part) && kept.contains(part))
+                record[part] = kept[part];
     }
     QJsonObject state = record["state"].toObject();
     state["guid"] = QString::fromStdString(guid);
@@ -662,6 +672,12 @@ void ReferenceMap(Reply& build, map& into, const SyncStore::Item& item,
     list* groups = build.addList(into.list_, "groupGuids");
     for (const QJsonValue& group : record["groups"].toArray())
         build.value(groups->val_, "", group.toString().toStdString());
+    if (record.contains("foreignKeys")) {
+        map* keys = build.addMap(*build.addList(into.list_, "foreignKeys"));
+        const QJsonObject foreign = record["foreignKeys"].toObject();
+        for (auto key = foreign.begin(); key != foreign.end(); ++key)
+            build.value(*keys, key.key().toUtf8().constData(), key.value().toString().toStdString());
+    }
     list* fileList = build.addList(into.list_, "fileResources");
     list* figureList = build.addList(into.list_, "figureResource");
     for (const SyncStore::Item& resource : files) {
