@@ -83,6 +83,9 @@ public:
     virtual void SetBatchMode(bool on) = 0;
     // As if the library had never been synced.
     virtual Status PurgeSyncState() = 0;
+    // The synced files and figures that are no longer in the data folder, as after it was made anew, come
+    // again from the server in the next sync, with their references.
+    virtual Status FetchMissingFilesAgain() = 0;
 };
 
 } // namespace Quillmark

@@ -266,6 +266,11 @@ void CSyncController::start(bool fromUser)
     if (fromUser)
         showProgress();
     m_readOnly = m_library.IsReadOnly();
+    if (strSyncLastError.value() == kDataFolderReplaced && isSyncLibrary()) {
+        CBasePtr<Quillmark::IDatabaseSync> sync;
+        if (GetSyncService()->GetDatabaseSync(*m_library.getUserDatabase(), sync) == Status::Ok)
+            (void)sync->FetchMissingFilesAgain();
+    }
     CBasePtr<Quillmark::ISyncRun> run;
     const Status status =
         GetSyncService()->StartSync(*m_library.getUserDatabase(), Quillmark::SyncHelper::StoredAccount(),

@@ -3,6 +3,12 @@
 #include "engine/core/Guard.h"
 #include "engine/store/SyncItems.h"
 #include "engine/store/Transaction.h"
+#include "engine/sync/SyncContext.h"
+
+#include <QFileInfo>
+
+#include <limits>
+#include <set>
 
 using Quillmark::IDatabaseSync;
 
@@ -163,6 +169,35 @@ Status DatabaseSync::PurgeSyncState()
         using enum OVServices::DatabaseProperty;
         for (const auto property : {ReferenceUsn, GroupSetUsn, GroupUsn})
             transaction.sql().run("DELETE FROM property WHERE id = ?", property);
+        transaction.commit();
+    });
+}
+
+Status DatabaseSync::FetchMissingFilesAgain()
+{
+    return Guard([&] {
+        const SyncItems items(*m_library);
+        const unsigned resources = static_cast<unsigned>(Engine::SyncItemType::File) |
+                                   static_cast<unsigned>(Engine::SyncItemType::Figure);
+        std::set<int> owners;
+        for (const SyncRow& row : items.synced(resources)) {
+            const auto link = LinkOf(*m_library, row.item);
+            if (!link || !QFileInfo(m_library->dataFolder().fileOf(*link).qstring()).isFile())
+                owners.insert(row.item.record);
+        }
+        std::int64_t from = std::numeric_limits<std::int64_t>::max();
+        Transaction transaction(*m_library);
+        for (const int record : owners)
+            if (const auto reference = items.of({Engine::SyncItemType::Reference, record});
+                reference && !reference->guid.empty()) {
+                from = std::min(from, reference->usn);
+                // Whatever number the server gives it, it is taken in again.
+                SyncItems::setUsn(transaction, reference->item, 0);
+            }
+        SyncUsns usns;
+        usns.load(*m_library);
+        if (from != std::numeric_limits<std::int64_t>::max() && from <= usns.get(SyncUsns::Groups))
+            usns.update(transaction, std::max<std::int64_t>(from - 1, 0));
         transaction.commit();
     });
 }

@@ -17,6 +17,7 @@ public:
     void SetChangeCountMode(bool all) override { m_countAll = all; }
     void SetBatchMode(bool on) override;
     Status PurgeSyncState() override;
+    Status FetchMissingFilesAgain() override;
 
 private:
     CBasePtr<Library> m_library;

@@ -101,6 +101,9 @@ inline constinit CPrefString strSyncLibraryID{"SyncLibraryID"};
 // The service's code of the last failure, and its message; both empty after a sync that went well.
 inline constinit CPrefString strSyncLastError{"SyncLastError"};
 inline constinit CPrefString strSyncLastErrorMessage{"SyncLastErrorMessage"};
+// The last failure of the library that syncs, when its data folder was made anew: its next sync takes the
+// files from the server again.
+inline constexpr std::wstring_view kDataFolderReplaced = L"Client.DataFolder.Replaced";
 inline constinit CPrefInt nSyncFatalLimitCode{"SyncFatalLimitCode", 0};
 inline constinit CPrefBool bSyncAutomatically{"SyncAutomatically", true};
 

@@ -19,6 +19,7 @@
 #include "desktop/sync/SyncSignUpDlg.h"
 #include "desktop/sync/SyncStatusController.h"
 #include "desktop/sync/SyncStatusPage.h"
+#include "foundation/files/CFileUtils.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/strings/WordForms.h"
@@ -28,8 +29,10 @@
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
 #include "platform/settings/Keychain.h"
+#include "services/IDatabaseExtension.h"
 #include "services/IDatabaseSync.h"
 #include "services/IGroupsExtension.h"
+#include "services/IPdfCollection.h"
 #include "services/ISyncService.h"
 #include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
@@ -52,6 +55,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -1098,6 +1102,44 @@ TEST_F(SyncTest, TheStatusCountsBothSidesAndTheBytesOfTheFilesOnline)
     ASSERT_TRUE(PopulateStatusSettings(controllerOf(library), info));
     EXPECT_EQ(info[Item::ServerFiles].substr(0, 2), L"2 ");
     EXPECT_EQ(info[Item::Status], L"Not in sync: the counts here and online differ");
+}
+
+// The library that syncs, opened without its data folder, which the user lets it make anew: the sync notes
+// that the folder was replaced, and its next run takes the library's files from the server again.
+TEST_F(SyncTest, ALibraryWhoseDataFolderWasMadeAnewTakesItsFilesFromTheServerAgain)
+{
+    signInDirectly();
+    libraries.push_back(std::make_unique<TestLibrary>("Rebuilt"));
+    TestLibrary& rebuilt = *libraries.back();
+    const RecordId id = rebuilt.add({{Field::Title, L"Paper"}});
+    rebuilt.attach(id, rebuilt.folder().write("paper.pdf", "%PDF-1.4 paper"));
+    rebuilt.close();
+    launch({rebuilt.path()});
+    alerts.answer(L"No");
+    sync(*documents().frontDocument());
+    alerts.takeTexts();
+    end();
+    ASSERT_TRUE(QDir(rebuilt.folder().path().qstring() + "/Rebuilt.Data").removeRecursively());
+
+    alerts.answer(L"Open");
+    launch({rebuilt.path()});
+    ASSERT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"is missing")));
+    EXPECT_EQ(strSyncLastError.value(), L"Client.DataFolder.Replaced");
+    ILibraryWindow& library = *documents().frontDocument();
+    const auto fileOf = [&] {
+        CBasePtr<OVServices::IRecordList> all;
+        EXPECT_EQ(library.getUserDatabase()->GetAllRecords(all), Status::Ok);
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        EXPECT_EQ(GetDatabaseExtension()->GetPdfCollection(*library.getUserDatabase(), collection),
+                  Status::Ok);
+        return CPath(collection->GetLinks(TextOf(all->GetRecordID(0), Field::FileAttachments)).at(0).path);
+    };
+    EXPECT_FALSE(fileOf().exists());
+    // A sync that the opening started goes first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controllerOf(library).isSyncing(); }, 120000));
+    sync(library);
+    EXPECT_EQ(CFileUtils::read(fileOf()), "%PDF-1.4 paper");
+    EXPECT_TRUE(strSyncLastError.value().empty());
 }
 
 // The lines of the popover, with "(rule)" for the rule between blocks.

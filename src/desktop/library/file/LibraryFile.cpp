@@ -5,6 +5,7 @@
 #include "desktop/shell/documents/StagingFolder.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
+#include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
@@ -46,7 +47,13 @@ Status open(const CPath& file, CBasePtr<IDatabase>& database)
     const Status status = tryOpening(false);
     if (status != Status::DataFolderMissing)
         return status;
-    return okToRebuildDataFolder(file) ? tryOpening(true) : Status::Cancelled;
+    if (!okToRebuildDataFolder(file))
+        return Status::Cancelled;
+    // The library that syncs with the account takes its files from the server again.
+    const std::wstring syncLibrary = Common::Preferences::strSyncLibraryPath.value();
+    if (!syncLibrary.empty() && syncLibrary == file.wide())
+        Common::Preferences::strSyncLastError = std::wstring(Common::Preferences::kDataFolderReplaced);
+    return tryOpening(true);
 }
 
 std::wstring failureText(Status status, const std::wstring& name)
