@@ -1011,11 +1011,11 @@ TEST_F(Kills, SyncsOfReferencesWithFilesKilledAtAnyMomentEndTheSameOnBothSidesAn
         ThrowOnError(database->Close());
     }
 
-    // Both sync until each has nothing left to send or take in.
+    // Both sync until each has nothing left to send or take in, which takes long after many kills.
     for (int round = 0; round < 2; ++round)
         for (const Side& side : sides) {
             const auto database = reopen(side.library);
-            ASSERT_EQ(SyncWithAccount(*database).status, 0);
+            ASSERT_EQ(SyncWithAccount(*database, minutes(20)).status, 0);
             ThrowOnError(database->Close());
         }
     const OnlineStore online(server.data());

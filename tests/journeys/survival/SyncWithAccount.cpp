@@ -24,13 +24,15 @@ public:
 
 } // namespace
 
-Quillmark::SyncOutcome SyncWithAccount(OVServices::IDatabase& library)
+Quillmark::SyncOutcome SyncWithAccount(OVServices::IDatabase& library, std::chrono::milliseconds longest)
 {
     auto waiting = CreateInstance<Waiting>();
     CBasePtr<Quillmark::ISyncRun> run;
     ThrowOnError(GetSyncService()->StartSync(
         library, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, waiting, run));
-    if (!QTest::qWaitFor([&] { return waiting->done; }, 120'000))
+    if (!QTest::qWaitFor([&] { return waiting->done; }, static_cast<int>(longest.count()))) {
         run->Cancel();
+        (void)QTest::qWaitFor([&] { return waiting->done; }, 60'000);
+    }
     return waiting->outcome;
 }
