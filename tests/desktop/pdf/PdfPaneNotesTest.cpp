@@ -390,6 +390,37 @@ TEST_F(PdfPaneNotesTest, ClosingTheReferenceWindowAsksToSaveItsPdf)
     EXPECT_EQ(notesInFile(0), 1u);
 }
 
+// As every question on closing, and so on quitting: Cancel keeps the window and its notes, and Don't Save
+// forgets them in the library window's pane too, which shows the same PDF.
+TEST_F(PdfPaneNotesTest, CancelKeepsTheReferenceWindowOpenAndDontSaveForgetsItsNotes)
+{
+    open();
+    select(0);
+    ASSERT_TRUE(run("pdf.openFullScreen", library->window()));
+    settle();
+    PdfPaneView* other = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != library->window() && window->isVisible() && window->findChild<PdfPaneView*>())
+            other = window->findChild<PdfPaneView*>();
+    ASSERT_TRUE(other);
+    NoteLayer& otherLayer = *other->findChild<NoteLayer*>();
+    ASSERT_TRUE(otherLayer.notes());
+    otherLayer.notes()->addNote(PdfNote::create(NoteKind::Square, {100, 100, 50, 50}), 0, "Add Note");
+    alerts.answer(L"Cancel");
+    EXPECT_FALSE(other->window()->close());
+    settle();
+    EXPECT_TRUE(other->window()->isVisible());
+    EXPECT_TRUE(otherLayer.notes()->isDirty());
+
+    alerts.answer(L"Don't Save");
+    EXPECT_TRUE(other->window()->close());
+    settle();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(kSavePrompt, kSavePrompt));
+    EXPECT_EQ(notesInFile(0), 0u);
+    EXPECT_TRUE(layer().notes()->notes(0).empty());
+    EXPECT_FALSE(layer().notes()->isDirty());
+}
+
 TEST_F(PdfPaneNotesTest, TheReferenceWindowsSaveSavesItsPdfWhenOnlyThePdfChanged)
 {
     open();

@@ -245,10 +245,9 @@ void ReferenceWindowController::onCloseRequested(QCloseEvent& event)
 {
     if (isBusy() || (edited().recordChanged() && !m_window->isActiveWindow()))
         BringToFront(m_window.get());
-    if (isBusy() || !saveIfChanged(SavePrompt::SaveDiscardOrCancel))
+    if (isBusy() || !saveIfChanged(SavePrompt::SaveDiscardOrCancel) ||
+        (m_pdfPane && !m_pdfPane->mayCloseWindow()))
         return;
-    if (m_pdfPane)
-        m_pdfPane->saveIfChanged();
     // A library that can't be written just doesn't remember them.
     OVServices::IDatabase& database = *library().getUserDatabase();
     std::ignore = GetDatabaseExtension()->SetDatabaseProperty(

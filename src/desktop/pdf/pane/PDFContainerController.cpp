@@ -545,12 +545,18 @@ void PDFContainerController::revertCurrentDoc()
 
 void PDFContainerController::saveIfChanged()
 {
-    askToSave(false);
+    askToSave(Leaving::Stays);
 }
 
 bool PDFContainerController::mayClose()
 {
-    return askToSave(true);
+    return askToSave(Leaving::Closes);
+}
+
+// Another window may show the same PDF, whose notes it would otherwise go on showing.
+bool PDFContainerController::mayCloseWindow()
+{
+    return askToSave(Leaving::ClosesForgetting);
 }
 
 bool PDFContainerController::isChanged() const
@@ -596,8 +602,9 @@ bool PDFContainerController::writeNotes(NoteDocument& notes)
     return false;
 }
 
-bool PDFContainerController::askToSave(bool closing)
+bool PDFContainerController::askToSave(Leaving leaving)
 {
+    const bool closing = leaving != Leaving::Stays;
     const std::shared_ptr<NoteDocument> notes = committedNotes();
     if (!notes || !notes->isDirty())
         return true;
@@ -622,7 +629,7 @@ bool PDFContainerController::askToSave(bool closing)
     if (!answer.unattended && answer.button == 2)
         return false;
     if (!answer.unattended && answer.button == 1) {
-        if (!closing)
+        if (leaving != Leaving::Closes)
             notes->revert(); // closing forgets them anyway, unless someone else keeps the window open
         return true;
     }

@@ -39,8 +39,9 @@ public:
     void refresh() override;
     // Asks whether to save the notes of the PDF shown, or to forget them.
     void saveIfChanged() override;
-    // As the window closes: Save, Don't Save, or Cancel, which keeps it open (false).
+    // As the library window closes: Save, Don't Save, or Cancel, which keeps it open (false).
     bool mayClose();
+    bool mayCloseWindow() override;
     // The notes of the PDF shown have changes that aren't in its file.
     bool isChanged() const;
     bool canSave() const override;
@@ -87,7 +88,8 @@ protected:
 
 private:
     void orderForTab();
-    bool askToSave(bool closing);
+    enum class Leaving { Stays, Closes, ClosesForgetting };
+    bool askToSave(Leaving leaving);
     // The notes of the PDF shown as typed so far, or none.
     std::shared_ptr<NoteDocument> committedNotes();
     // False when that failed, which the user has been told.

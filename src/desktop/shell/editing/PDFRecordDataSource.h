@@ -43,6 +43,9 @@ public:
     virtual void refresh() = 0;
     // Offers to save changes to the PDF shown.
     virtual void saveIfChanged() = 0;
+    // As the window that holds it closes: Save, Don't Save, which forgets the changes, or Cancel, which
+    // keeps the window open (false, as when the notes couldn't be saved).
+    virtual bool mayCloseWindow() = 0;
     // The notes of the PDF shown have changes that save() writes, asking nothing.
     virtual bool canSave() const = 0;
     virtual void save() = 0;
