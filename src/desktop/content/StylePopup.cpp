@@ -37,6 +37,12 @@ StylePopup::StylePopup(const QString& style) : StylePopup()
     populateStylePopup();
 }
 
+void StylePopup::setOwnChoice(const QString& style)
+{
+    m_ownChoice = style;
+    populateStylePopup();
+}
+
 void StylePopup::populateStylePopup()
 {
     const QString current = m_ownChoice.value_or(styles().currentItem());

@@ -11,6 +11,8 @@ public:
     explicit StylePopup(QWidget* parent = nullptr);
     // Keeps a choice of its own, at first this style if there is one of that name, or else the current one.
     explicit StylePopup(const QString& style);
+    // Makes this its own choice.
+    void setOwnChoice(const QString& style);
 
 private:
     void populateStylePopup();

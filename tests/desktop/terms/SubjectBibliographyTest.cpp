@@ -1,4 +1,9 @@
+#include "bibstyle/StyleFile.h"
 #include "desktop/content/StylePopup.h"
+#include "desktop/shell/popups/PopupLoaders.h"
+#include "desktop/shell/sorting/QMSortOptionsDialogController.h"
+#include "desktop/styleeditor/pages/StyleSortOrders.h"
+#include "desktop/styleeditor/pages/TemplateField.h"
 #include "desktop/terms/subject/CProgressiveDS.h"
 #include "desktop/terms/subject/QMSelectTermsController.h"
 #include "desktop/terms/subject/QMSubjBibSetupController.h"
@@ -19,7 +24,9 @@
 #include "widgets/progress/QMProgressWindowController.h"
 #include "widgets/styledtext/DocumentStream.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -404,6 +411,63 @@ TEST_F(SubjectBibliography, SettingsSurviveARestartAndCancelChangesNothing)
     again.ResetDefaults();
     EXPECT_TRUE(again.AllDefaultSettings());
     EXPECT_TRUE(again.settings.othersSeparate) << "The gathering's choices stay";
+}
+
+// The layout takes a style of its own, an order of the references of one's own and their start and end; a
+// style chosen and then cancelled leaves the style held as it was, the layout edits of an earlier OK too.
+TEST_F(SubjectBibliography, LayoutTakesAStyleAnOrderAndTheReferencesStartAndEnd)
+{
+    const auto choose = [](QComboBox& popup, const QString& title) {
+        const int index = popup.findText(title);
+        ASSERT_GE(index, 0) << title.toStdString();
+        popup.setCurrentIndex(index);
+        emit popup.activated(index);
+    };
+    Orvane::BibStyleRec vancouver;
+    ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithName(L"Vancouver", vancouver));
+    {
+        QMSubjBibSetupController setup(controller, nullptr);
+        choose(setup.style(), "Vancouver");
+        SortSpec own;
+        EXPECT_EQ(
+            setup.sortOrder().checkedId(),
+            StyleSortOrders::RowOf(vancouver.bibliography.sort, StyleSortOrders::Part::Bibliography, own));
+        EXPECT_EQ(setup.startTemplate().groups(Orvane::kGenericTemplate),
+                  vancouver.bibliography.prefixGroups);
+        QTimer::singleShot(0, [] {
+            auto* sheet = qobject_cast<QMSortOptionsDialogController*>(QApplication::activeModalWidget());
+            ASSERT_NE(sheet, nullptr);
+            const auto levels = sheet->findChildren<QComboBox*>();
+            SelectField(*levels.at(0), Field::Year);
+            SelectField(*levels.at(2), Field::Title);
+            sheet->accept();
+        });
+        setup.doSortDialog();
+        EXPECT_EQ(setup.sortText().text(), "Year+\nTitle");
+        setup.sortOrder().button(StyleSortOrders::kCustomRow)->click();
+        setup.startTemplate().insert("Record Number. ");
+        setup.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    }
+    EXPECT_EQ(controller.outputStyleName(), L"Vancouver");
+    const Orvane::BibFmtRec& held = controller.outputStyle().bibliography;
+    EXPECT_EQ(held.sort.fields.sortBy,
+              (std::vector<Orvane::SortByRec>{{MapField::GlobaltoQM(Field::Year), 0},
+                                              {MapField::GlobaltoQM(Field::Title), 0}}));
+    EXPECT_NE(held.prefixGroups, vancouver.bibliography.prefixGroups);
+    EXPECT_TRUE(controller.settings.outputStyleModified);
+
+    const Orvane::BibStyleRec before = controller.outputStyle();
+    {
+        QMSubjBibSetupController setup(controller, nullptr);
+        EXPECT_EQ(setup.style().currentText(), "Vancouver");
+        EXPECT_EQ(setup.sortOrder().checkedId(), StyleSortOrders::kCustomRow);
+        EXPECT_EQ(setup.sortText().text(), "Year+\nTitle");
+        choose(setup.style(), "APA 6th");
+        setup.endTemplate().insert("Notes");
+        setup.reject();
+    }
+    EXPECT_EQ(controller.outputStyleName(), L"Vancouver");
+    EXPECT_TRUE(controller.outputStyle() == before);
 }
 
 TEST_F(SubjectBibliography, TheCommandChoosesFieldsThenTermsThenShowsThem)

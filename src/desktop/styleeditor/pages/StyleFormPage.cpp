@@ -110,17 +110,8 @@ void StyleFormPage::addRow(const StyleControl& control)
         auto* line = new QHBoxLayout(row.widget);
         line->setContentsMargins({});
         row.field = new TemplateField;
-        row.inserts = new QComboBox;
-        row.inserts->addItem(qLocalString("Insert"));
-        AddSpecialCharacters(*row.inserts);
-        for (const char* name : control.insertNames)
-            row.inserts->addItem(qLocalString(name), qLocalString(name));
+        row.inserts = MakeInsertPopup(*row.field, control.insertNames);
         row.fixedInserts = row.inserts->count();
-        connect(row.inserts, &QComboBox::activated, this, [field = row.field, popup = row.inserts](int item) {
-            if (item != kInsertTitleItem)
-                field->insert(popup->itemData(item).toString());
-            popup->setCurrentIndex(kInsertTitleItem);
-        });
         line->addWidget(row.field, 1);
         line->addWidget(row.inserts, 0, Qt::AlignTop);
         break;

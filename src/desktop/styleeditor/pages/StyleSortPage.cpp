@@ -2,7 +2,6 @@
 
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "foundation/strings/LocalString.h"
-#include "services/LocalNumbering.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -14,54 +13,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kFirstAuthor = static_cast<int>(Field::FirstAuthor);
-constexpr int kNumberOfAuthors = static_cast<int>(Field::NumberOfAuthors);
-constexpr int kAuthor = Orvane::LocalField::Author;
-constexpr int kYear = Orvane::LocalField::Year;
-constexpr int kTitle = Orvane::LocalField::Title;
-
-struct FixedOrder {
-    const char* title;
-    Orvane::SortOrder order;
-    std::vector<int> keys; // Local numbers, ascending.
-};
-
-const std::vector<FixedOrder>& fixedOrders(StyleSortPage::Part part)
-{
-    using O = Orvane::SortOrder;
-    static const std::vector<FixedOrder> citation = {
-        {"Order of appearance", O::ByAppearance, {}},
-        {"Author + Title", O::ByKeys, {kAuthor, kTitle}},
-        {"Author + Year + Title", O::ByKeys, {kAuthor, kYear, kTitle}},
-        {"Year + Author", O::ByKeys, {kYear, kAuthor}},
-        {"As in the bibliography", O::AsBibliography, {}},
-    };
-    static const std::vector<FixedOrder> bibliography = {
-        {"Order of appearance", O::ByAppearance, {}},
-        {"Author + Title", O::ByKeys, {kAuthor, kTitle}},
-        {"Author + Year + Title", O::ByKeys, {kAuthor, kYear, kTitle}},
-        {"First author + Year + Author", O::ByKeys, {kFirstAuthor, kYear, kAuthor}},
-        {"First author + Number of authors + Year", O::ByKeys, {kFirstAuthor, kNumberOfAuthors, kYear}},
-    };
-    return part == StyleSortPage::Part::Citation ? citation : bibliography;
-}
-
-Field globalOf(int local)
-{
-    const Field field = MapField::QMtoGlobal(local);
-    return field == Field::None ? static_cast<Field>(local) : field;
-}
-
-int localOf(Field field)
-{
-    const int local = MapField::GlobaltoQM(field);
-    return local == 0 ? static_cast<int>(field) : local;
-}
-
-} // namespace
-
 StyleSortPage::StyleSortPage(Part part)
     : m_part(part),
       m_nSortOrder(new QButtonGroup(this)),
@@ -72,11 +23,10 @@ StyleSortPage::StyleSortPage(Part part)
     auto* column = new QVBoxLayout(this);
     column->addWidget(new QLabel(qLocalString(part == Part::Citation ? "Order of the works in a citation:"
                                                                      : "Order of the bibliography:")));
-    const auto& orders = fixedOrders(part);
-    for (int row = 0; row <= kCustomRow; ++row) {
-        auto* button =
-            new QRadioButton(qLocalString(row < kCustomRow ? orders[row].title : "Fields of my own:"));
-        m_nSortOrder->addButton(button, row);
+    int row = 0;
+    for (const char* title : StyleSortOrders::RowTitles(sortPart())) {
+        auto* button = new QRadioButton(qLocalString(title));
+        m_nSortOrder->addButton(button, row++);
         column->addWidget(button);
     }
     auto* keys = new QHBoxLayout;
@@ -122,48 +72,17 @@ Orvane::StyleSortRec& StyleSortPage::sortOf(StyleEditorDocument& document) const
     return m_part == Part::Citation ? document.style().citation.sort : document.style().bibliography.sort;
 }
 
-int StyleSortPage::rowOf(const Orvane::StyleSortRec& sort)
+StyleSortOrders::Part StyleSortPage::sortPart() const
 {
-    const std::vector<Orvane::SortByRec>& keys = sort.fields.sortBy;
-    const auto plain = [&](const std::vector<int>& wanted) {
-        return sort.fields.text.empty() && keys.size() == wanted.size() &&
-               std::ranges::equal(keys, wanted, [](const Orvane::SortByRec& key, int field) {
-                   return key.fieldId == field && key.direction == 0;
-               });
-    };
-    const auto& orders = fixedOrders(m_part);
-    // Keys of the order that was shown before, such as the edits that a revert drops, don't stay.
-    m_SortSpec.clear();
-    m_locale.clear();
-    int row = kCustomRow;
-    if (m_part == Part::Citation && sort.sortOrder == Orvane::SortOrder::AsBibliography)
-        row = 4;
-    else if (sort.sortOrder == Orvane::SortOrder::ByAppearance ||
-             (sort.sortOrder != Orvane::SortOrder::ByKeys && keys.empty()))
-        row = 0;
-    else if (sort.sortOrder == Orvane::SortOrder::ByKeys && keys.empty())
-        row = 0;
-    else if (sort.sortOrder == Orvane::SortOrder::ByKeys) {
-        for (int fixed = 1; fixed < static_cast<int>(orders.size()); ++fixed) {
-            if (orders[fixed].order == Orvane::SortOrder::ByKeys && plain(orders[fixed].keys))
-                row = fixed;
-        }
-    }
-    if (row == kCustomRow) {
-        m_locale = sort.fields.text;
-        for (const Orvane::SortByRec& key : keys) {
-            if (m_SortSpec.size() == kMostKeys)
-                break;
-            m_SortSpec.push_back({globalOf(key.fieldId), key.direction == 0});
-        }
-    }
-    return row;
+    return m_part == Part::Citation ? StyleSortOrders::Part::Citation : StyleSortOrders::Part::Bibliography;
 }
 
 void StyleSortPage::LoadData(StyleEditorDocument& document)
 {
-    const Orvane::StyleSortRec& sort = sortOf(document);
-    const int row = rowOf(sort);
+    SortSpec own;
+    const int row = StyleSortOrders::RowOf(sortOf(document), sortPart(), own);
+    m_SortSpec = own.keys();
+    m_locale = own.locale();
     m_nSortOrder->button(row)->setChecked(true);
     if (m_bSortEdited)
         m_bSortEdited->setChecked(document.style().bibliography.sortEdited);
@@ -173,25 +92,11 @@ void StyleSortPage::LoadData(StyleEditorDocument& document)
 
 void StyleSortPage::StoreData(StyleEditorDocument& document)
 {
-    Orvane::StyleSortRec& sort = sortOf(document);
-    const int row = m_nSortOrder->checkedId();
-    const auto& orders = fixedOrders(m_part);
-    if (row >= 0 && row < kCustomRow) {
-        const FixedOrder& fixed = orders[row];
-        sort.sortOrder = fixed.order;
-        if (fixed.order == Orvane::SortOrder::ByKeys) {
-            sort.fields.text.clear();
-            sort.fields.sortBy.clear();
-            for (const int key : fixed.keys)
-                sort.fields.sortBy.push_back({key, 0});
-        }
-    } else {
-        sort.sortOrder = Orvane::SortOrder::ByKeys;
-        sort.fields.text = m_locale;
-        sort.fields.sortBy.clear();
-        for (const Key& key : m_SortSpec)
-            sort.fields.sortBy.push_back({localOf(key.field), key.ascending ? 0 : 1});
-    }
+    SortSpec own;
+    own.setLocale(m_locale);
+    for (const SortSpec::SortItem& key : m_SortSpec)
+        own.AppendField(key.field, key.ascending);
+    StyleSortOrders::SetRow(sortOf(document), m_nSortOrder->checkedId(), sortPart(), own);
     if (m_bSortEdited)
         document.style().bibliography.sortEdited = m_bSortEdited->isChecked();
 }
@@ -208,7 +113,7 @@ void StyleSortPage::UpdateControlStates()
 void StyleSortPage::showKeys()
 {
     m_sortText->clear();
-    for (const Key& key : m_SortSpec) {
+    for (const SortSpec::SortItem& key : m_SortSpec) {
         SelectField(*m_fields, key.field);
         QString name = SelectedField(*m_fields) == key.field ? m_fields->currentText()
                                                              : QString::number(static_cast<int>(key.field));

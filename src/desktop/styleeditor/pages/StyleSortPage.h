@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/styleeditor/pages/StylePage.h"
+#include "desktop/styleeditor/pages/StyleSortOrders.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -20,17 +21,12 @@ public:
     void StoreData(StyleEditorDocument& document) override;
     void UpdateControlStates();
 
-    static constexpr int kCustomRow = 5;
+    static constexpr int kCustomRow = StyleSortOrders::kCustomRow;
     static constexpr std::size_t kMostKeys = 5;
 
 private:
-    struct Key {
-        Field field; // Global.
-        bool ascending;
-    };
-
     Orvane::StyleSortRec& sortOf(StyleEditorDocument& document) const;
-    int rowOf(const Orvane::StyleSortRec& sort);
+    StyleSortOrders::Part sortPart() const;
     void showKeys();
     void addKey();
 
@@ -40,6 +36,6 @@ private:
     QListWidget* m_sortText;
     QComboBox* m_fields;
     QCheckBox* m_descending;
-    std::vector<Key> m_SortSpec;
+    std::vector<SortSpec::SortItem> m_SortSpec; // Global fields.
     std::wstring m_locale;
 };

@@ -162,3 +162,19 @@ void AddSpecialCharacters(QComboBox& popup, bool withReturn)
     popup.addItem(qLocalString("No-Break Space"), QString(kNoBreakSpace));
     popup.addItem(qLocalString("Forced Separation (^)"), QString("^"));
 }
+
+QComboBox* MakeInsertPopup(TemplateField& field, const std::vector<const char*>& names)
+{
+    constexpr int kTitleItem = 0;
+    auto* popup = new QComboBox;
+    popup->addItem(qLocalString("Insert"));
+    AddSpecialCharacters(*popup);
+    for (const char* name : names)
+        popup->addItem(qLocalString(name), qLocalString(name));
+    QObject::connect(popup, &QComboBox::activated, &field, [&field, popup](int item) {
+        if (item != kTitleItem)
+            field.insert(popup->itemData(item).toString());
+        popup->setCurrentIndex(kTitleItem);
+    });
+    return popup;
+}

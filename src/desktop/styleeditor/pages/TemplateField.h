@@ -49,3 +49,6 @@ private:
 
 // The special characters that an insert popup offers before any names; each item's data is its text.
 void AddSpecialCharacters(QComboBox& popup, bool withReturn = true);
+// A popup headed "Insert" that types into the field what is chosen in it: the special characters, then
+// these names (string keys), then whatever items are added to it later.
+QComboBox* MakeInsertPopup(TemplateField& field, const std::vector<const char*>& names);

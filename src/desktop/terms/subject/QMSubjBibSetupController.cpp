@@ -1,6 +1,12 @@
 #include "desktop/terms/subject/QMSubjBibSetupController.h"
 
+#include "bibstyle/StyleFile.h"
+#include "desktop/content/StylePopup.h"
+#include "desktop/shell/sorting/QMSortOptionsDialogController.h"
+#include "desktop/styleeditor/pages/StyleSortOrders.h"
+#include "desktop/styleeditor/pages/TemplateField.h"
 #include "foundation/strings/LocalString.h"
+#include "gateway/FieldNames.h"
 #include "sharedkit/QMHelpContext.h"
 
 #include <QButtonGroup>
@@ -20,22 +26,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-using Orvane::SortByRec;
-using Orvane::SortOrder;
 using Settings = SubjectBibController::Settings;
 
 namespace {
 
-constexpr int kFirstAuthor = 20481, kNumberOfAuthors = 20482;
-constexpr int kAuthor = 2, kYear = 3, kTitle = 4; // A style's own numbers of the fields.
-
-// The orders that the References tab offers, after the order of appearance; the last row keeps the style's.
-const std::vector<std::vector<int>> kSortKeys = {{kAuthor, kTitle},
-                                                 {kAuthor, kYear, kTitle},
-                                                 {kFirstAuthor, kYear, kAuthor},
-                                                 {kFirstAuthor, kNumberOfAuthors, kYear}};
-
-constexpr int kStylesOwnOrder = 5;
+constexpr auto kBibliography = StyleSortOrders::Part::Bibliography;
 
 // The setting that a check box of that name shows.
 bool Settings::* settingOf(const std::string& name)
@@ -44,7 +39,7 @@ bool Settings::* settingOf(const std::string& name)
     return std::ranges::find(flags, name, &SubjectBibController::StoredFlag::key)->member;
 }
 
-QButtonGroup* radioGroup(QWidget* parent, QBoxLayout& layout, std::initializer_list<const char*> titles)
+QButtonGroup* radioGroup(QWidget* parent, QBoxLayout& layout, const std::vector<const char*>& titles)
 {
     auto* group = new QButtonGroup(parent);
     int id = 0;
@@ -56,20 +51,15 @@ QButtonGroup* radioGroup(QWidget* parent, QBoxLayout& layout, std::initializer_l
     return group;
 }
 
-int sortRow(const Orvane::StyleSortRec& sort)
+// A template of the bibliography's layout, with its Insert popup beside it.
+QWidget* templateRow(TemplateField* field, const std::vector<const char*>& names)
 {
-    if (sort.sortOrder == SortOrder::ByAppearance)
-        return 0;
-    if (sort.sortOrder != SortOrder::ByKeys || !sort.fields.text.empty())
-        return kStylesOwnOrder;
-    for (std::size_t row = 0; row < kSortKeys.size(); ++row) {
-        const auto& keys = kSortKeys[row];
-        if (std::ranges::equal(sort.fields.sortBy, keys, [](const SortByRec& key, int field) {
-                return key.fieldId == field && key.direction == 0;
-            }))
-            return static_cast<int>(row) + 1;
-    }
-    return kStylesOwnOrder;
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins({});
+    line->addWidget(field, 1);
+    line->addWidget(MakeInsertPopup(*field, names), 0, Qt::AlignTop);
+    return row;
 }
 
 } // namespace
@@ -80,9 +70,10 @@ QMSubjBibSetupController::QMSubjBibSetupController(SubjectBibController& control
     setWindowTitle(qLocalString("Subject Bibliography Layout"));
     auto* layout = new QVBoxLayout(this);
     m_tabs->addTab(referencesTab(), qLocalString("References"));
+    m_tabs->addTab(bibliographyTab(), qLocalString("Bibliography"));
     m_tabs->addTab(termsTab(), qLocalString("Terms"));
     m_tabs->addTab(pageTab(), qLocalString("Page Layout"));
-    QMHelpContext::setSecretIdentity(m_tabs->widget(1), "Terms Bibliography");
+    QMHelpContext::setSecretIdentity(m_tabs->widget(2), "Terms Bibliography");
     layout->addWidget(m_tabs);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
                                          QDialogButtonBox::RestoreDefaults | QDialogButtonBox::Help);
@@ -96,9 +87,12 @@ QMSubjBibSetupController::QMSubjBibSetupController(SubjectBibController& control
     connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this, [this] {
         // Shown only: OK keeps them.
         SubjectBibController defaults;
-        load(defaults.settings, defaults.outputStyle().bibliography);
+        m_style->setOwnChoice(QString::fromStdWString(defaults.outputStyleName()));
+        m_shownStyle = defaults.outputStyle();
+        load(defaults.settings, m_shownStyle.bibliography);
     });
-    load(controller.settings, controller.outputStyle().bibliography);
+    m_shownStyle = controller.outputStyle();
+    load(controller.settings, m_shownStyle.bibliography);
 }
 
 QCheckBox* QMSubjBibSetupController::addCheck(const char* name, const char* title)
@@ -117,25 +111,79 @@ QWidget* QMSubjBibSetupController::referencesTab()
     auto* layout = new QFormLayout(tab);
     m_title = new QLineEdit;
     layout->addRow(qLocalString("&Title:"), m_title);
+    m_style = new StylePopup(QString::fromStdWString(m_controller.outputStyleName()));
+    layout->addRow(qLocalString("Output &style:"), m_style);
+    connect(m_style, &QComboBox::activated, this, &QMSubjBibSetupController::onStylePopup);
     auto* orders = new QGroupBox(qLocalString("Order of each term's references"));
     auto* rows = new QVBoxLayout(orders);
-    m_sortOrder = radioGroup(this, *rows,
-                             {"Order of appearance", "Author + Title", "Author + Year + Title",
-                              "First Author + Year + Author", "First Author + Number of Authors + Year",
-                              "As the output style sorts"});
+    m_sortOrder = radioGroup(this, *rows, StyleSortOrders::RowTitles(kBibliography));
+    auto* own = new QHBoxLayout;
+    own->setContentsMargins(24, 0, 0, 0);
+    m_sortText = new QLabel;
+    m_sortText->setTextFormat(Qt::PlainText);
+    own->addWidget(m_sortText, 1);
+    auto* sortOptions = new QPushButton(qLocalString("S&ort Options..."));
+    own->addWidget(sortOptions, 0, Qt::AlignTop);
+    rows->addLayout(own);
+    connect(sortOptions, &QPushButton::clicked, this, &QMSubjBibSetupController::doSortDialog);
     layout->addRow(orders);
     layout->addRow(addCheck("SBC_EditedWorksAfterOriginal", "&Edited works after the authors' own"));
+    return tab;
+}
+
+QWidget* QMSubjBibSetupController::bibliographyTab()
+{
+    auto* tab = new QWidget;
+    auto* layout = new QFormLayout(tab);
     m_indent = new QComboBox;
     m_indent->addItems({qLocalString("No hanging indent"), qLocalString("All paragraphs"),
                         qLocalString("First paragraph only"), qLocalString("Second paragraph only"),
                         qLocalString("All but the first paragraph")});
     layout->addRow(qLocalString("&Hanging indent:"), m_indent);
+    m_startText = new TemplateField;
+    m_endText = new TemplateField;
+    auto* start = new QLabel(qLocalString("Start each reference with:"));
+    start->setBuddy(m_startText);
+    layout->addRow(start);
+    layout->addRow(templateRow(
+        m_startText, {"Reference Type", "Label", "Citation", "Bibliography Number", "Record Number"}));
+    auto* end = new QLabel(qLocalString("End each reference with:"));
+    end->setBuddy(m_endText);
+    layout->addRow(end);
+    layout->addRow(templateRow(m_endText, {"Label", "Keywords", "Abstract", "Notes", "Record Number"}));
     m_startingNumber = new QSpinBox;
     m_startingNumber->setRange(1, std::numeric_limits<int>::max());
     QCheckBox* numbers = addCheck("SBC_UseNumbers", "&Number the references from:");
     layout->addRow(numbers, m_startingNumber);
     connect(numbers, &QCheckBox::toggled, m_startingNumber, &QWidget::setEnabled);
     return tab;
+}
+
+void QMSubjBibSetupController::onStylePopup()
+{
+    // The popup has taken the choice, or kept the one before when the picker was cancelled.
+    Orvane::BibStyleRec chosen;
+    if (!Orvane::StyleUtils::GetStyleWithName(m_style->currentText().toStdWString(), chosen))
+        return;
+    m_shownStyle = std::move(chosen);
+    loadStyle(m_shownStyle.bibliography);
+}
+
+void QMSubjBibSetupController::doSortDialog()
+{
+    QMSortOptionsDialogController sheet(m_SortSpec, true, this);
+    if (sheet.exec() != QDialog::Accepted)
+        return;
+    m_SortSpec = sheet.sortSpec();
+    showSortKeys();
+}
+
+void QMSubjBibSetupController::showSortKeys()
+{
+    QStringList names;
+    for (const SortSpec::SortItem& key : m_SortSpec.keys())
+        names.push_back(QString::fromStdWString(GetFieldName(key.field, "Sort")));
+    m_sortText->setText(names.join("+\n"));
 }
 
 QWidget* QMSubjBibSetupController::termsTab()
@@ -227,11 +275,9 @@ QWidget* QMSubjBibSetupController::pageTab()
 void QMSubjBibSetupController::load(const Settings& settings, const Orvane::BibFmtRec& format)
 {
     m_title->setText(QString::fromStdWString(settings.title));
-    m_sortOrder->button(sortRow(format.sort))->setChecked(true);
-    m_indent->setCurrentIndex(static_cast<int>(format.layout.indent));
     for (const auto& [name, box] : m_checks)
         box->setChecked(settings.*settingOf(name));
-    check("SBC_EditedWorksAfterOriginal").setChecked(format.sortEdited);
+    loadStyle(format);
     m_startingNumber->setValue(settings.startingNumber);
     m_startingNumber->setEnabled(settings.useNumbers);
     m_termsOnly->button(settings.termsOnly ? 0 : 1)->setChecked(true);
@@ -255,18 +301,32 @@ void QMSubjBibSetupController::load(const Settings& settings, const Orvane::BibF
         m_margins[side]->setValue(margins[side] / double(PrintStream::kTwipsPerInch));
 }
 
+void QMSubjBibSetupController::loadStyle(const Orvane::BibFmtRec& format)
+{
+    m_sortOrder->button(StyleSortOrders::RowOf(format.sort, kBibliography, m_SortSpec))->setChecked(true);
+    showSortKeys();
+    check("SBC_EditedWorksAfterOriginal").setChecked(format.sortEdited);
+    m_indent->setCurrentIndex(static_cast<int>(format.layout.indent));
+    m_loadedStart = format.prefixGroups;
+    m_loadedEnd = format.suffixGroups;
+    m_startText->setGroups(m_loadedStart, Orvane::kGenericTemplate);
+    m_endText->setGroups(m_loadedEnd, Orvane::kGenericTemplate);
+}
+
 void QMSubjBibSetupController::save()
 {
     Settings& settings = m_controller.settings;
+    if (const std::wstring style = m_style->currentText().toStdWString();
+        style != m_controller.outputStyleName())
+        (void)m_controller.SetOutputStyle(style, false);
     Orvane::BibFmtRec& format = m_controller.outputStyle().bibliography;
     settings.title = m_title->text().toStdWString();
-    if (const int row = m_sortOrder->checkedId(); row == 0) {
-        format.sort.sortOrder = SortOrder::ByAppearance;
-    } else if (row > 0 && row < kStylesOwnOrder) {
-        format.sort = {SortOrder::ByKeys, {}};
-        for (const int field : kSortKeys[row - 1])
-            format.sort.fields.sortBy.push_back({field, 0});
-    }
+    StyleSortOrders::SetRow(format.sort, m_sortOrder->checkedId(), kBibliography, m_SortSpec);
+    // What the user didn't touch keeps its groups, also those that the text can't show.
+    format.prefixGroups =
+        m_startText->isUntouched() ? m_loadedStart : m_startText->groups(Orvane::kGenericTemplate);
+    format.suffixGroups =
+        m_endText->isUntouched() ? m_loadedEnd : m_endText->groups(Orvane::kGenericTemplate);
     format.layout.indent = static_cast<Orvane::HangingIndent>(m_indent->currentIndex());
     for (const auto& [name, box] : m_checks)
         settings.*settingOf(name) = box->isChecked();

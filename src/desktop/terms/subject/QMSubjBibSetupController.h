@@ -2,6 +2,7 @@
 
 #include "bibstyle/BibStyleRec.h"
 #include "desktop/terms/subject/SubjectBibController.h"
+#include "foundation/search/SortSpec.h"
 
 #include <QDialog>
 
@@ -10,13 +11,16 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QFontComboBox;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTabWidget;
+class StylePopup;
+class TemplateField;
 
-// The layout of a subject bibliography: the references' order, indent and numbering, the look of the terms,
-// and the page. It edits a copy; OK hands it to the controller and marks the style as edited, and Cancel
-// changes nothing.
+// The layout of a subject bibliography: its output style, the references' order, start and end, indent and
+// numbering, the look of the terms, and the page. It edits a copy; OK hands it to the controller with the
+// style chosen and marks the style as edited, and Cancel changes nothing, the style neither.
 class QMSubjBibSetupController : public QDialog {
     Q_OBJECT
 
@@ -29,20 +33,41 @@ public:
     QSpinBox& startingNumber() const { return *m_startingNumber; }
     QDoubleSpinBox& margin(int side) const { return *m_margins.at(side); }
     QButtonGroup& termOrder() const { return *m_termOrder; }
+    StylePopup& style() const { return *m_style; }
+    QButtonGroup& sortOrder() const { return *m_sortOrder; }
+    const SortSpec& ownSortOrder() const { return m_SortSpec; }
+    QLabel& sortText() const { return *m_sortText; }
+    TemplateField& startTemplate() const { return *m_startText; }
+    TemplateField& endTemplate() const { return *m_endText; }
+    // Edits the fields of the order of one's own.
+    void doSortDialog();
 
 private:
     QWidget* referencesTab();
+    QWidget* bibliographyTab();
     QWidget* termsTab();
     QWidget* pageTab();
     QCheckBox* addCheck(const char* name, const char* title);
     void load(const SubjectBibController::Settings& settings, const Orvane::BibFmtRec& format);
+    // The controls that show the style's own layout.
+    void loadStyle(const Orvane::BibFmtRec& format);
+    void onStylePopup();
+    void showSortKeys();
     void save();
 
     SubjectBibController& m_controller;
     QTabWidget* m_tabs;
     std::map<std::string, QCheckBox*, std::less<>> m_checks;
     QLineEdit* m_title = nullptr;
+    StylePopup* m_style = nullptr;
+    Orvane::BibStyleRec m_shownStyle; // The style chosen, as it was read.
     QButtonGroup* m_sortOrder = nullptr;
+    SortSpec m_SortSpec;
+    QLabel* m_sortText = nullptr;
+    TemplateField* m_startText = nullptr;
+    TemplateField* m_endText = nullptr;
+    Orvane::Groups m_loadedStart;
+    Orvane::Groups m_loadedEnd;
     QComboBox* m_indent = nullptr;
     QSpinBox* m_startingNumber = nullptr;
     QButtonGroup* m_termsOnly = nullptr;

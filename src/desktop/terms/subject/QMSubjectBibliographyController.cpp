@@ -134,8 +134,10 @@ void QMSubjectBibliographyController::onStyleChanged()
 
 void QMSubjectBibliographyController::onLayoutButton()
 {
-    if (showSetup && showSetup())
+    if (showSetup && showSetup()) {
+        m_stylePopup->setOwnChoice(QString::fromStdWString(m_controller.outputStyleName()));
         regenerate();
+    }
 }
 
 void QMSubjectBibliographyController::onTermsButton()
