@@ -9,7 +9,7 @@ WT::CXMLPersist readRecords(SearchResponse& response)
 {
     return WT::ReadChildren("record", [&response](const WT::XmlAttributeList& attributes) {
         auto captured = std::make_shared<std::wstring>();
-        WT::CXMLPersist capture = WT::CaptureElement(*captured, "record", attributes);
+        WT::CXMLPersist capture = WT::CaptureElement(*captured, "record", attributes, true);
         capture.OnEnd = [end = std::move(capture.OnEnd), captured, &response] {
             end();
             response.push_back(Common::ToUTF8(*captured));

@@ -1,6 +1,8 @@
 #include "citation/xml/CXMLPersist.h"
 
 #include "foundation/text/StyledTextXml.h"
+#include "foundation/text/TidyText.h"
+#include "foundation/text/Utf8.h"
 #include "foundation/xml/CXmlWriter.h"
 
 #include <algorithm>
@@ -49,15 +51,21 @@ CXMLPersist readStyledText(CStyledString& value, TextStyle style)
             [&value, style](std::string_view text) { value.AddStyledText(Common::UTF8ToWide(text), style); }};
 }
 
-CXMLPersist copyElement(CXmlWriter& writer, std::string_view name, const XmlAttributeList& attributes)
+CXMLPersist copyElement(CXmlWriter& writer, std::string_view name, const XmlAttributeList& attributes,
+                        bool fromServer)
 {
+    const auto kept = [fromServer](std::string_view text) {
+        return fromServer ? Common::ToUTF8(stringByRemovingControls(Common::UTF8ToWide(text)))
+                          : std::string(text);
+    };
     writer.OpenElement(name);
     for (const auto& attribute : attributes)
-        writer.AddAttribute(attribute.name, attribute.value);
-    return {[&writer](std::string_view child, const XmlAttributeList& ofChild) {
-                return copyElement(writer, child, ofChild);
+        writer.AddAttribute(attribute.name, kept(attribute.value));
+    return {[&writer, fromServer](std::string_view child, const XmlAttributeList& ofChild) {
+                return copyElement(writer, child, ofChild, fromServer);
             },
-            [&writer](std::string_view text) { writer.AddText(text); }, [&writer] { writer.CloseElement(); }};
+            [&writer, kept](std::string_view text) { writer.AddText(kept(text)); },
+            [&writer] { writer.CloseElement(); }};
 }
 
 } // namespace
@@ -131,10 +139,11 @@ CXMLPersist ReadNumber(std::function<void(int)> take)
                 }};
 }
 
-CXMLPersist CaptureElement(std::wstring& xml, std::string_view name, const XmlAttributeList& attributes)
+CXMLPersist CaptureElement(std::wstring& xml, std::string_view name, const XmlAttributeList& attributes,
+                           bool fromServer)
 {
     const auto writer = std::make_shared<CXmlWriter>();
-    CXMLPersist handler = copyElement(*writer, name, attributes);
+    CXMLPersist handler = copyElement(*writer, name, attributes, fromServer);
     handler.OnEnd = [writer, &xml] {
         writer->CloseElement();
         xml = Common::UTF8ToWide(writer->GetOutput());

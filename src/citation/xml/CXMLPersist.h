@@ -41,7 +41,9 @@ CXMLPersist ReadValue(int& value);
 CXMLPersist ReadValue(bool& value);
 CXMLPersist ReadNumber(std::function<void(int)> take);
 
-// Writes the element that has just started, with all that it holds, into `xml`.
-CXMLPersist CaptureElement(std::wstring& xml, std::string_view name, const XmlAttributeList& attributes);
+// Writes the element that has just started, with all that it holds, into `xml`; for an element from a server,
+// without the control characters of its texts, but for the tab and the line breaks.
+CXMLPersist CaptureElement(std::wstring& xml, std::string_view name, const XmlAttributeList& attributes,
+                           bool fromServer = false);
 
 } // namespace WT

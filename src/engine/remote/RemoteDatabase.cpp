@@ -275,7 +275,9 @@ void RemoteDatabase::deliver(const Session::Records& records, int requested)
     for (const std::string& record : records) {
         m_log.records += readableText(record, m_translation);
         m_interpreter->read(record, [&](RecordDraft&& draft, std::size_t) {
-            AppendRecordXml(xml, draft.toRecord());
+            QMRecord fromServer = draft.toRecord();
+            RemoveControls(fromServer);
+            AppendRecordXml(xml, fromServer);
             ++read;
         });
     }

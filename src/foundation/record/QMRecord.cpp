@@ -1,5 +1,7 @@
 #include "foundation/record/QMRecord.h"
 
+#include "foundation/text/TidyText.h"
+
 #include <algorithm>
 
 namespace {
@@ -20,6 +22,19 @@ bool QMRecord::IsEmpty() const
         return value.empty() || field == Field::RecordNumber || field == Field::ReadStatus ||
                field == Field::Rating;
     });
+}
+
+void RemoveControls(QMRecord& record)
+{
+    for (const auto& [field, value] : record.fields()) {
+        CStyledString kept;
+        value.forEachRun([&kept](std::wstring_view text, const TextStyle& style) {
+            kept.AddStyledText(stringByRemovingControls(std::wstring(text)), style);
+        });
+        if (kept.length() != value.length())
+            record.SetField(field, std::move(kept));
+    }
+    record.SetReferenceTypeName(stringByRemovingControls(record.GetReferenceTypeName(), true));
 }
 
 std::wstring FirstParagraph(std::wstring_view text)

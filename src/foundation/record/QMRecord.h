@@ -48,6 +48,9 @@ private:
     std::map<Field, CStyledString> m_fields;
 };
 
+// A record as a server sent it, whose entities may stand for any character: its fields lose their control
+// characters but for the tab and the line breaks, and its type's name loses them all.
+void RemoveControls(QMRecord& record);
 // The text before the first line break.
 std::wstring FirstParagraph(std::wstring_view text);
 // The lines of a name field joined by "; ", up to the one that reaches `maxLength` characters.

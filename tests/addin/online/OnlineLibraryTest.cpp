@@ -537,3 +537,38 @@ TEST_F(OnlineWorksWithoutAuthorOrDate, AreCitedByTheirTitleOrTheTextForNoDate)
     formatWith(L"APA 6th");
     EXPECT_THAT(citations(), ElementsAre(L"(Li, n.d.)", L"(“Open Data in Lakes,” 2018)"));
 }
+
+// A server's entities may stand for any character.
+class OnlineRecordsWithControls : public AddinTest {
+protected:
+    static std::string Controlled()
+    {
+        std::string xml = OnlineRecord(8, L"Gray, Ann", L"2003", L"Gulls of the coast");
+        const auto replace = [&xml](std::string_view what, std::string_view with) {
+            xml.replace(xml.find(what), what.size(), with);
+        };
+        replace("Gray", "Gr&#x9B;ay");
+        replace("Gulls of the coast", "Gulls&#127; of the&#9;&#x85;coast&#10;and shore");
+        return xml;
+    }
+
+    LoopbackOnlineLibrary online{{Controlled()}};
+};
+
+TEST_F(OnlineRecordsWithControls, LoseThemButForTabsAndLineBreaks)
+{
+    write(L"A gull.");
+    dialogs.answer([](Dialog dialog) {
+        dialog.search("gulls");
+        dialog.press("Insert");
+    });
+    run("QMWFindCitations");
+    std::vector<WT::Citation> cited;
+    for (const WT::CitationPtr& field : model()->GetCitations())
+        std::ranges::copy(field->GetData(), std::back_inserter(cited));
+    ASSERT_THAT(cited, SizeIs(1));
+    QMRecord record;
+    ASSERT_TRUE(LoadXML(Common::ToUTF8(cited[0].RecordXML), record));
+    EXPECT_EQ(record.GetField(Field::Author).text(), L"Gray, Ann");
+    EXPECT_EQ(record.GetField(Field::Title).text(), L"Gulls of the\tcoast\nand shore");
+}

@@ -310,6 +310,20 @@ TEST_F(Remote, CrossrefDescribesADoi)
         EXPECT_EQ(text(0, field), value);
 }
 
+TEST_F(Remote, ControlCharactersThatAServerSendsAreDropped)
+{
+    LoopbackHttpServer web([](const Request& request) {
+        Reply reply = TestWebServices::Answer(request);
+        reply.body.replace(R"("A survey")", R"("A\u007f sur\u009bvey\u0090\tof them")");
+        return reply;
+    });
+    open(ChangedConnection("CrossRef", {{Parameter::Host, web.address("/works")}}));
+    ASSERT_EQ(search({row(L"DOI", Common::UTF8ToWide(TestWebServices::kCrossrefDoi))}), Status::Ok);
+    ASSERT_EQ(retrieve(0, hits.found), Status::Ok);
+    // The connection's filter reads the title as one line, a tab as a blank.
+    EXPECT_EQ(text(0, Field::Title), "On E. coli & friends: A survey of them");
+}
+
 TEST_F(Remote, AWebServersLoginIsAskedForUntilItIsRight)
 {
     LoopbackHttpServer web([](const Request& request) {
