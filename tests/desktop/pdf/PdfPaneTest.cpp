@@ -574,17 +574,21 @@ TEST(PdfToolbar, ZoomStepsGoToTheNextStepBeyondAHalfPercent)
         EXPECT_EQ(PDFToolbarController::prevZoom(from), to) << from;
 }
 
+// A zoom asked for goes from a quarter to 64 times, in quarters, rounding down.
 TEST_F(PdfPaneTest, ZoomStopsAtItsLimitsAndShowsWhatItRoundsTo)
 {
     open({{{"paper.pdf", pdf()}}});
     select(0);
     QWidget* window = library->window();
-    const std::tuple<double, bool, bool, QString> cases[] = {
-        {0.105, false, true, "10%"}, {0.106, true, true, "11%"},     {0.749999, true, true, "75%"},
-        {0.337, true, true, "34%"},  {19.995, true, false, "2000%"}, {19.9, true, true, "1990%"},
+    const std::tuple<double, double, bool, bool, QString> cases[] = {
+        {0.1, 0.25, false, true, "25%"}, {0.3, 0.25, false, true, "25%"},
+        {0.5, 0.5, true, true, "50%"},   {1.37, 1.25, true, true, "125%"},
+        {2.0, 2.0, true, true, "200%"},  {19.995, 19.75, true, true, "1975%"},
+        {20, 20, true, false, "2000%"},  {100, 64, true, false, "6400%"},
     };
-    for (const auto& [scale, canZoomOut, canZoomIn, shown] : cases) {
+    for (const auto& [scale, taken, canZoomOut, canZoomIn, shown] : cases) {
         view().setScaleFactor(scale);
+        EXPECT_DOUBLE_EQ(view().scaleFactor(), taken) << scale;
         EXPECT_EQ(stateOf("pdf.zoomOut", window).enabled, canZoomOut) << scale;
         EXPECT_EQ(stateOf("pdf.zoomIn", window).enabled, canZoomIn) << scale;
         EXPECT_EQ(pane().toolbar().findChild<QComboBox*>()->currentText(), shown) << scale;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/pdf/view/PdfView.h"
+
 #include <QObject>
 #include <QString>
 
@@ -23,7 +25,7 @@ public:
     bool isLastPage() const;
     bool isFirstPage() const;
     double actualZoom() const;
-    bool zoomSmallestIncrement() const { return actualZoom() <= 0.11; }
+    bool zoomSmallestIncrement() const { return actualZoom() <= PdfView::kMinScale + 0.01; }
     bool zoomLargestIncrement() const { return actualZoom() >= 20; }
     bool hasMatches() const { return hasDocument() && !m_searchText.isEmpty(); }
     bool hasSelection() const;

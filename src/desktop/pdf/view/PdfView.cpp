@@ -134,7 +134,7 @@ std::vector<int> PdfView::visiblePages() const
 
 void PdfView::setScaleFactor(double scale)
 {
-    scale = std::clamp(scale, kMinScale, kMaxScale);
+    scale = std::clamp(std::floor(std::clamp(scale, kMinScale, kMaxScale) * 4) / 4, kMinScale, kMaxScale);
     m_fit = Fit::None;
     if (scale == m_scale)
         return;
@@ -657,7 +657,9 @@ void PdfView::wheelEvent(QWheelEvent* event)
     const int steps = event->angleDelta().y() / 120;
     if (steps != 0) { // what is under the mouse stays there
         const PdfPointer under = pointerAt(event->position());
-        setScaleFactor(m_scale * std::pow(kWheelZoomStep, steps));
+        // At least a quarter a notch, the least step of a scale.
+        const double wheeled = m_scale * std::pow(kWheelZoomStep, steps);
+        setScaleFactor(steps > 0 ? std::max(wheeled, m_scale + 0.25) : std::min(wheeled, m_scale - 0.25));
         const QPointF now = pageToViewport(under.nearestPage).map(under.point);
         m_placing = true;
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() +

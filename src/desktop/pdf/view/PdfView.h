@@ -26,7 +26,7 @@ class PdfView : public QAbstractScrollArea {
 public:
     enum class Fit { None, Width, Page };
     static constexpr double kPixelsPerPoint = 96.0 / 72.0;
-    static constexpr double kMinScale = 0.1, kMaxScale = 64;
+    static constexpr double kMinScale = 0.25, kMaxScale = 64;
 
     explicit PdfView(QWidget* parent = nullptr);
     ~PdfView() override;
@@ -50,7 +50,8 @@ public:
     std::vector<int> visiblePages() const;
 
     double scaleFactor() const { return m_scale; }
-    // Within kMinScale and kMaxScale; ends fitting.
+    // Within kMinScale and kMaxScale, in steps of a quarter (rounding down); ends fitting. Fitting takes the
+    // scale that fits, within the limits.
     void setScaleFactor(double scale);
     Fit fit() const { return m_fit; }
     void setFit(Fit fit);

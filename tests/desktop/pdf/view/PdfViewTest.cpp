@@ -334,8 +334,12 @@ TEST_F(PdfViewTest, APageShowsPixelForPixelAsItWasRenderedAtAnyZoom)
     const std::unique_ptr<Poppler::Document> poppler = Poppler::Document::loadFromData(document->bytes());
     poppler->setRenderHint(Poppler::Document::Antialiasing);
     poppler->setRenderHint(Poppler::Document::TextAntialiasing);
-    for (const double scale : {0.55, 0.61, 0.7}) {
-        view->setScaleFactor(scale);
+    // The page fitting views of these heights, at scales that no zoom asked for takes.
+    for (const int height : {500, 560, 620}) {
+        view->resize(600, height);
+        view->setFit(PdfView::Fit::Page);
+        const double scale = view->scaleFactor();
+        ASSERT_NE(scale * 4, std::floor(scale * 4)) << height;
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->isRendered(); }));
         const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const double dpi = scale * PdfView::kPixelsPerPoint * 72;
@@ -347,9 +351,9 @@ TEST_F(PdfViewTest, APageShowsPixelForPixelAsItWasRenderedAtAnyZoom)
             << "a page a fraction of a pixel wider than its image";
         const QPoint origin(qRound(page.left()), qRound(page.top()));
         const int width = std::min(rendered.width(), shown.width() - origin.x()) - 1;
-        const int height = std::min(rendered.height(), shown.height() - origin.y()) - 1;
+        const int rows = std::min(rendered.height(), shown.height() - origin.y()) - 1;
         int differing = 0;
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < rows; ++y) {
             for (int x = 0; x < width; ++x)
                 differing += shown.pixel(origin.x() + x, origin.y() + y) != rendered.pixel(x, y);
         }
