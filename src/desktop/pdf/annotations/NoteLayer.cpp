@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <cmath>
 #include <list>
@@ -185,6 +186,9 @@ NoteLayer::NoteLayer(PdfView& view, QObject* parent) : QObject(parent), m_view(v
     m_view.addLayer(this);
     registerCommands(CommandTarget::of(&m_view));
     registerEditCommands(CommandTarget::of(&m_view));
+    m_autoScroll = new QTimer(this);
+    m_autoScroll->setInterval(100);
+    connect(m_autoScroll, &QTimer::timeout, this, [this] { autoScrollStep(); });
 }
 
 NoteLayer::~NoteLayer()
@@ -980,6 +984,9 @@ bool NoteLayer::startDrag(const PdfPointer& pointer, std::shared_ptr<PdfNote> no
         drag.pageBefore = drag.page;
     }
     m_drag = drag;
+    m_dragPosition.reset();
+    if (drag.mask == kNoEdge)
+        m_autoScroll->start();
     return true;
 }
 
@@ -1004,6 +1011,13 @@ bool NoteLayer::mouseMove(const PdfPointer& pointer)
         return true;
     }
     if (m_drag) {
+        if (m_drag->mask == kNoEdge && pointer.event) {
+            m_dragPosition = pointer.event->position();
+            if (autoScroll(*m_dragPosition)) {
+                dragStep(m_view.pointerAt(*m_dragPosition, pointer.event));
+                return true;
+            }
+        }
         dragStep(pointer);
         return true;
     }
@@ -1058,6 +1072,32 @@ void NoteLayer::dragStep(const PdfPointer& pointer)
     }
 }
 
+bool NoteLayer::autoScroll(QPointF position)
+{
+    const QRect shown = m_view.viewport()->rect();
+    const auto beyond = [](double at, int first, int last) {
+        return at < first ? int(std::floor(at - first)) : at > last ? int(std::ceil(at - last)) : 0;
+    };
+    const int dx = beyond(position.x(), shown.left(), shown.right());
+    const int dy = beyond(position.y(), shown.top(), shown.bottom());
+    QScrollBar& horizontal = *m_view.horizontalScrollBar();
+    QScrollBar& vertical = *m_view.verticalScrollBar();
+    const QPoint before(horizontal.value(), vertical.value());
+    horizontal.setValue(horizontal.value() + dx);
+    vertical.setValue(vertical.value() + dy);
+    return QPoint(horizontal.value(), vertical.value()) != before;
+}
+
+void NoteLayer::autoScrollStep()
+{
+    if (!m_drag || m_drag->mask != kNoEdge) {
+        m_autoScroll->stop();
+        return;
+    }
+    if (m_dragPosition && m_drag->note && autoScroll(*m_dragPosition))
+        dragStep(m_view.pointerAt(*m_dragPosition));
+}
+
 void NoteLayer::moveStep(const PdfPointer& pointer)
 {
     Drag& drag = *m_drag;
@@ -1078,7 +1118,6 @@ void NoteLayer::moveStep(const PdfPointer& pointer)
     NoteData data = drag.note->data();
     data.bounds = moved;
     drag.note->setData(data);
-    m_view.showPageRect(page, moved);
 }
 
 void NoteLayer::resizeStep(const PdfPointer& pointer)
@@ -1242,6 +1281,7 @@ bool NoteLayer::mouseRelease(const PdfPointer& pointer)
 
 void NoteLayer::finishDrag()
 {
+    m_autoScroll->stop();
     Drag drag = *std::exchange(m_drag, std::nullopt);
     if (!drag.note)
         return; // a click without moving makes nothing

@@ -14,6 +14,7 @@ class CommandTarget;
 class NoteWindow;
 class PdfView;
 class QTextEdit;
+class QTimer;
 
 // The notes of the document a PdfView shows: it draws them over the pages, and makes, picks, moves,
 // resizes, joins and deletes them with the mouse and the keys, through the undoable operations of the
@@ -141,6 +142,10 @@ private:
                                     const std::shared_ptr<PdfNote>& other, int page);
     bool startDrag(const PdfPointer& pointer, std::shared_ptr<PdfNote> note, bool isNew);
     void dragStep(const PdfPointer& pointer);
+    // While a note is moved past the view's edge, the view scrolls by as far as the mouse is beyond it, at
+    // each move and, while the mouse stands still there, every tenth of a second.
+    bool autoScroll(QPointF position);
+    void autoScrollStep();
     void finishDrag();
     void moveStep(const PdfPointer& pointer);
     void resizeStep(const PdfPointer& pointer);
@@ -176,6 +181,8 @@ private:
     std::weak_ptr<PdfNote> m_pendingPick; // a markup note clicked with the text tool, unless the press drags
     QPointF m_pressPoint;
     std::optional<Drag> m_drag;
+    std::optional<QPointF> m_dragPosition; // of the mouse in the viewport, while a note is moved
+    QTimer* m_autoScroll = nullptr;
     std::optional<AreaDrag> m_areaDrag;
     std::optional<QPoint> m_handScroll; // where the hand took the page, and the scroll bars then
     QPoint m_scrollAtPress;

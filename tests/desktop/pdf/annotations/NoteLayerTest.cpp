@@ -123,6 +123,43 @@ TEST_F(NoteLayerTest, ASquareIsDrawnResizedAndDraggedToTheNextPageAndUndoReturns
     EXPECT_TRUE(notes->notes(1).empty());
 }
 
+// A note held past the view's bottom edge scrolls the view on while the mouse stands still, and moves
+// along; a note being resized doesn't.
+TEST_F(NoteLayerTest, ANoteMovedPastTheEdgeScrollsTheViewWhileItIsHeldThere)
+{
+    view.setScaleFactor(2);
+    auto square = PdfNote::create(NoteKind::Square, {100, 600, 80, 60});
+    notes->addNote(square, 0, "Add Note");
+    view.verticalScrollBar()->setValue(0);
+    view.horizontalScrollBar()->setValue(0);
+    const QPoint middle = at(0, {140, 630});
+    ASSERT_TRUE(view.viewport()->rect().contains(middle));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, middle);
+    const QPoint below(middle.x(), view.viewport()->height() + 20);
+    QTest::mouseMove(view.viewport(), below);
+    const int moved = view.verticalScrollBar()->value();
+    EXPECT_GT(moved, 0);
+    QTest::qWait(450);
+    const int held = view.verticalScrollBar()->value();
+    EXPECT_GE(held - moved, 3 * 20) << "every tenth of a second";
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_LT(square->bounds().top(), 600 - (held - moved) / (2 * PdfView::kPixelsPerPoint) + 40);
+    QTest::qWait(250);
+    EXPECT_EQ(view.verticalScrollBar()->value(), held) << "not after the release";
+
+    // By its bottom-right handle.
+    layer.setActiveNote(square);
+    const QRectF bounds = square->bounds();
+    const QPoint corner = at(0, {bounds.right(), bounds.top()});
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, corner);
+    QTest::mouseMove(view.viewport(), QPoint(corner.x(), view.viewport()->height() + 20));
+    const int resized = view.verticalScrollBar()->value();
+    QTest::qWait(250);
+    EXPECT_EQ(view.verticalScrollBar()->value(), resized);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {},
+                        QPoint(corner.x(), view.viewport()->height() + 20));
+}
+
 TEST_F(NoteLayerTest, DontSaveClearsTheNoteFromEveryPaneOfTheFile)
 {
     PdfView other;
