@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -643,16 +644,7 @@ void NoteLayer::editActiveNote()
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setPlainText(note->string());
     m_editor->selectAll();
-    QPalette colours = m_editor->palette();
-    const QColor background = note->data().color;
-    colours.setColor(QPalette::Base,
-                     background.isValid() && background.alpha() > 0 ? background : QColor(Qt::white));
-    colours.setColor(QPalette::Text,
-                     note->data().fontColor.isValid() ? note->data().fontColor : QColor(Qt::black));
-    m_editor->setPalette(colours);
-    m_editor->setAlignment(note->data().alignment == 1   ? Qt::AlignHCenter
-                           : note->data().alignment == 2 ? Qt::AlignRight
-                                                         : Qt::AlignLeft);
+    m_editorStyle.reset();
     m_editor->installEventFilter(this);
     placeEditor();
     m_editor->show();
@@ -673,6 +665,32 @@ void NoteLayer::placeEditor()
     QFont font = note->data().font;
     font.setPointSizeF(std::max(1.0, font.pointSizeF() * m_view.scaleFactor()));
     m_editor->setFont(font);
+    styleEditor(note->data());
+}
+
+void NoteLayer::styleEditor(const NoteData& data)
+{
+    const EditorStyle style{data.color.isValid() && data.color.alpha() > 0 ? data.color : QColor(Qt::white),
+                            data.fontColor.isValid() ? data.fontColor : QColor(Qt::black), data.alignment};
+    if (style == m_editorStyle)
+        return;
+    m_editorStyle = style;
+    QPalette colours = m_editor->palette();
+    colours.setColor(QPalette::Base, style.background);
+    colours.setColor(QPalette::Text, style.text);
+    m_editor->setPalette(colours);
+    // Every line, and those typed next; what is selected stays so.
+    const Qt::Alignment alignment = style.alignment == 1   ? Qt::AlignHCenter
+                                    : style.alignment == 2 ? Qt::AlignRight
+                                                           : Qt::AlignLeft;
+    QTextOption option = m_editor->document()->defaultTextOption();
+    option.setAlignment(alignment);
+    m_editor->document()->setDefaultTextOption(option);
+    QTextCursor all(m_editor->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setAlignment(alignment);
+    all.mergeBlockFormat(format);
 }
 
 void NoteLayer::commitEditing()
@@ -725,7 +743,10 @@ bool NoteLayer::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == m_editor && event->type() == QEvent::FocusOut)
+    // Not for a menu or a dialog that it opens, as the colour's or the font's, whose change it then shows.
+    if (watched == m_editor && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
         QMetaObject::invokeMethod(this, [this] { commitEditing(); }, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }

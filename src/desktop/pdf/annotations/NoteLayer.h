@@ -156,6 +156,8 @@ private:
     // False when the notes have no cursor to show there.
     bool setCursorFor(const PdfPointer& pointer);
     void placeEditor();
+    // The editor's colours and alignment, the note's as they change while it is open.
+    void styleEditor(const NoteData& data);
     // Closes it instead when it is open. A new note's window takes the keyboard, its text selected, so that
     // what the user types replaces the default text.
     void openNoteWindow(const std::shared_ptr<PdfNote>& note, bool isNew = false);
@@ -189,6 +191,13 @@ private:
     QRectF m_selectionRect;
     int m_selectionPage = -1;
     QPointer<QTextEdit> m_editor;
+    struct EditorStyle {
+        QColor background;
+        QColor text;
+        int alignment = 0;
+        bool operator==(const EditorStyle&) const = default;
+    };
+    std::optional<EditorStyle> m_editorStyle;
     std::weak_ptr<PdfNote> m_edited;
     std::vector<QPointer<NoteWindow>> m_windows;
 };

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -636,6 +637,38 @@ TEST_F(NoteLayerTest, TypingInATextBoxIsKeptWhenTheFileIsSavedOrAnotherShown)
     layer.editor()->setPlainText("Then switched");
     layer.setNotes(nullptr);
     EXPECT_EQ(box->string(), "Then switched");
+}
+
+// The text box's editor shows a change of the box's colours and alignment while it is open, the typing
+// and the selection kept; the colour's menu opening leaves it open.
+TEST_F(NoteLayerTest, TheTextBoxsEditorFollowsItsColoursAndAlignment)
+{
+    layer.chooseTool(NoteKind::FreeText);
+    drag(0, {100, 300}, {300, 250});
+    ASSERT_TRUE(layer.isEditing());
+    const auto box = notes->notes(0)[0];
+    QTextEdit& editor = *layer.editor();
+    editor.setPlainText("First line\nsecond");
+    QTextCursor selected(editor.document());
+    selected.setPosition(2);
+    selected.setPosition(7, QTextCursor::KeepAnchor);
+    editor.setTextCursor(selected);
+
+    QFocusEvent toMenu(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(&editor, &toMenu);
+    layer.applyColor(QColor(Qt::blue)); // a text box's colour is its text's
+    NoteData changed = box->data();
+    changed.color = QColor(Qt::yellow);
+    changed.alignment = 2;
+    notes->editNote(box, 0, box->data(), 0, changed, "Edit Note");
+    QTest::qWait(50);
+    ASSERT_TRUE(layer.isEditing());
+    EXPECT_EQ(editor.palette().color(QPalette::Text), QColor(Qt::blue));
+    EXPECT_EQ(editor.palette().color(QPalette::Base), QColor(Qt::yellow));
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next())
+        EXPECT_EQ(block.blockFormat().alignment(), Qt::AlignRight) << block.text().toStdString();
+    EXPECT_EQ(editor.textCursor().selectedText(), "rst l");
+    EXPECT_EQ(editor.toPlainText(), "First line\nsecond");
 }
 
 } // namespace
