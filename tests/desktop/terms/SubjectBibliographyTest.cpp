@@ -413,6 +413,25 @@ TEST_F(SubjectBibliography, SettingsSurviveARestartAndCancelChangesNothing)
     EXPECT_TRUE(again.settings.othersSeparate) << "The gathering's choices stay";
 }
 
+// Repeating terms puts a term's heading before each of its references, in the window and in a file alike,
+// and the numbering goes on as without them.
+TEST_F(SubjectBibliography, RepeatingTermsHeadEachReference)
+{
+    controller.GatherTerms();
+    controller.SelectTerms({1, 2});
+    ASSERT_TRUE(controller.SetOutputStyle(L"Vancouver", false));
+    controller.settings.recycleNumbering = false;
+    controller.settings.repeatingTerms = true;
+    QMSubjectBibliographyController window(controller, "Test.qmk", nullptr);
+    const QString text = window.textView().toPlainText();
+    EXPECT_EQ(text.count("smith\t(3)"), 3) << text.toStdString();
+    EXPECT_EQ(text.count("zebra\t(1)"), 1) << text.toStdString();
+    EXPECT_THAT(text.toStdString(), HasSubstr("smith\t(3)\n\n3.\t"));
+    EXPECT_THAT(text.toStdString(), HasSubstr("zebra\t(1)\n\n4.\t"));
+    ASSERT_TRUE(window.saveAs((folder / "out.txt").qstring(), 1));
+    EXPECT_EQ(QString::fromStdString(ContentsOf(folder / "out.txt")).count("smith\t(3)"), 3);
+}
+
 // The layout takes a style of its own, an order of the references of one's own and their start and end; a
 // style chosen and then cancelled leaves the style held as it was, the layout edits of an earlier OK too.
 TEST_F(SubjectBibliography, LayoutTakesAStyleAnOrderAndTheReferencesStartAndEnd)

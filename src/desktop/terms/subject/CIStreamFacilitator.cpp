@@ -45,14 +45,15 @@ void CIStreamFacilitator::WriteStyledText(const std::vector<Piece>& pieces)
 
 void CIStreamFacilitator::WriteRecLists(
     std::span<const OVServices::IFormatRecordListService::ListToFormat> lists, const std::wstring& style,
-    const std::function<void(int index)>& beginList)
+    const std::function<void(int index)>& beginList, bool eachRecord)
 {
     class Callback final : public CBaseObject<OVServices::IFormatListsCallback> {
     public:
-        Callback(CIStreamFacilitator& facilitator, const std::function<void(int)>& beginList)
+        Callback(CIStreamFacilitator& facilitator, const std::function<void(int)>& beginList, bool eachRecord)
             : m_facilitator(facilitator),
               m_entries(MakeFormatterCallback(facilitator.m_stream)),
-              m_beginList(beginList)
+              m_beginList(beginList),
+              m_eachRecord(eachRecord)
         {
         }
 
@@ -61,9 +62,18 @@ void CIStreamFacilitator::WriteRecLists(
             // The style's own paragraphs are for its references only.
             if (index > 0)
                 m_facilitator.m_stream.SetParagraph(kBody);
+            m_list = index;
+            m_records = 0;
             m_beginList(index);
         }
-        void OnBeginRecord() override { m_entries->OnBeginRecord(); }
+        void OnBeginRecord() override
+        {
+            if (m_eachRecord && m_records++ > 0) {
+                m_facilitator.m_stream.SetParagraph(kBody);
+                m_beginList(m_list);
+            }
+            m_entries->OnBeginRecord();
+        }
         void OnFormatText(std::string_view text, const TextAttributes& attributes) override
         {
             m_entries->OnFormatText(text, attributes);
@@ -74,13 +84,16 @@ void CIStreamFacilitator::WriteRecLists(
         CIStreamFacilitator& m_facilitator;
         CBasePtr<CFormatterCallback> m_entries;
         const std::function<void(int)>& m_beginList;
+        const bool m_eachRecord;
+        int m_list = 0;
+        int m_records = 0; // Begun in the list.
     };
 
     CXmlWriter spec;
     spec.OpenElement("format_reflist");
     spec.AddElement("style", style);
     spec.CloseElement();
-    const auto callback = CreateInstance<Callback>(*this, beginList);
+    const auto callback = CreateInstance<Callback>(*this, beginList, eachRecord);
     FailOnError(GetFormatRecordListService()->FormatRecordLists(lists, spec.GetOutput(), *callback));
     if (!lists.empty())
         m_stream.SetParagraph(kBody);

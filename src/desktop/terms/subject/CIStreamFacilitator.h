@@ -25,9 +25,10 @@ public:
     void BeginBody();
     void WriteStyledText(const std::vector<Piece>& pieces);
     // Each list in the style of that name or path, numbered from its own starting number on, after what
-    // `beginList` writes for it.
+    // `beginList` writes for it, and with `eachRecord` before each of its records after the first too.
     void WriteRecLists(std::span<const OVServices::IFormatRecordListService::ListToFormat> lists,
-                       const std::wstring& style, const std::function<void(int index)>& beginList);
+                       const std::wstring& style, const std::function<void(int index)>& beginList,
+                       bool eachRecord = false);
 
 private:
     PrintStream::IStream& m_stream;

@@ -82,7 +82,10 @@ void IncrementalSubjectBibliography::WriteTerms(std::size_t first, std::size_t l
     std::vector<OVServices::IFormatRecordListService::ListToFormat> lists;
     for (std::size_t i = first; i < last; ++i)
         lists.push_back({m_terms[i]->records, static_cast<int>(m_firstNumbers[i])});
-    facilitator.WriteRecLists(lists, m_stylePath, [&](int index) { BeginTerm(*step[index], facilitator); });
+    // With repeating terms, each reference of a term comes after the term's heading.
+    facilitator.WriteRecLists(
+        lists, m_stylePath, [&](int index) { BeginTerm(*step[index], facilitator); },
+        m_controller.settings.repeatingTerms);
 }
 
 void IncrementalSubjectBibliography::SaveStyle()

@@ -193,6 +193,7 @@ QWidget* QMSubjBibSetupController::termsTab()
     auto* content = new QGroupBox(qLocalString("List"));
     auto* contentRows = new QVBoxLayout(content);
     m_termsOnly = radioGroup(this, *contentRows, {"Terms only", "Terms and their references"});
+    contentRows->addWidget(addCheck("SBC_RepeatingTerms", "Re&peat the term before each of its references"));
     contentRows->addWidget(addCheck("SBC_RecycleNumbering", "Number each term's references from the &start"));
     contentRows->addWidget(addCheck("SBC_TermCounts", "Show the number of references after each &term"));
     QCheckBox* ids = addCheck("SBC_ListOfRecords", "Show the &record numbers of each term's references");
