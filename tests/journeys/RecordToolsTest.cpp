@@ -141,7 +141,8 @@ TEST_F(RecordToolsJourney, DuplicatesMergedTextChangedAndReferencesUpdated)
     // is never merged unseen, whatever was chosen for the rest.
     EXPECT_EQ(reviewed, kOnline);
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"all remaining references with updates"),
-                                                HasSubstr(L"all remaining references with updates")));
+                                                HasSubstr(L"all remaining references with updates"),
+                                                HasSubstr(L"All selected references are up to date.")));
 
     // Each reference is as imported, but for the word and what PubMed added.
     const std::vector<QMRecord> ended = records();

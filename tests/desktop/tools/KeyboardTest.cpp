@@ -121,6 +121,7 @@ TEST_F(Keyboard, ReturnInTheReviewOfAnUpdateIsSaveUpdates)
     });
     ASSERT_TRUE(run("references.findUpdates", library.window()));
     EXPECT_EQ(TextOf(ids[2], Field::Volume), "1");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"All selected references are up to date.")));
 }
 
 // Return on a field that doesn't take it, as the figure, passes over the pair, where it kept the left

@@ -1,8 +1,12 @@
 #include "ToolsTest.h"
 
 #include "desktop/tools/update/CRecordUpdateController.h"
+#include "support/OnceProgressShows.h"
 #include "support/online/TestServices.h"
+#include "widgets/progress/QMProgressWindowController.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace {
@@ -73,7 +77,8 @@ TEST_F(RecordUpdate, UpdateEmptyForAllFillsOnlyEmptyFieldsAndAddsNothing)
     ASSERT_EQ(titles.size(), 1u) << "the second is merged without asking";
     EXPECT_THAT(titles[0].toStdString(),
                 testing::StartsWith("Review Available Updates for Reference 1 of 2 Selected - ["));
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"for all remaining references with updates")));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"for all remaining references with updates"),
+                                                HasSubstr(L"All selected references are up to date.")));
     EXPECT_EQ(library.getDatabase()->GetRecordCount(), 3);
     EXPECT_EQ(TextOf(ids[0], Field::Volume), "1");
     EXPECT_EQ(TextOf(ids[0], Field::Year), "2021");
@@ -145,22 +150,41 @@ TEST_F(RecordUpdate, ReturnOnTheSheetLeavesTheMergedFieldsToBeReviewed)
     EXPECT_EQ(TextOf(ids[1], Field::Volume), "") << "cancelled";
 }
 
-TEST_F(RecordUpdate, TellsThatAllIsUpToDateOnlyWhenNothingWasOfferedOrFailed)
+// The run's bar has a step for each source of each reference, and says which reference it checks; a run
+// that wasn't cancelled ends by saying that all is up to date, also after an update was skipped.
+TEST_F(RecordUpdate, ShowsWhichReferenceItChecksAndTellsTheEnd)
 {
     ILibraryWindow& library = open();
-    select(library, {ids[2]});
-    ASSERT_TRUE(run("references.findUpdates", library.window()));
+    select(library, {ids[2], ids[0]});
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
+    QStringList prompts;
+    int maximum = 0;
+    // Under the bar's window, which shows at once.
+    std::function<void()> skip = [&skip] {
+        QTimer::singleShot(10, [&skip] {
+            auto* dialog = QApplication::activeModalWidget();
+            if (QPushButton* button = dialog ? dialog->findChild<QPushButton*>("skip") : nullptr) {
+                button->setEnabled(true); // The last reference's review has no Skip.
+                return button->click();
+            }
+            skip();
+        });
+    };
+    skip();
+    {
+        const OnceProgressShows read([&](QDialog& window) {
+            for (const QLabel* label : window.findChildren<QLabel*>()) {
+                if (!label->text().isEmpty())
+                    prompts.push_back(label->text());
+            }
+            maximum = window.findChild<QProgressBar*>()->maximum();
+        });
+        ASSERT_TRUE(run("references.findUpdates", library.window()));
+    }
+    EXPECT_THAT(prompts, ElementsAre("Checking reference 1 of 2 for updates..."));
+    EXPECT_EQ(maximum, 2 * CRecordUpdateController::kSources);
+    EXPECT_EQ(TextOf(ids[0], Field::Volume), "") << "skipped";
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"All selected references are up to date.")));
-
-    select(library, {ids[1]});
-    OnNextDialog([](QDialog& dialog) {
-        EXPECT_FALSE(dialog.findChild<QPushButton*>("skip")->isEnabled()) << "the last";
-        dialog.findChild<QPushButton*>("skip")->setEnabled(true);
-        dialog.findChild<QPushButton*>("skip")->click();
-    });
-    ASSERT_TRUE(run("references.findUpdates", library.window()));
-    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
-    EXPECT_EQ(TextOf(ids[1], Field::Volume), "");
 }
 
 TEST_F(RecordUpdate, TellsOnceThatTheDatabasesCouldNotBeReached)

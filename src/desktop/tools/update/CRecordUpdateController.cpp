@@ -13,6 +13,7 @@
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseService.h"
 #include "widgets/progress/ProgressCallback.h"
+#include "widgets/progress/QMProgressWindowController.h"
 
 using OVServices::IRecordList;
 
@@ -71,7 +72,7 @@ std::vector<std::pair<IRecordLookup::Search, std::vector<Field>>>
 CRecordUpdateController::SourcesFor(const QMRecord& record)
 {
     using Pairs = std::vector<std::pair<const char*, Field>>;
-    const std::pair<const wchar_t*, Pairs> sources[] = {
+    const std::pair<const wchar_t*, Pairs> sources[kSources] = {
         {kPubMed, {{"UID", Field::AccessionNumber}}},
         {kPubMed, {{"AID", Field::Doi}}},
         {kPubMed, {{"1AU", Field::Author}, {"PDAT", Field::Year}, {"TITL", Field::Title}}},
@@ -124,36 +125,49 @@ void CRecordUpdateController::findUpdates()
 void CRecordUpdateController::updateRecords(const IRecordList& records)
 {
     m_everyRemaining.reset();
-    bool found = false, failed = false;
-    for (int i = 0; i < records.GetCount(); ++i) {
-        const Outcome outcome = updateRecord(records.GetRecordID(i), i + 1, records.GetCount());
+    const int count = records.GetCount();
+    const auto checking = [count](int current) {
+        return qLocalString("IDS_RECORDUPDATE_CHECK_FOR_UPDATES", current, count);
+    };
+    // One bar for the run, a step for each source of each reference.
+    QMProgressWindowController progress(checking(1), 0, count * kSources);
+    progress.holdCommandsOnlyInReports(); // The review of an update is a dialog between the reports.
+    progress.beginProgress();
+    bool failed = false;
+    for (int i = 0; i < count; ++i) {
+        progress.setPrompt(checking(i + 1));
+        const Outcome outcome = updateRecord(records.GetRecordID(i), i + 1, count, progress);
         if (outcome == Outcome::Cancelled)
-            return;
-        found |= outcome == Outcome::Offered;
+            return progress.endProgress();
         failed |= outcome == Outcome::Failed;
     }
-    // Told once for the run, which a network that is down would otherwise hold up at every reference; and
-    // all is up to date only when every search worked and none found anything to offer.
+    progress.endProgress();
+    // Told once for the run, which a network that is down would otherwise hold up at every reference, in
+    // place of the end's notice, which would take a failure for a success.
     if (failed)
         PresentError(wLocalString("IDS_RECORDUPDATE_CONNECT_ERROR"), m_library.window());
-    else if (!found)
+    else
         QMConfirmDialogController(ConfirmKind::NoUpdateNeeded).doModal(m_library.window());
 }
 
 CRecordUpdateController::Outcome CRecordUpdateController::updateRecord(const RecordId& id, int current,
-                                                                       int total)
+                                                                       int total,
+                                                                       QMProgressWindowController& progress)
 {
     auto* lookup = Providers::application().find<IRecordLookup>();
     if (!lookup)
         return Outcome::Failed;
     QMRecord record;
     LoadXML(id, record);
-    const auto progress = Quillmark::CreateProgressCallback();
     std::optional<RecordId> online;
     bool failed = false;
+    int searched = 0;
     for (const auto& [search, fields] : SourcesFor(record)) {
+        if (!progress.updateProgress((current - 1) * kSources + ++searched))
+            return Outcome::Cancelled;
         std::string recordXml;
-        const Status status = lookup->findOne(m_library, search, progress.get(), recordXml);
+        const Status status =
+            lookup->findOne(m_library, search, Quillmark::CreateStepProgress(progress).get(), recordXml);
         if (status == Status::Cancelled)
             return Outcome::Cancelled;
         failed |= status != Status::Ok && !isUnavailable(status);
@@ -173,6 +187,8 @@ CRecordUpdateController::Outcome CRecordUpdateController::updateRecord(const Rec
             break;
         online.reset();
     }
+    if (!progress.updateProgress(current * kSources))
+        return Outcome::Cancelled;
     if (!online)
         return failed ? Outcome::Failed : Outcome::NothingFound;
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 class ILibraryWindow;
+class QMProgressWindowController;
 
 // What the user makes of one offered update.
 enum class UpdateChoice { Skip = 1, Saved = 3, Cancel = 4, UpdateAll = 7, UpdateEmpty = 8 };
@@ -37,6 +38,9 @@ public:
     // Reports at the end, unless cancelled.
     void updateRecords(const OVServices::IRecordList& records);
 
+    // How many sources a reference may be looked up in.
+    static constexpr int kSources = 5;
+
     // The sources in the order in which they are asked, with the fields whose texts they are given.
     static std::vector<std::pair<IRecordLookup::Search, std::vector<Field>>>
     SourcesFor(const QMRecord& record);
@@ -44,7 +48,7 @@ public:
 private:
     enum class Outcome { NothingFound, Failed, Offered, Cancelled };
 
-    Outcome updateRecord(const RecordId& id, int current, int total);
+    Outcome updateRecord(const RecordId& id, int current, int total, QMProgressWindowController& progress);
     std::optional<RecordId> importOnline(const std::string& recordXml);
     bool merge(const OfferedUpdate& offer, bool all) const;
 
