@@ -33,32 +33,33 @@ std::optional<QStringList> listing(const QString& folder)
     return dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
-QString servicesSource()
+// A desktop entry of the suite's, as shipped in its tree.
+QString shippedEntry(const QString& file)
 {
-    return QDir(Platform::Folders::resources()).filePath(QStringLiteral("../applications/qmservice.desktop"));
+    return QDir(Platform::Folders::resources()).filePath(QStringLiteral("../applications/") + file);
 }
 
 // The shipped entry names its program alone, which the desktop looks for on the PATH, where the suite's
 // folder seldom is: the copy names it by its whole path, and its icon too. Empty when the entry can't be
 // read.
-QByteArray servicesEntry()
+QByteArray entryNamingPaths(const QString& file)
 {
-    QFile file(servicesSource());
-    if (!file.open(QIODevice::ReadOnly))
+    QFile shipped(shippedEntry(file));
+    if (!shipped.open(QIODevice::ReadOnly))
         return {};
     return DesktopEntries::namingPaths(
-        file.readAll(), Platform::Folders::programs(),
+        shipped.readAll(), Platform::Folders::programs(),
         QDir(Platform::Folders::resources()).filePath(QStringLiteral("../icons/hicolor/scalable/apps")));
 }
 
-QString servicesUserTarget()
+QString userEntry(const QString& file)
 {
-    return Platform::Folders::applicationData() + QStringLiteral("/applications/qmservice.desktop");
+    return Platform::Folders::applicationData() + QStringLiteral("/applications/") + file;
 }
 
-QString servicesSystemTarget()
+QString systemEntry(const QString& file)
 {
-    return QString::fromStdString(SystemPath("/usr/share/applications/qmservice.desktop").string());
+    return QString::fromStdString(SystemPath("/usr/share/applications/" + file.toStdString()).string());
 }
 
 // Whether a file holds the same bytes as the shipped one; what isn't a file counts as the same.
@@ -180,40 +181,54 @@ bool Components::linkBuild(const QString& folder, const Build& build)
 int Components::installServicesMode(int mode, int)
 {
     InstallLog::install(QStringLiteral("Quillmark Services"), mode);
-    const bool user = QFileInfo::exists(servicesUserTarget());
-    const bool system = QFileInfo::exists(servicesSystemTarget());
-    switch (mode) {
-    case Check:
+    return mode == Check || mode == Install || mode == Remove
+               ? installEntry(mode, QStringLiteral("qmservice.desktop"), QStringLiteral("Services"),
+                              m_servicesUser, m_servicesSystem)
+               : 1;
+}
+
+// The entry by which the desktop opens in Quillmark a reference that its search found; qmindex, which
+// the application runs over its libraries' record files, answers the search itself.
+int Components::installSpotlightMode(int mode, int)
+{
+    InstallLog::install(QStringLiteral("Spotlight Support"), mode);
+    return mode == Check || mode == Install || mode == Remove
+               ? installEntry(mode, QStringLiteral("qmindex.desktop"), QStringLiteral("Spotlight"),
+                              m_spotlightUser, m_spotlightSystem)
+               : 0;
+}
+
+int Components::installEntry(int mode, const QString& file, const QString& what, bool forUser, bool forSystem)
+{
+    const bool user = QFileInfo::exists(userEntry(file));
+    const bool system = QFileInfo::exists(systemEntry(file));
+    if (mode == Check) {
         if (user)
-            InstallLog::message(QStringLiteral("Found User-level Services"));
+            InstallLog::message(QStringLiteral("Found User-level ") + what);
         if (system)
-            InstallLog::message(QStringLiteral("Found System-level Services"));
+            InstallLog::message(QStringLiteral("Found System-level ") + what);
         if (!user && !system)
-            InstallLog::message(QStringLiteral("CHECK: Did not find installed Services"));
+            InstallLog::message(QStringLiteral("CHECK: Did not find installed ") + what);
         return user || system ? kInstalled : kNotInstalled;
-    case Remove:
-        return m_files.removeFile(pathOf(servicesUserTarget())) == 0 &&
-                       m_files.removeFile(pathOf(servicesSystemTarget())) == 0
+    }
+    if (mode == Remove)
+        return m_files.removeFile(pathOf(userEntry(file))) == 0 &&
+                       m_files.removeFile(pathOf(systemEntry(file))) == 0
                    ? 1
                    : 0;
-    case Install: {
-        const CTemporaryFolder folder;
-        const CPath entry = folder / "qmservice.desktop";
-        const QByteArray text = servicesEntry();
-        bool copied = (m_servicesUser || m_servicesSystem) && !text.isEmpty() &&
-                      CFileUtils::write(entry, std::string_view(text.constData(), text.size()));
-        if (m_servicesUser) {
-            m_files.makeDir(pathOf(QFileInfo(servicesUserTarget()).absolutePath()));
-            copied = m_files.copyPath(entry.native(), pathOf(servicesUserTarget())) == 0 && copied;
-        }
-        if (m_servicesSystem) {
-            m_files.makeDir(pathOf(QFileInfo(servicesSystemTarget()).absolutePath()));
-            copied = m_files.copyPath(entry.native(), pathOf(servicesSystemTarget())) == 0 && copied;
-        }
-        return copied ? 1 : 0;
+    const CTemporaryFolder folder;
+    const CPath entry = folder / file.toStdString();
+    const QByteArray text = entryNamingPaths(file);
+    bool copied = (forUser || forSystem) && !text.isEmpty() &&
+                  CFileUtils::write(entry, std::string_view(text.constData(), text.size()));
+    for (const auto& [wanted, target] :
+         {std::pair(forUser, userEntry(file)), std::pair(forSystem, systemEntry(file))}) {
+        if (!wanted)
+            continue;
+        m_files.makeDir(pathOf(QFileInfo(target).absolutePath()));
+        copied = m_files.copyPath(entry.native(), pathOf(target)) == 0 && copied;
     }
-    default: return 1;
-    }
+    return copied ? 1 : 0;
 }
 
 int Components::installFileMode(int mode, int item, const QString& source, const QString& destination)
@@ -340,6 +355,8 @@ int Components::run(const QString& method, int mode, int item)
         return installDirMode(mode, item, {}, {});
     if (method == QLatin1String("inst_Services"))
         return installServicesMode(mode, item);
+    if (method == QLatin1String("inst_Spotlight"))
+        return installSpotlightMode(mode, item);
     if (method == QLatin1String("inst_Uninst") && mode == Check)
         return installUninstMode(mode, item);
     if (method == QLatin1String("inst_allCategories"))

@@ -22,9 +22,12 @@ public:
 
     // Where the Services entry goes: the user's menus, the system's, or both.
     void setServicesLevels(bool user, bool system) { m_servicesUser = user, m_servicesSystem = system; }
+    // Likewise the entry that opens what the desktop's search finds.
+    void setSpotlightLevels(bool user, bool system) { m_spotlightUser = user, m_spotlightSystem = system; }
 
     int installWordMode(int mode, int item, const QString& source = {});
     int installServicesMode(int mode, int item);
+    int installSpotlightMode(int mode, int item);
     int installFileMode(int mode, int item, const QString& source, const QString& destination);
     int installDirMode(int mode, int item, const QString& source, const QString& destination);
     int installUninstMode(int mode, int item);
@@ -56,12 +59,17 @@ private:
     static std::vector<Build> builds(const QString& source, std::optional<int> version);
     bool linkBuild(const QString& folder, const Build& build);
     int run(const QString& method, int mode, int item);
+    // A desktop entry of the suite's in the user's applications folder, the system's, or both; `what` names
+    // it in the log.
+    int installEntry(int mode, const QString& file, const QString& what, bool forUser, bool forSystem);
 
     FileToolbox& m_files;
     HostDiscovery& m_hosts;
     qcRules& m_rules;
     bool m_servicesUser = true;
     bool m_servicesSystem = false;
+    bool m_spotlightUser = true;
+    bool m_spotlightSystem = false;
 };
 
 } // namespace Customizer

@@ -51,6 +51,7 @@ public:
     virtual void setPatchQuestion(const QString& text) = 0;
     virtual void setProcessing(const QString& text) = 0;
     virtual void setServicesChoiceEnabled(bool enabled) = 0;
+    virtual void setSpotlightChoiceEnabled(bool enabled) = 0;
     // Whether every component was changed as asked, for the pages that end a change, and, when there is
     // one, the reason that one wasn't.
     virtual void setOutcome(bool succeeded, const QString& reason) = 0;

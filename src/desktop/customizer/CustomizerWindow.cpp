@@ -312,23 +312,32 @@ QWidget* CustomizerWindow::servicesPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    m_servicesChoice = new QWidget;
-    auto* choice = new QVBoxLayout(m_servicesChoice);
-    choice->setContentsMargins({});
-    choice->addWidget(
-        wrappedLabel(qLocalString("Where should Quillmark Find and Cite appear in the desktop's menus?")));
-    // One or the other: the desktop's menus list an entry of the user's beside everyone's.
-    auto* user = new QRadioButton(qLocalString("For me"));
-    auto* system = new QRadioButton(qLocalString("For everyone who uses this computer"));
-    auto* levels = new QButtonGroup(m_servicesChoice);
-    levels->addButton(user);
-    levels->addButton(system);
-    user->setChecked(true);
-    choice->addWidget(user);
-    choice->addWidget(system);
-    connect(user, &QRadioButton::toggled, this,
-            [this](bool forMe) { m_controller.setServicesLevels(forMe, !forMe); });
+    // One or the other: the desktop lists an entry of the user's beside everyone's.
+    const auto levels = [this](const QString& question, auto setLevels) {
+        auto* group = new QWidget;
+        auto* choice = new QVBoxLayout(group);
+        choice->setContentsMargins({});
+        choice->addWidget(wrappedLabel(question));
+        auto* user = new QRadioButton(qLocalString("For me"));
+        auto* system = new QRadioButton(qLocalString("For everyone who uses this computer"));
+        auto* buttons = new QButtonGroup(group);
+        buttons->addButton(user);
+        buttons->addButton(system);
+        user->setChecked(true);
+        choice->addWidget(user);
+        choice->addWidget(system);
+        connect(user, &QRadioButton::toggled, this,
+                [this, setLevels](bool forMe) { (m_controller.*setLevels)(forMe, !forMe); });
+        return group;
+    };
+    m_servicesChoice =
+        levels(qLocalString("Where should Quillmark Find and Cite appear in the desktop's menus?"),
+               &qcController::setServicesLevels);
+    m_spotlightChoice = levels(qLocalString("Who should the desktop's search open Quillmark references for?"),
+                               &qcController::setSpotlightLevels);
     layout->addWidget(m_servicesChoice);
+    layout->addSpacing(layout->spacing() * 2);
+    layout->addWidget(m_spotlightChoice);
     layout->addStretch();
     return page;
 }
@@ -475,6 +484,11 @@ void CustomizerWindow::setOutcome(bool succeeded, const QString& reason)
 void CustomizerWindow::setServicesChoiceEnabled(bool enabled)
 {
     m_servicesChoice->setEnabled(enabled);
+}
+
+void CustomizerWindow::setSpotlightChoiceEnabled(bool enabled)
+{
+    m_spotlightChoice->setEnabled(enabled);
 }
 
 bool CustomizerWindow::agreed() const

@@ -39,6 +39,7 @@ public:
     void setPatchQuestion(const QString& text) override;
     void setProcessing(const QString& text) override;
     void setServicesChoiceEnabled(bool enabled) override;
+    void setSpotlightChoiceEnabled(bool enabled) override;
     void setOutcome(bool succeeded, const QString& reason) override;
     bool agreed() const override;
     int inkwellChoice() const override;
@@ -81,6 +82,7 @@ private:
     QButtonGroup* m_agree = nullptr;
     QButtonGroup* m_inkwellChoice = nullptr;
     QWidget* m_servicesChoice = nullptr;
+    QWidget* m_spotlightChoice = nullptr;
     QTreeView* m_components = nullptr;
     ManagerSelectAll* m_locations = nullptr;
     QStandardItemModel* m_locationRows = nullptr;

@@ -92,7 +92,7 @@ struct Tables {
     };
     static constexpr C::NavigationLine kCustomLines[] = {
         {"Customization", {kComponentsPage, kNoPage}}, {"Word Add-in", {kWordsFoundPage, kLocationsPage}},
-        {"Find and Cite", {kServicesPage, kNoPage}},   {"Updating System", {kUpdatingPage, kNoPage}},
+        {"Desktop", {kServicesPage, kNoPage}},         {"Updating System", {kUpdatingPage, kNoPage}},
         {"Summary", {kFinishPage, kUninstalledPage}},
     };
     static constexpr C::NavigationLine kUpdateLines[] = {
@@ -112,7 +112,7 @@ struct Tables {
         {kReadMePage, "Read Me"},
         {kLicensePage, "End User License Agreement"},
         {kComponentsPage, "Select Components"},
-        {kServicesPage, "Quillmark Find and Cite"},
+        {kServicesPage, "Quillmark on the Desktop"},
         {kSummaryPage, "Thank you for using Quillmark R7.1.2"},
         {kFinishPage, "Finish"},
         {kUpdatingPage, "Updating System"},
@@ -531,13 +531,19 @@ void qcController::doCheckForWord()
 
 void qcController::adjustServSpot()
 {
-    bool ask = false;
-    for (int item = 0; item < m_rules.count(); ++item)
-        if (m_rules.getItemMethod(item).value_or(QString()).trimmed() == QLatin1String("inst_Services") &&
-            m_rules.getItemState(item) == kInstalled && m_rules.getItemInitialState(item) != kInstalled)
-            ask = true;
-    m_pages->setServicesChoiceEnabled(ask);
-    if (!ask) {
+    // Asked only of what is newly ticked.
+    const auto newlyTicked = [this](QLatin1String method) {
+        for (int item = 0; item < m_rules.count(); ++item)
+            if (m_rules.getItemMethod(item).value_or(QString()).trimmed() == method &&
+                m_rules.getItemState(item) == kInstalled && m_rules.getItemInitialState(item) != kInstalled)
+                return true;
+        return false;
+    };
+    const bool services = newlyTicked(QLatin1String("inst_Services"));
+    const bool spotlight = newlyTicked(QLatin1String("inst_Spotlight"));
+    m_pages->setServicesChoiceEnabled(services);
+    m_pages->setSpotlightChoiceEnabled(spotlight);
+    if (!services && !spotlight) {
         m_pages->setBack(false, qLocalString("Back"));
         nextState();
     }

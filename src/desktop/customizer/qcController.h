@@ -70,6 +70,7 @@ public:
     void doUninstall();
     void agreeChange(bool agreed);
     void setServicesLevels(bool user, bool system) { m_components.setServicesLevels(user, system); }
+    void setSpotlightLevels(bool user, bool system) { m_components.setSpotlightLevels(user, system); }
 
     // The alternate locations page: one row for each record of the word processors' locations.
     QStringList locations() const { return m_hosts.wordAndStartupPaths(); }

@@ -309,8 +309,8 @@ TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
     controller.next();
     EXPECT_EQ(window.shownPage(), kServicesPage); // Find and Cite is newly ticked.
     // Its question has its heading and its step, and a choice of one.
-    EXPECT_EQ(window.findChild<QLabel*>("title")->text(), "Quillmark Find and Cite");
-    EXPECT_THAT(window.findChild<QLabel*>("outline")->text().toStdString(), HasSubstr("Find and Cite</b>"));
+    EXPECT_EQ(window.findChild<QLabel*>("title")->text(), "Quillmark on the Desktop");
+    EXPECT_THAT(window.findChild<QLabel*>("outline")->text().toStdString(), HasSubstr("Desktop</b>"));
     const QList<QRadioButton*> levels =
         window.findChildren<QRadioButton*>(QString(), Qt::FindChildrenRecursively);
     const auto level = [&](const QString& text) {
@@ -366,6 +366,74 @@ TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
     EXPECT_EQ(QDir(styles).entryList(QDir::Files), QStringList{QFileInfo(changed).fileName()});
     EXPECT_EQ(ContentsOf(CPath(changed.toStdString())), "The user's own");
     EXPECT_TRUE(QFileInfo::exists(data("applications/qmservice.desktop")));
+}
+
+// The entry that opens in Quillmark what the desktop's search found: for the user, for everyone, or both, by
+// the choice; found by the check wherever it is, and removed from both.
+TEST_F(CustomizerTest, TheDesktopsSearchOpensWhatItFindsWhereverTheChoicePutsIt)
+{
+    const QString user = data("applications/qmindex.desktop");
+    const QString system = (root.path() / "system/usr/share/applications/qmindex.desktop").qstring();
+    struct Case {
+        bool forUser, forSystem;
+    };
+    for (const Case& levels : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+        qcController controller;
+        Components& components = controller.components();
+        EXPECT_EQ(components.installSpotlightMode(Components::Check, 0), kNotInstalled);
+        EXPECT_THAT(logText(), HasSubstr("CHECK: Did not find installed Spotlight"));
+        components.setSpotlightLevels(levels.forUser, levels.forSystem);
+        EXPECT_EQ(components.installSpotlightMode(Components::Install, 0), 1);
+        EXPECT_EQ(QFileInfo::exists(user), levels.forUser);
+        EXPECT_EQ(QFileInfo::exists(system), levels.forSystem);
+        EXPECT_EQ(components.installSpotlightMode(Components::Check, 0), kInstalled);
+        EXPECT_EQ(logText().find("Found User-level Spotlight") != std::string::npos, levels.forUser);
+        EXPECT_EQ(logText().find("Found System-level Spotlight") != std::string::npos, levels.forSystem);
+        const std::string entry = ContentsOf(CPath(levels.forUser ? user : system));
+        EXPECT_THAT(entry, HasSubstr("Exec=\"" + Platform::Folders::programs().toStdString() +
+                                     "/qmindex\" open %f\n"));
+        EXPECT_THAT(entry, HasSubstr("MimeType=application/x-quillmark-record;"));
+        EXPECT_EQ(components.installSpotlightMode(Components::Remove, 0), 1);
+        EXPECT_FALSE(QFileInfo::exists(user));
+        EXPECT_FALSE(QFileInfo::exists(system));
+        QFile::remove(QString::fromStdString(InstallLog::file().string()));
+    }
+}
+
+// The page of the desktop's entries asks only of what is newly ticked.
+TEST_F(CustomizerTest, TheLevelPageAsksOnlyOfTheEntriesNewlyTicked)
+{
+    writeHost(root, "Write 16", 16);
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kCustomFromMenu);
+    ComponentModel& model = controller.componentModel();
+    model.setData(model.index(3, 0), Qt::Checked, Qt::CheckStateRole); // Desktop Search alone.
+    controller.next();
+    controller.next();
+    ASSERT_EQ(window.shownPage(), kServicesPage);
+    const auto enabled = [&](const QString& question) {
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            if (label->text() == question)
+                return label->isEnabled();
+        ADD_FAILURE() << question.toStdString();
+        return false;
+    };
+    EXPECT_FALSE(enabled("Where should Quillmark Find and Cite appear in the desktop's menus?"));
+    EXPECT_TRUE(enabled("Who should the desktop's search open Quillmark references for?"));
+    const QList<QRadioButton*> levels = window.findChildren<QRadioButton*>();
+    std::ranges::find_if(levels,
+                         [](const QRadioButton* button) {
+                             return button->isEnabled() &&
+                                    button->text() == "For everyone who uses this computer";
+                         })[0]
+        ->click();
+    controller.next();
+    EXPECT_EQ(window.shownPage(), kFinishPage);
+    EXPECT_THAT(logText(),
+                HasSubstr("Installing: Opening what the desktop's search finds Result: Succeeded"));
+    EXPECT_TRUE(QFileInfo::exists((root.path() / "system/usr/share/applications/qmindex.desktop").qstring()));
+    EXPECT_FALSE(QFileInfo::exists(data("applications/qmindex.desktop")));
 }
 
 // A change waits for the word processor to quit; the Done that follows it closes the wizard at once.
