@@ -8,6 +8,8 @@
 #include "foundation/strings/LocalString.h"
 #include "gateway/FieldNames.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/forms/ScrollingPage.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -69,10 +72,11 @@ QMSubjBibSetupController::QMSubjBibSetupController(SubjectBibController& control
 {
     setWindowTitle(qLocalString("Subject Bibliography Layout"));
     auto* layout = new QVBoxLayout(this);
-    m_tabs->addTab(referencesTab(), qLocalString("References"));
-    m_tabs->addTab(bibliographyTab(), qLocalString("Bibliography"));
-    m_tabs->addTab(termsTab(), qLocalString("Terms"));
-    m_tabs->addTab(pageTab(), qLocalString("Page Layout"));
+    // Its tabs scroll on a screen too small for the longest.
+    m_tabs->addTab(ScrollingPage(referencesTab()), qLocalString("References"));
+    m_tabs->addTab(ScrollingPage(bibliographyTab()), qLocalString("Bibliography"));
+    m_tabs->addTab(ScrollingPage(termsTab()), qLocalString("Terms"));
+    m_tabs->addTab(ScrollingPage(pageTab()), qLocalString("Page Layout"));
     QMHelpContext::setSecretIdentity(m_tabs->widget(2), "Terms Bibliography");
     layout->addWidget(m_tabs);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
@@ -93,6 +97,13 @@ QMSubjBibSetupController::QMSubjBibSetupController(SubjectBibController& control
     });
     m_shownStyle = controller.outputStyle();
     load(controller.settings, m_shownStyle.bibliography);
+    // As tall as its longest tab, where the screen has room.
+    int tallest = 0;
+    for (int tab = 0; tab < m_tabs->count(); ++tab)
+        tallest =
+            std::max(tallest, static_cast<QScrollArea*>(m_tabs->widget(tab))->widget()->sizeHint().height());
+    const int shown = static_cast<QScrollArea*>(m_tabs->currentWidget())->widget()->sizeHint().height();
+    ResizeWithinScreen(*this, sizeHint() + QSize(0, tallest - shown));
 }
 
 QCheckBox* QMSubjBibSetupController::addCheck(const char* name, const char* title)
