@@ -1,3 +1,4 @@
+#include "support/NextDialog.h"
 #include "support/UnansweredDialogs.h"
 #include "widgets/forms/ButtonBoxFocus.h"
 #include "widgets/forms/StandardMenuKeys.h"
@@ -19,6 +20,11 @@ void dropPlatformRemarks(QtMsgType type, const QMessageLogContext& context, cons
     if (!message.startsWith("This plugin does not support"))
         standardHandler(type, context, message);
 }
+
+// Heard before the printer, so that what it adds is told with the test.
+class AnswersAwaited : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override { NextDialog::FailUnanswered(); }
+};
 
 } // namespace
 
@@ -62,5 +68,7 @@ int main(int argc, char** argv)
 #else
     const UnansweredDialogs unanswered(std::chrono::seconds(10));
 #endif
+    // The listeners hear a test's end in the opposite order to their own.
+    testing::UnitTest::GetInstance()->listeners().Append(new AnswersAwaited);
     return RUN_ALL_TESTS();
 }

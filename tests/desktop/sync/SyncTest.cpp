@@ -36,6 +36,7 @@
 #include "services/ISyncService.h"
 #include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
+#include "support/NextDialog.h"
 #include "support/OnceProgressShows.h"
 #include "support/ProgressWindow.h"
 #include "support/application/ApplicationTest.h"
@@ -119,19 +120,6 @@ private:
     std::deque<std::pair<QString, QString>> m_entries;
     QTimer m_timer;
 };
-
-// Answers the next modal dialog of that type, once it is up.
-template <class Dialog>
-void OnNextDialog(std::function<void(Dialog&)> work, int triesLeft = 500)
-{
-    QTimer::singleShot(10, [work = std::move(work), triesLeft] {
-        auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog && triesLeft > 0)
-            return OnNextDialog<Dialog>(work, triesLeft - 1);
-        ASSERT_NE(dialog, nullptr);
-        work(*dialog);
-    });
-}
 
 class SyncTest : public ApplicationTest {
 protected:

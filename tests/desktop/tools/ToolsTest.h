@@ -6,6 +6,7 @@
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseService.h"
+#include "support/NextDialog.h"
 #include "support/OnceProgressShows.h"
 #include "support/ProgressWindow.h"
 #include "support/application/ApplicationTest.h"
@@ -21,20 +22,6 @@
 
 using testing::ElementsAre;
 using testing::HasSubstr;
-
-// Runs `work` on the dialog that the next step opens, once it is up; loading the list may serve events
-// before.
-template <class Dialog = QDialog>
-void OnNextDialog(std::type_identity_t<std::function<void(Dialog&)>> work, int triesLeft = 500)
-{
-    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [work = std::move(work), triesLeft]() mutable {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog && triesLeft > 0)
-            return OnNextDialog<Dialog>(std::move(work), triesLeft - 1);
-        ASSERT_NE(dialog, nullptr);
-        work(*dialog);
-    });
-}
 
 inline void ChooseItem(QComboBox& popup, const QString& title)
 {
