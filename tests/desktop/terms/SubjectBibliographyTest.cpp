@@ -17,6 +17,7 @@
 #include "gateway/RecordExchange.h"
 #include "support/LibreOffice.h"
 #include "support/Mnemonics.h"
+#include "support/NextDialog.h"
 #include "support/OnceProgressShows.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -46,7 +47,6 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -453,13 +453,11 @@ TEST_F(SubjectBibliography, LayoutTakesAStyleAnOrderAndTheReferencesStartAndEnd)
             StyleSortOrders::RowOf(vancouver.bibliography.sort, StyleSortOrders::Part::Bibliography, own));
         EXPECT_EQ(setup.startTemplate().groups(Orvane::kGenericTemplate),
                   vancouver.bibliography.prefixGroups);
-        QTimer::singleShot(0, [] {
-            auto* sheet = qobject_cast<QMSortOptionsDialogController*>(QApplication::activeModalWidget());
-            ASSERT_NE(sheet, nullptr);
-            const auto levels = sheet->findChildren<QComboBox*>();
+        OnNextDialog<QMSortOptionsDialogController>([](QMSortOptionsDialogController& sheet) {
+            const auto levels = sheet.findChildren<QComboBox*>();
             SelectField(*levels.at(0), Field::Year);
             SelectField(*levels.at(2), Field::Title);
-            sheet->accept();
+            sheet.accept();
         });
         setup.doSortDialog();
         EXPECT_EQ(setup.sortText().text(), "Year+\nTitle");
@@ -494,34 +492,27 @@ TEST_F(SubjectBibliography, TheCommandChoosesFieldsThenTermsThenShowsThem)
     activate(library->window());
     QString shownTitle, shownText;
     std::vector<FilePanel> shownPanels;
-    QTimer::singleShot(0, [&] {
-        auto* fields = qobject_cast<QMSubjectFieldsController*>(QApplication::activeModalWidget());
-        ASSERT_NE(fields, nullptr);
-        EXPECT_FALSE(fields->okButton().isEnabled());
-        fields->table().findItems("Keywords", Qt::MatchExactly).front()->setSelected(true);
-        fields->otherFieldsCheckbox().setChecked(true);
-        QTimer::singleShot(0, [&] {
-            auto* terms = qobject_cast<QMSelectTermsController*>(QApplication::activeModalWidget());
-            ASSERT_NE(terms, nullptr);
-            EXPECT_EQ(terms->table().model()->rowCount(), 3);
-            terms->table().selectRow(0);
-            EXPECT_EQ(terms->countText().text(), "1 term chosen");
-            terms->table().selectAll();
-            EXPECT_EQ(terms->countText().text(), "3 terms chosen");
-            QTimer::singleShot(0, [&] {
-                auto* window =
-                    qobject_cast<QMSubjectBibliographyController*>(QApplication::activeModalWidget());
-                ASSERT_NE(window, nullptr);
-                shownTitle = window->windowTitle();
-                shownText = window->textView().toPlainText();
+    OnNextDialog<QMSubjectFieldsController>([&](QMSubjectFieldsController& fields) {
+        EXPECT_FALSE(fields.okButton().isEnabled());
+        fields.table().findItems("Keywords", Qt::MatchExactly).front()->setSelected(true);
+        fields.otherFieldsCheckbox().setChecked(true);
+        OnNextDialog<QMSelectTermsController>([&](QMSelectTermsController& terms) {
+            EXPECT_EQ(terms.table().model()->rowCount(), 3);
+            terms.table().selectRow(0);
+            EXPECT_EQ(terms.countText().text(), "1 term chosen");
+            terms.table().selectAll();
+            EXPECT_EQ(terms.countText().text(), "3 terms chosen");
+            OnNextDialog<QMSubjectBibliographyController>([&](QMSubjectBibliographyController& window) {
+                shownTitle = window.windowTitle();
+                shownText = window.textView().toPlainText();
                 // Return on the style popup saves, rather than opening Layout.
-                QTest::keyClick(window->findChild<StylePopup*>(), Qt::Key_Return);
+                QTest::keyClick(window.findChild<StylePopup*>(), Qt::Key_Return);
                 shownPanels = filePanels.takePanels();
-                window->reject();
+                window.reject();
             });
-            terms->okButton().click();
+            terms.okButton().click();
         });
-        fields->okButton().click();
+        fields.okButton().click();
     });
     ASSERT_TRUE(run("tools.subjectBibliography"));
     EXPECT_EQ(shownTitle, "Subject Bibliography - Test.qmk");
@@ -545,27 +536,18 @@ TEST_F(SubjectBibliography, ItsWindowsAreWorkedByTheKeyboardAlone)
         }
     };
     bool layoutClosed = false, windowClosed = false;
-    QTimer::singleShot(0, [&] {
-        auto& fields = *qobject_cast<QMSubjectFieldsController*>(QApplication::activeModalWidget());
+    // Return in the fields goes on to the terms, and Return in the terms to the bibliography.
+    OnNextDialog<QMSubjectFieldsController>([&](QMSubjectFieldsController& fields) {
         EXPECT_TRUE(fields.okButton().isDefault());
         keyboardOnly(fields);
         fields.table().findItems("Keywords", Qt::MatchExactly).front()->setSelected(true);
-        QTimer::singleShot(0, [&] {
-            auto* shown = qobject_cast<QMSelectTermsController*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(shown) << "Return in the fields goes on to the terms";
-            auto& terms = *shown;
+        OnNextDialog<QMSelectTermsController>([&](QMSelectTermsController& terms) {
             EXPECT_TRUE(terms.okButton().isDefault());
             keyboardOnly(terms);
             terms.table().selectAll();
-            QTimer::singleShot(0, [&] {
-                auto* shownWindow =
-                    qobject_cast<QMSubjectBibliographyController*>(QApplication::activeModalWidget());
-                ASSERT_TRUE(shownWindow) << "Return in the terms goes on to the bibliography";
-                auto& window = *shownWindow;
+            OnNextDialog<QMSubjectBibliographyController>([&](QMSubjectBibliographyController& window) {
                 keyboardOnly(window);
-                QTimer::singleShot(0, [&] {
-                    auto& layout =
-                        *qobject_cast<QMSubjBibSetupController*>(QApplication::activeModalWidget());
+                OnNextDialog<QMSubjBibSetupController>([&](QMSubjBibSetupController& layout) {
                     keyboardOnly(layout);
                     QTest::keyClick(&layout, Qt::Key_Escape);
                     layoutClosed = !layout.isVisible();

@@ -18,6 +18,7 @@
 #include "services/ITermLists.h"
 #include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
+#include "support/NextDialog.h"
 #include "support/OnceProgressShows.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -39,7 +40,6 @@
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -103,12 +103,10 @@ protected:
     template <class T>
     static void inDialog(std::function<void(T&)> act)
     {
-        QTimer::singleShot(0, [act = std::move(act)] {
-            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            act(*dialog);
-            if (dialog->isVisible())
-                dialog->reject();
+        OnNextDialog<T>([act = std::move(act)](T& dialog) {
+            act(dialog);
+            if (dialog.isVisible())
+                dialog.reject();
         });
     }
 
