@@ -16,6 +16,7 @@
 #include "services/IDatabaseService.h"
 #include "services/IPdfCollection.h"
 #include "support/Mnemonics.h"
+#include "support/NextDialog.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
@@ -42,18 +43,6 @@ namespace {
 
 constexpr const char* kMember = "member@example.invalid";
 constexpr const char* kMemberPassword = "member secret";
-
-// Works the chooser once it is up.
-void OnChooser(std::function<void(SharedLibraryDialogController&)> work, int triesLeft = 1000)
-{
-    QTimer::singleShot(10, [work = std::move(work), triesLeft] {
-        auto* dialog = dynamic_cast<SharedLibraryDialogController*>(QApplication::activeModalWidget());
-        if (!dialog && triesLeft > 0)
-            return OnChooser(work, triesLeft - 1);
-        ASSERT_NE(dialog, nullptr);
-        work(*dialog);
-    });
-}
 
 // What heads the groups pane of a library's window.
 QString BannerOf(const ILibraryWindow& library)
@@ -92,7 +81,7 @@ protected:
     // The member's computer, signed in, opens the library that the owner shares, from the chooser.
     ILibraryWindow& openShared()
     {
-        OnChooser([](SharedLibraryDialogController& chooser) {
+        OnNextDialog<SharedLibraryDialogController>([](SharedLibraryDialogController& chooser) {
             EXPECT_THAT(RowsOf(chooser), ElementsAre(QString(LoopbackSyncServer::kUser)));
             EXPECT_THAT(KeyboardFaults(chooser), testing::IsEmpty());
             // The one library is chosen already.

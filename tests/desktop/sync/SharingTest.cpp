@@ -8,6 +8,7 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "support/Mnemonics.h"
+#include "support/NextDialog.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
@@ -37,16 +38,12 @@ const std::wstring kOwner = L"reader@example.invalid";
 const std::wstring kFriend = L"friend@example.invalid";
 constexpr const char* kFriendPassword = "other secret";
 
-// Works the share dialog once it is up, then closes it.
-void OnShareDialog(std::function<void(ShareLibraryController&)> work, int triesLeft = 1000)
+// Works the share dialog as it shows, then closes it.
+void OnShareDialog(std::function<void(ShareLibraryController&)> work)
 {
-    QTimer::singleShot(10, [work = std::move(work), triesLeft] {
-        auto* dialog = dynamic_cast<ShareLibraryController*>(QApplication::activeModalWidget());
-        if (!dialog && triesLeft > 0)
-            return OnShareDialog(work, triesLeft - 1);
-        ASSERT_NE(dialog, nullptr);
-        work(*dialog);
-        dialog->reject();
+    OnNextDialog<ShareLibraryController>([work = std::move(work)](ShareLibraryController& dialog) {
+        work(dialog);
+        dialog.reject();
     });
 }
 
