@@ -37,6 +37,7 @@
 #include "support/ApplicationFont.h"
 #include "support/Colours.h"
 #include "support/Mnemonics.h"
+#include "support/NextDialog.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -221,8 +222,7 @@ TEST_F(Preferences, EveryPanelTurnsSaveAndRevertOnWhenChangedAndOffWhenRevertedO
          on<DisplayFieldsPage>([](auto& page) { press(page.fieldPopup(0), Qt::Key_Down); }),
          of<DisplayFieldsPage>([](auto& page) { return page.fieldPopup(0).currentText(); })},
         {PreferencePanel::DisplayFonts, on<DisplayFontsPage>([](auto& page) {
-             QTimer::singleShot(0, [] {
-                 auto& dialog = *qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+             OnNextDialog<QFontDialog>([](QFontDialog& dialog) {
                  dialog.setCurrentFont(QFont("Liberation Serif", 19));
                  dialog.accept();
              });
@@ -320,8 +320,7 @@ TEST_F(Preferences, AChangeTakenBackOrACustomSchemeCancelledLeavesItsPanelEdited
              press(switchOf(page, bBoldUnreadReferences), Qt::Key_Space);
          })},
         {PreferencePanel::PdfHandling, on<PdfHandlingPage>([](auto& page) {
-             QTimer::singleShot(0,
-                                [] { qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject(); });
+             OnNextDialog([](QDialog& dialog) { dialog.reject(); });
              page.template findChildren<QRadioButton*>()[PdfHandlingPage::kCustomScheme]->click();
              EXPECT_EQ(page.scheme(), 0);
          })},
@@ -636,14 +635,12 @@ TEST_F(Preferences, ACancelledDialogAFailedImportOrAnExportLeavesThePanelUnedite
     auto& page = pageOf<ReferenceTypesPage>(window, PreferencePanel::ReferenceTypes);
     window.doSavePreferences();
     const RefTypesMap before = page.map();
-    QTimer::singleShot(0, [] {
-        auto* editor = qobject_cast<RefTypeEditorController*>(QApplication::activeModalWidget());
-        ASSERT_NE(editor, nullptr);
-        EXPECT_THAT(KeyboardFaults(*editor), IsEmpty());
-        editor->showType(RefType::Book);
-        editor->table().item(0, 1)->setText("Volume");
-        EXPECT_TRUE(editor->defaultsButton().isEnabled());
-        editor->reject();
+    OnNextDialog<RefTypeEditorController>([](RefTypeEditorController& editor) {
+        EXPECT_THAT(KeyboardFaults(editor), IsEmpty());
+        editor.showType(RefType::Book);
+        editor.table().item(0, 1)->setText("Volume");
+        EXPECT_TRUE(editor.defaultsButton().isEnabled());
+        editor.reject();
     });
     button(window, qLocalString("IDS_PREFS_MODIFY_TYPES")).click();
     filePanels.answer(folder.write("damaged.xml", "<RefTypes><RefType"));
@@ -933,14 +930,12 @@ TEST_F(Preferences, CancellingTheCustomSchemeWithoutOneReturnsToTheRowBefore)
     PreferencesController& window = open(PreferencePanel::PdfHandling);
     auto& page = pageOf<PdfHandlingPage>(window, PreferencePanel::PdfHandling);
     const auto answer = [](bool accept) {
-        QTimer::singleShot(0, [accept] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(dialog);
+        OnNextDialog([accept](QDialog& dialog) {
             if (!accept)
-                return dialog->reject();
-            QComboBox& first = *dialog->findChild<QComboBox*>();
+                return dialog.reject();
+            QComboBox& first = *dialog.findChild<QComboBox*>();
             first.setCurrentIndex(first.count() - 1);
-            dialog->accept();
+            dialog.accept();
         });
     };
     page.chooseScheme(2);
