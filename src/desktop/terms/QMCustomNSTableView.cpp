@@ -60,10 +60,9 @@ void QMCustomNSTableView::keyPressEvent(QKeyEvent* event)
 {
     if (event == QKeySequence::Copy && hasSelection())
         emit copyNotification();
-    else if (event == QKeySequence::Cut && hasSelection() && m_editable) {
-        emit copyNotification();
-        emit deleteNotification();
-    } else if (event == QKeySequence::Paste && m_editable)
+    else if (event == QKeySequence::Cut && hasSelection() && m_editable)
+        emit cutNotification();
+    else if (event == QKeySequence::Paste && m_editable)
         emit pasteNotification();
     else if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && hasSelection() &&
              m_editable)
@@ -79,11 +78,7 @@ void QMCustomNSTableView::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     const bool selected = hasSelection();
     const QMimeData* clipboard = QApplication::clipboard()->mimeData();
-    menu.addAction(qLocalString("Cu&t"), this,
-                   [this] {
-                       emit copyNotification();
-                       emit deleteNotification();
-                   })
+    menu.addAction(qLocalString("Cu&t"), this, &QMCustomNSTableView::cutNotification)
         ->setEnabled(selected && m_editable);
     menu.addAction(qLocalString("&Copy"), this, &QMCustomNSTableView::copyNotification)->setEnabled(selected);
     menu.addAction(qLocalString("&Paste"), this, &QMCustomNSTableView::pasteNotification)

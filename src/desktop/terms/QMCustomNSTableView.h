@@ -24,6 +24,8 @@ public:
 signals:
     void keyDownNotification(const QString& text);
     void copyNotification();
+    // Copy, then Delete once the copy is made.
+    void cutNotification();
     void deleteNotification();
     void pasteNotification();
 

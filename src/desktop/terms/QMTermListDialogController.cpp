@@ -158,6 +158,11 @@ void QMTermListDialogController::buildTermsTab(QWidget& tab)
             &QMTermListDialogController::scrollToMatch);
     connect(m_termsTableView, &QMCustomNSTableView::copyNotification, this,
             &QMTermListDialogController::copyTermsToPasteboard);
+    // A cut whose copy was cancelled deletes nothing, which the clipboard doesn't hold.
+    connect(m_termsTableView, &QMCustomNSTableView::cutNotification, this, [this] {
+        if (copyTermsToPasteboard())
+            onDeleteTerm();
+    });
     connect(m_termsTableView, &QMCustomNSTableView::deleteNotification, this,
             &QMTermListDialogController::onDeleteTerm);
     connect(m_termsTableView, &QMCustomNSTableView::pasteNotification, this,
@@ -707,11 +712,11 @@ void QMTermListDialogController::scrollToMatch(const QString& text)
         selectTermRow(found, false);
 }
 
-void QMTermListDialogController::copyTermsToPasteboard()
+bool QMTermListDialogController::copyTermsToPasteboard()
 {
     const std::vector<int> selected = selectedTermRows();
     if (!m_pTermList || selected.empty())
-        return;
+        return false;
     // The rows from the first selected to the last, those between them too.
     const int first = selected.front();
     const int last = selected.back();
@@ -724,7 +729,7 @@ void QMTermListDialogController::copyTermsToPasteboard()
     QStringList lines;
     for (int row = first; row <= last; ++row) {
         if (progress && !progress->updateProgress(row - first))
-            return;
+            return false;
         if (!m_terms->isJournalList()) {
             lines.push_back(m_terms->termText(row));
             continue;
@@ -737,6 +742,7 @@ void QMTermListDialogController::copyTermsToPasteboard()
     if (progress)
         progress->endProgress();
     QApplication::clipboard()->setText(lines.join('\n'));
+    return true;
 }
 
 bool QMTermListDialogController::insertTermsFromPasteboard()

@@ -58,7 +58,8 @@ public:
     void onDeleteTerm();
     void onInsertTerm();
     void scrollToMatch(const QString& text);
-    void copyTermsToPasteboard();
+    // False when nothing was copied, as after a cancel.
+    bool copyTermsToPasteboard();
     bool insertTermsFromPasteboard();
     void updateTableView();
 

@@ -302,7 +302,7 @@ TEST_F(TermLists, JournalsComeAndGoThroughFilesAndTheClipboard)
 }
 
 // Copy takes the rows from the first selected to the last. Copying more than 100 and deleting more than 500
-// show their progress; a copy cancelled leaves the clipboard as it was.
+// show their progress; a copy cancelled leaves the clipboard as it was, and a cut the terms.
 TEST_F(TermLists, ManyTermsCopiedOrDeletedShowTheirProgress)
 {
     std::vector<Quillmark::Term> terms;
@@ -340,6 +340,11 @@ TEST_F(TermLists, ManyTermsCopiedOrDeletedShowTheirProgress)
         window.copyTermsToPasteboard();
     }
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    {
+        const OnceProgressShows cancel([&](QDialog& progress) { progress.reject(); });
+        emit window.termsView().cutNotification();
+    }
+    EXPECT_EQ(list("Keywords")->GetTermCount(), 1100) << "a cut whose copy was cancelled deletes nothing";
     selectTerms({0, 100});
     {
         const OnceProgressShows read(readPrompt);
