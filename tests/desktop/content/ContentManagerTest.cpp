@@ -6,6 +6,7 @@
 #include "foundation/files/CFileUtils.h"
 #include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
+#include "support/NextDialog.h"
 #include "support/application/ApplicationTest.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/EditCommands.h"
@@ -284,8 +285,8 @@ TEST_F(ContentManager, ThePickerMakesTheChosenStyleCurrentAndCancelChangesNothin
 {
     launch();
     for (const auto& [key, chosen] : {std::pair{Qt::Key_Escape, ""}, std::pair{Qt::Key_Return, "Numbered"}}) {
-        QTimer::singleShot(0, [key] {
-            auto* field = QApplication::activeModalWidget()->findChild<QLineEdit*>();
+        OnNextDialog([key](QDialog& picker) {
+            auto* field = picker.findChild<QLineEdit*>();
             QTest::keyClicks(field, "numb");
             QTest::keyClick(field, key);
         });
@@ -301,8 +302,7 @@ TEST_F(ContentManager, TabReachesTheSearchFieldThePopupTheListAndTheButtonsOfThe
         std::vector<std::string> faults;
         std::vector<std::string> missed;
         std::vector<std::string> order;
-        QTimer::singleShot(0, [&] {
-            QWidget& picker = *QApplication::activeModalWidget();
+        OnNextDialog([&](QDialog& picker) {
             activate(&picker);
             for (int step = 0; step < 7; ++step) {
                 order.push_back(QApplication::focusWidget()->metaObject()->className());
@@ -336,9 +336,9 @@ TEST_F(ContentManager, ThePickerOpensOverItsWindowWhereverTheManagerWas)
     manager->close();
 
     QPoint pickerCentre;
-    QTimer::singleShot(0, [&pickerCentre] {
-        pickerCentre = QApplication::activeModalWidget()->geometry().center();
-        QApplication::activeModalWidget()->close();
+    OnNextDialog([&pickerCentre](QDialog& picker) {
+        pickerCentre = picker.geometry().center();
+        picker.close();
     });
     ContentManagerFactory::shared().showPicker(ContentKind::Style, library);
     EXPECT_LT((pickerCentre - library->geometry().center()).manhattanLength(), 40);
