@@ -12,6 +12,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
 #include "gateway/RecordExchange.h"
+#include "support/NextDialog.h"
 #include "support/OnceProgressShows.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
@@ -232,11 +233,10 @@ TEST_F(ImportTest, AnOpenedFileIsImportedAndOneOfUnknownFormatAsksForAFilter)
     EXPECT_THAT(shown(library), ElementsAre("A"));
 
     QString prompt;
-    QTimer::singleShot(0, [&prompt] {
-        QWidget* picker = QApplication::activeModalWidget();
-        for (const QLabel* label : picker->findChildren<QLabel*>())
+    OnNextDialog([&prompt](QDialog& picker) {
+        for (const QLabel* label : picker.findChildren<QLabel*>())
             prompt += label->text();
-        auto* field = picker->findChild<QLineEdit*>();
+        auto* field = picker.findChild<QLineEdit*>();
         QTest::keyClicks(field, "MARC 21");
         QTest::keyClick(field, Qt::Key_Return);
     });
