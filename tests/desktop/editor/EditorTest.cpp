@@ -3,6 +3,7 @@
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "foundation/failure/StatusError.h"
 #include "gateway/RecordExchange.h"
+#include "support/NextDialog.h"
 
 #include <QComboBox>
 #include <QDirIterator>
@@ -104,12 +105,10 @@ bool EditorTest::drop(QWidget& target, const std::vector<CPath>& files)
 
 void EditorTest::inDialog(std::function<void(QDialog&)> act)
 {
-    QTimer::singleShot(0, [act = std::move(act)] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
+    OnNextDialog([act = std::move(act)](QDialog& dialog) {
+        act(dialog);
+        if (dialog.isVisible())
+            dialog.reject();
     });
 }
 
