@@ -13,6 +13,7 @@
 #include "services/IDatabaseService.h"
 #include "support/EndedProcess.h"
 #include "support/FullDisk.h"
+#include "support/NextDialog.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 
@@ -122,11 +123,10 @@ protected:
     // Through the dialog, with these radio buttons chosen.
     CPath compress(const QStringList& choices, const CPath& name = "Refs.qmkx")
     {
-        QTimer::singleShot(0, [choices] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        OnNextDialog([choices](QDialog& dialog) {
             for (const QString& choice : choices)
-                dialog->findChild<QRadioButton*>(choice)->click();
-            dialog->accept();
+                dialog.findChild<QRadioButton*>(choice)->click();
+            dialog.accept();
         });
         filePanels.answer(folder / name);
         EXPECT_TRUE(run("file.compressedLibrary"));
