@@ -14,6 +14,7 @@
 #include "gateway/RecordExchange.h"
 #include "platform/settings/Keychain.h"
 #include "support/Mnemonics.h"
+#include "support/NextDialog.h"
 #include "support/Permissions.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -105,11 +106,9 @@ protected:
     // Answers the next Save As with a name.
     static void nameInSaveAs(const QString& name)
     {
-        QTimer::singleShot(0, [name] {
-            auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(sheet, nullptr);
-            sheet->findChild<QLineEdit*>("name")->setText(name);
-            sheet->accept();
+        OnNextDialog([name](QDialog& sheet) {
+            sheet.findChild<QLineEdit*>("name")->setText(name);
+            sheet.accept();
         });
     }
 
