@@ -19,6 +19,7 @@
 #include "sharedkit/HelpBook.h"
 #include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
+#include "support/NextDialog.h"
 #include "support/application/ApplicationTest.h"
 #include "widgets/forms/NarrowPopup.h"
 
@@ -102,14 +103,12 @@ protected:
 
     static void nameInSaveAs(const QString& name, QString* proposed = nullptr)
     {
-        QTimer::singleShot(0, [name, proposed] {
-            auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(sheet, nullptr);
-            auto* field = sheet->findChild<QLineEdit*>("name");
+        OnNextDialog([name, proposed](QDialog& sheet) {
+            auto* field = sheet.findChild<QLineEdit*>("name");
             if (proposed)
                 *proposed = field->text();
             field->setText(name);
-            sheet->accept();
+            sheet.accept();
         });
     }
 
