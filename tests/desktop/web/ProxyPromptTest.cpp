@@ -1,5 +1,6 @@
 #include "desktop/web/ProxyAuthorizationController.h"
 #include "desktop/web/WebServicesFeature.h"
+#include "support/NextDialog.h"
 #include "web/SitePrefs.h"
 
 #include <QApplication>
@@ -14,17 +15,15 @@ namespace {
 // Answers the dialog that is about to open, as the user would.
 void AnswerDialog(bool confirm, const QString& user, const QString& password, QStringList* shown = nullptr)
 {
-    QTimer::singleShot(0, [=] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
+    OnNextDialog([=](QDialog& dialog) {
         if (shown)
-            for (const QLabel* label : dialog->findChildren<QLabel*>())
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
                 *shown << label->text();
-        const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+        const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
         ASSERT_EQ(fields.size(), 2);
         fields[0]->setText(user);
         fields[1]->setText(password);
-        confirm ? dialog->accept() : dialog->reject();
+        confirm ? dialog.accept() : dialog.reject();
     });
 }
 
