@@ -12,6 +12,7 @@
 #include "gateway/RecordExchange.h"
 #include "gateway/RecordListOutput.h"
 #include "platform/settings/PreferenceDomain.h"
+#include "support/NextDialog.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "widgets/spelling/SpellingPanel.h"
@@ -293,7 +294,7 @@ TEST_F(ReferenceActions, RenamingPdfsTellsASuccessAsInformation)
     dropFile(1, folder.write("paper.pdf", "%PDF-1.4"));
     Common::Preferences::strPdfManualRenameFields = L"41 ";
     alerts.answer(L"OK");
-    QTimer::singleShot(0, [] { qobject_cast<QDialog*>(QApplication::activeModalWidget())->accept(); });
+    OnNextDialog([](QDialog& dialog) { dialog.accept(); });
     alerts.takeKinds();
     run("references.renamePdfs", library.window());
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"1 reference in Thesis.qmk"),
