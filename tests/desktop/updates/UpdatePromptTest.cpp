@@ -4,6 +4,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/text/Utf8.h"
 #include "support/AlertScript.h"
+#include "support/NextDialog.h"
 #include "support/TemporaryFolder.h"
 #include "support/web/LoopbackHttpServer.h"
 
@@ -22,15 +23,13 @@ struct UpdatePrompt : testing::Test {
     // Runs the prompt, and `act` in it once its page or readme has come or failed.
     int run(const CAppUpdateInfo& entry, bool downloadAndInstall, const std::function<void(QDialog&)>& act)
     {
-        QTimer::singleShot(0, [&] {
-            auto* prompt = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(prompt);
-            auto* content = prompt->findChild<QTextBrowser*>();
+        OnNextDialog([&](QDialog& prompt) {
+            auto* content = prompt.findChild<QTextBrowser*>();
             const bool shown = QTest::qWaitFor([&] { return !content->toPlainText().isEmpty(); }, 5000);
             EXPECT_TRUE(shown);
-            act(*prompt);
-            if (prompt->isVisible())
-                prompt->done(-1);
+            act(prompt);
+            if (prompt.isVisible())
+                prompt.done(-1);
         });
         return QMUpdateController::Ask(entry, downloadAndInstall);
     }
