@@ -8,6 +8,7 @@
 #include "support/Colours.h"
 #include "support/FilePanelScript.h"
 #include "support/Mnemonics.h"
+#include "support/NextDialog.h"
 #include "support/TemporaryFolder.h"
 #include "support/writer/WordFixture.h"
 #include "widgets/alerts/AlertDialog.h"
@@ -457,8 +458,7 @@ TEST_P(EndingTheSession, LeavesAsQuitDoesWithoutAskingOrSaving)
 TEST_F(Windows, TheStyleDialogChangesAndAppliesAStyleInOneStep)
 {
     show(word.add(L"text"));
-    QTimer::singleShot(0, [] {
-        QWidget& dialog = *QApplication::activeModalWidget();
+    OnNextDialog([](QDialog& dialog) {
         dialog.findChild<QListWidget*>()->setCurrentRow(1);
         dialog.findChildren<QCheckBox*>()[1]->click();
         dialog.findChild<QDialogButtonBox*>()->buttons().last()->click();
@@ -747,11 +747,9 @@ TEST_F(Windows, TheAddInsDialogsBelongToTheDocumentsWindowWhenNoneIsActive)
         QApplication::setActiveWindow(nullptr);
         ASSERT_FALSE(QApplication::activeWindow());
         const QWidget* owner = &window();
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(dialog);
-            owner = dialog->parentWidget();
-            dialog->reject();
+        OnNextDialog([&](QDialog& dialog) {
+            owner = dialog.parentWidget();
+            dialog.reject();
         });
         host.runMacro(command);
         EXPECT_EQ(owner, &window());
