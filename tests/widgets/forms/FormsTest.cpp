@@ -1,5 +1,6 @@
 #include "support/ButtonLayoutStyle.h"
 #include "support/Mnemonics.h"
+#include "support/NextDialog.h"
 #include "widgets/alerts/AlertDialog.h"
 #include "widgets/forms/ActionRerouter.h"
 #include "widgets/forms/DefaultButton.h"
@@ -172,11 +173,10 @@ TEST(ButtonBoxFocus, TabGoesThroughEveryButtonOfTheRowFromTheLeft)
 
 TEST(AlertDialog, EscapeNeverDiscardsChanges)
 {
-    QTimer::singleShot(0, [] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        QTest::keyClick(dialog, Qt::Key_Return);
-        EXPECT_FALSE(dialog->isVisible());
+    OnNextDialog([](QDialog& dialog) {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
     });
     EXPECT_EQ(RunAlertDialog({.text = L"Save?", .buttons = {L"Save", L"Don't Save"}}).button, 0);
 }
@@ -185,14 +185,13 @@ TEST(AlertDialog, ButtonsStandInTheDesktopsOrderOfTheirRoles)
 {
     const auto shownOrder = [](std::vector<std::wstring> buttons) {
         QStringList order;
-        QTimer::singleShot(0, [&order] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            QList<QPushButton*> shown = dialog->findChildren<QPushButton*>();
+        OnNextDialog([&order](QDialog& dialog) {
+            QList<QPushButton*> shown = dialog.findChildren<QPushButton*>();
             std::ranges::sort(shown, {},
                               [](QPushButton* button) { return button->mapToGlobal(QPoint()).x(); });
             for (QPushButton* button : shown)
                 order << button->text();
-            QTest::keyClick(dialog, Qt::Key_Return);
+            QTest::keyClick(&dialog, Qt::Key_Return);
         });
         EXPECT_EQ(RunAlertDialog({.text = L"Save?", .buttons = std::move(buttons)}).button, 0);
         return order;
@@ -210,8 +209,7 @@ TEST(AlertDialog, TabReachesEachButtonOfAQuestionHoweverTheDesktopOrdersThem)
     for (const auto order : {QDialogButtonBox::WinLayout, QDialogButtonBox::MacLayout,
                              QDialogButtonBox::KdeLayout, QDialogButtonBox::GnomeLayout}) {
         QApplication::setStyle(new ButtonLayoutStyle(order));
-        QTimer::singleShot(0, [order] {
-            QWidget& dialog = *QApplication::activeModalWidget();
+        OnNextDialog([order](QDialog& dialog) {
             EXPECT_THAT(ButtonsThatTabMisses(dialog), testing::IsEmpty()) << "layout " << order;
             QTest::keyClick(&dialog, Qt::Key_Escape);
         });
@@ -227,16 +225,15 @@ TEST(AlertDialog, AWordWiderThanALineWrapsInsteadOfBeingCut)
     const std::wstring address =
         L"http://127.0.0.1:8443/viewsharedgroup?partnerApp=Quillmark&token=" + std::wstring(90, L'7');
     for (const std::wstring& text : {address, L"Not opened\n\n" + address + L" " + address}) {
-        QTimer::singleShot(0, [] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        OnNextDialog([](QDialog& dialog) {
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
                 if (label->text().isEmpty())
                     continue;
                 const QRect laidOut = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
                                                                         Qt::TextWordWrap, label->text());
                 EXPECT_LE(laidOut.width(), label->width()) << label->text().toStdString();
             }
-            QTest::keyClick(dialog, Qt::Key_Return);
+            QTest::keyClick(&dialog, Qt::Key_Return);
         });
         RunAlertDialog({.text = text});
     }
@@ -249,10 +246,9 @@ TEST(AlertDialog, ANameInQuotesIsNotBrokenAtItsHyphen)
     std::wstring text = L"Save";
     for (int words = 0; words < 24; ++words, text += L" ab") {
         QStringList lines;
-        QTimer::singleShot(0, [&lines] {
-            QWidget* dialog = QApplication::activeModalWidget();
+        OnNextDialog([&lines](QDialog& dialog) {
             const QLabel* label = nullptr;
-            for (const QLabel* each : dialog->findChildren<QLabel*>())
+            for (const QLabel* each : dialog.findChildren<QLabel*>())
                 label = each->text().contains("paper") ? each : label;
             ASSERT_TRUE(label);
             QTextLayout layout(label->text(), label->font());
@@ -265,7 +261,7 @@ TEST(AlertDialog, ANameInQuotesIsNotBrokenAtItsHyphen)
                 lines << label->text().mid(line.textStart(), line.textLength());
             }
             layout.endLayout();
-            QTest::keyClick(dialog, Qt::Key_Return);
+            QTest::keyClick(&dialog, Qt::Key_Return);
         });
         RunAlertDialog({.text = text + L" the changes to “paper-fn2.docx”?"});
         EXPECT_TRUE(std::ranges::any_of(lines, [](const QString& line) {
