@@ -5,6 +5,7 @@
 #include "desktop/search/rows/OSearchCriteriaGrid.h"
 #include "foundation/files/CFileUtils.h"
 #include "gateway/RecordExchange.h"
+#include "support/NextDialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -67,17 +68,13 @@ void SearchTest::runDialog(std::string_view commandId, const std::function<void(
         if (dynamic_cast<OGroupView*>(tree))
             tree->setFocus();
     }
-    QTimer opened;
-    opened.setSingleShot(true);
-    opened.callOnTimeout([&] {
-        auto* dialog = static_cast<QDialog*>(QApplication::activeModalWidget());
-        act(*dialog);
-        if (dialog->isVisible()) {
+    OnNextDialog([&act](QDialog& dialog) {
+        act(dialog);
+        if (dialog.isVisible()) {
             ADD_FAILURE() << "The dialog stayed open.";
-            dialog->reject();
+            dialog.reject();
         }
     });
-    opened.start();
     ASSERT_TRUE(run(commandId));
     settle();
 }
