@@ -13,6 +13,13 @@
 
 namespace {
 
+// What the user ticks in the dialog, and how they confirm it.
+struct ChangeOptions {
+    bool retainCaps = false;
+    bool wholeWords = false;
+    bool pressReturn = false; // In the find field, rather than clicking Change.
+};
+
 class ChangeText : public ApplicationTest {
 protected:
     ILibraryWindow& open()
@@ -32,7 +39,7 @@ protected:
 
     // Answers the dialog as a user would.
     void answer(const QString& field, const QString& find, const QString& replacement,
-                bool retainCaps = false, bool wholeWords = false, bool pressReturn = false)
+                ChangeOptions options = {})
     {
         OnNextDialog([=](QDialog& dialog) {
             auto* change = dialog.findChild<QPushButton*>("change");
@@ -40,10 +47,10 @@ protected:
             ChooseItem(*dialog.findChild<QComboBox*>("field"), field);
             dialog.findChild<QLineEdit*>("find")->setText(find);
             dialog.findChild<StyledTextEntry*>()->textView().setPlainText(replacement);
-            dialog.findChild<QCheckBox*>("retainCaps")->setChecked(retainCaps);
-            dialog.findChild<QCheckBox*>("matchWords")->setChecked(wholeWords);
+            dialog.findChild<QCheckBox*>("retainCaps")->setChecked(options.retainCaps);
+            dialog.findChild<QCheckBox*>("matchWords")->setChecked(options.wholeWords);
             EXPECT_TRUE(change->isEnabled());
-            if (pressReturn)
+            if (options.pressReturn)
                 QTest::keyClick(dialog.findChild<QLineEdit*>("find"), Qt::Key_Return);
             else
                 change->click();
@@ -61,7 +68,7 @@ TEST_F(ChangeText, ReplacesInOneFieldKeepingCaseAndStyles)
 {
     ILibraryWindow& library = open();
     library.displayRecordList(ListOfIds({ids[0], ids[1]}), nullptr);
-    answer("Title", "cell", "tissue", true, true, true);
+    answer("Title", "cell", "tissue", {.retainCaps = true, .wholeWords = true, .pressReturn = true});
     alerts.answer(L"OK");
     ASSERT_TRUE(run("edit.changeText", window()));
 
