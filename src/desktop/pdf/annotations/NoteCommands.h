@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/pdf/annotations/NoteKind.h"
 #include "widgets/commands/CommandActions.h"
 
 // The commands of the notes of a PDF view. The tools are toggles: the one on is checked.
@@ -22,6 +23,17 @@ inline constexpr Command kPdfCircleTool{"pdf.notes.circleTool", "Ellipse", "", "
 inline constexpr Command kPdfLineTool{"pdf.notes.lineTool", "Line", "", "draw-line", Command::Kind::Toggle};
 inline constexpr Command kPdfFreeTextTool{"pdf.notes.freeTextTool", "Text Box", "", "draw-text",
                                           Command::Kind::Toggle};
+
+// The note tools with the kind of note each makes, in the order that the tool rules look at them.
+struct NoteTool {
+    const Command* command;
+    NoteKind kind;
+};
+inline constexpr NoteTool kNoteTools[] = {
+    {&kPdfHighlightTool, NoteKind::Highlight}, {&kPdfUnderlineTool, NoteKind::Underline},
+    {&kPdfStrikeOutTool, NoteKind::StrikeOut}, {&kPdfStickyNoteTool, NoteKind::Text},
+    {&kPdfSquareTool, NoteKind::Square},       {&kPdfCircleTool, NoteKind::Circle},
+    {&kPdfLineTool, NoteKind::Line},           {&kPdfFreeTextTool, NoteKind::FreeText}};
 
 inline constexpr Command kPdfNoteColor{"pdf.notes.color", "Colour", "", "format-stroke-color",
                                        Command::Kind::Submenu};

@@ -31,3 +31,9 @@ inline bool isMarkupKind(NoteKind kind)
 {
     return kind == NoteKind::Highlight || kind == NoteKind::Underline || kind == NoteKind::StrikeOut;
 }
+
+// A rectangle, an ellipse or a line: a note with a line width and style, and for the first two a fill.
+inline bool hasShape(NoteKind kind)
+{
+    return kind == NoteKind::Square || kind == NoteKind::Circle || kind == NoteKind::Line;
+}

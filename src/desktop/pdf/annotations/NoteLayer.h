@@ -131,6 +131,18 @@ private:
     };
 
     void registerCommands(CommandTarget& target);
+    void registerToolCommands(CommandTarget& target);
+    void registerColorCommand(CommandTarget& target);
+    void registerFillCommand(CommandTarget& target);
+    void registerLineCommands(CommandTarget& target);
+    void registerLineEndsCommand(CommandTarget& target);
+    // Whether the appearance commands have a note or a tool to change, of a kind that fits.
+    bool hasAppearanceTarget(bool (*fits)(NoteKind)) const;
+    // What the appearance commands show: the active note's kind, colour and fill, else the tool's.
+    std::optional<NoteKind> shownKind() const;
+    QColor shownColor() const;
+    // Whether there is a fill, and its colour (invalid for a note that can't have one).
+    std::pair<bool, QColor> shownFill() const;
     // Copy, Delete, Undo and Redo: only on the view, where they mean the notes.
     void registerEditCommands(CommandTarget& target);
     double scale() const;
@@ -138,6 +150,10 @@ private:
     void update(int page, const QRectF& rect);
     void updateNote(const PdfNote& note, int page);
     std::shared_ptr<PdfNote> pick(const PdfPointer& pointer) const;
+    // A press of the select tool: it starts, moves or resizes the rectangle.
+    bool pressSelection(const PdfPointer& pointer);
+    // A press on a note: it picks, copies (Alt), joins (Shift) or starts moving it.
+    bool pressNote(const PdfPointer& pointer, std::shared_ptr<PdfNote> candidate);
     std::shared_ptr<PdfNote> joined(const std::shared_ptr<PdfNote>& active,
                                     const std::shared_ptr<PdfNote>& other, int page);
     bool startDrag(const PdfPointer& pointer, std::shared_ptr<PdfNote> note, bool isNew);
