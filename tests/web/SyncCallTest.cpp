@@ -305,9 +305,9 @@ TEST_F(SyncCallTest, AReplyTooLongAsAWholeFailsTheCallAsItArrives)
         EXPECT_EQ(translated.status, kOtherFailure);
         EXPECT_THAT(translated.message, HasSubstr("larger than 64 MB"));
     }
-    // Most of what is held is the first value, which the runtime reads into blocks of wide characters, joins
-    // and copies (5.19 GB were held before the whole was bounded).
-    EXPECT_LT(peak.rise(), 1200 * kMegabyte);
+    // Most of what is held is the first value, read as its bytes and widened once (5.19 GB were held before
+    // the whole was bounded, 917 MB while the runtime read it as wide characters and copied them).
+    EXPECT_LT(peak.rise(), 700 * kMegabyte);
 
     // Compressed, the reply comes to little on the wire; what counts is what it holds.
     bag = Bag(hostile.address("/values?gzip=1&count=80&bytes=" + std::to_string(6 * kMegabyte)));

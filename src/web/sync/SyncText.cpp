@@ -1,6 +1,8 @@
 // The text of a value of the sync service: read as the runtime reads any wide text, and written byte for byte
 // as it writes one, but a run of characters at a time where it writes each character by itself.
 
+#include "foundation/text/Utf8.h"
+
 #include <QMWebSyncH.h>
 
 #include <cstdint>
@@ -69,8 +71,37 @@ SOAP_FMAC1 int SOAP_FMAC2 soap_out_xsd__string(soap* context, const char* tag, i
     return SOAP_OK;
 }
 
+// As the runtime reads a wide text, but as its UTF-8 bytes, widened once: the runtime's own wide reading
+// holds each character in four bytes twice over beside the text, some fifteen bytes for each byte sent.
 SOAP_FMAC3 std::wstring* SOAP_FMAC4 soap_in_xsd__string(soap* context, const char* tag, std::wstring* text,
-                                                        const char* type)
+                                                        const char*)
 {
-    return QMWebSync::soap_in_std__wstring(context, tag, text, type);
+    using namespace QMWebSync;
+    constexpr int kType = SOAP_TYPE_QMWebSync_std__wstring;
+    if (soap_element_begin_in(context, tag, 1, nullptr))
+        return nullptr;
+    if (!text)
+        text = soap_new_std__wstring(context, -1);
+    if (context->null && text)
+        text->erase();
+    if (context->body && *context->href != '#') {
+        text = static_cast<std::wstring*>(
+            soap_id_enter(context, context->id, text, kType, sizeof(std::wstring), context->type,
+                          context->arrayType, QMWebSync_instantiate, QMWebSync_fbase));
+        if (text) {
+            const char* bytes = soap_string_in(context, 1, 0, -1, nullptr);
+            if (!bytes)
+                return nullptr;
+            *text = Common::UTF8ToWide(bytes);
+        }
+    } else {
+        text = static_cast<std::wstring*>(soap_id_forward(
+            context, context->href,
+            soap_id_enter(context, context->id, text, kType, sizeof(std::wstring), context->type,
+                          context->arrayType, QMWebSync_instantiate, QMWebSync_fbase),
+            0, kType, kType, sizeof(std::wstring), 0, QMWebSync_finsert, nullptr));
+    }
+    if (context->body && soap_element_end_in(context, tag))
+        return nullptr;
+    return text;
 }
