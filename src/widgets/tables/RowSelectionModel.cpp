@@ -70,7 +70,7 @@ RowRanges spanOf(const RowRanges& ranges)
 RowSelectionModel::RowSelectionModel(QAbstractItemModel* model, QObject* parent)
     : QItemSelectionModel(model, parent)
 {
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &RowSelectionModel::forget);
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &RowSelectionModel::letGo);
     connect(model, &QAbstractItemModel::modelReset, this, &RowSelectionModel::forget);
     connect(model, &QAbstractItemModel::layoutChanged, this, &RowSelectionModel::forget);
     connect(model, &QAbstractItemModel::rowsInserted, this, &RowSelectionModel::forget);
@@ -158,6 +158,20 @@ void RowSelectionModel::reset()
 {
     forget();
     QItemSelectionModel::reset();
+}
+
+void RowSelectionModel::letGo()
+{
+    forget();
+    if (!hasSelection())
+        return;
+    // While the indexes are valid Qt lets go of its ranges as they are; once the reset has made them invalid
+    // it would first copy them all to drop the invalid ones. What was given stays until the reset has made
+    // its indexes invalid, which frees them at no cost.
+    QSignalBlocker quiet(this);
+    m_changing = true;
+    QItemSelectionModel::select(QItemSelection(), Clear);
+    m_changing = false;
 }
 
 void RowSelectionModel::forget()

@@ -36,6 +36,8 @@ public:
 
 private:
     QItemSelection selectionOf(const RowRanges& ranges) const;
+    // Before the model's reset.
+    void letGo();
     void forget();
     void freeSome();
 

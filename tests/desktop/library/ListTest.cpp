@@ -180,6 +180,31 @@ TEST_F(List, FollowsTheLibraryButAddsOnlyToAllReferences)
     EXPECT_EQ(preview(), "No reference is selected.");
 }
 
+// Scattered rows, shown alone and hidden: the list keeps their order, and the selection is all of them or
+// nothing.
+TEST_F(List, ShowsAndHidesScatteredRowsWithTheSelectionTheyLeave)
+{
+    for (const wchar_t* author : {L"Abel", L"Baker", L"Cole", L"Dunn", L"Eck", L"Ford", L"Gray"})
+        add({{Field::Author, author}});
+    const auto scatter = [&] { table().selectRows({1, 3, 4, 6}); };
+    scatter();
+    ASSERT_TRUE(run("references.showSelected"));
+    EXPECT_THAT(shown(), ElementsAre("Baker", "Dunn", "Eck", "Gray"));
+    EXPECT_THAT(table().selectedRanges(), ElementsAre(RowSelectionModel::RowRange{0, 3}));
+    EXPECT_THAT(selected(), ElementsAre("Baker", "Dunn", "Eck", "Gray"));
+    EXPECT_EQ(table().selectionModel()->selectedRows().size(), 4);
+
+    ASSERT_TRUE(run("references.showAll"));
+    scatter();
+    ASSERT_TRUE(run("references.hideSelected"));
+    EXPECT_THAT(shown(), ElementsAre("Abel", "Cole", "Ford"));
+    EXPECT_THAT(table().selectedRanges(), IsEmpty());
+    EXPECT_FALSE(table().selectionModel()->hasSelection());
+    EXPECT_THAT(selected(), IsEmpty());
+    table().selectRows({2});
+    EXPECT_THAT(selected(), ElementsAre("Ford"));
+}
+
 TEST_F(List, RecordsCreatedToBeShownInPlaceOfAllReferencesAreSortedAndJoinItWhenTheyAreNot)
 {
     addThree();

@@ -225,4 +225,24 @@ TEST(RowSelectionModel, SelectsAsQtWouldAndTellsEveryChangedRow)
     }
 }
 
+// A reset lets go of a scattered selection, and what is selected after it is the new rows'.
+TEST(RowSelectionModel, ASelectionEndsWithTheModelsResetAndStartsAfreshAfterIt)
+{
+    QStringListModel model(QStringList(100, "row"));
+    RowSelectionModel rows(&model);
+    QItemSelection scattered;
+    for (int row = 0; row < 100; row += 2)
+        scattered.append({model.index(row), model.index(row)});
+    rows.select(scattered, QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(rows.selectedRowRanges().size(), 50u);
+
+    model.setStringList(QStringList(10, "row"));
+    EXPECT_FALSE(rows.hasSelection());
+    EXPECT_TRUE(rows.selection().isEmpty());
+    EXPECT_TRUE(rows.selectedRowRanges().empty());
+    rows.select(QItemSelection(model.index(3), model.index(4)), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(rows.selectedRowRanges(), (RowSelectionModel::RowRanges{{3, 4}}));
+    EXPECT_EQ(rows.selectedRows().size(), 2);
+}
+
 } // namespace

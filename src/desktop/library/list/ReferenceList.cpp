@@ -14,6 +14,8 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 
+#include <numeric>
+
 using OVServices::DatabaseProperty;
 using OVServices::IRecordList;
 
@@ -223,6 +225,12 @@ void ReferenceList::show(RecordList records, RecordSelection selection, const Re
 std::vector<int> ReferenceList::rowsOf(const IRecordList& records) const
 {
     std::vector<int> rows;
+    // As when the selection is shown alone, without looking each up.
+    if (std::ranges::equal(records.GetRecordIDs(), shown()->GetRecordIDs())) {
+        rows.resize(records.GetCount());
+        std::iota(rows.begin(), rows.end(), 0);
+        return rows;
+    }
     for (const RecordId& id : records.GetRecordIDs()) {
         if (const std::optional<int> row = shown()->IndexOf(id))
             rows.push_back(*row);
