@@ -1,6 +1,8 @@
 #include "desktop/files/CompressedLibrary.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "journeys/survival/OnlineStore.h"
@@ -326,6 +328,125 @@ TEST_F(SyncedCopies, ALibraryThatLostTheGuidsOfItsReferencesFindsThemByTheirFore
     EXPECT_EQ(online.count("reference"), 50);
     EXPECT_EQ(online.files(), AllFiles(*a));
     EXPECT_EQ(a.all()->GetCount(), 50);
+}
+
+} // namespace
+
+namespace {
+
+std::string GuidOf(IDatabase& library, const RecordId& id)
+{
+    CBasePtr<Quillmark::IDatabaseSync> sync;
+    ThrowOnError(GetSyncService()->GetDatabaseSync(library, sync));
+    CBasePtr<Quillmark::IDatabaseSync::ISyncItem> item;
+    ThrowOnError(sync->GetItemByID(Quillmark::IDatabaseSync::kReference, id.number, {}, item));
+    return item->GetSyncInfo().guid;
+}
+
+// Edits of one reference in two libraries between their syncs: B changes `fieldOfB`, A the Notes.
+struct BothEdit {
+    const char* name;
+    Field fieldOfB;
+    long conflicts;
+
+    friend void PrintTo(const BothEdit& edit, std::ostream* out) { *out << edit.name; }
+};
+
+class SyncedEdits : public SyncedFiles, public testing::WithParamInterface<BothEdit> {};
+
+// Edits of different fields are merged with no question; a field that both changed is a conflict that names
+// it, and whichever version the user keeps there, the other fields' edits of both libraries stay.
+TEST_P(SyncedEdits, EditsOfOneReferenceInTwoLibrariesMeetFieldByField)
+{
+    const RecordId ofA =
+        a.add({{Field::Title, L"Wings"}, {Field::Year, L"2019"}, {Field::Notes, L"First notes"}});
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+    ASSERT_EQ(SyncWithAccount(*b).status, 0);
+    ASSERT_EQ(b.all()->GetCount(), 1);
+    const RecordId ofB = b.all()->GetRecordID(0);
+    a.change(ofA, {{Field::Notes, L"Notes of A"}});
+    b.change(ofB, {{GetParam().fieldOfB, L"2021"}, {Field::Keywords, L"flight"}});
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+    const Quillmark::SyncOutcome met = SyncWithAccount(*b);
+    ASSERT_EQ(met.status, 0);
+    EXPECT_EQ(met.conflicts, GetParam().conflicts);
+    if (met.conflicts > 0) {
+        std::vector<Quillmark::SyncConflict> conflicts;
+        Quillmark::SyncOutcome fetched;
+        ThrowOnError(GetSyncService()->GetConflicts(
+            *b, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, nullptr, conflicts, fetched));
+        ASSERT_EQ(conflicts.size(), 1u);
+        EXPECT_THAT(conflicts[0].differing, ElementsAre(Field::Notes));
+        ThrowOnError(GetSyncService()->KeepVersion(*b, ofB.number, &conflicts[0].serverVersion));
+        ASSERT_EQ(SyncWithAccount(*b).status, 0);
+    }
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+
+    const std::string year = GetParam().fieldOfB == Field::Year ? "2021" : "2019";
+    for (const RecordId& each : {ofA, ofB}) {
+        EXPECT_EQ(TextOf(each, Field::Title), "Wings");
+        EXPECT_EQ(TextOf(each, Field::Notes), "Notes of A");
+        EXPECT_EQ(TextOf(each, Field::Year), year);
+        EXPECT_EQ(TextOf(each, Field::Keywords), "flight");
+    }
+    EXPECT_EQ(a.all()->GetCount(), 1);
+    EXPECT_EQ(b.all()->GetCount(), 1);
+    EXPECT_EQ(OnlineStore(server.data()).count("reference"), 1);
+    // Nothing is left to settle or to send.
+    const Quillmark::SyncOutcome again = SyncWithAccount(*b);
+    EXPECT_EQ(again.conflicts + again.received + again.sent, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherOrSameField, SyncedEdits,
+                         testing::Values(BothEdit{"TheYearAndTheNotes", Field::Year, 0},
+                                         BothEdit{"TheNotesOnBothSides", Field::Notes, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A reference that A deleted for good while B edited it comes back to A with B's edit, as the reference it
+// was online, and A is told.
+TEST_F(SyncedFiles, AReferenceDeletedForGoodHereAndEditedElsewhereComesBackWithAWord)
+{
+    const RecordId ofA = a.add({{Field::Title, L"Draft"}, {Field::Year, L"2019"}});
+    a.add({{Field::Title, L"Other"}});
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+    ASSERT_EQ(SyncWithAccount(*b).status, 0);
+    const std::string guid = GuidOf(*a, ofA);
+    ASSERT_FALSE(guid.empty());
+    CBasePtr<IRecordList> trashed;
+    ThrowOnError(a->MoveToTrash(*ListOf({ofA}), nullptr, trashed));
+    ThrowOnError(a.trash()->DeleteRecords(*trashed, nullptr));
+    ASSERT_EQ(SyncWithAccount(*a).status, 0);
+    ASSERT_EQ(a.all()->GetCount(), 1);
+    const auto there = TextsOf(*b.all(), Field::Title);
+    const RecordId ofB = b.all()->GetRecordID(there[0] == "Draft" ? 0 : 1);
+    b.change(ofB, {{Field::Title, L"Draft, revised"}});
+
+    ASSERT_EQ(SyncWithAccount(*b).status, 0);
+    const Quillmark::SyncOutcome back = SyncWithAccount(*a);
+    ASSERT_EQ(back.status, 0);
+    EXPECT_EQ(back.restored, 1);
+    EXPECT_EQ(wLocalString("IDS_SYNC_RESTORED", countText(back.restored), getPluralStr(back.restored),
+                           getWasWereStr(back.restored)),
+              L"1 reference deleted here was edited elsewhere and restored.");
+    ASSERT_EQ(SyncWithAccount(*b).status, 0);
+
+    for (TestLibrary* each : {&a, &b})
+        EXPECT_THAT(TextsOf(*each->all(), Field::Title),
+                    testing::UnorderedElementsAre("Draft, revised", "Other"));
+    EXPECT_EQ(FilesByTitle(*a), FilesByTitle(*b));
+    const std::vector<RecordId> restored = IdsOf(*a.all());
+    const auto titles = TextsOf(*a.all(), Field::Title);
+    const RecordId ofARestored = restored[titles[0] == "Draft, revised" ? 0 : 1];
+    EXPECT_EQ(TextOf(ofARestored, Field::Year), "2019");
+    EXPECT_EQ(GuidOf(*a, ofARestored), guid);
+    EXPECT_EQ(GuidOf(*b, ofB), guid);
+    EXPECT_EQ(OnlineStore(server.data()).count("reference"), 2);
+    // Told once: a later edit elsewhere is an edit.
+    b.change(ofB, {{Field::Year, L"2020"}});
+    ASSERT_EQ(SyncWithAccount(*b).status, 0);
+    const Quillmark::SyncOutcome later = SyncWithAccount(*a);
+    EXPECT_EQ(later.received, 1);
+    EXPECT_EQ(later.restored, 0);
 }
 
 } // namespace
