@@ -79,6 +79,20 @@ protected:
         }
     }
 
+    // Opens the first reference's PDF in a reference window of its own, and gives its pane.
+    PdfPaneView* openInReferenceWindow()
+    {
+        open();
+        select(0);
+        if (!run("pdf.openFullScreen", library->window()))
+            return nullptr;
+        settle();
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window != library->window() && window->isVisible() && window->findChild<PdfPaneView*>())
+                return window->findChild<PdfPaneView*>();
+        return nullptr;
+    }
+
     // The pages show first; the notes are read on another thread.
     void waitForNotes() const { waitForNotes(*library); }
     static void waitForNotes(ILibraryWindow& window)
@@ -371,14 +385,7 @@ TEST_F(PdfPaneNotesTest, NotesSavedIntoAPdfThatAnotherProgramWroteMeanwhileKeepT
 
 TEST_F(PdfPaneNotesTest, ClosingTheReferenceWindowAsksToSaveItsPdf)
 {
-    open();
-    select(0);
-    ASSERT_TRUE(run("pdf.openFullScreen", library->window()));
-    settle();
-    PdfPaneView* other = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window != library->window() && window->isVisible() && window->findChild<PdfPaneView*>())
-            other = window->findChild<PdfPaneView*>();
+    PdfPaneView* const other = openInReferenceWindow();
     ASSERT_TRUE(other);
     NoteLayer& otherLayer = *other->findChild<NoteLayer*>();
     ASSERT_TRUE(otherLayer.notes());
@@ -394,14 +401,7 @@ TEST_F(PdfPaneNotesTest, ClosingTheReferenceWindowAsksToSaveItsPdf)
 // forgets them in the library window's pane too, which shows the same PDF.
 TEST_F(PdfPaneNotesTest, CancelKeepsTheReferenceWindowOpenAndDontSaveForgetsItsNotes)
 {
-    open();
-    select(0);
-    ASSERT_TRUE(run("pdf.openFullScreen", library->window()));
-    settle();
-    PdfPaneView* other = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window != library->window() && window->isVisible() && window->findChild<PdfPaneView*>())
-            other = window->findChild<PdfPaneView*>();
+    PdfPaneView* const other = openInReferenceWindow();
     ASSERT_TRUE(other);
     NoteLayer& otherLayer = *other->findChild<NoteLayer*>();
     ASSERT_TRUE(otherLayer.notes());
@@ -423,17 +423,11 @@ TEST_F(PdfPaneNotesTest, CancelKeepsTheReferenceWindowOpenAndDontSaveForgetsItsN
 
 TEST_F(PdfPaneNotesTest, TheReferenceWindowsSaveSavesItsPdfWhenOnlyThePdfChanged)
 {
-    open();
-    select(0);
-    ASSERT_TRUE(run("pdf.openFullScreen", library->window()));
-    settle();
-    QWidget* window = nullptr;
-    for (QWidget* other : QApplication::topLevelWidgets())
-        if (other != library->window() && other->isVisible() && other->findChild<PdfPaneView*>())
-            window = other;
-    ASSERT_TRUE(window);
+    PdfPaneView* const pane = openInReferenceWindow();
+    ASSERT_TRUE(pane);
+    QWidget* const window = pane->window();
     EXPECT_FALSE(stateOf("file.save", window).enabled);
-    NoteLayer& otherLayer = *window->findChild<PdfPaneView*>()->findChild<NoteLayer*>();
+    NoteLayer& otherLayer = *pane->findChild<NoteLayer*>();
     ASSERT_TRUE(otherLayer.notes());
     otherLayer.notes()->addNote(PdfNote::create(NoteKind::Square, {100, 100, 50, 50}), 0, "Add Note");
     ASSERT_TRUE(stateOf("file.save", window).enabled);
