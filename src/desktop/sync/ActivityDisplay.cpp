@@ -156,7 +156,8 @@ std::wstring ActivityDisplay::goneNote(const SyncActivity& activity)
 
 bool ActivityDisplay::canShow(const SyncActivity& activity) const
 {
-    if (!(activity.type & (kGroupTypes | kReferenceTypes)))
+    // An entry that names no object has nothing to show, nor anything to say has gone.
+    if (activity.objectGuid.empty() || !(activity.type & (kGroupTypes | kReferenceTypes)))
         return false;
     const auto item = itemOf(activity);
     return (item && (item->kind == IDatabaseSync::kGroup || item->kind == IDatabaseSync::kGroupSet ||
@@ -166,6 +167,8 @@ bool ActivityDisplay::canShow(const SyncActivity& activity) const
 
 bool ActivityDisplay::show(const SyncActivity& activity) const
 {
+    if (!canShow(activity))
+        return false;
     auto* groups = m_library.providers().find<ILibraryGroups>();
     const auto item = itemOf(activity);
     if (item && groups) {

@@ -1,4 +1,5 @@
 #include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/sync/ActivityDisplay.h"
 #include "desktop/sync/ActivityPopover.h"
 #include "desktop/sync/CSharedGroupSet.h"
 #include "desktop/sync/CSyncController.h"
@@ -383,6 +384,15 @@ TEST_F(SharingTest, AnActivityLineShowsItsGroupOrReferencesOrSaysTheyHaveGone)
     alerts.answer(L"OK");
     shown->choose(line(*shown, "Methods"));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"This Group has since been deleted"));
+
+    // An entry that names no object is neither shown nor said to have gone.
+    const ActivityDisplay display(window);
+    for (const unsigned type : {1u, 8u}) {
+        const Quillmark::SyncActivity nameless{.userName = "ann", .type = type, .action = 1, .count = 1};
+        EXPECT_FALSE(display.canShow(nameless)) << type;
+        EXPECT_FALSE(display.show(nameless)) << type;
+    }
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
 }
 
 TEST(SharedGroupsText, ReadsBackWhatItWroteAndSkipsBrokenRecords)
