@@ -147,6 +147,9 @@ public:
     // As wide as the group is with its controls shown, or folded.
     int widthFor(bool folded) const
     {
+        // A label that has just changed leaves the hints of the nested columns stale until their
+        // layout runs, which is after the fit that asks.
+        m_body->layout()->activate();
         const QWidget& shown = folded ? static_cast<const QWidget&>(*m_folded) : *m_body;
         return shown.sizeHint().width() + m_layout->spacing() + m_line->sizeHint().width();
     }

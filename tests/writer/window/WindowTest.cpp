@@ -545,6 +545,26 @@ TEST_F(Windows, TheRibbonFoldsItsGroupsFromTheRightInANarrowWindow)
     EXPECT_FALSE(folded("Bibliography") || folded("Citations"));
 }
 
+// The labels come from the add-in after the ribbon is laid out: the fold must judge by them, not by the
+// empty buttons it started with, or a label is cut short where a group should have folded.
+TEST_F(Windows, TheRibbonFoldsByTheLabelsThatArriveAfterItIsShown)
+{
+    show(word.add());
+    for (const int width : {420, 520, 640}) {
+        SCOPED_TRACE(width);
+        window().resize(width, 600);
+        startAddIn();
+        QToolButton& current = *window().findChild<QToolButton*>("QM.Current");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !current.text().isEmpty(); }));
+        QCoreApplication::processEvents();
+        for (const QToolButton* button : window().findChild<QTabWidget*>()->findChildren<QToolButton*>()) {
+            if (button->isVisible())
+                EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        }
+        host.stop();
+    }
+}
+
 TEST_F(Windows, F6TakesTheKeyboardToTheRibbonWhereTheArrowsMoveReturnRunsAndEscapeGoesBack)
 {
     show(word.add());
