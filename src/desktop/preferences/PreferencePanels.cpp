@@ -20,6 +20,7 @@ namespace {
 using namespace Common::Preferences;
 using Common::FormattingPrefs::bMergeDuplicates;
 using Common::FormattingPrefs::bOmitAuthorYear;
+using Common::FormattingPrefs::bSuggestAddin;
 
 template <class Page, auto... arguments>
 PreferencePage* make()
@@ -30,6 +31,7 @@ PreferencePage* make()
 PreferencePage* formatting()
 {
     return new SwitchesPage({
+        {&bSuggestAddin, "IDS_PREFS_SUGGEST_MATCHES"},
         {&bOmitAuthorYear, "IDS_PREFS_OMIT_AUTHOR_YEAR"},
         {&bMergeDuplicates, "IDS_PREFS_MERGE_DUPLICATES"},
     });

@@ -111,6 +111,9 @@ inline constinit CPrefBool bSyncAutomatically{"SyncAutomatically", true};
 
 namespace Common::FormattingPrefs {
 
+// Whether formatting asks the user to choose the reference of a temporary citation that matches none or
+// several; without it, such a citation stays as typed.
+inline constinit CPrefBool bSuggestAddin{"formattingSuggestIndicator", true};
 inline constinit CPrefBool bOmitAuthorYear{"formattingOmitIndicator", true};
 inline constinit CPrefBool bMergeDuplicates{"formattingMergeIndicator", true};
 

@@ -5,6 +5,7 @@
 #include "bibstyle/StyleFile.h"
 #include "citation/IServer.h"
 #include "foundation/failure/StatusError.h"
+#include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
@@ -238,6 +239,18 @@ TEST_F(InsertTest, TheUserResolvesOrIgnoresWhatMatchesNoRecord)
     EXPECT_EQ(model()->GetCitations().at(0)->GetData().at(0).Pages, L"45");
     EXPECT_THAT(text(), HasSubstr(L"{Nobody, 1900}"));
     EXPECT_THAT(text(), HasSubstr(L"{Else} four {More}"));
+}
+
+// With the Formatting preference that asks which reference is meant switched off, a citation that matches
+// none is left as typed, unasked, and the others are formatted.
+TEST_F(InsertTest, WithoutSuggestionsWhatMatchesNoRecordStaysAsTyped)
+{
+    Common::FormattingPrefs::bSuggestAddin = false;
+    write(L"One {Nobody, 1900} two {Jones, 1999 #2}");
+    run("QMFormatBibliography");
+    EXPECT_THAT(citations(), ElementsAre(L"(Jones 1999)"));
+    EXPECT_THAT(text(), HasSubstr(L"One {Nobody, 1900} two"));
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
 }
 
 // A style of notes cites in footnotes that it makes where the citations go, and names the work of the note

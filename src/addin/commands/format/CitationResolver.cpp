@@ -8,6 +8,7 @@
 #include "addin/document/WTProgress.h"
 #include "addin/document/WordApp.h"
 #include "addin/messages/Failures.h"
+#include "foundation/prefs/Preferences.h"
 #include "foundation/strings/WordForms.h"
 
 namespace {
@@ -106,6 +107,9 @@ std::vector<WT::Citation> CitationResolver::askUser(const std::wstring& text, co
         return {};
     if (!gWordApp->IsUserPresent())
         RefuseCommand(unresolved(text, typed));
+    // It stays as typed.
+    if (!Common::FormattingPrefs::bSuggestAddin)
+        return {};
 
     const WTProgress::Hidden hidden;
     range->Select();
