@@ -135,10 +135,12 @@ void SharingController::shareLibrary()
 
 void SharingController::shareGroup(const std::string& groupId, const std::wstring& name)
 {
+    // A group is shared by its id in the online library, which only a sync gives it: one starts at once.
     if (groupGuid(groupId).empty()) {
         PresentAlert({.kind = Alert::Kind::Information,
-                      .text = wLocalString("IDS_SHARE_GROUP_NOT_SYNCED", name),
+                      .text = wLocalString("IDS_SHARE_GROUP_NOT_SYNCED"),
                       .parent = m_library.window()});
+        m_sync.menuHandleSync();
         return;
     }
     const CSyncController::Question question(m_sync);

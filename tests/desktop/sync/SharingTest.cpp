@@ -260,12 +260,16 @@ TEST_F(SharingTest, AGroupIsSharedInADialogTitledWithItsName)
     auto* groups = window.providers().find<ILibraryGroups>();
     const std::string id = groups->postGroup(L"Methods", nullptr);
     ASSERT_FALSE(id.empty());
-    // Not in the online library yet: there is nothing to share.
+    // Not in the online library yet: there is nothing to share, and a sync takes it there.
     alerts.answer(L"OK");
     ASSERT_TRUE(run("groups.share", window.window()));
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"is not in your online library yet")));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Please wait for sync to complete and try again.\r\rThis "
+                                                L"group cannot be shared at this time."));
+    auto& controller = *window.findChild<CSyncController*>();
+    ASSERT_TRUE(controller.isSyncing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isSyncing(); }, 120000));
+    alerts.takeTexts();
 
-    sync(window);
     ASSERT_TRUE(groups->selectGroup(id));
     OnShareDialog([](ShareLibraryController& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Sharing Group Methods");
