@@ -289,6 +289,12 @@ ILibraryGroups::RecordList CGroupController::recordsOf(std::string_view id) cons
     return row ? setOf(*row)->GetRecords(id) : nullptr;
 }
 
+std::optional<int> CGroupController::countOf(std::string_view id) const
+{
+    const auto row = findRow(id);
+    return row ? setOf(*row)->GetCount(id) : std::nullopt;
+}
+
 void CGroupController::onRecordsAdded(const RecordsAdded& message)
 {
     // Not into the group chosen last while the list is no group's: its row isn't lit.

@@ -89,6 +89,7 @@ public:
     void setPaneOpen(bool open) override;
 
     RecordList recordsOf(std::string_view id) const override;
+    std::optional<int> countOf(std::string_view id) const override;
 
     bool postAutoGroup(GroupKind kind, const OVServices::IRecordList& records) override;
     bool postAutoGroup(const std::wstring& name, const OVServices::IRecordList& records,

@@ -67,11 +67,15 @@ void WebServicesFeature::attach(ILibraryWindow& library)
     target.handle(
         kCreateCitationReport, [=] { OpenLink(CitationIndexLink::CitationReport, selected(), window); },
         linked);
-    // The group's records are gathered only when the command runs.
+    // On the groups pane's row, of the user's library, while it has references; they are gathered only when
+    // the command runs.
     const auto groupHasRecords = [&library] {
         const auto* groups = library.providers().find<ILibraryGroups>();
-        const GroupKind kind = groups ? groups->focusGroup().kind : GroupKind::Action;
-        return kind != GroupKind::Action && kind != GroupKind::OnlineSearch && kind != GroupKind::Shared;
+        if (!groups || !groups->paneHasFocus() || groups->getMode() == DisplayMode::Online)
+            return false;
+        const GroupInfo group = groups->focusGroup();
+        return group.kind != GroupKind::Action && group.kind != GroupKind::OnlineSearch &&
+               group.kind != GroupKind::Shared && groups->countOf(group.id).value_or(0) > 0;
     };
     target.handle(
         kGroupCitationReport,

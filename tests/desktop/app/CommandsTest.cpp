@@ -128,6 +128,8 @@ protected:
     {
         const std::size_t count = command == "references.recordSummary" ? 1 : ids.size();
         library.selectRecords(*GetDatabaseService()->CreateRecordList(std::span(ids).first(count)));
+        if (command.starts_with("groups.")) // The row of the pane, not the selected references.
+            focusGroups(library);
     }
 };
 

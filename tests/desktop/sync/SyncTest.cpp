@@ -343,6 +343,8 @@ TEST_F(SyncTest, TheSignInSaysWhatTheAccountIsAskedFor)
                 EXPECT_THAT(KeyboardFaults(dialog), testing::IsEmpty());
                 dialog.reject();
             });
+            if (std::string_view(row.command).starts_with("groups."))
+                focusGroups(library);
             EXPECT_TRUE(run(row.command, library.window())) << row.command;
             EXPECT_EQ(title.toStdString(), row.title);
             EXPECT_THAT(prompt.toStdString(), HasSubstr(row.prompt));

@@ -1,4 +1,5 @@
 #include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/sync/SyncAccount.h"
 #include "desktop/web/CitationIndexLinks.h"
 #include "foundation/prefs/Preferences.h"
@@ -98,6 +99,7 @@ TEST_F(OnlinePagesTest, TheSelectionLeadsToTheCitationIndexAndAGroupToSuggestedJ
     // The account that the sync panel stores.
     ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(Common::UTF8ToWide(LoopbackJournalMatching::kUser),
                                                     Common::UTF8ToWide(LoopbackJournalMatching::kPassword)));
+    focusGroups(*m_library);
     EXPECT_TRUE(run("groups.venuefit", m_library->window()));
     const std::vector<std::string> requests = service.takeRequests();
     ASSERT_THAT(requests,
@@ -141,4 +143,22 @@ TEST_F(OnlinePagesTest, AReferenceWindowInFrontLinksItsOwnRecordAndAReportOfNoth
     EXPECT_TRUE(run("references.createCitationReport", m_library->window()));
     EXPECT_THAT(launches.takeLaunches(), IsEmpty());
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(wLocalString("IDS_CREATE_CITATION_REPORT_ERROR")));
+}
+
+TEST_F(OnlinePagesTest, AGroupsPagesAreForThePanesRowWhileItHasReferences)
+{
+    const char* const commands[] = {"groups.createCitationReport", "groups.venuefit"};
+    // The reference list has the keyboard: what the selected references lead to is another command's.
+    for (const char* command : commands)
+        EXPECT_FALSE(stateOf(command, m_library->window()).enabled) << command;
+
+    focusGroups(*m_library);
+    for (const char* command : commands)
+        EXPECT_TRUE(stateOf(command, m_library->window()).enabled) << command;
+
+    auto& groups = *m_library->providers().find<ILibraryGroups>();
+    ASSERT_TRUE(groups.selectGroup(groups.postGroup(L"Empty", nullptr)));
+    focusGroups(*m_library);
+    for (const char* command : commands)
+        EXPECT_FALSE(stateOf(command, m_library->window()).enabled) << command;
 }

@@ -1,6 +1,8 @@
 #include "support/application/ApplicationTest.h"
 
+#include "desktop/groups/view/OGroupView.h"
 #include "desktop/shell/idle/CIdleTaskManager.h"
+#include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CSystemPath.h"
@@ -112,6 +114,16 @@ void ApplicationTest::activate(QWidget* window)
 {
     BringToFront(window);
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+void ApplicationTest::focusGroups(ILibraryWindow& library)
+{
+    activate(library.window());
+    for (QTreeView* tree : library.window()->findChildren<QTreeView*>()) {
+        if (auto* pane = dynamic_cast<OGroupView*>(tree))
+            return pane->setFocus();
+    }
+    ADD_FAILURE() << "The window has no groups pane.";
 }
 
 void ApplicationTest::settle()

@@ -46,6 +46,9 @@ protected:
     // Chooses the entry with that title in a submenu that is made when it opens.
     static bool choose(std::string_view submenuId, const QString& title, QWidget* window = nullptr);
     static void activate(QWidget* window);
+    // Gives the groups pane of the library's window the keyboard, as a click there would: the commands on
+    // its rows apply then.
+    static void focusGroups(ILibraryWindow& library);
     // Serves events until a pass serves none and no idle task is due.
     static void settle();
 

@@ -3,6 +3,8 @@
 #include "desktop/shell/groups/GroupInfo.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 
+#include <optional>
+
 namespace Common {
 class CSetSearchQuery;
 struct SearchSpec;
@@ -55,6 +57,8 @@ public:
 
     // The caller's own list of the records of a group or a whole set; null when there is no such row.
     virtual RecordList recordsOf(std::string_view id) const = 0;
+    // The number that the row's badge shows; none for a row without records, or that has gone.
+    virtual std::optional<int> countOf(std::string_view id) const = 0;
 
     // Automatic groups. Posting replaces the members of one that exists, and selects and shows it.
 
