@@ -23,9 +23,12 @@ using namespace OVServices;
 
 namespace {
 
-// The online mode is never the first: its results don't outlast the window.
+// The online mode is never the first: its results don't outlast the window. Nor is the integrated mode of a
+// library that can't be changed, since its searches put what they find into the library.
 DisplayMode initialMode(IDatabase& library)
 {
+    if (library.IsReadOnly())
+        return DisplayMode::Local;
     std::int64_t mode = Common::Preferences::nDisplayMode;
     if (std::string text; mode <= 0 && GetDatabaseExtension()->GetDatabaseProperty(
                                            library, DatabaseProperty::DisplayMode, text) == Status::Ok)
@@ -57,6 +60,10 @@ CGroupController::CGroupController(ILibraryWindow& library)
     messages().Listen<LibraryOpened>(
         this, [this](auto&) { messages().Send(ActiveGroupChanged{.group = currentGroup()}); });
     messages().Listen<LibraryClosing>(this, [this](auto&) { onClosing(); });
+    messages().Listen<LibraryReadOnlyChanged>(this, [this](auto&) {
+        if (m_library.IsReadOnly() && m_mode != DisplayMode::Local)
+            changeMode(DisplayMode::Local);
+    });
     if (m_mode != DisplayMode::Local)
         messages().Send(DisplayModeChanged{.mode = m_mode, .database = m_activeDatabase});
 }

@@ -2,6 +2,7 @@
 #include "desktop/library/window/LibraryPanes.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/prefs/Preferences.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IGroups.h"
 #include "support/Permissions.h"
@@ -391,10 +392,13 @@ TEST_F(LibraryFiles, AReadOnlyOneOpensAndChangesNothing)
     addThree();
     close();
     QFile::setPermissions((folder / "Test.qmk").qstring(), QFile::ReadOwner);
+    // Whose searches would put what they find into the library.
+    Common::Preferences::nDisplayMode = static_cast<int>(DisplayMode::Integrated);
     ObeyPermissions(true);
     open();
     ObeyPermissions(false);
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"is read-only")));
+    EXPECT_EQ(library->displayMode(), DisplayMode::Local);
     click(0, Field::ReadStatus);
     click(0, Field::Rating);
     clickHeader(Field::Year);
