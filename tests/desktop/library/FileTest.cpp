@@ -1,4 +1,5 @@
 #include "desktop/library/LibraryWindowTest.h"
+#include "desktop/library/search/QuickSearchField.h"
 #include "desktop/library/window/LibraryPanes.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
@@ -406,6 +407,15 @@ TEST_F(LibraryFiles, AReadOnlyOneOpensAndChangesNothing)
     for (const char* command :
          {"references.rate1", "references.markAsRead", "references.edit", "edit.delete"})
         EXPECT_FALSE(stateOf(command).enabled) << command;
+
+    // The list prints what it shows, selected or not; elsewhere Print takes the selected references of a
+    // library that may change.
+    table().setFocus();
+    table().clearSelection();
+    EXPECT_TRUE(stateOf("file.print").enabled);
+    window().searchField().setFocus();
+    select({library->currentRecordList()->GetRecordID(0)});
+    EXPECT_FALSE(stateOf("file.print").enabled);
 }
 
 TEST_F(LibraryFiles, SaveACopyCopiesOrSaysThatItFailed)

@@ -23,7 +23,7 @@ void RegisterActionCommands()
 
 void CreateActionControllers(ILibraryWindow& library, QMLibraryView& table)
 {
-    new ReferenceOutput(library);
+    new ReferenceOutput(library, table);
     new AttachmentBatches(library);
     new ListSpellCheckSrc(library);
     auto* transfer = new RecordTransfer(library);

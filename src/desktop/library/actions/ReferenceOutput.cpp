@@ -84,7 +84,8 @@ void WithReferencePrinting(const OVServices::IRecordList& records, const QString
     use(view);
 }
 
-ReferenceOutput::ReferenceOutput(ILibraryWindow& library) : QObject(&library), m_library(library)
+ReferenceOutput::ReferenceOutput(ILibraryWindow& library, QWidget& list)
+    : QObject(&library), m_library(library)
 {
     const auto isLocal = [&library] { return library.displayMode() != DisplayMode::Online; };
     const auto showsLocalRecords = [&library, isLocal] { return isLocal() && library.shownCount() > 0; };
@@ -94,7 +95,12 @@ ReferenceOutput::ReferenceOutput(ILibraryWindow& library) : QObject(&library), m
         [&library] { PutOnClipboard(std::make_unique<FormattedMimeData>(*library.GetSelectedRecordList())); },
         [&library] { return library.selectedCount() > 0; });
     target.handle(kPageSetup, [&library] { RunPageSetup(library.window()); }, isLocal);
-    target.handle(kPrint, [this] { print(); }, showsLocalRecords);
+    // From the list, what it shows when none is selected, as it is in any library; from elsewhere in the
+    // window, the selected references of a library that may be changed.
+    CommandTarget::of(&list).handle(kPrint, [this] { print(); }, showsLocalRecords);
+    target.handle(
+        kPrint, [this] { print(); },
+        [&library, isLocal] { return isLocal() && library.selectedCount() > 0 && !library.IsReadOnly(); });
     target.handle(kExport, [this] { OnFileExport(); }, showsLocalRecords);
     target.handle(
         kEmailReference, [this] { emailReference(); }, [&library] { return library.selectedCount() == 1; });

@@ -6,6 +6,7 @@
 
 class CustomPrintingView;
 class ILibraryWindow;
+class QWidget;
 
 namespace OVServices {
 class IRecordList;
@@ -14,7 +15,8 @@ class IRecordList;
 // The selected references in an output style: Copy Formatted, Print, Export and E-mail Reference.
 class ReferenceOutput : public QObject {
 public:
-    explicit ReferenceOutput(ILibraryWindow& library);
+    // `list` is the window's list of references, which has a say in Print while it has the keyboard.
+    ReferenceOutput(ILibraryWindow& library, QWidget& list);
 
 private:
     void print();

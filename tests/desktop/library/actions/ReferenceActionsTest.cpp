@@ -1,5 +1,6 @@
 #include "desktop/library/actions/FormattedMimeData.h"
 #include "desktop/library/actions/ReferenceOutput.h"
+#include "desktop/library/search/QuickSearchField.h"
 #include "desktop/shell/attachments/CPdfFieldHelper.h"
 #include "desktop/shell/clipboard/ClipSource.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
@@ -318,6 +319,23 @@ TEST_F(ReferenceActions, SpellCheckWalksEveryRecordAndPassesOverNames)
     EXPECT_TRUE(editors.getOpenRefWinCon(ids[2]));
     emit SpellingPanel::shared().findNextRequested();
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"The spell check is complete."));
+}
+
+// The list prints the references selected in it, or else all that it shows; from elsewhere in the window
+// Print takes the selected ones.
+TEST_F(ReferenceActions, PrintIsOfTheListOrOfTheSelection)
+{
+    QWidget& list = *library.window()->findChild<QTableView*>();
+    QWidget& search = *library.window()->findChild<QuickSearchField*>();
+    for (const auto& [focus, selected, enabled] : {std::tuple{&list, false, true},
+                                                   {&list, true, true},
+                                                   {&search, false, false},
+                                                   {&search, true, true}}) {
+        focus->setFocus();
+        library.selectRecords(*ListOf(selected ? std::vector{ids[0]} : std::vector<RecordId>{}));
+        EXPECT_EQ(stateOf("file.print", library.window()).enabled, enabled)
+            << focus->metaObject()->className() << (selected ? " with a selection" : "");
+    }
 }
 
 TEST_F(ReferenceActions, PrintingNamesTheLibraryOnceWhateverItsName)
