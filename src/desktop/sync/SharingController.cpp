@@ -129,6 +129,9 @@ void SharingController::openSharedGroup(const QMWebSync::SharedItem& group)
 // A close that comes while the dialog is up declines it and waits for it, as it does the sync's questions.
 void SharingController::shareLibrary()
 {
+    // A library is shared through the account that it syncs with.
+    if (!m_sync.configureSyncLibrary())
+        return;
     const CSyncController::Question question(m_sync);
     ShareLibraryController(m_library.messages(), {}, {}, m_library.window()).doModal();
 }

@@ -37,6 +37,14 @@ bool MayShare(const CSyncController& controller)
            Quillmark::SyncHelper::is_configured();
 }
 
+// A library of the user's own that may change, which Share Library first binds to the account if need be.
+bool MayShareLibrary(const CSyncController& controller)
+{
+    const ILibraryWindow& library = controller.library();
+    return !controller.isSyncing() && library.displayMode() != DisplayMode::Online && !library.IsReadOnly() &&
+           !controller.isSharedLibrary();
+}
+
 bool IsSharable(GroupKind kind)
 {
     return kind == GroupKind::Plain || kind == GroupKind::Smart || kind == GroupKind::Combined;
@@ -92,7 +100,7 @@ void SyncFeature::attach(ILibraryWindow& library)
     auto* sharing = new SharingController(library, *controller);
     target.handle(
         kShareLibrary, [sharing] { sharing->shareLibrary(); },
-        [controller] { return MayShare(*controller); });
+        [controller] { return MayShareLibrary(*controller); });
     const auto focusGroup = [&library] {
         const auto* groups = library.providers().find<ILibraryGroups>();
         return groups ? groups->focusGroup() : GroupInfo();

@@ -135,6 +135,20 @@ protected:
     TestLibrary library{"Team"};
 };
 
+TEST_F(SharingTest, ALibraryNotYetSyncedIsBoundToTheAccountAsItIsShared)
+{
+    library.close();
+    launch({library.path()});
+    ILibraryWindow& window = *documents().frontDocument();
+    const auto& controller = *window.findChild<CSyncController*>();
+    ASSERT_FALSE(controller.isSyncLibrary());
+    bool asked = false;
+    OnShareDialog([&asked](ShareLibraryController&) { asked = true; });
+    ASSERT_TRUE(run("file.shareLibrary", window.window()));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(controller.isSyncLibrary());
+}
+
 TEST_F(SharingTest, TheOwnerInvitesSomeoneWhoJoinsThenChangesTheirPermissionAndRevokesThem)
 {
     ILibraryWindow& window = launchSynced();
