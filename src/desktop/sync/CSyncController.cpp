@@ -436,10 +436,23 @@ bool CSyncController::saveCompressedBackup()
     return chosen && CreateCompressedLibrary(*database, {}, chosen.path());
 }
 
+bool CSyncController::hasActivities() const
+{
+    if (!m_hasActivities) {
+        std::vector<Quillmark::SyncActivity> activities;
+        m_hasActivities =
+            isSyncLibrary() &&
+            GetSyncService()->GetActivities(*m_library.getUserDatabase(), activities) == Status::Ok &&
+            !activities.empty();
+    }
+    return *m_hasActivities;
+}
+
 void CSyncController::onFinished(const SyncOutcome& outcome)
 {
     const CBasePtr<Quillmark::ISyncRun> finished = std::move(m_run);
     m_run = nullptr;
+    m_hasActivities.reset();
     const bool fromUser = m_progress != nullptr;
     hideProgress();
     CommandRouter::shared().invalidate();

@@ -39,6 +39,8 @@ public:
     bool isSyncLibrary() const;
     bool isSharedLibrary() const;
     bool isPeriodicSyncEnabled() const;
+    // Whether the account's feed told of anything by the last sync. Read once after each.
+    bool hasActivities() const;
 
     // The references in conflict, and whether the conflicts group is the one shown.
     CBasePtr<OVServices::IRecordList> conflictRecords() const;
@@ -106,6 +108,7 @@ private:
 
     ILibraryWindow& m_library;
     CBasePtr<Quillmark::ISyncRun> m_run;
+    mutable std::optional<bool> m_hasActivities;
     // Shared, so that a report that serves events outlives a run that ends meanwhile.
     std::shared_ptr<QMProgressWindowController> m_progress;
     bool m_reporting = false;

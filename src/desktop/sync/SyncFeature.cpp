@@ -96,7 +96,10 @@ void SyncFeature::attach(ILibraryWindow& library)
                 new ActivityPopover(std::move(activities), display.get(), controller->library().window());
             popover->popUpFrom(*controller->library().window(), kActivityFeed.id);
         },
-        [controller] { return controller->isSyncLibrary(); });
+        [controller] {
+            return controller->library().displayMode() != DisplayMode::Online &&
+                   controller->isSyncLibrary() && controller->hasActivities();
+        });
     auto* sharing = new SharingController(library, *controller);
     target.handle(
         kShareLibrary, [sharing] { sharing->shareLibrary(); },

@@ -147,6 +147,8 @@ TEST_F(SharingTest, ALibraryNotYetSyncedIsBoundToTheAccountAsItIsShared)
     ASSERT_TRUE(run("file.shareLibrary", window.window()));
     EXPECT_TRUE(asked);
     EXPECT_TRUE(controller.isSyncLibrary());
+    alerts.takeTexts();
+    EXPECT_FALSE(stateOf("file.activityFeed", window.window()).enabled) << "with nothing in its feed yet";
 }
 
 TEST_F(SharingTest, TheOwnerInvitesSomeoneWhoJoinsThenChangesTheirPermissionAndRevokesThem)
