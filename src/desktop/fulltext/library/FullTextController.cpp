@@ -126,6 +126,6 @@ void FullTextController::confirmClose(LibraryMayClose& question)
 {
     if (question.refused || !m_tasks.HaveTasksForSink(m_sink.get()))
         return;
-    question.refused = DisplayWarning(wLocalString("IDS_FULLTEXT_STOP_ON_CLOSE"),
+    question.refused = DisplayWarning(wLocalString("IDS_FULLTEXT_CLOSELIBRARY"),
                                       Controller::Buttons::OkCancel) != Controller::Answer::Ok;
 }
