@@ -134,7 +134,7 @@ Status DatabaseExtension::FindMissingLinks(const IRecordList& records, IProgress
     return Guard([&] {
         const auto ids = records.Copy();
         std::vector<RecordId> found;
-        for (ProgressScope steps(progress, ids->GetCount(), "IDS_ENGINE_SEARCHING");
+        for (ProgressScope steps(progress, ids->GetCount(), "IDS_MISSING_LINKS_PROGRESS");
              const RecordId& id : ids->GetRecordIDs()) {
             steps.step();
             const Library& library = Library::Holding(id);

@@ -14,11 +14,14 @@
 #include "gateway/RecordListOutput.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "support/NextDialog.h"
+#include "support/OnceProgressShows.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/progress/QMProgressWindowController.h"
 #include "widgets/spelling/SpellingPanel.h"
 
 #include <QClipboard>
+#include <QLabel>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -240,8 +243,18 @@ TEST_F(ReferenceActions, ATrashedReferenceAmongTheMissingLinksDoesNotHoldUpTheOt
     }
     library.selectRecords(*ListOf({ids[0]}));
     ASSERT_TRUE(run("references.delete"));
-    run("tools.findMissingLinks");
-    settle();
+    QStringList told;
+    {
+        const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
+        const OnceProgressShows watch([&told](QDialog& window) {
+            for (const QLabel* label : window.findChildren<QLabel*>())
+                told << label->text();
+        });
+        run("tools.findMissingLinks");
+        settle();
+    }
+    EXPECT_THAT(told, testing::Contains("Looking for Missing File Links..."));
+    activate(library.window());
     const auto missing = library.currentRecordList();
     ASSERT_THAT(TextsOf(*missing, Field::Title), ElementsAre("Ants", "Bees"));
 
