@@ -101,12 +101,13 @@ public:
                              CBasePtr<ISyncObserver> observer, CBasePtr<ISyncRun>& run) = 0;
     virtual Status GetDatabaseSync(OVServices::IDatabase& database, CBasePtr<IDatabaseSync>& sync) = 0;
 
-    // The server's versions of the library's references in conflict. It waits for the service, serving the
-    // window on the main thread, where the progress's cancel ends it. A failure of the service is the sync
-    // layer's status in `outcome`, with its message, and Status::Failed.
+    // The server's versions of the library's references in conflict, of those whose record numbers `among`
+    // holds where it holds any. It waits for the service, serving the window on the main thread, where the
+    // progress's cancel ends it. A failure of the service is the sync layer's status in `outcome`, with its
+    // message, and Status::Failed.
     virtual Status GetConflicts(OVServices::IDatabase& database, const SyncAccount& account,
-                                OVServices::IProgress* progress, std::vector<SyncConflict>& conflicts,
-                                SyncOutcome& outcome) = 0;
+                                const std::vector<int>& among, OVServices::IProgress* progress,
+                                std::vector<SyncConflict>& conflicts, SyncOutcome& outcome) = 0;
     // Settles a conflict: with a version, the record takes its fields (read status, rating, trash and groups
     // stay as they are here); without one, the library's stays. Either goes to the server at the next sync.
     virtual Status KeepVersion(OVServices::IDatabase& database, int record,

@@ -641,21 +641,36 @@ long CSyncController::countSyncConflicts() const
     return sync ? CountItems(*sync, IDatabaseSync::kConflict, IDatabaseSync::kReference) : -1;
 }
 
+void CSyncController::forEachConflict(const std::function<void(int, const RecordId&)>& visit) const
+{
+    CBasePtr<IDatabaseSync::ISyncItemCursor> items;
+    const auto sync = databaseSync();
+    if (!sync || sync->GetItems(IDatabaseSync::kConflict, IDatabaseSync::kReference, items) != Status::Ok ||
+        !items)
+        return;
+    for (; !items->IsEOF(); items->MoveNext()) {
+        const auto item = items->GetItem();
+        const int number = item ? item->GetSyncInfo().record : 0;
+        if (const std::optional<RecordId> id = item ? conflictRecord(number) : std::nullopt)
+            visit(number, *id);
+    }
+}
+
 CBasePtr<OVServices::IRecordList> CSyncController::conflictRecords() const
 {
     std::vector<RecordId> ids;
-    CBasePtr<IDatabaseSync::ISyncItemCursor> items;
-    const auto sync = databaseSync();
-    if (sync && sync->GetItems(IDatabaseSync::kConflict, IDatabaseSync::kReference, items) == Status::Ok &&
-        items) {
-        for (; !items->IsEOF(); items->MoveNext()) {
-            const auto item = items->GetItem();
-            if (const std::optional<RecordId> id =
-                    item ? conflictRecord(item->GetSyncInfo().record) : std::nullopt)
-                ids.push_back(*id);
-        }
-    }
+    forEachConflict([&](int, const RecordId& id) { ids.push_back(id); });
     return GetDatabaseService()->CreateRecordList(ids);
+}
+
+std::vector<int> CSyncController::conflictsAmong(const OVServices::IRecordList& records) const
+{
+    std::vector<int> numbers;
+    forEachConflict([&](int number, const RecordId& id) {
+        if (records.Contains(id))
+            numbers.push_back(number);
+    });
+    return numbers;
 }
 
 std::optional<RecordId> CSyncController::conflictRecord(int number) const

@@ -44,6 +44,8 @@ public:
 
     // The references in conflict, and whether the conflicts group is the one shown.
     CBasePtr<OVServices::IRecordList> conflictRecords() const;
+    // The numbers of the references in conflict that `records` holds.
+    std::vector<int> conflictsAmong(const OVServices::IRecordList& records) const;
     // The reference of a number in conflict, in the library or in its Trash, where it may have gone since it
     // was changed.
     std::optional<RecordId> conflictRecord(int number) const;
@@ -78,6 +80,8 @@ private:
     friend class Observer;
 
     void start(bool fromUser);
+    // Each reference in conflict, by its number and its record.
+    void forEachConflict(const std::function<void(int, const RecordId&)>& visit) const;
     void onProgress(const char* caption, long done, long total);
     // False when the user has cancelled.
     bool report(const std::function<bool(QMProgressWindowController&)>& step);

@@ -146,11 +146,13 @@ void ResolveSyncConflicts(CSyncController& controller)
 {
     ILibraryWindow& library = controller.library();
     const auto database = library.getUserDatabase();
+    // The list always has a row selected: the selection narrows the conflicts only where it holds one.
+    const std::vector<int> selected = controller.conflictsAmong(*library.GetSelectedRecordList());
     std::vector<Quillmark::SyncConflict> conflicts;
     Quillmark::SyncOutcome outcome;
     const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateUndoableProgress();
-    if (GetSyncService()->GetConflicts(*database, Quillmark::SyncHelper::StoredAccount(), progress.get(),
-                                       conflicts, outcome) != Status::Ok) {
+    if (GetSyncService()->GetConflicts(*database, Quillmark::SyncHelper::StoredAccount(), selected,
+                                       progress.get(), conflicts, outcome) != Status::Ok) {
         if (outcome.status != 18)
             PresentError(Common::UTF8ToWide(outcome.message), library.window());
         return;

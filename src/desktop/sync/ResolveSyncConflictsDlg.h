@@ -28,5 +28,6 @@ private:
     Choice m_choice = Choice::Cancel;
 };
 
-// Asks about the library's references in conflict, one at a time, and queues a sync for what was settled.
+// Asks about the references in conflict among those selected, or, where no selected one is, about every
+// one of the library, one at a time, and queues a sync for what was settled.
 void ResolveSyncConflicts(CSyncController& controller);

@@ -28,14 +28,18 @@ Status SyncService::GetDatabaseSync(OVServices::IDatabase& database, CBasePtr<Qu
 }
 
 Status SyncService::GetConflicts(OVServices::IDatabase& database, const Quillmark::SyncAccount& account,
-                                 OVServices::IProgress* progress,
+                                 const std::vector<int>& among, OVServices::IProgress* progress,
                                  std::vector<Quillmark::SyncConflict>& conflicts,
                                  Quillmark::SyncOutcome& outcome)
 {
     return Guard([&] {
         Library& library = Library::Of(database);
-        const auto rows =
+        auto rows =
             SyncItems(library).withState(SyncState::Conflict, static_cast<unsigned>(SyncItemType::Reference));
+        if (!among.empty())
+            std::erase_if(rows, [&](const SyncRow& row) {
+                return std::ranges::find(among, row.item.record) == among.end();
+            });
         std::vector<std::string> guids;
         for (const SyncRow& row : rows)
             guids.push_back(row.guid);

@@ -12,7 +12,8 @@ public:
     Status GetDatabaseSync(OVServices::IDatabase& database,
                            CBasePtr<Quillmark::IDatabaseSync>& sync) override;
     Status GetConflicts(OVServices::IDatabase& database, const Quillmark::SyncAccount& account,
-                        OVServices::IProgress* progress, std::vector<Quillmark::SyncConflict>& conflicts,
+                        const std::vector<int>& among, OVServices::IProgress* progress,
+                        std::vector<Quillmark::SyncConflict>& conflicts,
                         Quillmark::SyncOutcome& outcome) override;
     Status KeepVersion(OVServices::IDatabase& database, int record,
                        const std::string* serverVersion) override;

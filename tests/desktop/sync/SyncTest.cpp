@@ -30,6 +30,7 @@
 #include "platform/events/ProgramEvents.h"
 #include "platform/settings/Keychain.h"
 #include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
 #include "services/IDatabaseSync.h"
 #include "services/IGroupsExtension.h"
 #include "services/IPdfCollection.h"
@@ -174,6 +175,8 @@ protected:
         SyncElsewhere(elsewhere);
         return library;
     }
+
+    std::vector<RecordId> launchInConflict(int count, int conflicting, TestLibrary& elsewhere);
 
     LoopbackSyncServer server;
     std::vector<std::unique_ptr<TestLibrary>> libraries;
@@ -835,8 +838,8 @@ TEST_F(SyncTest, AConflictIsShownWithItsFieldAndSettledByTheVersionKept)
 
     std::vector<Quillmark::SyncConflict> conflicts;
     Quillmark::SyncOutcome outcome;
-    ASSERT_EQ(GetSyncService()->GetConflicts(*library.getUserDatabase(), StoredAccount(), nullptr, conflicts,
-                                             outcome),
+    ASSERT_EQ(GetSyncService()->GetConflicts(*library.getUserDatabase(), StoredAccount(), {}, nullptr,
+                                             conflicts, outcome),
               Status::Ok);
     ASSERT_EQ(conflicts.size(), 1u);
     EXPECT_THAT(conflicts.front().differing, ElementsAre(Field::Title));
@@ -950,35 +953,97 @@ TEST_F(SyncTest, AReferenceWindowKeepsItsUnsavedEditsThroughASyncAndShowsBothSid
     EXPECT_THAT(TextOf(there, Field::FileAttachments), HasSubstr("mine.pdf"));
 }
 
-// A choice that can't be stored is told, and its conflict is shown again rather than taken as settled.
-TEST_F(SyncTest, KeepAllStopsAtAConflictItCouldNotSettleAndShowsItAgain)
+// A library of `count` references, synced, whose first `conflicting` titles were then changed both here and
+// elsewhere: they are in conflict after its next sync. Answers the library's references in their order.
+std::vector<RecordId> SyncTest::launchInConflict(int count, int conflicting, TestLibrary& elsewhere)
 {
     signInDirectly();
-    ILibraryWindow& library = launchWith(2);
+    ILibraryWindow& library = launchWith(count);
     alerts.answer(L"No");
     sync(library);
     alerts.takeTexts();
-    TestLibrary elsewhere("Elsewhere");
     SyncElsewhere(elsewhere);
-    for (const RecordId& id : IdsOf(*elsewhere.all()))
-        elsewhere.change(id,
-                         {{Field::Title, Common::UTF8ToWide(TextOf(id, Field::Title)) + L" from elsewhere"}});
+    const auto titleOf = [](const RecordId& id) { return Common::UTF8ToWide(TextOf(id, Field::Title)); };
+    const auto ordered = [](std::vector<RecordId> ids) {
+        std::ranges::sort(ids, {}, [](const RecordId& id) { return TextOf(id, Field::Title); });
+        return ids;
+    };
+    const std::vector<RecordId> there = ordered(IdsOf(*elsewhere.all()));
+    for (int index = 0; index < conflicting; ++index)
+        elsewhere.change(there[index], {{Field::Title, titleOf(there[index]) + L" from elsewhere"}});
     SyncElsewhere(elsewhere);
     CBasePtr<OVServices::IRecordList> all;
-    ASSERT_EQ(library.getUserDatabase()->GetAllRecords(all), Status::Ok);
-    for (const RecordId& id : IdsOf(*all)) {
+    EXPECT_EQ(library.getUserDatabase()->GetAllRecords(all), Status::Ok);
+    const std::vector<RecordId> here = ordered(IdsOf(*all));
+    for (int index = 0; index < conflicting; ++index) {
         EditedRecord edited;
-        edited.load(id);
+        edited.load(here[index]);
         edited.setField(Field::Title, edited.field(Field::Title).text() + L" from here");
         edited.store();
     }
     sync(library);
-    ASSERT_EQ(controllerOf(library).countSyncConflicts(), 2);
+    EXPECT_EQ(controllerOf(library).countSyncConflicts(), conflicting);
+    return here;
+}
+
+// Where the selection holds references in conflict, those alone are asked about; where it holds none, as
+// the list always has a row selected, every one of the library is.
+TEST_F(SyncTest, ResolveSyncConflictsTakesTheSelectedConflictsOrElseAll)
+{
+    TestLibrary elsewhere("Elsewhere");
+    const std::vector<RecordId> ids = launchInConflict(3, 2, elsewhere);
+    ILibraryWindow& library = *documents().frontDocument();
+    const struct {
+        std::vector<int> selected;
+        QStringList titles;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {{2},
+         {"Resolve Sync Conflicts (1 of 2)", "Resolve Sync Conflicts (2 of 2)"},
+         {"Title 1 from here", "Title 2 from here"}},
+        {{1, 2}, {"Resolve Sync Conflicts (1 of 1)"}, {"Title 2 from here"}},
+        {{0, 1, 2},
+         {"Resolve Sync Conflicts (1 of 2)", "Resolve Sync Conflicts (2 of 2)"},
+         {"Title 1 from here", "Title 2 from here"}},
+    };
+    for (const auto& row : cases) {
+        std::vector<RecordId> selected;
+        for (const int index : row.selected)
+            selected.push_back(ids[index]);
+        library.selectRecords(*GetDatabaseService()->CreateRecordList(selected));
+        ASSERT_EQ(library.selectedCount(), static_cast<int>(selected.size()));
+        QStringList titles;
+        std::vector<std::string> shown;
+        std::function<void(ResolveSyncConflictsDlg&)> skip = [&](ResolveSyncConflictsDlg& dialog) {
+            titles << dialog.windowTitle();
+            shown.push_back(
+                Common::ToUTF8(dialog.record(DualRefItemViewsDialogBase::Left).field(Field::Title).text()));
+            if (titles.size() < row.titles.size())
+                OnNextDialog<ResolveSyncConflictsDlg>(skip);
+            dialog.findChild<QPushButton*>("skip")->click();
+        };
+        OnNextDialog<ResolveSyncConflictsDlg>(skip);
+        EXPECT_TRUE(run("references.resolveSyncConflicts", library.window()));
+        EXPECT_EQ(titles, row.titles);
+        std::ranges::sort(shown);
+        EXPECT_EQ(shown, row.shown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controllerOf(library).isSyncing(); }, 120000));
+    }
+    EXPECT_EQ(controllerOf(library).countSyncConflicts(), 2);
+}
+
+// A choice that can't be stored is told, and its conflict is shown again rather than taken as settled.
+TEST_F(SyncTest, KeepAllStopsAtAConflictItCouldNotSettleAndShowsItAgain)
+{
+    TestLibrary elsewhere("Elsewhere");
+    const std::vector<RecordId> ids = launchInConflict(2, 2, elsewhere);
+    ILibraryWindow& library = *documents().frontDocument();
+    library.selectRecords(*GetDatabaseService()->CreateRecordList(ids));
 
     std::vector<Quillmark::SyncConflict> conflicts;
     Quillmark::SyncOutcome outcome;
-    ASSERT_EQ(GetSyncService()->GetConflicts(*library.getUserDatabase(), StoredAccount(), nullptr, conflicts,
-                                             outcome),
+    ASSERT_EQ(GetSyncService()->GetConflicts(*library.getUserDatabase(), StoredAccount(), {}, nullptr,
+                                             conflicts, outcome),
               Status::Ok);
     ASSERT_EQ(conflicts.size(), 2u);
     QStringList titles;

@@ -308,7 +308,7 @@ TEST_P(SyncConflictTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)
     std::vector<SyncConflict> conflicts;
     SyncOutcome fetched;
     ASSERT_OK(GetSyncService()->GetConflicts(*b, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
-                                             nullptr, conflicts, fetched));
+                                             {}, nullptr, conflicts, fetched));
     ASSERT_EQ(conflicts.size(), 1u);
     EXPECT_EQ(conflicts[0].record, other.number);
     EXPECT_THAT(conflicts[0].differing, ElementsAre(Field::Title));
@@ -359,7 +359,7 @@ TEST_P(FieldMergeTest, ChangesOfDifferentFieldsMergeAndOfOneFieldWaitForTheUser)
         std::vector<SyncConflict> conflicts;
         SyncOutcome fetched;
         ASSERT_OK(GetSyncService()->GetConflicts(
-            *b, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, nullptr, conflicts, fetched));
+            *b, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, {}, nullptr, conflicts, fetched));
         ASSERT_EQ(conflicts.size(), 1u);
         EXPECT_THAT(conflicts[0].differing, ElementsAre(Field::Notes));
         ASSERT_OK(GetSyncService()->KeepVersion(*b, other.number, &conflicts[0].serverVersion));

@@ -374,7 +374,7 @@ TEST_P(SyncedEdits, EditsOfOneReferenceInTwoLibrariesMeetFieldByField)
         std::vector<Quillmark::SyncConflict> conflicts;
         Quillmark::SyncOutcome fetched;
         ThrowOnError(GetSyncService()->GetConflicts(
-            *b, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, nullptr, conflicts, fetched));
+            *b, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, {}, nullptr, conflicts, fetched));
         ASSERT_EQ(conflicts.size(), 1u);
         EXPECT_THAT(conflicts[0].differing, ElementsAre(Field::Notes));
         ThrowOnError(GetSyncService()->KeepVersion(*b, ofB.number, &conflicts[0].serverVersion));
