@@ -383,19 +383,12 @@ ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, c
     const bool changedHere = row.actions & SyncAction::Content;
     // Of content changed on both sides, the fields that only the server changed, which join the library's.
     std::vector<Field> theirs;
+    bool conflict = false;
     if (takeContent && changedHere) {
         RecordWire::FieldChanges changes =
             RecordWire::CompareFields(chunk, local, m_context.items().fieldSums(row.item));
         theirs = std::move(changes.theirs);
-        if (!changes.both.empty()) {
-            if (!theirs.empty())
-                library.records().edit(transaction, number, TermUpdate::Yes, [&](RecordDraft& record) {
-                    RecordWire::ApplyFields(chunk, record, theirs);
-                });
-            SyncItems::setState(transaction, row.item, row.state | SyncState::Conflict);
-            ++m_context.outcome.conflicts;
-            return Outcome::Done;
-        }
+        conflict = !changes.both.empty();
     }
     const auto wins = [&](unsigned action, std::int64_t localTime, std::int64_t serverTime) {
         return !(row.actions & action) || serverWins(localTime, serverTime);
@@ -417,6 +410,22 @@ ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, c
             if (!chunk.userRating.empty() && wins(SyncAction::Rating, row.ratingAt, chunk.ratingUpdated))
                 record.setText(Field::Rating, chunk.userRating);
         });
+    const auto settlePlaceAndGroups = [&] {
+        const bool trashed = library.records().placeOf(number) == Place::Trash;
+        if (trashed != chunk.isDeleted() && wins(SyncAction::Trash, row.trashAt, chunk.trashUpdated))
+            setPlace(transaction, number, chunk.isDeleted());
+        if (!chunk.isDeleted())
+            setGroups(transaction, number, chunk,
+                      wins(SyncAction::Groups, row.groupsAt, chunk.groupMembershipUpdated));
+    };
+    // The user chooses between the texts of the fields that both changed; the marks, the place and the
+    // groups settle now, as they would without it, so that neither version the user keeps loses them.
+    if (conflict) {
+        settlePlaceAndGroups();
+        SyncItems::setState(transaction, row.item, row.state | SyncState::Conflict);
+        ++m_context.outcome.conflicts;
+        return Outcome::Done;
+    }
     // What the server has is where this library's changes since start from; merged ones go up with them.
     if (chunk.hasContent())
         SyncItems::setFieldSums(transaction, row.item, RecordWire::FieldSums(chunk));
@@ -424,12 +433,7 @@ ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, c
     if (takeContent && !changedHere)
         library.records().setDates(transaction, number, 0, chunk.updated / 1000);
     renameFiles(transaction, number, chunk);
-    const bool trashed = library.records().placeOf(number) == Place::Trash;
-    if (trashed != chunk.isDeleted() && wins(SyncAction::Trash, row.trashAt, chunk.trashUpdated))
-        setPlace(transaction, number, chunk.isDeleted());
-    if (!chunk.isDeleted())
-        setGroups(transaction, number, chunk,
-                  wins(SyncAction::Groups, row.groupsAt, chunk.groupMembershipUpdated));
+    settlePlaceAndGroups();
     ++m_context.outcome.received;
     return settleUsn(transaction, number, chunk);
 }

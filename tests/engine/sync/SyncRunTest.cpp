@@ -296,8 +296,9 @@ TEST_P(SyncConflictTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)
     ASSERT_EQ(Sync(a).status, 0);
     ASSERT_EQ(Sync(b).status, 0);
     const RecordId other = ByTitle(b).at("Draft");
-    a.change(id, {{Field::Title, L"Title of A"}});
+    // A's rating of it, given meanwhile, isn't the user's to choose: it stays, whichever title is kept.
     b.change(other, {{Field::Title, L"Title of B"}});
+    a.change(id, {{Field::Title, L"Title of A"}, {Field::Rating, L"80"}});
     ASSERT_EQ(Sync(a).status, 0);
     const SyncOutcome met = Sync(b);
     ASSERT_EQ(met.status, 0);
@@ -326,6 +327,8 @@ TEST_P(SyncConflictTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)
     const std::string kept = keepServer ? "Title of A" : "Title of B";
     EXPECT_EQ(TextOf(id, Field::Title), kept);
     EXPECT_EQ(TextOf(other, Field::Title), kept);
+    EXPECT_EQ(TextOf(id, Field::Rating), "80");
+    EXPECT_EQ(TextOf(other, Field::Rating), "80");
     EXPECT_EQ(Count(a, IDatabaseSync::kConflict) + Count(b, IDatabaseSync::kConflict), 0);
     EXPECT_EQ(Count(a, IDatabaseSync::kChanged) + Count(b, IDatabaseSync::kChanged), 0);
 }
