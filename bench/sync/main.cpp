@@ -22,6 +22,7 @@
 #include "support/SampleData.h"
 #include "support/TestPdf.h"
 #include "support/sync/LoopbackSyncServer.h"
+#include "support/sync/WaitingObserver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,24 +47,10 @@ constexpr int kReferencesToAPdf = 20;
 constexpr int kPdfPages = 20;
 constexpr std::size_t kPageText = 2000;
 
-class Observer final : public CBaseObject<ISyncObserver> {
-public:
-    void OnSyncProgress(const char*, long, long) override {}
-    int AskBackup() override { return 7; }
-    void OnSyncFinished(const SyncOutcome& finished) override
-    {
-        outcome = finished;
-        done = true;
-    }
-
-    SyncOutcome outcome;
-    bool done = false;
-};
-
 // Syncs, and gives the longest time that the event loop went without a turn meanwhile.
 double Sync(IDatabase& library)
 {
-    auto observer = CreateInstance<Observer>();
+    auto observer = CreateInstance<WaitingObserver>();
     CBasePtr<ISyncRun> run;
     ThrowOnError(GetSyncService()->StartSync(
         library, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, observer, run));

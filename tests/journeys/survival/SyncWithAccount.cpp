@@ -3,30 +3,13 @@
 #include "foundation/failure/StatusError.h"
 #include "gateway/Accessors.h"
 #include "support/sync/LoopbackSyncServer.h"
+#include "support/sync/WaitingObserver.h"
 
 #include <QTest>
 
-namespace {
-
-class Waiting final : public CBaseObject<Quillmark::ISyncObserver> {
-public:
-    void OnSyncProgress(const char*, long, long) override {}
-    int AskBackup() override { return 7; }
-    void OnSyncFinished(const Quillmark::SyncOutcome& finished) override
-    {
-        outcome = finished;
-        done = true;
-    }
-
-    Quillmark::SyncOutcome outcome;
-    bool done = false;
-};
-
-} // namespace
-
 Quillmark::SyncOutcome SyncWithAccount(OVServices::IDatabase& library, std::chrono::milliseconds longest)
 {
-    auto waiting = CreateInstance<Waiting>();
+    auto waiting = CreateInstance<WaitingObserver>();
     CBasePtr<Quillmark::ISyncRun> run;
     ThrowOnError(GetSyncService()->StartSync(
         library, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, waiting, run));

@@ -16,6 +16,7 @@
 #include "support/engine/TestEngine.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
+#include "support/sync/WaitingObserver.h"
 #include "web/sync/SyncReaders.h"
 #include "web/sync/SyncSoapServer.h"
 
@@ -42,20 +43,6 @@ void Fill(TestLibrary& library, const std::wstring& side, int references, int wi
                        library.folder().write(name, "%PDF-1.4\n" + name + std::string(4096, 'x')));
     }
 }
-
-class Waiting final : public CBaseObject<Quillmark::ISyncObserver> {
-public:
-    void OnSyncProgress(const char*, long, long) override {}
-    int AskBackup() override { return 7; }
-    void OnSyncFinished(const Quillmark::SyncOutcome& finished) override
-    {
-        outcome = finished;
-        done = true;
-    }
-
-    Quillmark::SyncOutcome outcome;
-    bool done = false;
-};
 
 class SyncedFiles : public testing::Test {
 protected:
@@ -85,7 +72,7 @@ TEST_F(SyncedFiles, TwoSyncsThatOverlapEndWithEveryFileOnBothSides)
 {
     Fill(a, L"A", 400, 20);
     Fill(b, L"B", 400, 20);
-    std::array observers = {CreateInstance<Waiting>(), CreateInstance<Waiting>()};
+    std::array observers = {CreateInstance<WaitingObserver>(), CreateInstance<WaitingObserver>()};
     std::array<CBasePtr<Quillmark::ISyncRun>, 2> runs;
     const Quillmark::SyncAccount account{LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword};
     ThrowOnError(GetSyncService()->StartSync(*a, account, observers[0], runs[0]));
@@ -218,26 +205,17 @@ TEST_F(SyncedFiles, TheWebsAddressesAmongTheAttachmentsTravelBothWays)
 namespace {
 
 // Answers the question of a merge as told, and keeps what it was told.
-class Merging final : public CBaseObject<Quillmark::ISyncObserver> {
+class Merging final : public WaitingObserver {
 public:
     explicit Merging(bool agrees) : m_agrees(agrees) {}
 
-    void OnSyncProgress(const char*, long, long) override {}
-    int AskBackup() override { return 7; }
     bool AskMerge(long online, long matched) override
     {
         asked.emplace(online, matched);
         return m_agrees;
     }
-    void OnSyncFinished(const Quillmark::SyncOutcome& finished) override
-    {
-        outcome = finished;
-        done = true;
-    }
 
     std::optional<std::pair<long, long>> asked;
-    Quillmark::SyncOutcome outcome;
-    bool done = false;
 
 private:
     bool m_agrees;
