@@ -2,6 +2,7 @@
 
 #include "services/IBase.h"
 #include "services/IDatabase.h"
+#include "services/IFindFullTextCallback.h"
 #include "services/RecordId.h"
 #include "services/Status.h"
 
@@ -53,6 +54,13 @@ public:
                                    CBasePtr<OVServices::IRecordList> selected) = 0;
     // The selection in the front library window; null when there is no such window.
     virtual CBasePtr<OVServices::IRecordList> GetSelectedRecords() = 0;
+    // Finds the full texts of the records in the window of the library at the path, with the session's
+    // settings; the callback is told when the run ends. NoProperty without such a window, Failed while
+    // another session runs or when the run doesn't start, as for a library that can't be written.
+    virtual Status StartFindFullTextSession(std::string_view libraryPath,
+                                            CBasePtr<OVServices::IRecordList> records,
+                                            const OVServices::FindFullTextSession& session,
+                                            CBasePtr<OVServices::IFindFullTextCallback> callback) = 0;
     virtual void NotifyLibraryChanged() = 0;
 
     virtual bool ValidateStyle(std::string_view name) = 0;

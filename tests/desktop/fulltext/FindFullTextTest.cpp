@@ -1,3 +1,4 @@
+#include "desktop/app/engine/IUIServicesCallbackImp.h"
 #include "desktop/editor/ReferenceEditor.h"
 #include "desktop/fulltext/FindFullTextLoginModule.h"
 #include "desktop/fulltext/FullTextFeature.h"
@@ -832,6 +833,126 @@ TEST_F(FindFullText, RulesThatDontLoadAreToldCompleteTheRunAndAreTriedAgain)
         ++blocks;
     EXPECT_EQ(blocks, 1u) << "its own fetching of the rules, and nothing of the run before";
     alerts.takeTexts();
+}
+
+} // namespace
+
+namespace {
+
+using OVServices::FindFullTextSession;
+using OVServices::Status;
+
+// What the caller of a session is told.
+class SessionEnds final : public CBaseObject<OVServices::IFindFullTextCallback> {
+public:
+    void OnFindFullTextComplete(Status status, std::string_view statistics) override
+    {
+        ends.emplace_back(status, std::string(statistics));
+    }
+
+    std::vector<std::pair<Status, std::string>> ends;
+};
+
+class FindFullTextSessions : public FindFullText {
+protected:
+    // As the engine asks it, of the window of the test's library.
+    Status start(const std::vector<RecordId>& ids, const FindFullTextSession& session,
+                 const CPath& libraryPath = {})
+    {
+        return engine->StartFindFullTextSession(
+            (libraryPath.empty() ? folder / "Test.qmk" : libraryPath).utf8(), ListOf(ids), session, told);
+    }
+    const CFFTSessionSettings& settings() const { return fullText->tasks().settings(); }
+
+    CBasePtr<Quillmark::IUIServicesCallback> engine = CreateInstance<Quillmark::IUIServicesCallbackImp>();
+    CBasePtr<SessionEnds> told = CreateInstance<SessionEnds>();
+};
+
+TEST_F(FindFullTextSessions, ACallersSettingsHoldUntilItsRunEndsWithTheStatistics)
+{
+    using namespace Common::Preferences;
+    web.startLinksService();
+    const std::string server = web.origin(FullTextWeb::kLinks);
+    // The site's own server would answer nothing.
+    const CPath site = CPath(Platform::Folders::applicationData() + "/Quillmark") / L"Settings.xml";
+    const QString siteSettings = QString::fromStdString(CFileUtils::read(site).value_or(std::string()));
+    ASSERT_TRUE(
+        CFileUtils::write(site, QString(siteSettings)
+                                    .replace(QString::fromStdString(server),
+                                             QString::fromStdString(web.origin(FullTextWeb::kPublisher)))
+                                    .toStdString()));
+    strFindFullTextAuthenticateUrl = QString::fromStdString(web.origin(FullTextWeb::kPdfs) + "/signin");
+    const std::string resolver = web.origin(FullTextWeb::kResolver) + "/sfx";
+    const RecordId id = add({{Field::Title, L"Resolved"}, {Field::Doi, L"10.1000/by-doi"}});
+    library().selectRecords(*ListOf({id}));
+
+    ASSERT_EQ(
+        start({id}, {.openURLResolver = resolver,
+                     .authenticationURL = "",
+                     .webServer = server,
+                     .searchServices = FindFullTextSession::OpenURL,
+                     .searchServicesMask = FindFullTextSession::DOI | FindFullTextSession::OpenURL,
+                     .options = FindFullTextSession::ReportStatistics | FindFullTextSession::MultiplePDFs}),
+        Status::Ok)
+        << "nobody is asked to sign in at the empty address";
+    EXPECT_EQ(start({id}, {}), Status::Failed) << "one session at a time";
+    EXPECT_FALSE(stateOf("references.findFullText", library().window()).enabled);
+    const RecordId imported = add({{Field::Doi, L"10.1000/imported"}});
+    library().messages().Send(StartFindFullText{.records = ListOf({imported})});
+    EXPECT_FALSE(settings().IsDOIEnabled());
+    EXPECT_TRUE(settings().IsOpenURLEnabled());
+    EXPECT_TRUE(settings().IsPubMedEnabled()) << "outside the mask";
+    EXPECT_TRUE(settings().PermitMultiplePDFs());
+
+    ASSERT_TRUE(WaitFor([&] { return !told->ends.empty(); }));
+    settle();
+    EXPECT_THAT(alerts.takeTexts(), IsEmpty()) << "the session's server describes itself";
+    EXPECT_EQ(web.requests(FullTextWeb::kPublisher), 0);
+    EXPECT_EQ(web.requests(FullTextWeb::kDoi), 0);
+    EXPECT_EQ(web.requests(FullTextWeb::kResolver), 1) << "the session's resolver";
+    EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr(".pdf"));
+    ASSERT_EQ(told->ends.size(), 1u);
+    const auto& [status, statistics] = told->ends.front();
+    EXPECT_EQ(status, Status::Ok);
+    EXPECT_THAT(statistics, StartsWith("<fft-session-stats "));
+    for (const std::string& part :
+         {std::string("doi-enabled=\"false\""), std::string("openurl-enabled=\"true\""),
+          "openurl-resolver=\"" + resolver + "\"", "qmweb-site=\"" + server + "\"",
+          std::string("<record-stats ")})
+        EXPECT_THAT(statistics, HasSubstr(part));
+    size_t records = 0;
+    for (size_t at = statistics.find("<record-stats "); at != std::string::npos;
+         at = statistics.find("<record-stats ", at + 1))
+        ++records;
+    EXPECT_EQ(records, 2u) << "the rules' and the record's: an import's run waits for no session";
+    EXPECT_EQ(TextOf(imported, Field::FileAttachments), "");
+
+    EXPECT_FALSE(settings().SessionExists());
+    EXPECT_TRUE(settings().IsDOIEnabled()) << "the preferences again";
+    EXPECT_FALSE(settings().PermitMultiplePDFs());
+    std::wstring signIn;
+    EXPECT_TRUE(settings().GetAuthenticationUrl(signIn));
+    EXPECT_TRUE(stateOf("references.findFullText", library().window()).enabled);
+}
+
+TEST_F(FindFullTextSessions, ARunThatDoesntStartEndsItsSessionAndNoWindowRefusesIt)
+{
+    EXPECT_EQ(start({add({{Field::Title, L"Elsewhere"}})}, {}, folder / "Other.qmk"), Status::NoProperty);
+    EXPECT_FALSE(settings().SessionExists());
+    EXPECT_TRUE(told->ends.empty());
+
+    EXPECT_EQ(start({}, {.options = FindFullTextSession::ReportStatistics}), Status::Failed);
+    EXPECT_FALSE(settings().SessionExists()) << "not left to keep every later run out";
+    EXPECT_THAT(told->ends, ElementsAre(std::pair(Status::Failed, std::string()))) << "no run, no statistics";
+
+    // Without asking for the statistics.
+    const RecordId id = add({{Field::Doi, L"10.1000/plain"}});
+    ASSERT_EQ(start({id}, {}), Status::Ok);
+    ASSERT_TRUE(WaitFor([&] { return told->ends.size() == 2; }));
+    settle();
+    alerts.takeTexts();
+    EXPECT_EQ(told->ends.back(), std::pair(Status::Ok, std::string()));
+    EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr(".pdf"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "desktop/shell/documents/NewLibraryPanel.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/features/IStyleProvider.h"
+#include "desktop/shell/library/ImportMessages.h"
 #include "desktop/shell/windows/ApplicationState.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/FileExtensions.h"
@@ -168,6 +169,20 @@ CBasePtr<IRecordList> IUIServicesCallbackImp::GetSelectedRecords()
 {
     const ILibraryWindow* library = documents().frontDocument();
     return library ? guarded([&] { return library->GetSelectedRecordList(); }) : nullptr;
+}
+
+Status IUIServicesCallbackImp::StartFindFullTextSession(std::string_view libraryPath,
+                                                        CBasePtr<IRecordList> records,
+                                                        const OVServices::FindFullTextSession& session,
+                                                        CBasePtr<OVServices::IFindFullTextCallback> callback)
+{
+    ILibraryWindow* library = documents().documentForFileName(std::string(libraryPath));
+    if (!library)
+        return Status::NoProperty;
+    ::StartFindFullTextSession request{
+        .records = std::move(records), .session = session, .callback = callback};
+    RunReportingFailures([&] { library->messages().Send(request); });
+    return request.status;
 }
 
 void IUIServicesCallbackImp::NotifyLibraryChanged()

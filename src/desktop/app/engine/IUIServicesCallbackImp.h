@@ -26,6 +26,9 @@ public:
     void DisplayRecordList(std::string_view libraryPath, CBasePtr<OVServices::IRecordList> records,
                            CBasePtr<OVServices::IRecordList> selected) override;
     CBasePtr<OVServices::IRecordList> GetSelectedRecords() override;
+    Status StartFindFullTextSession(std::string_view libraryPath, CBasePtr<OVServices::IRecordList> records,
+                                    const OVServices::FindFullTextSession& session,
+                                    CBasePtr<OVServices::IFindFullTextCallback> callback) override;
     void NotifyLibraryChanged() override;
 
     bool ValidateStyle(std::string_view name) override;

@@ -63,8 +63,16 @@ int CFindFullTextTasks::WillExceedMaxRecordLimit(int count) const
     return std::max(0, inUse - GetMaxRecordLimit());
 }
 
+bool CFindFullTextTasks::StartFindFullTextSession(const OVServices::FindFullTextSession& session,
+                                                  CBasePtr<OVServices::IFindFullTextCallback> callback)
+{
+    return m_settings.StartSession(session, std::move(callback));
+}
+
 bool CFindFullTextTasks::CanUseFindFullText() const
 {
+    if (m_settings.SessionExists())
+        return false;
     if (m_settings.IsCIXLinksEnabled() || m_settings.IsPubMedEnabled() || m_settings.IsDOIEnabled())
         return true;
     std::wstring resolver;
@@ -389,6 +397,7 @@ bool CFindFullTextTasks::OnIdleTask()
     if (!outOfTime)
         m_nextEngine = 0;
     const bool batched = m_batches.CheckTasks();
+    m_settings.CheckEndSession(OVServices::Status::Ok);
     if (batched || AnyWork())
         return true;
     // Everyone waits: for the network, which wakes us, or for a domain to open.
@@ -454,6 +463,9 @@ void CFindFullTextTasks::RecordStatsClose()
         m_activeRules->signatures.GenerateLogStats(signatures, families);
     m_pacing.GenerateLogStats(domains);
     m_lastSession = m_statistics.CloseSession(m_settings, signatures, families, domains);
+    m_settings.SetSessionComplete(m_lastSession);
+    // The task may have parked for good: the session ends once the work of this call is over.
+    QTimer::singleShot(0, &m_pacingTimer, [this] { m_settings.CheckEndSession(OVServices::Status::Ok); });
     if (!m_settings.GetEnableLogs())
         return;
     const QString folder = Platform::Folders::applicationData() + "/Quillmark/Logs/Find Full Text";

@@ -44,9 +44,15 @@ public:
     // Whether any engine, paused or not, waits for a reply from the web.
     bool IsFetching() const;
 
+    // Opens a session with a caller's settings for the next run; false while one exists.
+    bool StartFindFullTextSession(const OVServices::FindFullTextSession& session,
+                                  CBasePtr<OVServices::IFindFullTextCallback> callback);
+    CFFTSessionSettings& GetSessionSettings() { return m_settings; }
+
     static int GetMaxRecordLimit();
     // By how many records a run on `count` more would go over the limit.
     int WillExceedMaxRecordLimit(int count) const;
+    // False while a session exists.
     bool CanUseFindFullText() const;
     bool CanUseOpenURLResolver(std::wstring& out) const;
     bool CanUseAuthenticate() const;

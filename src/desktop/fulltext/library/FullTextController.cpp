@@ -31,6 +31,7 @@ FullTextController::FullTextController(ILibraryWindow& library, CFindFullTextTas
 
     Listen(&FullTextController::confirmClose);
     Listen(&FullTextController::onStartFindFullText);
+    Listen(&FullTextController::onStartFindFullTextSession);
     messages().Listen<LibraryClosing>(this, [this](auto&) {
         m_tasks.CancelTasksForSink(m_sink.get());
         m_sink->GiveUpAttaching();
@@ -48,7 +49,8 @@ void FullTextController::handleCommands()
 {
     CommandTarget& target = CommandTarget::of(&m_library);
     target.handle(
-        kFindFullText, [this] { startFindFullText(m_library.GetSelectedRecordList()); },
+        // Refused without a word while a caller's session runs, as the command is disabled then.
+        kFindFullText, [this] { std::ignore = startFindFullText(m_library.GetSelectedRecordList()); },
         [this] {
             return m_library.displayMode() != DisplayMode::Online && !m_library.IsReadOnly() &&
                    m_library.selectedCount() > 0 && m_tasks.CanUseFindFullText();
@@ -80,19 +82,48 @@ void FullTextController::cancelFindFullText()
 void FullTextController::onStartFindFullText(StartFindFullText& request)
 {
     if (request.records)
-        startFindFullText(request.records);
+        std::ignore = startFindFullText(request.records);
 }
 
-void FullTextController::startFindFullText(CBasePtr<IRecordList> records)
+void FullTextController::onStartFindFullTextSession(StartFindFullTextSession& request)
+{
+    request.status = startFindFullTextSession(request.records, request.session, request.callback);
+}
+
+Status FullTextController::startFindFullText(CBasePtr<IRecordList> records, bool failIfSessionExists)
+{
+    if (failIfSessionExists && m_tasks.GetSessionSettings().SessionExists())
+        return Status::Failed;
+    run(std::move(records));
+    return Status::Ok;
+}
+
+Status FullTextController::startFindFullTextSession(CBasePtr<IRecordList> records,
+                                                    const FindFullTextSession& session,
+                                                    CBasePtr<IFindFullTextCallback> callback)
+{
+    if (!m_tasks.StartFindFullTextSession(session, std::move(callback)))
+        return Status::Failed;
+    if (run(std::move(records)))
+        return Status::Ok;
+    // A session whose run never began would never end, and would keep every other run out.
+    m_tasks.GetSessionSettings().EndSession(Status::Failed);
+    return Status::Failed;
+}
+
+bool FullTextController::run(CBasePtr<IRecordList> records)
 {
     if (!records || records->GetCount() == 0 || m_library.IsReadOnly() || !m_tasks.CheckAuthentication(true))
-        return;
+        return false;
     // A copy: the selection changes while the records are searched.
     CBasePtr<IRecordList> copy = GetDatabaseService()->CreateRecordList();
     if (!ReportOnError(copy->AddRecords(*records)))
-        return;
-    if (const auto allowed = withinLimit(copy))
-        queue(*allowed);
+        return false;
+    const auto allowed = withinLimit(copy);
+    if (!allowed)
+        return false;
+    queue(*allowed);
+    return true;
 }
 
 CBasePtr<IRecordList> FullTextController::withinLimit(CBasePtr<IRecordList> records) const

@@ -2,12 +2,14 @@
 
 #include "desktop/fulltext/library/CFullTextRecsHelper.h"
 #include "desktop/shell/controllers/CGeneralController.h"
+#include "services/IFindFullTextCallback.h"
 
 class CFFTGroupSet;
 class CFindFullTextTasks;
 class CGroupController;
 struct LibraryMayClose;
 struct StartFindFullText;
+struct StartFindFullTextSession;
 
 // Finding full text in one library window: the commands, the record limit, the results' groups, and the
 // library's sink, whose run is cancelled when the window closes.
@@ -17,8 +19,13 @@ public:
     ~FullTextController() override;
 
     // Queues the records, within the limit that the user agrees to. Nothing for a read-only library or when
-    // the user doesn't sign in.
-    void startFindFullText(CBasePtr<OVServices::IRecordList> records);
+    // the user doesn't sign in; refused while a caller's session runs, unless it is the caller's run.
+    OVServices::Status startFindFullText(CBasePtr<OVServices::IRecordList> records,
+                                         bool failIfSessionExists = true);
+    // Opens the caller's session and starts its run on the records.
+    OVServices::Status startFindFullTextSession(CBasePtr<OVServices::IRecordList> records,
+                                                const OVServices::FindFullTextSession& session,
+                                                CBasePtr<OVServices::IFindFullTextCallback> callback);
     void cancelFindFullText();
     void setPaused(bool paused);
 
@@ -26,6 +33,9 @@ private:
     void handleCommands();
     void confirmClose(LibraryMayClose& question);
     void onStartFindFullText(StartFindFullText& request);
+    void onStartFindFullTextSession(StartFindFullTextSession& request);
+    // Whether any record was queued.
+    bool run(CBasePtr<OVServices::IRecordList> records);
     void queue(const OVServices::IRecordList& records);
     // The first records of the list that the limit allows; null when there are none or the user declines.
     CBasePtr<OVServices::IRecordList> withinLimit(CBasePtr<OVServices::IRecordList> records) const;

@@ -3,6 +3,7 @@
 #include "desktop/shell/messages/MessageBus.h"
 #include "foundation/files/CPath.h"
 #include "services/FieldID.h"
+#include "services/IFindFullTextCallback.h"
 #include "services/IImportService.h"
 
 // What a library's import controller hears and tells on its messages().
@@ -39,4 +40,13 @@ struct ConvertUnknownLink : Controller::Message<34080> {
 // Sent after an import, when the preference asks for it.
 struct StartFindFullText : Controller::Message<1649> {
     CBasePtr<OVServices::IRecordList> records;
+};
+
+// A caller's run of find full text with settings of its own (FindFullTextSession), told to the callback when
+// it ends. Refused (Status::Failed) while another session runs, or when the run can't start.
+struct StartFindFullTextSession : Controller::Message<1650> {
+    CBasePtr<OVServices::IRecordList> records;
+    OVServices::FindFullTextSession session;
+    CBasePtr<OVServices::IFindFullTextCallback> callback;
+    OVServices::Status status = OVServices::Status::NoProperty; // Comes back.
 };
