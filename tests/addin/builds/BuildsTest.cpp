@@ -84,7 +84,7 @@ TEST(AddinBuilds, AHostLoadsItsOwnBuildWithItsMacrosOrItsRibbon)
         if (version <= 14) {
             EXPECT_THAT(host.macros(), SizeIs(41)) << version;
             EXPECT_EQ(host.macros().at("QMFindCitations"), "Find Citation(s)");
-            EXPECT_EQ(host.macros().at("QMWGoToQuillmark"), "Go to Quillmark Online");
+            EXPECT_EQ(host.macros().at("QMWGoToQuillmark"), "Go to Quillmark");
             EXPECT_EQ(host.macros().at("QMExcludeYear"), "QMExcludeYear");
             EXPECT_THAT(host.ribbon().tabs(), IsEmpty());
             // An exported function that wasn't registered is no macro here.

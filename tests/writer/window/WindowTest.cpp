@@ -722,7 +722,7 @@ TEST_F(Windows, EachItemOfTheAddInsMenusAndToolbarHasAnAccessKeyOfItsOwn)
                                                   {12, "QuillmarkInkw2008.bundle"}};
     for (const auto& [version, build] : builds) {
         for (const auto& [server, menu, toolbarMenus] :
-             {std::tuple(0, "&Quillmark", 1), std::tuple(1, "&Quillmark Online", 0)}) {
+             {std::tuple(0, "&Quillmark", 1), std::tuple(1, "&Quillmark", 0)}) {
             SCOPED_TRACE(std::string(build) + ", " + menu);
             activeServer = server;
             word.processor().setMajorVersion(version);
