@@ -3,7 +3,10 @@
 #include "platform/Folders.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 #include <csignal>
@@ -31,6 +34,16 @@ void LoopbackProgram::start(const QString& account, const QStringList& arguments
         !m_process.canReadLine())
         throw std::runtime_error(m_tool.toStdString() + " did not start");
     m_port = QString(m_process.readLine()).trimmed().section(' ', -1).toInt();
+}
+
+void LoopbackProgram::get(const std::string& path) const
+{
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(QString::fromStdString(address() + path))));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
 }
 
 void LoopbackProgram::stop()

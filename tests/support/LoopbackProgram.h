@@ -24,6 +24,8 @@ public:
     qint64 processId() const { return m_process.processId(); }
     std::string address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     const TemporaryFolder& folder() const { return m_folder; }
+    // Asks it for a page, such as one that sets what its next answers do, and waits for the answer.
+    void get(const std::string& path) const;
     // The lines of its log since the last call.
     std::vector<std::string> takeRequests() const;
 

@@ -1,5 +1,6 @@
 #include "addin/online/OpenURL.h"
 #include "support/LaunchScript.h"
+#include "support/ProgressWindow.h"
 #include "support/addin/AddinTest.h"
 #include "support/journals/LoopbackJournalMatching.h"
 #include "web/SitePrefs.h"
@@ -117,6 +118,23 @@ TEST_F(JournalMatchingTest, ADesktopWithoutABrowserIsToldAndTheDocumentStaysOpen
     EXPECT_THAT(texts, ElementsAre(HasSubstr(L"/recommendjournal")));
     EXPECT_THAT(texts, Not(Contains(HasSubstr(L"token"))));
     EXPECT_THAT(text(), HasSubstr(L"A finch"));
+}
+
+// The meter names the call under way, and its Cancel ends the command, opening nothing and telling nothing.
+TEST_F(JournalMatchingTest, TheMeterTellsWhatTheServiceIsAskedAndItsCancelEndsTheCommand)
+{
+    keepAccount(Common::UTF8ToWide(LoopbackJournalMatching::kPassword));
+    service.stall("Venuefit.addCitations", 10);
+    EXPECT_TRUE(runAndCancel("QMVenuefit", "Sending the cited references to the journal-matching service…"));
+    EXPECT_EQ(ProgressWindow(), nullptr);
+    EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+    EXPECT_THAT(launches.takeLaunches(), IsEmpty());
+
+    service.takeRequests();
+    run("QMVenuefit");
+    EXPECT_THAT(service.takeRequests(), Contains(StartsWith("Venuefit.addCitations")))
+        << "the call given up holds back no other";
+    EXPECT_THAT(launches.takeLaunches(), ElementsAre(HasSubstr("/recommendjournal?token=")));
 }
 
 TEST(OpenURLTest, OnlyWebAddressesOpenAndTheirEncodingIsKept)

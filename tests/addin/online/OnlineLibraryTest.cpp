@@ -5,16 +5,13 @@
 #include "foundation/text/Utf8.h"
 #include "platform/Folders.h"
 #include "support/LaunchScript.h"
-#include "support/OnceProgressShows.h"
 #include "support/ProgressWindow.h"
 #include "support/addin/AddinTest.h"
 
 #include "support/onlinelibrary/LoopbackOnlineLibrary.h"
 #include "support/sync/TestProxy.h"
 #include "web/SitePrefs.h"
-#include "widgets/progress/QMProgressWindowController.h"
 
-#include <QPushButton>
 #include <QScopeGuard>
 
 #include <QDir>
@@ -229,24 +226,12 @@ TEST_F(OnlineLibraryTest, AStalledReplyEndsTheCallWithOneMessage)
 // call given up doesn't hold back the next one.
 TEST_F(OnlineLibraryTest, ACallShowsWhatItAsksOnTheMeterWhoseCancelEndsTheCommand)
 {
-    using namespace std::chrono_literals;
     write(L"A finch.");
     citeOnline("zebra");
     const std::wstring before = text();
 
-    const QMProgressWindowController::ShowDelay atOnce(0ms);
-    bool shown = false;
-    {
-        const OnceProgressShows watch(
-            [&](QDialog& window) {
-                shown = true;
-                window.findChild<QPushButton*>()->click();
-            },
-            {.prompt = "Formatting the citations and the bibliography…"});
-        online.stall(10);
-        run("QMWFormatBibliography");
-    }
-    EXPECT_TRUE(shown);
+    online.stall(10);
+    EXPECT_TRUE(runAndCancel("QMWFormatBibliography", "Formatting the citations and the bibliography…"));
     EXPECT_EQ(ProgressWindow(), nullptr);
     EXPECT_THAT(alerts.takeTexts(), IsEmpty());
     EXPECT_EQ(text(), before);

@@ -3,8 +3,11 @@
 #include "addin/document/Fields.h"
 #include "addin/prefs/QMPrefs.h"
 #include "platform/settings/PreferenceDomain.h"
+#include "support/OnceProgressShows.h"
+#include "widgets/progress/QMProgressWindowController.h"
 #include "writer/objects/WordProcessor.h"
 
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -59,6 +62,21 @@ void AddinTest::run(const std::string& command)
 {
     host.runMacro(command);
     settle();
+}
+
+bool AddinTest::runAndCancel(const std::string& command, const QString& prompt)
+{
+    using namespace std::chrono_literals;
+    const QMProgressWindowController::ShowDelay atOnce(0ms);
+    bool shown = false;
+    const OnceProgressShows watch(
+        [&](QDialog& window) {
+            shown = true;
+            window.findChild<QPushButton*>()->click();
+        },
+        {.prompt = prompt});
+    run(command);
+    return shown;
 }
 
 void AddinTest::formatWith(const std::wstring& style, const std::function<void(WT::LayoutSpec&)>& change)

@@ -23,6 +23,9 @@ protected:
     void write(std::wstring_view text);
     // These return when the document is formatted.
     void run(const std::string& command);
+    // Runs the command, pressing Cancel on the add-in's meter as soon as it shows the prompt: false when it
+    // never did. What the command waits for must take long enough for the meter to show.
+    bool runAndCancel(const std::string& command, const QString& prompt);
     void formatWith(const std::wstring& style, const std::function<void(WT::LayoutSpec&)>& change = {});
     void settle();
 

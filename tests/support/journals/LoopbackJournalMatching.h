@@ -16,6 +16,11 @@ public:
     explicit LoopbackJournalMatching(const std::string& sync = {});
 
     std::string address() const { return m_server.address(); }
+    // The next call of the method, as "Venuefit.addCitations", is answered so many seconds later.
+    void stall(const std::string& method, int seconds)
+    {
+        m_server.get("/control?stall=" + std::to_string(seconds) + "&method=" + method);
+    }
     // The calls it was asked, each its method and arguments, since the last call.
     std::vector<std::string> takeRequests() { return m_server.takeRequests(); }
 

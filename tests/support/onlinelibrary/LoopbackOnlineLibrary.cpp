@@ -4,10 +4,7 @@
 
 #include "foundation/text/Utf8.h"
 
-#include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 #include <stdexcept>
 
@@ -45,11 +42,5 @@ LoopbackOnlineLibrary::LoopbackOnlineLibrary(const std::vector<std::string>& rec
 
 void LoopbackOnlineLibrary::control(const std::string& query)
 {
-    QNetworkAccessManager network;
-    QNetworkReply* reply =
-        network.get(QNetworkRequest(QUrl(QString::fromStdString(address() + "/control?" + query))));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    reply->deleteLater();
+    m_server.get("/control?" + query);
 }

@@ -1,5 +1,6 @@
 // The journal-matching service on 127.0.0.1: JSON-RPC by HTTP POST, one call to a connection. It signs in
-// accounts, renews tokens, hands out request ids and takes the citations of a request.
+// accounts, renews tokens, hands out request ids and takes the citations of a request. A GET of
+// /control?stall=SECONDS&method=NAME has the next call of that method answered so much later.
 
 #include "web/SitePrefs.h"
 
@@ -13,11 +14,13 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -27,6 +30,8 @@ struct Service {
     std::set<QString> requests;
     QString key, secret, log;
     int next = 1;
+    QString stalledMethod;
+    int stallSeconds = 0;
 };
 
 Service gService;
@@ -103,15 +108,27 @@ void Serve(QTcpSocket* socket)
         }
         if (received->size() < headEnd + 4 + length)
             return;
-        const QByteArray target = head.split(' ').value(1);
-        const QUrlQuery query(QUrl::fromEncoded(target).query());
-        const QJsonDocument request = QJsonDocument::fromJson(received->mid(headEnd + 4, length));
-        const QByteArray body = QJsonDocument(Answer(query, request.object())).toJson(QJsonDocument::Compact);
-        socket->write(
-            "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nConnection: close\r\n"
-            "Content-Length: " +
-            QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        socket->disconnectFromHost();
+        const QUrl target = QUrl::fromEncoded(head.split(' ').value(1));
+        const QUrlQuery query(target.query());
+        int delayMs = 0;
+        QByteArray body = "ok";
+        if (target.path() == "/control") {
+            gService.stalledMethod = query.queryItemValue("method");
+            gService.stallSeconds = query.queryItemValue("stall").toInt();
+        } else {
+            const QJsonObject request = QJsonDocument::fromJson(received->mid(headEnd + 4, length)).object();
+            if (request["api"].toArray().at(0).toObject()["name"].toString() == gService.stalledMethod)
+                delayMs = std::exchange(gService.stallSeconds, 0) * 1000;
+            body = QJsonDocument(Answer(query, request)).toJson(QJsonDocument::Compact);
+        }
+        received->clear();
+        QTimer::singleShot(delayMs, socket, [socket, body] {
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nConnection: close\r\n"
+                "Content-Length: " +
+                QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
     });
     QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, received] {
         delete received;
