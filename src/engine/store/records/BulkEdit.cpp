@@ -23,9 +23,10 @@ using LinkChange =
     std::function<void(LinkEditor&, RecordDraft&, const LinkEditor::FieldTexts&, const DataFolder&)>;
 
 // The files that a change adds go if it fails, and those that it replaces go once it is stored.
-void editLinks(const IRecordList& records, IProgress* progress, const LinkChange& change)
+void editLinks(const IRecordList& records, IProgress* progress, const LinkChange& change,
+               const char* title = "IDS_ENGINE_CHANGING")
 {
-    EditRecords(records, progress, [&](Transaction& transaction, int number, RecordDraft& record) {
+    const auto edit = [&](Transaction& transaction, int number, RecordDraft& record) {
         const Library& library = transaction.library();
         const RecordDraft before = record;
         const std::string bytes = before.pack();
@@ -44,7 +45,8 @@ void editLinks(const IRecordList& records, IProgress* progress, const LinkChange
                 ReleaseFiles(library, field, old, {});
             });
         }
-    });
+    };
+    EditRecords(records, progress, edit, TermUpdate::No, DiskWait::InCommit, title);
 }
 
 // A change of many records leaves much of the log for the disk to take.
@@ -57,14 +59,14 @@ void waitForTheDisk(const Library& library, IProgress* progress)
 
 void EditRecords(const IRecordList& records, IProgress* progress,
                  const std::function<void(Transaction&, int, RecordDraft&)>& change, TermUpdate terms,
-                 DiskWait wait)
+                 DiskWait wait, const char* title)
 {
     std::vector ids(records.GetRecordIDs().begin(), records.GetRecordIDs().end());
     if (ids.empty())
         return;
     std::ranges::sort(ids); // Neighbours share pages.
     Library& library = Library::Holding(ids.front());
-    ProgressScope steps(progress, ids.size(), "IDS_ENGINE_CHANGING");
+    ProgressScope steps(progress, ids.size(), title);
     {
         Transaction transaction(library, wait == DiskWait::Aside ? Transaction::Durability::Deferred
                                                                  : Transaction::Durability::Durable);
@@ -124,9 +126,12 @@ void RenameAttachments(const IRecordList& records, const RenameOptions& options,
                        LinkCounts& counts)
 {
     const FileNaming naming(options);
-    editLinks(records, progress, [&](LinkEditor& links, RecordDraft&, const auto& texts, const DataFolder&) {
-        links.renameAfterFields({}, naming, texts, counts);
-    });
+    editLinks(
+        records, progress,
+        [&](LinkEditor& links, RecordDraft&, const auto& texts, const DataFolder&) {
+            links.renameAfterFields({}, naming, texts, counts);
+        },
+        "IDS_RENAMEPDFS_PROGRESS");
 }
 
 } // namespace Engine

@@ -16,9 +16,11 @@ class Transaction;
 // before the disk has the change.
 enum class DiskWait { InCommit, Aside };
 
+// `title` is the key of what the progress says meanwhile.
 void EditRecords(const OVServices::IRecordList& records, OVServices::IProgress* progress,
                  const std::function<void(Transaction&, int number, RecordDraft&)>& change,
-                 TermUpdate terms = TermUpdate::No, DiskWait wait = DiskWait::InCommit);
+                 TermUpdate terms = TermUpdate::No, DiskWait wait = DiskWait::InCommit,
+                 const char* title = "IDS_ENGINE_CHANGING");
 
 void ConvertLinks(const OVServices::IRecordList& records, OVServices::IProgress* progress,
                   Quillmark::LinkCounts& counts);

@@ -66,6 +66,23 @@ protected:
         EXPECT_TRUE(drop(library, data, row));
     }
 
+    // What the progress window that the work shows says.
+    QStringList progressTextsDuring(const std::function<void()>& work)
+    {
+        QStringList told;
+        {
+            const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
+            const OnceProgressShows watch([&told](QDialog& window) {
+                for (const QLabel* label : window.findChildren<QLabel*>())
+                    told << label->text();
+            });
+            work();
+            settle();
+        }
+        activate(library.window());
+        return told;
+    }
+
     static CPath fileOf(const ILibraryWindow& owner, const RecordId& id)
     {
         const auto links =
@@ -243,18 +260,8 @@ TEST_F(ReferenceActions, ATrashedReferenceAmongTheMissingLinksDoesNotHoldUpTheOt
     }
     library.selectRecords(*ListOf({ids[0]}));
     ASSERT_TRUE(run("references.delete"));
-    QStringList told;
-    {
-        const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
-        const OnceProgressShows watch([&told](QDialog& window) {
-            for (const QLabel* label : window.findChildren<QLabel*>())
-                told << label->text();
-        });
-        run("tools.findMissingLinks");
-        settle();
-    }
-    EXPECT_THAT(told, testing::Contains("Looking for Missing File Links..."));
-    activate(library.window());
+    EXPECT_THAT(progressTextsDuring([] { run("tools.findMissingLinks"); }),
+                testing::Contains("Looking for Missing File Links..."));
     const auto missing = library.currentRecordList();
     ASSERT_THAT(TextsOf(*missing, Field::Title), ElementsAre("Ants", "Bees"));
 
@@ -315,6 +322,19 @@ TEST_F(ReferenceActions, RenamingPdfsTellsASuccessAsInformation)
                                                 HasSubstr(L"1 PDF in 1 reference was renamed.")));
     EXPECT_THAT(alerts.takeKinds(), ElementsAre(Alert::Kind::Warning, Alert::Kind::Information));
     EXPECT_THAT(TextOf(ids[1], Field::FileAttachments), HasSubstr("2001.pdf"));
+}
+
+TEST_F(ReferenceActions, RenamingPdfsSaysSoWhileItWorks)
+{
+    for (const int row : {0, 2})
+        dropFile(row, folder.write("paper.pdf", "%PDF-1.4"));
+    Common::Preferences::strPdfManualRenameFields = L"41 ";
+    library.selectRecords(*ListOf({ids[0], ids[2]})); // Quick Edit renames the one that it shows itself.
+    alerts.answer(L"OK");
+    OnNextDialog([](QDialog& dialog) { dialog.accept(); });
+    EXPECT_THAT(progressTextsDuring([this] { run("references.renamePdfs", library.window()); }),
+                testing::Contains("Renaming File Attachments..."));
+    EXPECT_THAT(alerts.takeTexts(), testing::Contains(HasSubstr(L"2 PDFs in 2 references were renamed.")));
 }
 
 TEST_F(ReferenceActions, SpellCheckWalksEveryRecordAndPassesOverNames)
