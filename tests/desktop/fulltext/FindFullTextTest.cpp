@@ -945,14 +945,28 @@ TEST_F(FindFullTextSessions, ARunThatDoesntStartEndsItsSessionAndNoWindowRefuses
     EXPECT_FALSE(settings().SessionExists()) << "not left to keep every later run out";
     EXPECT_THAT(told->ends, ElementsAre(std::pair(Status::Failed, std::string()))) << "no run, no statistics";
 
-    // Without asking for the statistics.
-    const RecordId id = add({{Field::Doi, L"10.1000/plain"}});
-    ASSERT_EQ(start({id}, {}), Status::Ok);
+    // Without asking for the statistics, and then with more than one PDF to a record: a record that both
+    // PubMed and the DOI resolver lead to a PDF for.
+    const auto pdfs = [](const RecordId& id) {
+        const std::string files = TextOf(id, Field::FileAttachments);
+        return std::ranges::count(files, '\r') + (files.empty() ? 0 : 1);
+    };
+    const FieldTexts both = {{Field::Title, L"Twice"},
+                             {Field::Doi, L"10.1000/twice"},
+                             {Field::AccessionNumber, L"21"},
+                             {Field::Url, L"https://www.ncbi.nlm.nih.gov/pubmed/21"}};
+    const RecordId once = add(both);
+    ASSERT_EQ(start({once}, {}), Status::Ok);
     ASSERT_TRUE(WaitFor([&] { return told->ends.size() == 2; }));
+    EXPECT_EQ(told->ends.back(), std::pair(Status::Ok, std::string()));
+    EXPECT_EQ(pdfs(once), 1);
+
+    const RecordId twice = add(both);
+    ASSERT_EQ(start({twice}, {.options = FindFullTextSession::MultiplePDFs}), Status::Ok);
+    ASSERT_TRUE(WaitFor([&] { return told->ends.size() == 3; }));
     settle();
     alerts.takeTexts();
-    EXPECT_EQ(told->ends.back(), std::pair(Status::Ok, std::string()));
-    EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr(".pdf"));
+    EXPECT_EQ(pdfs(twice), 2) << TextOf(twice, Field::FileAttachments);
 }
 
 } // namespace
