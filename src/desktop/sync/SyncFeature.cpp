@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr Command kSync{"tools.sync", "&Sync", "", "folder-sync"};
+constexpr Command kSync{"tools.sync", "&Sync", "", "group-sync"};
 constexpr Command kActivityFeed{"file.activityFeed", "Ac&tivity", "", "view-history"};
 constexpr Command kResolveSyncConflicts{"references.resolveSyncConflicts", "Resolve Sync &Conflicts..."};
 constexpr Command kShareLibrary{"file.shareLibrary", "S&hare Library...", "", "document-share"};
