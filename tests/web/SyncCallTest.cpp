@@ -288,11 +288,26 @@ TEST_F(SyncCallTest, AnAttachmentComesBackByteForByte)
 }
 
 // Values each below the bound of one add up: the reply as a whole is refused once past its own bound, as it
-// arrives, whether it comes as it is or compressed, and the call fails with a message in words.
+// arrives, whether it comes as it is or compressed, and the call fails with a message in words. What a reply
+// holds is bounded by a few times the whole, not by its values: each text at four bytes a character, and the
+// bytes of the one being read.
 TEST_F(SyncCallTest, AReplyTooLongAsAWholeFailsTheCallAsItArrives)
 {
     constexpr std::uint64_t kMegabyte = 1 << 20;
     HostileWeb hostile;
+    {
+        // Seven values of 9 MB, 63 MB in all, come whole: a reference may hold notes that long.
+        const MemoryPeak peak;
+        auto bag = Bag(hostile.address("/values?count=7&bytes=" + std::to_string(9 * kMegabyte)));
+        CSyncSoapServer sync;
+        response reply;
+        sync.Call(Operation::GetSyncState, bag, reply);
+        ASSERT_TRUE(reply.fn_ && reply.fn_->front().map_ && reply.fn_->front().map_->val_);
+        const auto& values = *reply.fn_->front().map_->val_;
+        ASSERT_EQ(values.size(), 7u);
+        EXPECT_EQ(values.back().__item, std::wstring(9 * kMegabyte, L'a'));
+        EXPECT_LT(peak.rise(), 6 * 63 * kMegabyte);
+    }
     const MemoryPeak peak;
     // Eight values of 60 MB, 480 MB in all.
     auto bag = Bag(hostile.address("/values?count=8&bytes=" + std::to_string(60 * kMegabyte)));
@@ -305,9 +320,9 @@ TEST_F(SyncCallTest, AReplyTooLongAsAWholeFailsTheCallAsItArrives)
         EXPECT_EQ(translated.status, kOtherFailure);
         EXPECT_THAT(translated.message, HasSubstr("larger than 64 MB"));
     }
-    // Most of what is held is the first value, read as its bytes and widened once (5.19 GB were held before
-    // the whole was bounded, 917 MB while the runtime read it as wide characters and copied them).
-    EXPECT_LT(peak.rise(), 700 * kMegabyte);
+    // The first value, widened, and the bytes of the second (5.19 GB were held before the whole was
+    // bounded, 605 MB while the runtime's buffers of the first value stayed and its list copied it).
+    EXPECT_LT(peak.rise(), 400 * kMegabyte);
 
     // Compressed, the reply comes to little on the wire; what counts is what it holds.
     bag = Bag(hostile.address("/values?gzip=1&count=80&bytes=" + std::to_string(6 * kMegabyte)));

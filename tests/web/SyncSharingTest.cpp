@@ -25,7 +25,7 @@ struct Result {
 std::map<std::string, std::wstring> ValuesOf(const map& from)
 {
     std::map<std::string, std::wstring> values;
-    for (const val& each : from.val_ ? *from.val_ : std::vector<val>())
+    for (const val& each : from.val_ ? *from.val_ : std::list<val>())
         values[each.name] = each.__item;
     return values;
 }

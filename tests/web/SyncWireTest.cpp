@@ -61,10 +61,10 @@ private:
     soap* m_context;
 };
 
-std::vector<std::string> ValueNames(const std::vector<val>* values)
+std::vector<std::string> ValueNames(const std::list<val>* values)
 {
     std::vector<std::string> names;
-    for (const val& each : values ? *values : std::vector<val>())
+    for (const val& each : values ? *values : std::list<val>())
         names.push_back(each.name);
     return names;
 }
@@ -78,7 +78,7 @@ TEST(SyncWireTest, ARequestIsOneLineOfUnprefixedElementsAfterTheDeclaration)
     fn call;
     call.name = "ReferenceStore.expungeGroup";
     call.list_ = soap_new_list(wire.context());
-    call.list_->val_ = soap_new_std__vectorTemplateOfval(wire.context());
+    call.list_->val_ = soap_new_std__listTemplateOfval(wire.context());
     _add_value("guid", L"a&b<c\"d", *call.list_->val_);
     message.fn_->push_back(call);
     const std::string written = wire.write(message);

@@ -34,16 +34,16 @@ struct Builder {
     std::wstring readOnly() const { return details->RequireNumber(Transfer::kReadOnly) != 0 ? L"1" : L"0"; }
     std::wstring groupType() const { return _group_type(details->RequireNumber(Transfer::kType)); }
 
-    std::vector<val>& values(list& into)
+    std::list<val>& values(list& into)
     {
         if (!into.val_)
-            into.val_ = soap_new_std__vectorTemplateOfval(context);
+            into.val_ = soap_new_std__listTemplateOfval(context);
         return *into.val_;
     }
-    std::vector<val>& values(map& into)
+    std::list<val>& values(map& into)
     {
         if (!into.val_)
-            into.val_ = soap_new_std__vectorTemplateOfval(context);
+            into.val_ = soap_new_std__listTemplateOfval(context);
         return *into.val_;
     }
     void value(const char* name, const std::wstring& value) { _add_value(name, value, values(*params)); }
@@ -69,7 +69,7 @@ struct Builder {
     {
         list added;
         added.name = name;
-        added.val_ = soap_new_std__vectorTemplateOfval(context);
+        added.val_ = soap_new_std__listTemplateOfval(context);
         for (const std::wstring& item : items)
             _add_value("", item, *added.val_);
         if (!into.list_)

@@ -25,10 +25,10 @@ namespace QMWebSync {
 
 namespace {
 
-using Values = std::vector<val>;
+using Values = std::list<val>;
 using Lists = std::vector<list>;
 
-const Values& ValuesOf(const std::vector<val>* values)
+const Values& ValuesOf(const std::list<val>* values)
 {
     static const Values none;
     return values ? *values : none;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -31,6 +32,19 @@ char* PutUtf8(char* bytes, std::uint32_t code)
     for (int shift = 6 * (continuations - 1); shift >= 0; shift -= 6)
         *bytes++ = static_cast<char>(0x80 | ((code >> shift) & 0x3F));
     return bytes;
+}
+
+// From this length on, the runtime's buffers of a value are given back once it is widened.
+constexpr size_t kLargeValue = 1 << 20;
+
+// The runtime reads a text into its look-aside buffer, which it keeps, as long as the longest text of the
+// message, until the message has been read; it makes a new one when it next needs one.
+void FreeLookAside(soap* context)
+{
+    SOAP_FREE(context, context->labbuf);
+    context->labbuf = nullptr;
+    context->lablen = 0;
+    context->labidx = 0;
 }
 
 int WriteText(soap* context, const std::wstring& text)
@@ -72,7 +86,9 @@ SOAP_FMAC1 int SOAP_FMAC2 soap_out_xsd__string(soap* context, const char* tag, i
 }
 
 // As the runtime reads a wide text, but as its UTF-8 bytes, widened once: the runtime's own wide reading
-// holds each character in four bytes twice over beside the text, some fifteen bytes for each byte sent.
+// holds each character in four bytes twice over beside the text, some fifteen bytes for each byte sent. A
+// large value's bytes, the runtime's copy and its look-aside buffer, are given back as soon as it is widened,
+// so that what a reply holds is its texts, four bytes a character, and the bytes of the one being read.
 SOAP_FMAC3 std::wstring* SOAP_FMAC4 soap_in_xsd__string(soap* context, const char* tag, std::wstring* text,
                                                         const char*)
 {
@@ -92,7 +108,13 @@ SOAP_FMAC3 std::wstring* SOAP_FMAC4 soap_in_xsd__string(soap* context, const cha
             const char* bytes = soap_string_in(context, 1, 0, -1, nullptr);
             if (!bytes)
                 return nullptr;
-            *text = Common::UTF8ToWide(bytes);
+            const std::string_view read(bytes);
+            const bool large = read.size() >= kLargeValue;
+            if (large)
+                FreeLookAside(context);
+            *text = Common::UTF8ToWide(read);
+            if (large)
+                soap_dealloc(context, const_cast<char*>(bytes));
         }
     } else {
         text = static_cast<std::wstring*>(soap_id_forward(

@@ -258,7 +258,7 @@ int _put_data(soap* context, const std::string& endpoint, request& message, resp
     return status ? status : context->error;
 }
 
-bool _add_value(const std::string& name, const std::wstring& text, std::vector<val>& values)
+bool _add_value(const std::string& name, const std::wstring& text, std::list<val>& values)
 {
     val value;
     value.name = name;

@@ -35,7 +35,7 @@ int _send_request(soap* context, const std::string& endpoint, request& message, 
 int _put_data(soap* context, const std::string& endpoint, request& message, response& reply);
 // Reads the reply of a request that was sent, with its attachments; 0 or the runtime's status.
 int _read_response(soap* context, response& reply);
-bool _add_value(const std::string& name, const std::wstring& text, std::vector<val>& values);
+bool _add_value(const std::string& name, const std::wstring& text, std::list<val>& values);
 std::wstring _group_type(long kind);
 // The file becomes the attachment of the include; 0, or kUnreadableUpload.
 int _open_data(soap* context, int index, const std::wstring& path, _xop__Include& attachment);

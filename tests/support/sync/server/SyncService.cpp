@@ -53,7 +53,7 @@ std::string Utf8(const std::wstring& text)
     return ToUTF8(text);
 }
 
-const val* Find(const std::vector<val>* values, const char* name)
+const val* Find(const std::list<val>* values, const char* name)
 {
     if (values)
         for (const val& each : *values)
@@ -96,10 +96,10 @@ std::string Crc32(const QString& file)
 struct Reply {
     soap* context;
 
-    void value(std::vector<val>*& values, const char* name, const std::string& text)
+    void value(std::list<val>*& values, const char* name, const std::string& text)
     {
         if (!values)
-            values = soap_new_std__vectorTemplateOfval(context);
+            values = soap_new_std__listTemplateOfval(context);
         _add_value(name, UTF8ToWide(text), *values);
     }
     void value(map& into, const char* name, const std::string& text) { value(into.val_, name, text); }
@@ -403,7 +403,7 @@ namespace {
 QJsonObject ReferenceRecord(const map& reference)
 {
     QJsonObject record, state;
-    for (const val& each : reference.val_ ? *reference.val_ : std::vector<val>())
+    for (const val& each : reference.val_ ? *reference.val_ : std::list<val>())
         state[QString::fromStdString(each.name)] = QString::fromStdWString(each.__item);
     record["state"] = state;
     QJsonArray groups;
@@ -413,7 +413,7 @@ QJsonObject ReferenceRecord(const map& reference)
     if (const list* keys = FindList(reference.list_, "foreignKeys");
         keys && keys->map_ && !keys->map_->empty()) {
         QJsonObject foreign;
-        for (const val& each : keys->map_->front().val_ ? *keys->map_->front().val_ : std::vector<val>())
+        for (const val& each : keys->map_->front().val_ ? *keys->map_->front().val_ : std::list<val>())
             foreign[QString::fromStdString(each.name)] = QString::fromStdWString(each.__item);
         record["foreignKeys"] = foreign;
     }
@@ -421,7 +421,7 @@ QJsonObject ReferenceRecord(const map& reference)
         biblio && biblio->map_ && !biblio->map_->empty()) {
         const map& content = biblio->map_->front();
         QJsonArray values, lists;
-        for (const val& each : content.val_ ? *content.val_ : std::vector<val>())
+        for (const val& each : content.val_ ? *content.val_ : std::list<val>())
             values.append(
                 QJsonArray{QString::fromStdString(each.name), QString::fromStdWString(each.__item)});
         for (const list& each : content.list_ ? *content.list_ : std::vector<list>()) {
