@@ -37,6 +37,9 @@ struct SyncOutcome {
     long restored = 0;
     long matched = 0;     // The library's references that became one with the server's.
     long failedItems = 0; // Items that the server refused or the library couldn't store; kept for later.
+    // For the user: why the first file that the server sent and the library didn't store was refused, as
+    // one longer than listed or with another checksum; empty when none was.
+    std::string refusedFile;
     // The groups shared with the account, by GUID, once the run has come as far as listing them.
     bool sharedGroupsListed = false;
     std::vector<SharedGroup> sharedGroups;

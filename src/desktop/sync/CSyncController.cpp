@@ -35,6 +35,8 @@ namespace {
 // After this error only the user can make periodic sync work again, by changing the account.
 constexpr std::wstring_view kInvalidCredentials = L"Server.AuthenticationToken.invalidUserCredentials";
 constexpr std::wstring_view kUnknownError = L"Client.Error.Unknown";
+// The last sync refused a file that the service sent for another than it listed.
+constexpr std::wstring_view kRefusedFile = L"Client.Error.FileMismatch";
 constexpr int kCancelPollMs = 100;
 
 std::string PropertyOf(OVServices::IDatabase& database, DatabaseProperty property)
@@ -462,8 +464,10 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
         return;
     }
     followReadOnly();
+    // A file refused stays for Sync Status to tell, also after a periodic sync, which shows no alert.
     if (outcome.status == QMWebSync::kNoFailure)
-        registerStatus({}, {});
+        registerStatus(outcome.refusedFile.empty() ? std::wstring() : std::wstring(kRefusedFile),
+                       Common::UTF8ToWide(outcome.refusedFile));
     else
         displayError(outcome);
 
@@ -486,7 +490,8 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
         PresentAlert(
             {.kind = Alert::Kind::Warning,
              .text = wLocalString("IDS_SYNC_FAILED_ITEMS", countText(outcome.failedItems),
-                                  getPluralStr(outcome.failedItems), getWasWereStr(outcome.failedItems)),
+                                  getPluralStr(outcome.failedItems), getWasWereStr(outcome.failedItems)) +
+                     (outcome.refusedFile.empty() ? L"" : L"\n\n" + Common::UTF8ToWide(outcome.refusedFile)),
              .parent = m_library.window()});
     // Told after a periodic sync too: the user deleted them for good and finds them again.
     if (outcome.restored > 0)

@@ -9,6 +9,8 @@
 #include "engine/sync/RecordWire.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/identity/Uuid.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "foundation/text/Utf8.h"
 #include "web/sync/SyncFailures.h"
 #include "web/sync/SyncTransport.h"
@@ -92,13 +94,25 @@ std::optional<std::uint32_t> SameFile(const CPath& local, const ResourceItem& it
     return sum && ChecksumIs(item.checksum, *sum) ? sum : std::nullopt;
 }
 
-// Whether a downloaded file is the one that the service listed, by the length and the checksum that it gave:
-// another is kept by no library.
-bool IsListedFile(const CPath& downloaded, const ResourceItem& item, std::optional<std::uint32_t> checksum)
+// Why a downloaded file is not the one that the service listed, by the length and the checksum that it gave,
+// for the user: which file, what was listed and what came; empty when it is that one. Another is kept by no
+// library.
+std::wstring Mismatch(const CPath& downloaded, const ResourceItem& item,
+                      std::optional<std::uint32_t> checksum)
 {
     const QFileInfo info(QString::fromStdWString(downloaded.wide()));
-    return info.isFile() && (item.size < 0 || info.size() == item.size) &&
-           (item.checksum.empty() || (checksum && ChecksumIs(item.checksum, *checksum)));
+    if (!info.isFile())
+        return wLocalString("“%1” was not stored: the online sync service sent nothing of it.", item.name);
+    if (item.size >= 0 && info.size() != item.size)
+        return wLocalString(
+            "“%1” was not stored: the online sync service listed it at %2 bytes and sent %3 bytes.",
+            item.name, countText(item.size), countText(info.size()));
+    if (!item.checksum.empty() && !(checksum && ChecksumIs(item.checksum, *checksum)))
+        return wLocalString("“%1” was not stored: the online sync service listed it with the checksum %2 and "
+                            "sent bytes whose checksum is %3.",
+                            item.name, item.checksum,
+                            checksum ? std::to_wstring(*checksum) : wLocalString("unknown"));
+    return {};
 }
 
 // The reference goes to the server again as a new one, and its files and figure with it: the server keeps
@@ -861,15 +875,35 @@ void ChunkApplier::keepLocalFigure(const SyncItem& figure, const std::string& gu
 
 void ChunkApplier::attach(const Download& download)
 {
+    const CPath downloaded(DownloadFolder() + "/" + QString::fromStdString(download.guid));
+    const std::optional<std::uint32_t> checksum = Orvane::CP::CalculateCRC32Sum(downloaded);
+    if (const std::wstring mismatch = Mismatch(downloaded, download.item, checksum); !mismatch.empty()) {
+        refuse(download, mismatch);
+        return;
+    }
     try {
-        attachDownloaded(download, CPath(DownloadFolder() + "/" + QString::fromStdString(download.guid)));
+        attachDownloaded(download, downloaded, checksum);
     } catch (...) {
         refuse(download);
     }
 }
 
-void ChunkApplier::refuse(const Download& download)
+void ChunkApplier::refuseLonger(const Download& download)
 {
+    refuse(download,
+           download.item.size < 0
+               ? std::wstring()
+               : wLocalString("“%1” was not stored: the online sync service listed it at %2 bytes and "
+                              "sent more.",
+                              download.item.name, countText(download.item.size)));
+}
+
+void ChunkApplier::refuse(const Download& download, const std::wstring& why)
+{
+    // The first that the user is told of; the rest are counted.
+    if (!why.empty() && m_context.outcome.refusedFile.empty())
+        m_context.outcome.refusedFile =
+            ToUTF8(why + L" " + wLocalString("It is fetched again at the next sync."));
     // The reference comes again in the next sync, which fetches its files again.
     QFile::remove(DownloadFolder() + "/" + QString::fromStdString(download.guid));
     if (!m_context.chunks.empty())
@@ -877,11 +911,9 @@ void ChunkApplier::refuse(const Download& download)
     m_fetchFailed = true;
 }
 
-void ChunkApplier::attachDownloaded(const Download& download, const CPath& downloaded)
+void ChunkApplier::attachDownloaded(const Download& download, const CPath& downloaded,
+                                    std::optional<std::uint32_t> checksum)
 {
-    const std::optional<std::uint32_t> checksum = Orvane::CP::CalculateCRC32Sum(downloaded);
-    if (!IsListedFile(downloaded, download.item, checksum))
-        throw static_cast<int>(QMWebSync::kFileMismatch);
     Library& library = *m_context.library;
     const Field field = download.figure ? Field::Figure : Field::FileAttachments;
     const auto local = m_context.items().byGuid(download.guid);

@@ -48,14 +48,17 @@ public:
     // checksum are those that the service listed. A failure is the reference's, reported in the outcome.
     void attach(const Download& download);
     // The download failed, or brought another file than the service listed: nothing of it is kept, and the
-    // reference is the outcome's failure.
-    void refuse(const Download& download);
+    // reference is the outcome's failure; `why`, when known, is what the user is told.
+    void refuse(const Download& download, const std::wstring& why = {});
+    // The download came longer than the service listed, and was stopped there.
+    void refuseLonger(const Download& download);
     // The front chunk's files are all there: its number is the library's.
     void finishFetch();
 
 private:
     enum class Outcome { Done, Fetch };
-    void attachDownloaded(const Download& download, const CPath& downloaded);
+    void attachDownloaded(const Download& download, const CPath& downloaded,
+                          std::optional<std::uint32_t> checksum);
     void keepLocalFigure(const SyncItem& figure, const std::string& guid, std::int64_t usn);
     // The server's file is one of the record's that went up while the answer was lost, as when the program
     // stopped: a file of the same bytes that has no GUID yet. It is that file's, and isn't sent again.

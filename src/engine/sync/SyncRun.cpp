@@ -644,7 +644,7 @@ void SyncRun::fetchResource()
                     return false;
                 // Only the reference fails, and the sync's outcome is not the download's message.
                 m_context.put(Transfer::kMessage, std::wstring());
-                m_applier.refuse(download);
+                m_applier.refuseLonger(download);
                 return true;
             });
         return;

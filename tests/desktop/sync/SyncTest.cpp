@@ -1159,6 +1159,55 @@ TEST_F(SyncTest, TheStatusCountsBothSidesAndTheBytesOfTheFilesOnline)
     EXPECT_EQ(info[Item::Status], L"Not in sync: the counts here and online differ");
 }
 
+// A file that the server sent for another than it listed is not stored, and the user is told why: in the
+// alert of a sync that they started, and on Sync Status, also after a sync that ran by itself.
+TEST_F(SyncTest, AFileRefusedForWhatTheServerListedIsToldWithWhatCame)
+{
+    TestLibrary elsewhere("Elsewhere");
+    ILibraryWindow& library = launchSyncedWith(elsewhere);
+    const std::string bytes = "%PDF-1.4 " + std::string(1'000, 'p');
+    elsewhere.attach(IdsOf(*elsewhere.all()).front(), elsewhere.folder().write("paper.pdf", bytes));
+    SyncElsewhere(elsewhere);
+    const QStringList stored = QDir(server.data().qstring() + "/files").entryList(QDir::Files);
+    ASSERT_EQ(stored.size(), 1);
+    const CPath onServer(server.data().qstring() + "/files/" + stored.front());
+    ASSERT_TRUE(CFileUtils::write(onServer, std::string(bytes).replace(9, 4, "evil")));
+
+    const std::wstring why =
+        L"“paper.pdf” was not stored: the online sync service listed it with the checksum ";
+    alerts.answer(L"OK");
+    sync(library);
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(testing::AllOf(
+                    testing::StartsWith(L"The sync is complete, but 1 item could not be stored"),
+                    HasSubstr(L"sync.\n\n" + why))));
+    const auto status = [&] {
+        SyncStatusInfo info;
+        EXPECT_TRUE(PopulateStatusSettings(controllerOf(*documents().frontDocument()), info));
+        return std::pair(info[SyncStatusItem::ErrorCode], info[SyncStatusItem::ErrorMessage]);
+    };
+    EXPECT_EQ(status().first, L"Client.Error.FileMismatch");
+    EXPECT_THAT(status().second, testing::StartsWith(why));
+
+    // The sync that opening the library starts shows no alert, and Sync Status tells what it refused.
+    const CPath path = libraries.back()->path();
+    end();
+    strSyncLastError = L"";
+    strSyncLastErrorMessage = L"";
+    launch({path});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !strSyncLastError.value().empty(); }, 120000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !controllerOf(*documents().frontDocument()).isSyncing(); }, 120000));
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    EXPECT_THAT(status().second, testing::StartsWith(why));
+
+    // Once the server has the bytes it lists, the file comes and the status is clear.
+    ASSERT_TRUE(CFileUtils::write(onServer, bytes));
+    sync(*documents().frontDocument());
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    EXPECT_EQ(status().first, L"");
+}
+
 // The library that syncs, opened without its data folder, which the user lets it make anew: the sync notes
 // that the folder was replaced, and its next run takes the library's files from the server again.
 TEST_F(SyncTest, ALibraryWhoseDataFolderWasMadeAnewTakesItsFilesFromTheServerAgain)

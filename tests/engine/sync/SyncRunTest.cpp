@@ -6,6 +6,7 @@
 #include "foundation/files/CFileUtils.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "services/IGroupsExtension.h"
 #include "services/IImageCollection.h"
 #include "services/ISyncService.h"
@@ -981,6 +982,7 @@ TEST_F(SyncRunTest, AFileThatCouldNotBeAttachedComesAgainInTheNextSync)
     const SyncOutcome blocked = Sync(b);
     EXPECT_EQ(blocked.status, 0);
     EXPECT_EQ(blocked.failedItems, 1);
+    EXPECT_EQ(blocked.refusedFile, ""); // The server sent what it listed.
     EXPECT_EQ(b->GetRecordCount(), 2);
 
     QFile::remove(blocking.qstring());
@@ -1002,14 +1004,25 @@ TEST_F(SyncRunTest, ADownloadedFileThatIsNotTheListedOneIsNotKept)
     const QStringList stored = QDir(server.data().qstring() + "/files").entryList(QDir::Files);
     ASSERT_EQ(stored.size(), 1);
     const CPath onServer(server.data().qstring() + "/files/" + stored.front());
-    // The same length with other bytes, and a megabyte more than listed.
-    for (const std::string& other :
-         {std::string(bytes).replace(9, 4, "evil"), bytes + std::string(1 << 20, 'x')}) {
+    // The outcome says which file, what was listed and what came.
+    const std::string listed = "listed it at " + Common::ToUTF8(countText(25'853)) + " bytes";
+    const struct {
+        std::string sent, why;
+    } cases[] = {
+        {std::string(bytes).replace(9, 4, "evil"), "listed it with the checksum "},
+        {bytes.substr(0, 1'000), listed + " and sent " + Common::ToUTF8(countText(1'000)) + " bytes."},
+        {bytes + std::string(1 << 20, 'x'), listed + " and sent more."},
+    };
+    for (const auto& [other, why] : cases) {
         SCOPED_TRACE(other.size());
         ASSERT_TRUE(CFileUtils::write(onServer, other));
         const SyncOutcome refused = Sync(b);
         EXPECT_EQ(refused.status, 0);
         EXPECT_EQ(refused.failedItems, 1);
+        EXPECT_THAT(refused.refusedFile,
+                    testing::StartsWith("“paper.pdf” was not stored: the online sync service "));
+        EXPECT_THAT(refused.refusedFile, testing::HasSubstr(why));
+        EXPECT_THAT(refused.refusedFile, testing::EndsWith("It is fetched again at the next sync."));
         EXPECT_EQ(TextOf(ByTitle(b).at("Paper"), Field::FileAttachments), "");
         EXPECT_TRUE(QDir(QMWebSync::DownloadFolder()).entryList(QDir::Files).isEmpty());
     }
