@@ -7,6 +7,7 @@
 //   /file?bytes=B&length=1         a PDF of B bytes, its length given; with length=0 it ends as the
 //                                  connection closes
 //   /trickle?every=MS              a PDF's head, and then a byte at that interval for ever
+//   /nested?depth=N                a sync reply whose parts nest N levels deep (100 by default)
 //
 // Any request, GET or POST, gets the answer of its path; each is logged in requests.log of the --data folder.
 
@@ -139,6 +140,19 @@ void Values(int socket, const QUrlQuery& query)
         body.end();
 }
 
+void Nested(int socket, const QUrlQuery& query)
+{
+    const int depth = query.hasQueryItem("depth") ? query.queryItemValue("depth").toInt() : 100;
+    std::string opening, closing;
+    for (int level = 0; level < depth; ++level) {
+        opening += "<map><list>";
+        closing += "</list></map>";
+    }
+    const std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><fn rc=\"OK\">" +
+                             opening + closing + "</fn></response>";
+    SendAll(socket, Head("text/xml; charset=utf-8", static_cast<long long>(body.size())) + body);
+}
+
 void Attachment(int socket, const QUrlQuery& query)
 {
     const std::string boundary = kBoundary;
@@ -199,6 +213,8 @@ void Serve(int socket, const QString& log)
         File(socket, query);
     else if (path == "/trickle")
         Trickle(socket, query);
+    else if (path == "/nested")
+        Nested(socket, query);
     else
         SendAll(socket, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     // What the client sent and didn't have read is dropped without a reset, which would lose the answer.
