@@ -100,7 +100,10 @@ void ServeWindow(IProgress* progress)
         Require(progress->CheckProgress(), Status::Cancelled);
 }
 
-bool ServeUntil(IProgress* progress, const std::future<void>& end, OnCancel onCancel)
+namespace {
+
+template <class Future>
+bool serveUntil(IProgress* progress, const Future& end, OnCancel onCancel)
 {
     // The window may be due as the wait begins, as after a commit that took its time.
     bool answered = true;
@@ -111,6 +114,18 @@ bool ServeUntil(IProgress* progress, const std::future<void>& end, OnCancel onCa
             answered = progress->CheckProgress() && answered;
     } while (end.wait_for(kServeInterval) != std::future_status::ready);
     return answered;
+}
+
+} // namespace
+
+bool ServeUntil(IProgress* progress, const std::future<void>& end, OnCancel onCancel)
+{
+    return serveUntil(progress, end, onCancel);
+}
+
+bool ServeUntil(IProgress* progress, const std::shared_future<void>& end, OnCancel onCancel)
+{
+    return serveUntil(progress, end, onCancel);
 }
 
 bool ServeWhile(IProgress* progress, const std::function<void()>& work)

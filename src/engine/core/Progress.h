@@ -27,6 +27,7 @@ enum class OnCancel {
 // Waits for `end` while the caller serves the window through the progress, as its reports would: false when
 // the user cancelled meanwhile. The progress may be null.
 bool ServeUntil(OVServices::IProgress* progress, const std::future<void>& end, OnCancel onCancel);
+bool ServeUntil(OVServices::IProgress* progress, const std::shared_future<void>& end, OnCancel onCancel);
 
 // Shows an operation's progress for as long as it lives. The caller's object may be null.
 class ProgressScope {

@@ -284,6 +284,26 @@ RecordsAside& Library::readsAside() const
     return parts().readsAside;
 }
 
+void Library::readsAsideUntil(std::shared_future<void> end) const
+{
+    const std::scoped_lock lock(m_readsAsideMutex);
+    std::erase_if(m_readsAside, [](const std::shared_future<void>& reading) {
+        return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    m_readsAside.push_back(std::move(end));
+}
+
+void Library::awaitReadsAside() const
+{
+    std::vector<std::shared_future<void>> readings;
+    {
+        const std::scoped_lock lock(m_readsAsideMutex);
+        readings.swap(m_readsAside);
+    }
+    for (const auto& reading : readings)
+        reading.wait();
+}
+
 GroupStore& Library::groups() const
 {
     return parts().groups;
@@ -498,6 +518,7 @@ void Library::close()
     // Its readers are told what was read for them, and the user, of what was found damaged last: the notice
     // would find the library gone.
     (void)Guard([&] { readsAside().finish(); });
+    awaitReadsAside();
     tellDamaged();
     waitForCheckpoint();
     const bool moved = !m_readOnly && !file().isInPlace();

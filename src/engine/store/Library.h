@@ -74,6 +74,10 @@ public:
     LibrarySort& sort() const;
     SyncTracker& sync() const;
     RecordsAside& readsAside() const;
+    // For work on the pool that reads the file through a connection of its own until `end` is ready: the
+    // library neither closes nor removes a stored file before then. Any thread.
+    void readsAsideUntil(std::shared_future<void> end) const;
+    void awaitReadsAside() const;
     const DataFolder& dataFolder() const { return m_dataFolder; }
 
     std::span<const std::unique_ptr<LibraryExtension>> extensions() const;
@@ -159,6 +163,8 @@ private:
     std::unique_ptr<Parts> m_parts;
     std::vector<CBasePtr<OVServices::IDatabaseNotifyCallback>> m_listeners;
     std::string m_id;
+    mutable std::mutex m_readsAsideMutex;
+    mutable std::vector<std::shared_future<void>> m_readsAside;
     mutable std::mutex m_damagedMutex;
     std::set<int> m_damaged;
     std::vector<int>

@@ -6,6 +6,9 @@
 #include "foundation/prefs/Preferences.h"
 #include "services/IDatabaseScrap.h"
 #include "support/EndedProcess.h"
+#include "support/HeldPool.h"
+
+#include <QThreadPool>
 
 #include <fstream>
 
@@ -93,11 +96,20 @@ TEST_F(Files, AreCopiedWithTheirRecordsUnlessTheCopyIsCancelled)
     EXPECT_EQ(figureOf(*other, copies->GetRecordID(0)), "picture");
 }
 
-TEST_F(Files, APasteDeliversThemAfterTheTrashWasEmptied)
+TEST_F(Files, APasteDeliversThemAsCopiedAfterTheTrashWasEmptied)
 {
-    std::string scrap;
-    ASSERT_OK(GetDatabaseScrap()->WriteRecords(*library.all(), nullptr, scrap));
-    ASSERT_OK(library.trash()->DeleteRecords(*Trash(library, {id}), nullptr));
+    // The copy is written on the pool, which waits until the record has changed and gone to the Trash.
+    std::optional<HeldPool> pool(*QThreadPool::globalInstance());
+    CBasePtr<IScrapBytes> copied;
+    ASSERT_OK(GetDatabaseScrap()->WriteRecords(*library.all(), copied));
+    EXPECT_FALSE(copied->IsWritten());
+    library.change(id, {{Field::Title, L"Changed after the copy"}});
+    const auto trashed = Trash(library, {id});
+    pool.reset();
+    ASSERT_OK(library.trash()->DeleteRecords(*trashed, nullptr));
+    std::string_view written;
+    ASSERT_OK(copied->GetBytes(nullptr, written));
+    const std::string scrap(written);
 
     CBasePtr<IRecordList> pasted;
     for (const std::string& broken :
@@ -106,6 +118,7 @@ TEST_F(Files, APasteDeliversThemAfterTheTrashWasEmptied)
                   Status::ConversionError);
     ASSERT_OK(GetDatabaseScrap()->ReadRecords(scrap, *library, nullptr, pasted));
     EXPECT_EQ(library->GetRecordCount(), 1);
+    EXPECT_EQ(TextOf(pasted->GetRecordID(0), Field::Title), "Cells: a/b?");
     EXPECT_EQ(ContentsOf(AttachmentOf(pasted->GetRecordID(0))), "text");
     EXPECT_THAT(storedFiles(*library), ElementsAre("paper.pdf", "plot.png"));
 }

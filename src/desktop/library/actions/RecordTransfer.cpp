@@ -1,6 +1,7 @@
 #include "desktop/library/actions/RecordTransfer.h"
 
 #include "desktop/library/actions/ActionCommands.h"
+#include "desktop/library/actions/CopiedRecordsMimeData.h"
 #include "desktop/shell/clipboard/ClipSource.h"
 #include "desktop/shell/documents/NewLibraryPanel.h"
 #include "desktop/shell/documents/QMDocumentController.h"
@@ -86,10 +87,9 @@ void RecordTransfer::addPlainText(QMimeData& data, const OVServices::IRecordList
 void RecordTransfer::copy()
 {
     const auto records = m_library.GetSelectedRecordList();
-    std::string bytes;
-    FailOnError(GetDatabaseScrap()->WriteRecords(*records, CreateProgressCallback().get(), bytes));
-    auto data = std::make_unique<QMimeData>();
-    data->setData(kRecordListSerializedDataType, QByteArray::fromStdString(bytes));
+    CBasePtr<Quillmark::IScrapBytes> bytes;
+    FailOnError(GetDatabaseScrap()->WriteRecords(*records, bytes));
+    auto data = std::make_unique<CopiedRecordsMimeData>(std::move(bytes));
     addPlainText(*data, *records);
     QGuiApplication::clipboard()->setMimeData(data.release());
 }
@@ -107,11 +107,18 @@ void RecordTransfer::cut()
 void RecordTransfer::paste()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    const QByteArray bytes = data ? data->data(kRecordListSerializedDataType) : QByteArray();
+    // A copy of ours is held here: the window is served while its bytes are written, and may copy something
+    // else meanwhile.
+    const auto* copied = dynamic_cast<const CopiedRecordsMimeData*>(data);
+    const CBasePtr<Quillmark::IScrapBytes> held =
+        copied ? copied->bytes() : CBasePtr<Quillmark::IScrapBytes>();
+    const QByteArray other = data && !copied ? data->data(kRecordListSerializedDataType) : QByteArray();
+    std::string_view bytes(other.constData(), std::size_t(other.size()));
+    Status status = held ? held->GetBytes(CreateProgressCallback().get(), bytes) : Status::Ok;
     ILibraryWindow::RecordList inserted;
-    const Status status =
-        GetDatabaseScrap()->ReadRecords({bytes.constData(), std::size_t(bytes.size())},
-                                        *m_library.getDatabase(), CreateProgressCallback().get(), inserted);
+    if (status == Status::Ok)
+        status = GetDatabaseScrap()->ReadRecords(bytes, *m_library.getDatabase(),
+                                                 CreateProgressCallback().get(), inserted);
     showInserted(status, inserted);
 }
 

@@ -5,6 +5,12 @@
 #include "engine/store/files/ScrapFiles.h"
 #include "engine/store/records/RecordImporter.h"
 #include "engine/store/records/RecordStore.h"
+#include "engine/store/sql/Connection.h"
+#include "engine/store/sql/LibraryFile.h"
+
+#include <QThreadPool>
+
+#include <map>
 
 using namespace OVServices;
 
@@ -16,15 +22,30 @@ namespace {
 
 constexpr std::string_view kMark = "Quillmark records 1\n";
 
-void appendRecord(std::string& scrap, const RecordId& id, ScrapFiles& files)
+// One library's part of a scrap: a reader whose reading began as the copy was asked for, and so sees the
+// library as it was then, whatever is committed since.
+struct Source {
+    Library* library; // Which waits for the reading before it closes.
+    std::unique_ptr<Connection> sql;
+    RecordImporter::FileSource files;
+};
+
+struct Writing {
+    std::vector<Source> sources;
+    // Of each record in the scrap's order: its source, and its number there.
+    std::vector<std::pair<std::size_t, int>> records;
+    Status status = Status::Ok;
+    std::string bytes;
+};
+
+void appendRecord(std::string& scrap, int number, std::string_view bytes,
+                  const RecordImporter::FileSource& filesOfLibrary, ScrapFiles& files)
 {
-    const Library& library = Library::Holding(id);
-    const std::string bytes = library.records().bytesOf(id.number);
-    const RecordView record(id.number, bytes);
+    const RecordView record(number, bytes);
     AppendText(scrap, bytes);
     for (const Field field : kLinkFields) {
         for (const FileLink& link : FileLink::AllIn(field, record.text(field))) {
-            if (const CPath file = FilesIn(library.dataFolder())(link); !file.empty()) {
+            if (const CPath file = filesOfLibrary(link); !file.empty()) {
                 AppendText(scrap, link.text);
                 AppendNumber(scrap, files.keep(file));
             }
@@ -32,6 +53,81 @@ void appendRecord(std::string& scrap, const RecordId& id, ScrapFiles& files)
     }
     AppendText(scrap, {});
 }
+
+void write(Writing& writing)
+{
+    ScrapFiles files;
+    std::string scrap(kMark);
+    AppendText(scrap, files.id());
+    for (const auto& [index, number] : writing.records) {
+        const Source& source = writing.sources[index];
+        // A damaged record is passed over, as scans pass over it.
+        const std::optional<std::string> body =
+            source.sql->text("SELECT body FROM record_body WHERE number = ?", number);
+        if (body && RecordView::IsIntact(*body))
+            appendRecord(scrap, number, *body, source.files, files);
+        else
+            source.library->noteDamaged(number);
+    }
+    files.commit();
+    writing.bytes = std::move(scrap);
+}
+
+// Reads the ids' libraries from now on as they are now.
+std::shared_ptr<Writing> begin(std::span<const RecordId> ids)
+{
+    auto writing = std::make_shared<Writing>();
+    writing->records.reserve(ids.size());
+    std::map<DatabaseKey, std::size_t> sources;
+    for (const RecordId& id : ids) {
+        const auto [source, isNew] = sources.try_emplace(id.database);
+        if (isNew) {
+            Library& library = Library::Holding(id);
+            source->second =
+                std::ranges::find(writing->sources, &library, &Source::library) - writing->sources.begin();
+            if (source->second == writing->sources.size()) {
+                auto sql = library.file().openReader();
+                sql->run("BEGIN");
+                (void)sql->integer(
+                    "SELECT count(*) FROM record_body WHERE number = 0"); // The reading begins.
+                writing->sources.push_back({&library, std::move(sql), FilesIn(library.dataFolder())});
+            }
+        }
+        Require(writing->sources[source->second].library->placeOf(id) != Place::Nowhere, Status::NotFound);
+        writing->records.emplace_back(source->second, id.number);
+    }
+    return writing;
+}
+
+class ScrapBytes final : public CBaseObject<Quillmark::IScrapBytes> {
+public:
+    ScrapBytes(std::shared_ptr<const Writing> writing, std::shared_future<void> written)
+        : m_writing(std::move(writing)), m_written(std::move(written))
+    {
+    }
+
+    bool IsWritten() const override
+    {
+        return m_written.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+
+    Status GetBytes(IProgress* progress, std::string_view& bytes) override
+    {
+        return Guard([&] {
+            if (!IsWritten()) {
+                const ProgressScope waiting(progress, 0, "IDS_ENGINE_COPYING");
+                (void)ServeUntil(progress, m_written, OnCancel::Throw);
+            }
+            if (m_writing->status != Status::Ok)
+                Fail(m_writing->status);
+            bytes = m_writing->bytes;
+        });
+    }
+
+private:
+    std::shared_ptr<const Writing> m_writing;
+    std::shared_future<void> m_written;
+};
 
 void readRecord(ByteReader& scrap, const ScrapFiles& files, RecordImporter& importer)
 {
@@ -46,20 +142,20 @@ void readRecord(ByteReader& scrap, const ScrapFiles& files, RecordImporter& impo
 
 } // namespace
 
-Status DatabaseScrap::WriteRecords(const IRecordList& records, IProgress* progress, std::string& bytes)
+Status DatabaseScrap::WriteRecords(const IRecordList& records, CBasePtr<Quillmark::IScrapBytes>& bytes)
 {
     return Guard([&] {
-        const auto ids = records.Copy();
-        ScrapFiles files;
-        std::string scrap(kMark);
-        AppendText(scrap, files.id());
-        for (ProgressScope steps(progress, ids->GetCount(), "IDS_ENGINE_COPYING");
-             const RecordId& id : ids->GetRecordIDs()) {
-            steps.step();
-            appendRecord(scrap, id, files);
-        }
-        files.commit();
-        bytes = std::move(scrap);
+        const std::shared_ptr<Writing> writing = begin(records.GetRecordIDs());
+        auto ended = std::make_shared<std::promise<void>>();
+        const std::shared_future<void> written = ended->get_future().share();
+        for (const Source& source : writing->sources)
+            source.library->readsAsideUntil(written);
+        QThreadPool::globalInstance()->start([writing, ended] {
+            writing->status = Guard([&] { write(*writing); });
+            writing->sources.clear(); // Its libraries may close once it has let go of their files.
+            ended->set_value();
+        });
+        bytes = CreateInstance<ScrapBytes>(writing, written);
     });
 }
 

@@ -107,8 +107,10 @@ void DropLinks(Transaction& transaction, int record)
 void ReleaseFile(const Library& library, const FileLink& link)
 {
     const std::string name = link.storedName();
-    if (!name.empty() && !isUsed(library.sql(), name))
-        library.dataFolder().remove(link);
+    if (name.empty() || isUsed(library.sql(), name))
+        return;
+    library.awaitReadsAside(); // A copy of its record may be keeping it yet.
+    library.dataFolder().remove(link);
 }
 
 void ReleaseFiles(const Library& library, Field field, std::string_view oldText, std::string_view newText)

@@ -114,6 +114,20 @@ TEST_F(ReferenceActions, ACutReferenceBringsItsPdfAlsoAfterTheTrashIsEmptied)
     EXPECT_EQ(ContentsOf(fileOf(other, other.viewedRecord())), "the paper");
 }
 
+TEST_F(ReferenceActions, APasteGetsTheReferencesAsTheyWereCopied)
+{
+    ASSERT_TRUE(run("edit.copy", library.window()));
+    QMRecord changed = RecordOf(ids[1]);
+    changed.SetField(Field::Title, CStyledString(L"Wasps"));
+    StoreXML(*library.getDatabase(), ids[1], changed, false);
+    EXPECT_TRUE(Controller::ClipSource::ClipboardHasRecords());
+    ILibraryWindow& other = newLibrary("Other.qmk");
+    ASSERT_TRUE(run("edit.paste", other.window()));
+    ASSERT_EQ(other.selectedCount(), 1);
+    EXPECT_EQ(TextOf(other.viewedRecord(), Field::Title), "Bees");
+    EXPECT_EQ(TextOf(ids[1], Field::Title), "Wasps");
+}
+
 TEST_F(ReferenceActions, JunkOnTheClipboardIsRefusedWithAMessage)
 {
     auto* data = new QMimeData;
