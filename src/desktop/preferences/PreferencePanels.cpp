@@ -84,7 +84,7 @@ const std::vector<PanelRow> kPreferencePanels = {
     {PreferencePanel::ReadStatus, "Read Status", "HIDD_PROPPAGE_READSTATUS", readStatus},
     {PreferencePanel::ReferenceTypes, "Reference Types", "ReferenceTypes", make<ReferenceTypesPage>},
     {PreferencePanel::Sorting, "Sorting", "Sorting", sorting},
-    {PreferencePanel::OnlineAccount, "Sync", "Sync", make<SyncPage>},
+    {PreferencePanel::OnlineAccount, "Sync", "HIDD_SYNC_ACTIVATION", make<SyncPage>},
     {PreferencePanel::TemporaryCitations, "Temporary Citations", "TemporaryCitations",
      make<TemporaryCitationsPage>},
     {PreferencePanel::TermLists, "Term Lists", "TermLists", termLists},
