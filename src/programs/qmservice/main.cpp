@@ -90,6 +90,14 @@ private:
     Request m_id;
 };
 
+// Why the application can't serve, shown to the user, and then what the caller is told.
+void refuse(const std::string& why)
+{
+    showError(why);
+    std::cerr << "qmservice: " << Common::LocalString("Could Not Establish Communications with Quillmark.")
+              << std::endl;
+}
+
 bool canServe(EventConnection& quillmark)
 {
     const std::optional<EventValue> status = ask(quillmark, kStatus);
@@ -97,7 +105,7 @@ bool canServe(EventConnection& quillmark)
     if (canServe && *canServe)
         return true;
     const std::string* message = canServe ? (*status)[kMessage].get<std::string>() : nullptr;
-    showError(message ? *message : Common::LocalString("Can't determine Quillmark status."));
+    refuse(message ? *message : Common::LocalString("Can't determine Quillmark status."));
     return false;
 }
 
@@ -152,7 +160,7 @@ int cite()
 {
     const auto quillmark = connection(false);
     if (!quillmark) {
-        showError(Common::LocalString("Can't determine Quillmark status."));
+        refuse(Common::LocalString("Can't determine Quillmark status."));
         return Failure;
     }
     if (!canServe(*quillmark))
