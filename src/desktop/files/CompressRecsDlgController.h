@@ -8,7 +8,8 @@ class ILibraryWindow;
 class QComboBox;
 class QRadioButton;
 
-// Asks which references go into a compressed library, whether with their files, and whether to mail it.
+// A dialog that asks which references go into a compressed library, whether with their files, and whether to
+// mail it.
 class CompressRecsDlgController : public QDialog {
 public:
     explicit CompressRecsDlgController(ILibraryWindow& library);

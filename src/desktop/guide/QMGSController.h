@@ -13,9 +13,9 @@ class QPushButton;
 class QToolButton;
 class QVariantAnimation;
 
-// The getting-started guide: a few pages that the user turns with arrows or page dots, some with a back
-// side reached by turning the page over, each with a link. Left alone for a minute it shows its pages by
-// itself, a step every 15 seconds, until the user acts.
+// The window of the getting-started guide (GS): a few pages that the user turns with arrows or page dots,
+// some with a back side reached by turning the page over, each with a link. Left alone for a minute it shows
+// its pages by itself, a step every 15 seconds, until the user acts.
 class QMGSController : public AppWindow {
     Q_OBJECT
 

@@ -6,8 +6,8 @@
 
 class QComboBox;
 
-// The choices below the Import panel's file name: the format or filter, what to do with duplicates, and the
-// text translation. It begins with those of the last import.
+// A widget, not a controller, of the choices below the Import panel's file name: the format or filter, what
+// to do with duplicates, and the text translation. It begins with those of the last import.
 class QMImportExportController : public QWidget {
 public:
     QMImportExportController();

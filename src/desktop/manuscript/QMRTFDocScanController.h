@@ -12,8 +12,8 @@ class QLineEdit;
 class QMKeyFriendlyTable;
 class QPushButton;
 
-// The window of one batch of scanned manuscripts: lists their citations, looks them up, and writes the
-// formatted copies.
+// A window, not a controller, of one batch of scanned manuscripts: lists their citations, looks them up, and
+// writes the formatted copies.
 class QMRTFDocScanController : public AppWindow {
     Q_OBJECT
 

@@ -12,8 +12,8 @@ class QListWidget;
 class QPushButton;
 class QStackedWidget;
 
-// The preferences window: a list of panels and the one shown. Save stores the edited panels and tells every
-// window, at once, which of them were saved.
+// A dialog, the preferences window: a list of panels and the one shown. Save stores the edited panels and
+// tells every window, at once, which of them were saved.
 class PreferencesController : public QDialog {
     Q_OBJECT
 

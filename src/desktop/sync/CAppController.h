@@ -8,9 +8,9 @@
 
 class QWidget;
 
-// The application's side of libraries that others share with the account: Open Shared Library lists them
-// from the account, lets the user choose one, makes or converts its copy in the user's data folder, and opens
-// it, read-only when its owner lets the account only read it.
+// Not the application's controller, but the command that opens libraries that others share with the account:
+// Open Shared Library lists them from the account, lets the user choose one, makes or converts its copy in
+// the user's data folder, and opens it, read-only when its owner lets the account only read it.
 class CAppController {
 public:
     CAppController();

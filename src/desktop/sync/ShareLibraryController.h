@@ -15,10 +15,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
-// The people who share a library, or one of its groups, with their status and permission: the owner invites
-// more by e-mail, revokes someone, sends an invitation again or switches someone between read only and read
-// and write. Every change is asked of the library's sharing controller (SharingMessages.h), which tells the
-// user what failed.
+// A dialog, not a controller, of the people who share a library, or one of its groups, with their status and
+// permission: the owner invites more by e-mail, revokes someone, sends an invitation again or switches
+// someone between read only and read and write. Every change is asked of the library's sharing controller
+// (SharingMessages.h), which tells the user what failed.
 class ShareLibraryController : public QDialog {
     Q_OBJECT
 

@@ -10,8 +10,8 @@
 class QPushButton;
 class QTreeWidget;
 
-// Lists the libraries that others share with the account, each by its owner's address, for the user to
-// choose the one to open; a click on the column's title sorts them.
+// A dialog that lists the libraries that others share with the account, each by its owner's address, for the
+// user to choose the one to open; a click on the column's title sorts them.
 class SharedLibraryDialogController : public QDialog {
     Q_OBJECT
 

@@ -9,8 +9,8 @@
 class CSyncController;
 class QLabel;
 
-// The sync status sheet: the last sync, the library here, the library online and the account's limits,
-// with a button that copies them as text.
+// A dialog, the sync status sheet: the last sync, the library here, the library online and the account's
+// limits, with a button that copies them as text.
 class SyncStatusController : public QDialog {
 public:
     SyncStatusController(const SyncStatusInfo& info, QWidget* parent);

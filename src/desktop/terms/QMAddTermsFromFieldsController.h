@@ -9,8 +9,8 @@ class QComboBox;
 class QListWidget;
 class QPushButton;
 
-// Chooses the fields whose terms Update List adds to an ordinary list, starting with those linked to it, and
-// whether only the selected references are read. It changes nothing itself.
+// A dialog that chooses the fields whose terms Update List adds to an ordinary list, starting with those
+// linked to it, and whether only the selected references are read. It changes nothing itself.
 class QMAddTermsFromFieldsController : public QDialog {
     Q_OBJECT
 

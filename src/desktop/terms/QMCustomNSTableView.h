@@ -5,8 +5,9 @@
 
 #include <span>
 
-// The table of terms: typed keys gather into a text to find, for as long as they come less than 0.75 s apart,
-// and the edit keys and the context menu ask the window to copy, cut, paste or delete terms.
+// The table view of terms in the term lists' window: typed keys gather into a text to find, for as long as
+// they come less than 0.75 s apart, and the edit keys and the context menu ask the window to copy, cut, paste
+// or delete terms.
 class QMCustomNSTableView : public QTableView {
     Q_OBJECT
 

@@ -7,8 +7,8 @@
 class QCheckBox;
 class QComboBox;
 
-// Update List for a journal list: the field that gives each of the four columns, starting with the fields
-// linked to the list, and whether only the selected references are read. It changes nothing itself.
+// A dialog, Update List for a journal list: the field that gives each of the four columns, starting with the
+// fields linked to the list, and whether only the selected references are read. It changes nothing itself.
 class QMJournalListUpdateController : public QDialog {
     Q_OBJECT
 

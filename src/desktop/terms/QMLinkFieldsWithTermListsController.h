@@ -12,8 +12,8 @@ class QComboBox;
 class QPushButton;
 class QTableWidget;
 
-// Which term list each linkable field of the open libraries is linked to. Choices are kept for every library
-// shown; OK writes them all, and Cancel none.
+// A dialog that chooses which term list each linkable field of the open libraries is linked to. Choices are
+// kept for every library shown; OK writes them all, and Cancel none.
 class QMLinkFieldsWithTermListsController : public QDialog {
     Q_OBJECT
 

@@ -8,9 +8,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Adds terms to a list, or changes one. A journal list's entry has a full name and three abbreviations.
-// New: Save adds what is typed and keeps the dialog open, OK adds it and closes. Edit: OK replaces the term
-// in one step, so that a failure leaves the old one.
+// A dialog that adds terms to a list, or changes one. A journal list's entry has a full name and three
+// abbreviations. New: Save adds what is typed and keeps the dialog open, OK adds it and closes. Edit: OK
+// replaces the term in one step, so that a failure leaves the old one.
 class QMNewTermController : public QDialog {
     Q_OBJECT
 

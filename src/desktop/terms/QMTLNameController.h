@@ -8,8 +8,8 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
-// Asks for the name of a new list, and whether it holds journals, or for a list's new name. OK needs a name
-// of at most 31 characters that no list has, whatever the case.
+// A dialog that asks for the name of a new term list, and whether it holds journals, or for a list's new
+// name. OK needs a name of at most 31 characters that no list has, whatever the case.
 class QMTLNameController : public QDialog {
     Q_OBJECT
 

@@ -17,10 +17,10 @@ class QPushButton;
 class QTabWidget;
 class TermTableModel;
 
-// The term lists of the open libraries: the Lists tab makes, renames, deletes, fills, imports, exports and
-// links lists and sets their delimiters; the Terms tab shows the terms of the current list, finds them as the
-// user types, adds, edits, deletes, copies and pastes them, and inserts them into the field that it was
-// opened from. Everything lives in the engine; the window holds no copy of terms.
+// A dialog, the window of the term lists of the open libraries: the Lists tab makes, renames, deletes, fills,
+// imports, exports and links lists and sets their delimiters; the Terms tab shows the terms of the current
+// list, finds them as the user types, adds, edits, deletes, copies and pastes them, and inserts them into the
+// field that it was opened from. Everything lives in the engine; the window holds no copy of terms.
 class QMTermListDialogController : public QDialog {
     Q_OBJECT
 

@@ -8,8 +8,8 @@ class QLabel;
 class QPushButton;
 class QTextBrowser;
 
-// The prompt for one update: its title, its message, its page or readme, and three buttons. It ends with
-// 1 to install (or, for an announcement, to open its page), 2 to skip this version, 0 to cancel, and 3
+// A dialog, the prompt for one update: its title, its message, its page or readme, and three buttons. It ends
+// with 1 to install (or, for an announcement, to open its page), 2 to skip this version, 0 to cancel, and 3
 // when the user may not install updates.
 class QMUpdateController : public QDialog {
 public:

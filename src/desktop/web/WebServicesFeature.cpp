@@ -4,7 +4,7 @@
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/web/CitationIndexLinks.h"
 #include "desktop/web/JournalRequest.h"
-#include "desktop/web/ProxyAuthorizationController.h"
+#include "desktop/web/ProxyLoginDialog.h"
 #include "desktop/web/WebCommands.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
@@ -49,7 +49,7 @@ RecordList GroupRecords(ILibraryWindow& library)
 
 void WebServicesFeature::initialize()
 {
-    SetAuthorizationPrompt(&ProxyAuthorizationController::Ask);
+    SetAuthorizationPrompt(&ProxyLoginDialog::Ask);
 }
 
 void WebServicesFeature::attach(ILibraryWindow& library)

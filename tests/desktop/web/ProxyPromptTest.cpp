@@ -1,4 +1,4 @@
-#include "desktop/web/ProxyAuthorizationController.h"
+#include "desktop/web/ProxyLoginDialog.h"
 #include "desktop/web/WebServicesFeature.h"
 #include "support/NextDialog.h"
 #include "web/SitePrefs.h"

@@ -5,7 +5,7 @@
 class QLabel;
 class QTreeWidget;
 
-// Offers all output styles of the server. The one that is chosen joins its favourites.
+// A dialog that offers all output styles of the server. The one that is chosen joins its favourites.
 class StyleBrowserDialogController : public CModalDialog {
 public:
     StyleBrowserDialogController();

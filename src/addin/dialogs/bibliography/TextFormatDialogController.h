@@ -6,7 +6,7 @@
 class QCheckBox;
 class QComboBox;
 
-// Font, size, bold, italic and underline of a part of the bibliography's title.
+// A dialog that sets the font, size, bold, italic and underline of a part of the bibliography's title.
 class TextFormatDialogController : public CModalDialog {
 public:
     explicit TextFormatDialogController(const TextAttributes& attributes);

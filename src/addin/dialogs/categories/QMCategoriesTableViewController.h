@@ -6,8 +6,8 @@
 
 #include <optional>
 
-// The list of categories: the two automatic groups under one heading, the user's under another. References
-// are dropped onto a group, and a category is dragged to another place.
+// A widget, not a controller: the tree of categories, the two automatic groups under one heading, the user's
+// under another. References are dropped onto a group, and a category is dragged to another place.
 class QMCategoriesTableViewController : public QTreeWidget {
     Q_OBJECT
 

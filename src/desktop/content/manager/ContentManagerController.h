@@ -13,8 +13,9 @@ class QLineEdit;
 class QMKeyFriendlyTable;
 class QPushButton;
 
-// What the manager window and the picker both show: the list of one kind's files with its quick search,
-// categories, status line and information pane. It remembers the size and place of its window.
+// A widget, not a controller, that the manager window and the picker both show: the list of one kind's files
+// with its quick search, categories, status line and information pane. It remembers the size and place of its
+// window.
 class ContentManagerController : public QWidget {
     Q_OBJECT
 

@@ -6,8 +6,8 @@
 class QComboBox;
 class QMRefItemTable;
 
-// The Go To panel: finds text in one reference, field after field and round again. It searches the field
-// table of the window that was last in front, and remembers what it has found until the program ends.
+// A dialog, the Go To panel: finds text in one reference, field after field and round again. It searches the
+// field table of the window that was last in front, and remembers what it has found until the program ends.
 class QMGoToDialogController : public QDialog {
     Q_OBJECT
 

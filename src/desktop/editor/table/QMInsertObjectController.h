@@ -6,7 +6,8 @@
 
 class QLineEdit;
 
-// Asks for the file that is to become a reference's figure: the user types its path, or chooses it.
+// A dialog that asks for the file that is to become a reference's figure: the user types its path, or chooses
+// it.
 class QMInsertObjectController : public QDialog {
     Q_OBJECT
 

@@ -9,8 +9,8 @@ class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// The window in which a filter or a connection file is edited: the tree of its pages on the left, the chosen
-// page on the right. It owns its document, and closing it asks whether to save the changes.
+// A window, not a controller, in which a filter or a connection file is edited: the tree of its pages on the
+// left, the chosen page on the right. It owns its document, and closing it asks whether to save the changes.
 class QMFilterEditorController : public AppWindow {
     Q_OBJECT
 

@@ -8,8 +8,8 @@ class QPushButton;
 class QWebEngineProfile;
 class QWebEngineView;
 
-// The page at which the user signs in before full texts are looked for, in a window of its own. The cookies
-// that the page sets join those of every download.
+// A dialog that shows the page at which the user signs in before full texts are looked for, in a window of
+// its own. The cookies that the page sets join those of every download.
 class FindFullTextLoginController : public QDialog {
     Q_OBJECT
 

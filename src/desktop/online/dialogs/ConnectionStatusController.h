@@ -6,7 +6,7 @@ class COnlineSearchMgr;
 class QComboBox;
 class QPlainTextEdit;
 
-// The window that follows what online databases are asked, or the records that they send.
+// A window, not a controller, that follows what online databases are asked, or the records that they send.
 class ConnectionStatusController : public AppWindow {
 public:
     explicit ConnectionStatusController(const COnlineSearchMgr& manager);

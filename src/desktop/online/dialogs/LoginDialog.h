@@ -27,13 +27,13 @@ private:
     std::map<Credential, QLineEdit*> m_fields;
 };
 
-// Asks for those of the user name, the password and the group that a connection file lacks.
+// A dialog that asks for those of the user name, the password and the group that a connection file lacks.
 class QMRemotePasswordController : public LoginDialog {
 public:
     QMRemotePasswordController(QWidget* parent, const QString& connectionName, int neededCredentials);
 };
 
-// Asks for the user name and the password that a web server has demanded.
+// A dialog that asks for the user name and the password that a web server has demanded.
 class BasicAuthorizationController : public LoginDialog {
 public:
     BasicAuthorizationController(QWidget* parent, const QString& address, const QString& realm);

@@ -5,7 +5,7 @@
 class QCheckBox;
 class QLineEdit;
 
-// Tells how many references an online search has found, and asks which of them to retrieve.
+// A dialog that tells how many references an online search has found, and asks which of them to retrieve.
 class QMConfirmRemoteController : public QDialog {
 public:
     // The hits from 1 to `last` can be had.

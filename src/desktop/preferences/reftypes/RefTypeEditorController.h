@@ -12,8 +12,8 @@ class QComboBox;
 class QPushButton;
 class QTableWidget;
 
-// Renames reference types and their fields, beside the names of Generic, on a copy of the panel's table.
-// Generic itself is shown but never edited.
+// A dialog that renames reference types and their fields, beside the names of Generic, on a copy of the
+// panel's table. Generic itself is shown but never edited.
 class RefTypeEditorController : public QDialog {
     Q_OBJECT
 

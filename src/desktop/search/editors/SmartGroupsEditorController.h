@@ -5,7 +5,7 @@
 
 class SearchTableBaseController;
 
-// Names a smart group and edits its search.
+// A dialog that names a smart group and edits its search.
 class SmartGroupsEditorController : public GroupEditorDialog {
     Q_OBJECT
 

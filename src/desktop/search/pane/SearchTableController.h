@@ -5,7 +5,8 @@
 class CSearchController;
 class QLabel;
 
-// The search pane of a library window: the search rows, with a title, the scope and the Search button.
+// A widget, the search pane of a library window: the search rows, with a title, the scope and the Search
+// button.
 class SearchTableController : public SearchTableBaseController {
     Q_OBJECT
 

@@ -10,8 +10,8 @@ class QCheckBox;
 class QHBoxLayout;
 class QPushButton;
 
-// Edits a search: its rows, Match Case and Match Words, and the Options menu that saves and opens searches.
-// The search pane and the smart-group editor both are, or hold, one of these.
+// A widget, not a controller, that edits a search: its rows, Match Case and Match Words, and the Options menu
+// that saves and opens searches. The search pane and the smart-group editor both are, or hold, one of these.
 class SearchTableBaseController : public QWidget {
     Q_OBJECT
 

@@ -8,8 +8,8 @@
 
 class QComboBox;
 
-// Asks for up to three fields after which PDFs are to be named. The preferences keep them as a field
-// specification: their ids in decimal, each followed by a space.
+// A dialog that asks for up to three fields after which PDFs are to be named. The preferences keep them as a
+// field specification: their ids in decimal, each followed by a space.
 class PdfRenameOptionsDialogController : public QDialog {
     Q_OBJECT
 

@@ -4,7 +4,8 @@
 
 class QLineEdit;
 
-// Asks for a new name for one attached file, and stays open until it has a usable one. It renames nothing.
+// A dialog that asks for a new name for one attached file, and stays open until it has a usable one. It
+// renames nothing.
 class RenameAttachmentController : public QDialog {
     Q_OBJECT
 

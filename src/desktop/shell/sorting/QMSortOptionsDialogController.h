@@ -6,8 +6,8 @@
 
 class QComboBox;
 
-// Edits a sort specification: up to five keys, and the language by which texts compare. Modal to its parent's
-// window; read sortSpec() once it is accepted.
+// A dialog that edits a sort specification: up to five keys, and the language by which texts compare. Modal
+// to its parent's window; read sortSpec() once it is accepted.
 class QMSortOptionsDialogController : public QDialog {
     Q_OBJECT
 

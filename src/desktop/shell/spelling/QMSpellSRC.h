@@ -1,7 +1,8 @@
 #pragma once
 
-// Something whose text is checked block by block: a reference window, a list of references. It finds words
-// with Platform::SpellChecker and shows one by selecting it and calling SpellingPanel::showFor.
+// The interface of a spelling source (SRC), a target whose text is checked block by block: a reference
+// window, a list of references. It finds words with Platform::SpellChecker and shows one by selecting it and
+// calling SpellingPanel::showFor.
 class QMSpellSRC {
 public:
     // Stops being the target, locked or not.

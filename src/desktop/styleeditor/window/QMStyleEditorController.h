@@ -12,9 +12,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class StylePage;
 
-// The window in which an output style is edited: the tree of its topics on the left, the chosen page on the
-// right, and under it a preview of sample references in the style as it stands, which follows each edit. It
-// owns its document, and closing it asks whether to save the changes.
+// A window, not a controller, in which an output style is edited: the tree of its topics on the left, the
+// chosen page on the right, and under it a preview of sample references in the style as it stands, which
+// follows each edit. It owns its document, and closing it asks whether to save the changes.
 class QMStyleEditorController : public AppWindow {
     Q_OBJECT
 

@@ -7,8 +7,8 @@
 
 class QMProgressWindowController;
 
-// A subject bibliography as a document, for a file or for paper, a few terms at a step. Cancel in the
-// progress window ends the document after the terms written so far.
+// A progressive data source (DS) for printing: a subject bibliography as a document, for a file or for paper,
+// a few terms at a step. Cancel in the progress window ends the document after the terms written so far.
 class CProgressiveDS : public PrintStream::IDataSource {
 public:
     // The progress window may be null.

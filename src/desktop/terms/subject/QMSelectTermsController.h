@@ -13,8 +13,8 @@ class SubjectBibController;
 class SelectedTermsModel;
 struct termCriteria;
 
-// The second step: which of the gathered terms go into the subject bibliography. It shows those chosen before
-// as selected; OK chooses exactly the selected ones.
+// A dialog, the second step of a subject bibliography: which of the gathered terms go into the subject
+// bibliography. It shows those chosen before as selected; OK chooses exactly the selected ones.
 class QMSelectTermsController : public QDialog {
     Q_OBJECT
 

@@ -18,9 +18,10 @@ class QTabWidget;
 class StylePopup;
 class TemplateField;
 
-// The layout of a subject bibliography: its output style, the references' order, start and end, indent and
-// numbering, the look of the terms, and the page. It edits a copy; OK hands it to the controller with the
-// style chosen and marks the style as edited, and Cancel changes nothing, the style neither.
+// A dialog that sets the layout of a subject bibliography: its output style, the references' order, start and
+// end, indent and numbering, the look of the terms, and the page. It edits a copy; OK hands it to the
+// controller with the style chosen and marks the style as edited, and Cancel changes nothing, the style
+// neither.
 class QMSubjBibSetupController : public QDialog {
     Q_OBJECT
 

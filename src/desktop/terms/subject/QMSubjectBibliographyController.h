@@ -14,10 +14,10 @@ class SubjectBibController;
 class SubjectBibliographyPages;
 class SubjectBibliographyView;
 
-// The subject bibliography as it will print. Only the pages in view are formatted, so the whole of it can be
-// scrolled through as soon as the terms are gathered; changing the style or the layout starts it again. From
-// here it is printed, previewed and saved as RTF, HTML or text, each written anew from the same terms, a few
-// at a time.
+// A dialog that shows the subject bibliography as it will print. Only the pages in view are formatted, so the
+// whole of it can be scrolled through as soon as the terms are gathered; changing the style or the layout
+// starts it again. From here it is printed, previewed and saved as RTF, HTML or text, each written anew from
+// the same terms, a few at a time.
 class QMSubjectBibliographyController : public QDialog {
     Q_OBJECT
 

@@ -9,8 +9,9 @@ class QListWidget;
 class QPushButton;
 class SubjectBibController;
 
-// The first step of a subject bibliography: the fields whose texts become terms, and whether names and other
-// fields are split into their separate terms. OK stores the choice in the controller; Cancel nothing.
+// A dialog, the first step of a subject bibliography: the fields whose texts become terms, and whether names
+// and other fields are split into their separate terms. OK stores the choice in the controller; Cancel
+// nothing.
 class QMSubjectFieldsController : public QDialog {
     Q_OBJECT
 

@@ -3,8 +3,8 @@
 #include "desktop/tools/duplicates/CFindDuplicatesController.h"
 #include "desktop/tools/duplicates/DualRefItemViewsDialogBase.h"
 
-// One pair of duplicates: keep the left reference or the right one, with the edits made to it here, skip
-// the rest of the set, or stop.
+// A dialog that shows one pair of duplicates: keep the left reference or the right one, with the edits made
+// to it here, skip the rest of the set, or stop.
 class FindDuplicatesDialogController : public DualRefItemViewsDialogBase {
 public:
     FindDuplicatesDialogController(const DuplicatePair& pair, QWidget* parent);

@@ -11,8 +11,8 @@ class QPushButton;
 class QTabWidget;
 class StyledTextEntry;
 
-// Chooses one change of a field, or a move or copy from one field to another. OK stays disabled until the
-// choice makes sense.
+// A dialog, Change and Move Fields: chooses one change of a field, or a move or copy from one field to
+// another. OK stays disabled until the choice makes sense.
 class QMChangeMoveFieldsController : public QDialog {
 public:
     explicit QMChangeMoveFieldsController(QWidget* parent);

@@ -8,8 +8,9 @@
 class QLineEdit;
 class QPushButton;
 
-// Asks only for a name under which to save a style, filter or connection file, which always goes into the
-// user's folder of its kind: the folder that ships with the application never takes a changed file.
+// A dialog that asks only for a name under which to save a style, filter or connection file, which always
+// goes into the user's folder of its kind: the folder that ships with the application never takes a changed
+// file.
 //
 //     SaveAsController sheet(TraitsOf(ContentKind::Filter), path, window);
 //     if (sheet.exec() == QDialog::Accepted)

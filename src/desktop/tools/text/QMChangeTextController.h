@@ -10,8 +10,8 @@ class QLineEdit;
 class QPushButton;
 class StyledTextEntry;
 
-// Asks what to find in which field and what to put in its place. For the reference type, both texts must
-// name types, or the dialog stays open.
+// A dialog, Change Text: asks what to find in which field and what to put in its place. For the reference
+// type, both texts must name types, or the dialog stays open.
 class QMChangeTextController : public QDialog {
 public:
     explicit QMChangeTextController(QWidget* parent);

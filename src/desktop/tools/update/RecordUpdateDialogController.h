@@ -5,8 +5,9 @@
 
 class QPushButton;
 
-// The online reference on the left, the library's on the right, both read-only until the user edits the
-// library's or takes the online fields: all that differ, or those that are empty in the library.
+// A dialog that shows the online reference on the left, the library's on the right, both read-only until the
+// user edits the library's or takes the online fields: all that differ, or those that are empty in the
+// library.
 class RecordUpdateDialogController : public DualRefItemViewsDialogBase {
 public:
     RecordUpdateDialogController(const OfferedUpdate& offer, QWidget* parent);

@@ -1,4 +1,4 @@
-#include "desktop/web/ProxyAuthorizationController.h"
+#include "desktop/web/ProxyLoginDialog.h"
 
 #include "foundation/strings/LocalString.h"
 
@@ -7,8 +7,8 @@
 
 using Quillmark::IRemoteDatabase;
 
-ProxyAuthorizationController::ProxyAuthorizationController(QWidget* parent, const QString& address,
-                                                           const QString& realm, const QString& user)
+ProxyLoginDialog::ProxyLoginDialog(QWidget* parent, const QString& address, const QString& realm,
+                                   const QString& user)
     : LoginDialog(parent, qLocalString("Proxy Server"), qLocalString("IDS_PROXY_EXPLANATION"))
 {
     addFact("Proxy:", address);
@@ -19,10 +19,10 @@ ProxyAuthorizationController::ProxyAuthorizationController(QWidget* parent, cons
         field->setText(user);
 }
 
-bool ProxyAuthorizationController::Ask(const QString& realm, const QString& address, int, QString& user,
-                                       QString& password, bool& remember)
+bool ProxyLoginDialog::Ask(const QString& realm, const QString& address, int, QString& user,
+                           QString& password, bool& remember)
 {
-    ProxyAuthorizationController dialog(QApplication::activeWindow(), address, realm, user);
+    ProxyLoginDialog dialog(QApplication::activeWindow(), address, realm, user);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     user = QString::fromStdString(dialog.text(IRemoteDatabase::UserName));

@@ -3,10 +3,9 @@
 #include "desktop/online/dialogs/LoginDialog.h"
 
 // Asks for the user name and the password that the HTTP proxy has demanded.
-class ProxyAuthorizationController : public LoginDialog {
+class ProxyLoginDialog : public LoginDialog {
 public:
-    ProxyAuthorizationController(QWidget* parent, const QString& address, const QString& realm,
-                                 const QString& user);
+    ProxyLoginDialog(QWidget* parent, const QString& address, const QString& realm, const QString& user);
 
     // The prompt of the web services: true, with the entries, when the user confirms.
     // The credentials that it was given are kept.
