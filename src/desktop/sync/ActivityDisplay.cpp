@@ -5,6 +5,7 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/strings/WordForms.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
 
@@ -115,28 +116,41 @@ std::wstring ActivityDisplay::Sentence(const SyncActivity& activity)
     }
 }
 
-std::optional<IDatabaseSync::SyncInfo> ActivityDisplay::itemOf(const SyncActivity& activity) const
+std::vector<ActivityLine> ActivityLine::Of(const std::vector<SyncActivity>& entries)
+{
+    constexpr std::uint64_t kMinute = 60'000;
+    std::vector<ActivityLine> lines;
+    for (const SyncActivity& entry : entries) {
+        const SyncActivity* last =
+            lines.empty() || lines.back().guids.empty() ? nullptr : &lines.back().activity;
+        const bool continues = last && !entry.objectGuid.empty() && last->userName == entry.userName &&
+                               last->type == entry.type && last->action == entry.action &&
+                               last->date / kMinute == entry.date / kMinute;
+        if (continues)
+            lines.back().activity.count += entry.count;
+        else
+            lines.push_back({entry, {}, {}});
+        if (!entry.objectGuid.empty())
+            lines.back().guids.push_back(entry.objectGuid);
+        if (!entry.name.empty())
+            lines.back().names.push_back(entry.name);
+    }
+    return lines;
+}
+
+std::optional<IDatabaseSync::SyncInfo> ActivityDisplay::itemOf(unsigned type, const std::string& guid) const
 {
     CBasePtr<IDatabaseSync> sync;
     CBasePtr<IDatabaseSync::ISyncItem> item;
-    if (activity.objectGuid.empty() ||
-        GetSyncService()->GetDatabaseSync(*m_library.getUserDatabase(), sync) != Status::Ok ||
-        sync->GetItemByGuid(activity.objectGuid, item) != Status::Ok || !item ||
+    if (guid.empty() || GetSyncService()->GetDatabaseSync(*m_library.getUserDatabase(), sync) != Status::Ok ||
+        sync->GetItemByGuid(guid, item) != Status::Ok || !item ||
         (item->GetSyncInfo().state & IDatabaseSync::kDeleted))
         return std::nullopt;
     const IDatabaseSync::SyncInfo& info = item->GetSyncInfo();
     const bool group = info.kind == IDatabaseSync::kGroup || info.kind == IDatabaseSync::kGroupSet;
-    if (group != ((activity.type & kGroupTypes) != 0))
+    if (group != ((type & kGroupTypes) != 0))
         return std::nullopt;
     return info;
-}
-
-CBasePtr<OVServices::IRecordList> ActivityDisplay::recordsOf(const IDatabaseSync::SyncInfo& item) const
-{
-    RecordId id;
-    if (m_library.getUserDatabase()->GetRecordID(item.record, id) != Status::Ok)
-        return nullptr;
-    return GetDatabaseService()->CreateRecordList(std::span(&id, 1));
 }
 
 std::wstring ActivityDisplay::goneNote(const SyncActivity& activity)
@@ -154,40 +168,70 @@ std::wstring ActivityDisplay::goneNote(const SyncActivity& activity)
     return {};
 }
 
-bool ActivityDisplay::canShow(const SyncActivity& activity) const
+bool ActivityDisplay::tell(const std::wstring& note, bool act) const
 {
-    // An entry that names no object has nothing to show, nor anything to say has gone.
-    if (activity.objectGuid.empty() || !(activity.type & (kGroupTypes | kReferenceTypes)))
-        return false;
-    const auto item = itemOf(activity);
-    return (item && (item->kind == IDatabaseSync::kGroup || item->kind == IDatabaseSync::kGroupSet ||
-                     recordsOf(*item))) ||
-           !goneNote(activity).empty();
-}
-
-bool ActivityDisplay::show(const SyncActivity& activity) const
-{
-    if (!canShow(activity))
-        return false;
-    auto* groups = m_library.providers().find<ILibraryGroups>();
-    const auto item = itemOf(activity);
-    if (item && groups) {
-        if (item->kind == IDatabaseSync::kGroup || item->kind == IDatabaseSync::kGroupSet)
-            return groups->selectGroup(item->id);
-        if (const auto records = recordsOf(*item)) {
-            // References moved to the Trash are shown there, among the others.
-            if ((activity.action & kTrashed) && groups->selectGroup(kTrashId)) {
-                m_library.messages().Send(DisplayGroup{.records = groups->recordsOf(kTrashId),
-                                                       .selection = RecordSelection::Given,
-                                                       .selected = records});
-                return true;
-            }
-            return groups->postAutoGroup(GroupKind::SearchResults, *records);
-        }
-    }
-    const std::wstring note = goneNote(activity);
     if (note.empty())
         return false;
-    PresentAlert({.kind = Alert::Kind::Information, .text = note, .parent = m_library.window()});
+    if (act)
+        PresentAlert({.kind = Alert::Kind::Information, .text = note, .parent = m_library.window()});
+    return true;
+}
+
+bool ActivityDisplay::reach(const ActivityLine& line, bool act) const
+{
+    // A line that names no object has nothing to show, nor anything to say has gone.
+    if (line.guids.empty())
+        return false;
+    if (line.activity.type & kGroupTypes)
+        return reachGroup(line, act);
+    if (line.activity.type & kReferenceTypes)
+        return reachReferences(line, act);
+    return false;
+}
+
+bool ActivityDisplay::reachGroup(const ActivityLine& line, bool act) const
+{
+    if (const auto item = itemOf(line.activity.type, line.guids.front())) {
+        auto* groups = m_library.providers().find<ILibraryGroups>();
+        return groups && (!act || groups->selectGroup(item->id));
+    }
+    if (line.names.size() < 2)
+        return tell(goneNote(line.activity), act);
+    std::wstring names;
+    for (const std::string& name : line.names)
+        names += L"\n" + Common::UTF8ToWide(name);
+    const std::wstring kinds = wLocalString(line.activity.type & kSet ? "Group Sets" : "Groups");
+    return tell(wLocalString("The following %1 have been deleted:", kinds) + L"\n" + names, act);
+}
+
+bool ActivityDisplay::reachReferences(const ActivityLine& line, bool act) const
+{
+    std::vector<RecordId> found;
+    for (const std::string& guid : line.guids) {
+        RecordId id;
+        if (const auto item = itemOf(line.activity.type, guid);
+            item && m_library.getUserDatabase()->GetRecordID(item->record, id) == Status::Ok)
+            found.push_back(id);
+    }
+    auto* groups = m_library.providers().find<ILibraryGroups>();
+    if (found.empty() || !groups)
+        return tell(goneNote(line.activity), act);
+    if (!act)
+        return true;
+    // Of a reference's files, each is an object of its own.
+    std::vector<RecordId> records = found;
+    std::ranges::sort(records);
+    records.erase(std::ranges::unique(records).begin(), records.end());
+    const auto list = GetDatabaseService()->CreateRecordList(records);
+    // References moved to the Trash are shown there, among the others.
+    if ((line.activity.action & kTrashed) && groups->selectGroup(kTrashId))
+        m_library.messages().Send(DisplayGroup{
+            .records = groups->recordsOf(kTrashId), .selection = RecordSelection::Given, .selected = list});
+    else if (!groups->postAutoGroup(GroupKind::SearchResults, *list))
+        return false;
+    if ((line.activity.type & (kFigure | kFile)) && found.size() < line.guids.size())
+        tell(wLocalString("Some of the attachments have since been deleted. You are viewing the most up to "
+                          "date set of references and attachments."),
+             true);
     return true;
 }

@@ -62,7 +62,7 @@ QString ActivityPopover::Header(std::uint64_t milliseconds)
 ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities,
                                  const ActivityDisplay* display, QWidget* parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint),
-      m_activities(std::move(activities)),
+      m_lines(ActivityLine::Of(activities)),
       m_display(display),
       m_list(new QTreeWidget)
 {
@@ -80,8 +80,8 @@ ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities
     // header. A rule parts each block with a header from the one above.
     QString blockTime = Header(0);
     bool firstHeader = true;
-    for (std::size_t index = 0; index < m_activities.size(); ++index) {
-        const Quillmark::SyncActivity& activity = m_activities[index];
+    for (std::size_t index = 0; index < m_lines.size(); ++index) {
+        const Quillmark::SyncActivity& activity = m_lines[index].activity;
         if (const QString time = Header(activity.date); time != blockTime) {
             if (!std::exchange(firstHeader, false)) {
                 auto* spacer = new QTreeWidgetItem(m_list);
@@ -98,7 +98,7 @@ ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities
         const std::wstring sentence = ActivityDisplay::Sentence(activity);
         QTreeWidgetItem* const line = AddRow(
             *m_list, sentence.empty() ? qLocalString("Format Error") : QString::fromStdWString(sentence),
-            !m_display || !m_display->canShow(activity));
+            !m_display || !m_display->canShow(m_lines[index]));
         line->setIcon(0, LoadIcon(IconOf(activity.type)));
         line->setData(0, Qt::UserRole, static_cast<qulonglong>(index));
     }
@@ -142,6 +142,6 @@ void ActivityPopover::choose(QTreeWidgetItem* line)
     const QVariant index = line ? line->data(0, Qt::UserRole) : QVariant();
     if (!m_display || !index.isValid() || !(line->flags() & Qt::ItemIsSelectable))
         return;
-    if (m_display->show(m_activities.at(index.toULongLong())))
+    if (m_display->show(m_lines.at(index.toULongLong())))
         close();
 }

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "services/ISyncService.h"
+#include "desktop/sync/ActivityDisplay.h"
 
 #include <QFrame>
 
 #include <string_view>
 
-class ActivityDisplay;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 // What the people of the library's online account did, as the last sync read it, newest first: in blocks
-// under the time of their entries, one line for each entry with an icon for its kind of object. Choosing a
-// line shows what it is about, and closes the popover; a line with nothing to show is greyed.
+// under the time of their entries, one line for each change (ActivityLine) with an icon for its kind of
+// object. Choosing a line shows what it is about, and closes the popover; a line with nothing to show is
+// greyed.
 class ActivityPopover : public QFrame {
     Q_OBJECT
 
@@ -35,7 +35,7 @@ public:
     void choose(QTreeWidgetItem* line);
 
 private:
-    std::vector<Quillmark::SyncActivity> m_activities;
+    std::vector<ActivityLine> m_lines;
     const ActivityDisplay* m_display;
     QTreeWidget* m_list;
 };

@@ -8,6 +8,7 @@
 #include "desktop/sync/SyncAccount.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
 #include "support/Mnemonics.h"
 #include "support/NextDialog.h"
 #include "support/application/ApplicationTest.h"
@@ -87,6 +88,15 @@ void Invite(ShareLibraryController& dialog, const std::wstring& addresses)
     ASSERT_TRUE(invite->isEnabled());
     ASSERT_TRUE(invite->isDefault());
     invite->click();
+}
+
+// The first line of the popover that says `part`; none when none does.
+QTreeWidgetItem* LineOf(const ActivityPopover& shown, const QString& part)
+{
+    for (int row = 0; row < shown.list().topLevelItemCount(); ++row)
+        if (shown.list().topLevelItem(row)->text(0).contains(part))
+            return shown.list().topLevelItem(row);
+    return nullptr;
 }
 
 // The invited account takes up what is shared with it, as its owner's computer would by listing it.
@@ -375,16 +385,10 @@ TEST_F(SharingTest, AnActivityLineShowsItsGroupOrReferencesOrSaysTheyHaveGone)
         auto popovers = window.window()->findChildren<ActivityPopover*>();
         return popovers.isEmpty() ? nullptr : popovers.back();
     };
-    const auto line = [](ActivityPopover& shown, const QString& part) -> QTreeWidgetItem* {
-        for (int row = 0; row < shown.list().topLevelItemCount(); ++row)
-            if (shown.list().topLevelItem(row)->text(0).contains(part))
-                return shown.list().topLevelItem(row);
-        return nullptr;
-    };
 
     ActivityPopover* shown = popover();
     ASSERT_NE(shown, nullptr);
-    QTreeWidgetItem* group = line(*shown, "Methods");
+    QTreeWidgetItem* group = LineOf(*shown, "Methods");
     ASSERT_NE(group, nullptr);
     EXPECT_TRUE(group->flags() & Qt::ItemIsSelectable);
     ASSERT_TRUE(groups->selectGroup(kAllReferencesId));
@@ -392,27 +396,79 @@ TEST_F(SharingTest, AnActivityLineShowsItsGroupOrReferencesOrSaysTheyHaveGone)
     EXPECT_EQ(groups->currentGroup().id, id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isVisible(); }));
 
+    // Both references came in one sync: one line tells of them, and shows them both.
     shown = popover();
-    QTreeWidgetItem* reference = line(*shown, "added 1 new reference");
-    ASSERT_NE(reference, nullptr);
-    shown->choose(reference);
+    QTreeWidgetItem* references = LineOf(*shown, "added 2 new references");
+    ASSERT_NE(references, nullptr);
+    shown->choose(references);
     EXPECT_EQ(groups->currentGroup().kind, GroupKind::SearchResults);
-    EXPECT_EQ(window.shownCount(), 1);
+    EXPECT_EQ(window.shownCount(), 2);
 
     ASSERT_TRUE(groups->deleteGroup(id));
     shown = popover();
     alerts.answer(L"OK");
-    shown->choose(line(*shown, "Methods"));
+    shown->choose(LineOf(*shown, "Methods"));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"This Group has since been deleted"));
 
     // An entry that names no object is neither shown nor said to have gone.
     const ActivityDisplay display(window);
     for (const unsigned type : {1u, 8u}) {
-        const Quillmark::SyncActivity nameless{.userName = "ann", .type = type, .action = 1, .count = 1};
+        const ActivityLine nameless{.activity = {.userName = "ann", .type = type, .action = 1, .count = 1}};
         EXPECT_FALSE(display.canShow(nameless)) << type;
         EXPECT_FALSE(display.show(nameless)) << type;
     }
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
+TEST_F(SharingTest, ALineOfAttachmentsSaysWhenSomeOfThemHaveGone)
+{
+    const std::vector<QMRecord> one{MakeRecord({{Field::Title, L"One"}})};
+    const auto ids = IdsOf(*library.addAll(one));
+    for (const char* name : {"one.pdf", "two.pdf"})
+        library.attach(ids[0], library.folder().write(name, "%PDF-1.4 " + std::string(name)));
+    library.close();
+    launch({library.path()});
+    ILibraryWindow& window = *documents().frontDocument();
+    alerts.answer(L"No"); // No backup.
+    sync(window);
+    // The second file goes.
+    QMRecord record = RecordOf(ids[0]);
+    const std::wstring links(record.GetField(Field::FileAttachments).text());
+    record.SetField(Field::FileAttachments, CStyledString(links.substr(0, links.find(L'\r'))));
+    StoreXML(*window.getUserDatabase(), ids[0], record, false);
+
+    ASSERT_TRUE(run("file.activityFeed", window.window()));
+    auto* shown = window.window()->findChildren<ActivityPopover*>().back();
+    QTreeWidgetItem* files = LineOf(*shown, "added 2 attachments");
+    ASSERT_NE(files, nullptr);
+    alerts.answer(L"OK");
+    shown->choose(files);
+    EXPECT_EQ(window.shownCount(), 1);
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(testing::StartsWith(L"Some of the attachments have since been")));
+}
+
+TEST_F(SharingTest, ALineOfGroupsDeletedTogetherNamesThemAll)
+{
+    ILibraryWindow& window = launchSynced();
+    auto* groups = window.providers().find<ILibraryGroups>();
+    const std::vector<std::string> ids{groups->postGroup(L"Methods", nullptr),
+                                       groups->postGroup(L"Results", nullptr)};
+    sync(window);
+    for (const std::string& id : ids)
+        ASSERT_TRUE(groups->deleteGroup(id));
+    sync(window);
+    ASSERT_TRUE(run("file.activityFeed", window.window()));
+    auto* shown = window.window()->findChildren<ActivityPopover*>().back();
+    QTreeWidgetItem* deleted = LineOf(*shown, "deleted 2 Groups");
+    ASSERT_NE(deleted, nullptr);
+    EXPECT_TRUE(deleted->flags() & Qt::ItemIsSelectable);
+    alerts.answer(L"OK");
+    shown->choose(deleted);
+    const auto told = alerts.takeTexts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_THAT(told.front(), testing::StartsWith(L"The following Groups have been deleted:\n\n"));
+    EXPECT_THAT(told.front(), testing::AllOf(HasSubstr(L"\nMethods"), HasSubstr(L"\nResults")));
 }
 
 TEST(SharedGroupsText, ReadsBackWhatItWroteAndSkipsBrokenRecords)

@@ -1310,17 +1310,26 @@ TEST_F(SyncTest, TheActivityTellsWhatTheOnlineFeedSays)
     auto* popover = library.window()->findChild<ActivityPopover*>();
     ASSERT_NE(popover, nullptr);
     const QStringList lines = LinesOf(*popover);
-    // Each entry under the header of its time, newest first; a rule above every header but the first.
+    // Each entry under the header of its time, newest first; a rule above every header but the first. The two
+    // new references, in a row, are one line.
     QStringList wanted;
     QString time = ActivityPopover::Header(0);
-    for (const Quillmark::SyncActivity& entry : feed) {
+    for (std::size_t index = 0; index < feed.size(); ++index) {
+        const Quillmark::SyncActivity& entry = feed[index];
         if (ActivityPopover::Header(entry.date) != time) {
             if (time != ActivityPopover::Header(0))
                 wanted << "(rule)";
             time = ActivityPopover::Header(entry.date);
             wanted << time;
         }
-        wanted << expected.at({entry.type, entry.action});
+        const bool continues = index > 0 && feed[index - 1].type == entry.type &&
+                               feed[index - 1].action == entry.action &&
+                               ActivityPopover::Header(feed[index - 1].date) == time;
+        if (entry.type == 1 && entry.action == 1)
+            wanted << (continues ? (wanted.removeLast(), "reader@example.invalid added 2 new references")
+                                 : expected.at({1, 1}));
+        else if (!continues)
+            wanted << expected.at({entry.type, entry.action});
     }
     EXPECT_EQ(lines.join('|').toStdString(), wanted.join('|').toStdString());
     ASSERT_FALSE(lines.isEmpty());
