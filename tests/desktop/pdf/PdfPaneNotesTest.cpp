@@ -1,5 +1,6 @@
 #include "desktop/pdf/PdfDocumentCache.h"
 #include "desktop/pdf/annotations/NoteLayer.h"
+#include "desktop/pdf/annotations/NoteWindow.h"
 #include "desktop/pdf/pane/PdfPaneView.h"
 #include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/pdf/view/PdfView.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTextEdit>
@@ -599,4 +601,24 @@ TEST_F(PdfPaneNotesTest, TabReachesTheNotesToolsAndTheNotes)
     EXPECT_THAT(stops, testing::IsSupersetOf({"Highlight", "Line", "notes"}));
     EXPECT_EQ(stops.back(), "notes");
     EXPECT_EQ(QApplication::focusWidget(), &pane.pdfView());
+}
+
+// The library window's Close key counts too while a note's window is in front: the note's own closes the note
+// and leaves the library open.
+TEST_F(PdfPaneNotesTest, TheCloseKeyClosesTheNoteWindowInFrontAndNotTheLibrary)
+{
+    open(false, {"First thought"});
+    select(0);
+    const std::shared_ptr<PdfNote> sticky = layer().notes()->notes(0).at(0);
+    layer().setActiveNote(sticky);
+    layer().editActiveNote();
+    NoteWindow* window = layer().noteWindow(sticky.get());
+    ASSERT_NE(window, nullptr);
+    activate(window);
+    EXPECT_EQ(window->closeAction()->text(), "Close Sticky Note");
+    QTest::keySequence(window->textEdit(), QKeySequence::Close);
+    settle();
+    EXPECT_EQ(layer().noteWindow(sticky.get()), nullptr);
+    EXPECT_TRUE(library->window()->isVisible());
+    EXPECT_EQ(sticky->string(), "First thought");
 }

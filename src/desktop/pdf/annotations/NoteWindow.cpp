@@ -4,7 +4,10 @@
 #include "widgets/Look.h"
 #include "widgets/frames/WindowFrame.h"
 
+#include <QAction>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -21,6 +24,20 @@ NoteWindow::NoteWindow(NoteDocument& document, std::shared_ptr<PdfNote> note, bo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_text);
     m_text->setReadOnly(readOnly);
+    // The Close key closes the note rather than the library window beneath it, which would take it too
+    // while the note is in front.
+    m_closeNote = new QAction(Common::qLocalString("Close Sticky Note"), this);
+    m_closeNote->setShortcut(QKeySequence::Close);
+    connect(m_closeNote, &QAction::triggered, this, &QWidget::close);
+    m_text->installEventFilter(this);
+    m_text->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_text, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = m_text->createStandardContextMenu(at);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        menu->addAction(m_closeNote);
+        menu->popup(m_text->viewport()->mapToGlobal(at));
+    });
     QPalette colours = m_text->palette();
     if (const QColor color = m_note->data().color; color.isValid() && color.alpha() > 0) {
         const QColor paper = color.lighter(160); // a tint of the note's colour, though black stays black
@@ -39,6 +56,18 @@ NoteWindow::NoteWindow(NoteDocument& document, std::shared_ptr<PdfNote> note, bo
         if (m_text->toPlainText() != m_note->string())
             refresh();
     });
+}
+
+bool NoteWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool isKey = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if (watched == m_text && isKey && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Close)) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            m_closeNote->trigger();
+        return event->type() == QEvent::KeyPress;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void NoteWindow::refresh()

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QPlainTextEdit;
 
 // A small window with the text of one note. Only typing changes the note: its text and its date, as one
@@ -16,10 +17,15 @@ public:
 
     const PdfNote* note() const { return m_note.get(); }
     QPlainTextEdit* textEdit() const { return m_text; }
+    // "Close Sticky Note": the Close key, and the text's context menu.
+    QAction* closeAction() const { return m_closeNote; }
     // Shows the note's text as it is now, without changing the note.
     void refresh();
     // Takes the keyboard with all the text selected, so that typing replaces it.
     void typeOverText();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void typed();
@@ -27,5 +33,6 @@ private:
     NoteDocument& m_document;
     std::shared_ptr<PdfNote> m_note;
     QPlainTextEdit* m_text;
+    QAction* m_closeNote;
     bool m_changing = false;
 };
