@@ -146,6 +146,7 @@ void NoteLayer::setToolMode(Tool tool)
         m_selectionPage = -1;
     }
     m_tool = tool;
+    m_view.updateCursor();
     emit toolChanged();
 }
 
@@ -167,6 +168,7 @@ void NoteLayer::chooseTool(std::optional<NoteKind> kind)
     }
     m_kind = *kind;
     setToolMode(Tool::Note);
+    m_view.updateCursor(); // the note tool may have been on already, for another kind
     emit toolChanged();
 }
 

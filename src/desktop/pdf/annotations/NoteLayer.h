@@ -99,6 +99,8 @@ public:
     bool mouseRelease(const PdfPointer& pointer) override;
     bool mouseDoubleClick(const PdfPointer& pointer) override;
     bool keyPress(QKeyEvent* event) override;
+    // A sticky note's text; the select tool shows no link's.
+    std::optional<QString> toolTip(const PdfPointer& pointer) const override;
     void documentChanged() override;
 
 protected:

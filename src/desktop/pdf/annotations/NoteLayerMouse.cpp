@@ -630,6 +630,16 @@ bool NoteLayer::keyPress(QKeyEvent* event)
     return false;
 }
 
+std::optional<QString> NoteLayer::toolTip(const PdfPointer& pointer) const
+{
+    if (const std::shared_ptr<PdfNote> note = pointer.page >= 0 ? pick(pointer) : nullptr;
+        note && note->kind() == NoteKind::Text)
+        return note->string();
+    if (m_tool == Tool::Select)
+        return QString();
+    return std::nullopt;
+}
+
 // Cursors
 
 bool NoteLayer::setCursorFor(const PdfPointer& pointer)

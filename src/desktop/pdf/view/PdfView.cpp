@@ -1,14 +1,17 @@
 #include "desktop/pdf/view/PdfView.h"
 
 #include "desktop/pdf/view/PdfDocument.h"
+#include "foundation/strings/LocalString.h"
 #include "widgets/urls/QMURL.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 
 #include <poppler-qt6.h>
 
@@ -590,6 +593,17 @@ void PdfView::mouseMoveEvent(QMouseEvent* event)
     setCursorFor(pointer);
 }
 
+void PdfView::updateCursor()
+{
+    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    if (m_grab || m_selecting || !viewport()->rect().contains(at) ||
+        QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    QMouseEvent move(QEvent::MouseMove, at, viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     QGuiApplication::keyboardModifiers());
+    mouseMoveEvent(&move);
+}
+
 void PdfView::mouseReleaseEvent(QMouseEvent* event)
 {
     const PdfPointer pointer = pointerAt(event->position(), event);
@@ -669,6 +683,28 @@ void PdfView::wheelEvent(QWheelEvent* event)
         updateCurrentPage();
     }
     event->accept();
+}
+
+bool PdfView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !m_document)
+        return QAbstractScrollArea::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const PdfPointer pointer = pointerAt(help->pos());
+    std::optional<QString> tip;
+    for (auto layer = m_layers.rbegin(); layer != m_layers.rend() && !tip; ++layer)
+        tip = (*layer)->toolTip(pointer);
+    if (!tip) {
+        const Link* link = linkAt(pointer);
+        tip = !link             ? QString()
+              : link->page >= 0 ? Common::qLocalString("Page %1").arg(link->page + 1)
+                                : link->url.toDisplayString();
+    }
+    if (tip->isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), *tip, viewport());
+    return true;
 }
 
 void PdfView::changeEvent(QEvent* event)

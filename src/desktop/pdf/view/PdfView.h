@@ -73,6 +73,9 @@ public:
     PdfPointer pointerAt(QPointF viewportPoint, QMouseEvent* event = nullptr) const;
     // Repaints only that rectangle of the page (page space; an empty one is the whole page).
     void updatePage(int page, const QRectF& rect = {});
+    // Sets the cursor for where the mouse stands, as a move there would, after what a press does there has
+    // changed without the mouse moving, as when a tool is chosen.
+    void updateCursor();
 
     // Not owned; the last added sees events first and draws last.
     void addLayer(PdfViewLayer* layer);
@@ -101,6 +104,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QPointF>
+#include <QString>
 #include <QTransform>
+
+#include <optional>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -33,6 +36,8 @@ public:
     virtual bool mouseRelease(const PdfPointer&) { return false; }
     virtual bool mouseDoubleClick(const PdfPointer&) { return false; }
     virtual bool keyPress(QKeyEvent*) { return false; }
+    // The tip for what is under the mouse: an empty text shows none, and no text leaves it to the view.
+    virtual std::optional<QString> toolTip(const PdfPointer&) const { return std::nullopt; }
     // The view shows another document, or none.
     virtual void documentChanged() {}
 };

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -414,6 +415,65 @@ TEST_F(NoteLayerTest, TheCursorShowsWhatAPressWouldDo)
     EXPECT_EQ(cursorAt(blank).shape(), Qt::OpenHandCursor);
     layer.setToolMode(NoteLayer::Tool::Select);
     EXPECT_EQ(cursorAt(blank).shape(), Qt::CrossCursor);
+}
+
+// A tool chosen with the keys, the mouse standing still over the page, shows its cursor at once.
+TEST_F(NoteLayerTest, TheCursorFollowsTheToolWithoutTheMouseMoving)
+{
+    const QPoint blank = view.viewport()->mapToGlobal(at(0, {300, 200}));
+    QCursor::setPos(blank);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == blank; }));
+    layer.chooseTool(NoteKind::Square);
+    const QImage square = view.viewport()->cursor().pixmap().toImage();
+    EXPECT_EQ(view.viewport()->cursor().shape(), Qt::BitmapCursor);
+    layer.chooseTool(NoteKind::Circle);
+    EXPECT_NE(view.viewport()->cursor().pixmap().toImage(), square) << "the note tool's other kind";
+    layer.setToolMode(NoteLayer::Tool::Select);
+    EXPECT_EQ(view.viewport()->cursor().shape(), Qt::CrossCursor);
+    layer.chooseTool(std::nullopt);
+    EXPECT_EQ(view.viewport()->cursor().shape(), Qt::OpenHandCursor);
+}
+
+// A sticky note tells its text, and a link where it goes, except to the select tool, whose press there
+// draws a rectangle.
+TEST_F(NoteLayerTest, RestingOnAStickyNoteOrALinkTellsWhatItHolds)
+{
+    show(TestPdf{.pages = {"One", "Links"},
+                 .notes = {"Call the author"},
+                 .links = {"#1", "https://example.org/paper"}});
+    // Page and point.
+    const std::pair<int, QPointF> sticky{0, {40, 720}}, toPage{1, {100, 709}}, toWeb{1, {100, 689}},
+        blank{1, {400, 300}};
+    const auto tipAt = [&](std::pair<int, QPointF> point) {
+        QToolTip::hideText(); // it fades
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        view.showPageRect(point.first, {point.second, QSizeF(1, 1)});
+        const QPoint place = at(point.first, point.second);
+        QHelpEvent help(QEvent::ToolTip, place, view.viewport()->mapToGlobal(place));
+        QApplication::sendEvent(view.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    struct Case {
+        NoteLayer::Tool tool;
+        bool hidden;
+        std::pair<int, QPointF> point;
+        QString tip;
+    };
+    for (const auto& [tool, hidden, point, tip] : std::vector<Case>{
+             {NoteLayer::Tool::Text, false, sticky, "Call the author"},
+             {NoteLayer::Tool::Text, false, toPage, "Page 1"},
+             {NoteLayer::Tool::Text, false, toWeb, "https://example.org/paper"},
+             {NoteLayer::Tool::Text, false, blank, ""},
+             {NoteLayer::Tool::Move, false, toWeb, "https://example.org/paper"},
+             {NoteLayer::Tool::Select, false, toWeb, ""},
+             {NoteLayer::Tool::Select, false, sticky, "Call the author"},
+             {NoteLayer::Tool::Text, true, sticky, ""},
+         }) {
+        layer.setToolMode(tool);
+        layer.setHideNotes(hidden);
+        EXPECT_EQ(tipAt(point), tip) << int(tool) << hidden << point.first << point.second.y();
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(NoteLayerTest, ALineRunsFromWhereItIsPressedToWhereItIsLetGo)
