@@ -18,7 +18,7 @@ void NoteLayer::paintPage(QPainter& painter, int page, const QTransform& pageToV
     if (!m_hideNotes) {
         for (const std::shared_ptr<PdfNote>& note : m_notes->notes(page))
             if (note != edited || !m_editor)
-                note->paint(painter);
+                note->paint(painter, note == active);
         if (active && !m_editor && m_notes->pageOf(active.get()) == page)
             active->paintSelectionHighlight(painter, scale(), m_view.hasFocus());
     }

@@ -544,7 +544,7 @@ QColor PdfNote::iconLines(const QColor& fill)
     return QColor::fromRgbF(grey, grey, grey);
 }
 
-void PdfNote::paint(QPainter& painter) const
+void PdfNote::paint(QPainter& painter, bool active) const
 {
     if (!m_data.shouldDisplay)
         return;
@@ -586,8 +586,19 @@ void PdfNote::paint(QPainter& painter) const
         QPen pen = borderPen(d, d.color);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
+        const QList<QPolygonF> paths = pagePaths();
+        if (active) { // two units below, blurred by about as much
+            for (const auto& [spread, alpha] : {std::pair{4.0, 28}, std::pair{2.0, 40}}) {
+                QPen shadow = pen;
+                shadow.setColor(QColor(0, 0, 0, alpha));
+                shadow.setWidthF(pen.widthF() + spread);
+                painter.setPen(shadow);
+                for (const QPolygonF& path : paths)
+                    painter.drawPolyline(path.translated(0, -2));
+            }
+        }
         painter.setPen(pen);
-        for (const QPolygonF& path : pagePaths())
+        for (const QPolygonF& path : paths)
             painter.drawPolyline(path);
         break;
     }

@@ -125,8 +125,9 @@ public:
     // The author, when the user wants it said, and the time.
     void registerUserName();
 
-    // In page space: the painter maps page space to the device.
-    void paint(QPainter& painter) const;
+    // In page space: the painter maps page space to the device. The chosen (active) ink note stands out by a
+    // soft shadow beneath its strokes.
+    void paint(QPainter& painter, bool active = false) const;
     // The lines of a sticky note's icon on its colour: dark, or light on a dark colour, so that a black, blue
     // or purple note shows them too. The file's appearance of the note draws them so as well.
     static QColor iconLines(const QColor& fill);

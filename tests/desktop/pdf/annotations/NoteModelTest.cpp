@@ -4,6 +4,8 @@
 #include "platform/settings/PreferenceDomain.h"
 
 #include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -50,6 +52,27 @@ TEST(PdfNote, HitTestsAndRepaintsByItsShape)
     EXPECT_TRUE(highlight->hitTest({10, 105}));
     EXPECT_FALSE(highlight->hitTest({10, 95})) << "between its lines";
     EXPECT_EQ(highlight->displayRect().top(), 80 - 0.03 * 30);
+}
+
+// The chosen ink note has a shadow beneath its strokes; the others, and the copies and prints, have none.
+TEST(PdfNote, TheChosenInkNoteStandsOutByItsShadow)
+{
+    NoteSettings::registerDefaults();
+    auto ink = PdfNote::fromPaths({QPolygonF(QList<QPointF>{{10, 10}, {50, 10}})});
+    ink->setLineWidth(1);
+    const auto alphaBelowTheStroke = [&](bool active) {
+        QImage image(60, 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setTransform(QTransform(1, 0, 0, -1, 0, 20)); // page space, y up
+        ink->paint(painter, active);
+        painter.end();
+        return std::pair{qAlpha(image.pixel(30, 20 - 8)), qAlpha(image.pixel(30, 20 - 13))};
+    };
+    const auto [belowActive, aboveActive] = alphaBelowTheStroke(true);
+    EXPECT_GT(belowActive, 0) << "two units below";
+    EXPECT_EQ(aboveActive, 0);
+    EXPECT_EQ(alphaBelowTheStroke(false).first, 0);
 }
 
 TEST(PdfNote, ACopyIsTheSameNoteAndABorderIsReplacedWhole)
