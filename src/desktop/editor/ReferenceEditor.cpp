@@ -6,6 +6,7 @@
 #include "desktop/editor/table/QMRefItemTable.h"
 #include "desktop/shell/confirm/QMConfirmDialogController.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/shell/library/LibraryMessages.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
@@ -24,6 +25,7 @@ ReferenceEditor::ReferenceEditor(ILibraryWindow& library)
       m_spellCheck(new ReferenceSpellCheck(*m_table))
 {
     new AttachmentCommands(*this);
+    connect(m_table, &QMRefItemTable::pdfLinksAppended, this, &ReferenceEditor::tellPdfLinksAppended);
     connect(&m_record, &EditedRecord::loaded, m_spellCheck, &ReferenceSpellCheck::abandon);
     connect(&m_record, &EditedRecord::stateChanged, this, &ReferenceEditor::watchDatabase);
     connect(&m_record, &EditedRecord::loaded, this, [this] { m_declined.reset(); });
@@ -142,9 +144,17 @@ bool ReferenceEditor::doDropPdf(const std::vector<CPath>& files)
 
 bool ReferenceEditor::doAppendPdfLink(const CPath& file, bool relative, bool quiet)
 {
-    return m_record.changeField(Field::FileAttachments, [&](CStyledString& links) {
+    const bool appended = m_record.changeField(Field::FileAttachments, [&](CStyledString& links) {
         return m_record.pdfFieldHelper().AppendLink(links, m_record.record(), file, relative, quiet);
     });
+    if (appended)
+        tellPdfLinksAppended();
+    return appended;
+}
+
+void ReferenceEditor::tellPdfLinksAppended()
+{
+    m_library.messages().Send(PdfLinksAppended{.view = m_table});
 }
 
 bool ReferenceEditor::doRemovePdfLink(int linkIndex)

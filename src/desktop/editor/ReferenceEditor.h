@@ -68,6 +68,8 @@ protected:
 private:
     void OnRecordsChanged(const OVServices::RecordChanges& changes) override;
     void watchDatabase();
+    // So that the PDF pane of the window shows what the user attached.
+    void tellPdfLinksAppended();
     // Empty when the record can be stored.
     std::wstring reasonNotToStore() const;
     // Tells why. Where a question would come, the user may give the edits up instead, which lets the caller

@@ -287,7 +287,7 @@ TEST_F(PdfPaneTest, RemoveTakesTheShownPdfOffTheReferenceAsAnEditOfQuickEdit)
     EXPECT_THAT(links, testing::Not(HasSubstr(L"c.pdf")));
 }
 
-TEST_F(PdfPaneTest, APdfAttachedThroughQuickEditIsListedAndOneAttachedFromThePaneShows)
+TEST_F(PdfPaneTest, APdfAttachedFromThePaneOrThroughQuickEditShows)
 {
     open({{{"b.pdf", pdf({"B1", "B2", "B3"})}}});
     select(0);
@@ -323,7 +323,15 @@ TEST_F(PdfPaneTest, APdfAttachedThroughQuickEditIsListedAndOneAttachedFromThePan
     ASSERT_TRUE(run("references.attachFile", editor->recordView()->window()));
     library->revealPane(Pane::Pdf);
     settle();
-    EXPECT_EQ(paperclip(), (QStringList{"b.pdf", "cut.pdf", "c.pdf *", "d.pdf"}));
+    waitForNotes();
+    EXPECT_EQ(paperclip(), (QStringList{"b.pdf", "cut.pdf", "c.pdf", "d.pdf *"}));
+    EXPECT_EQ(shownFile(), "d.pdf");
+
+    // Dropped on Quick Edit's attachments.
+    ASSERT_TRUE(editor->doDropPdf({elsewhere.write("e.pdf", pdf({"E"}))}));
+    settle();
+    waitForNotes();
+    EXPECT_EQ(shownFile(), "e.pdf") << paperclip().join(",").toStdString();
 }
 
 TEST_F(PdfPaneTest, FilesThatCantBeShownAreToldInThePaneAndTheNextIsTried)

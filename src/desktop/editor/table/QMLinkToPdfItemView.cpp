@@ -76,9 +76,12 @@ QMLinkToPdfItemView::QMLinkToPdfItemView(EditedRecord& record) : FieldView(recor
 
 bool QMLinkToPdfItemView::appendPdfLinks(const std::vector<CPath>& files)
 {
-    return m_record.changeField(m_field, [&](CStyledString& links) {
+    const bool appended = m_record.changeField(m_field, [&](CStyledString& links) {
         return m_record.pdfFieldHelper().AppendLinks(links, m_record.record(), files);
     });
+    if (appended)
+        emit linksAppended();
+    return appended;
 }
 
 void QMLinkToPdfItemView::launchSelectedItems()

@@ -28,6 +28,10 @@ public:
     void reload(bool anew) override;
     void selectContents(bool all) override;
 
+signals:
+    // appendPdfLinks added some, as a drop, Paste or the editor's attaching do.
+    void linksAppended();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -306,7 +306,10 @@ FieldView& QMRefItemTable::createView(Field field)
     };
     switch (field) {
     case Field::Rating: return *new QMRatingItemView(m_record);
-    case Field::FileAttachments: return *(m_attachments = new QMLinkToPdfItemView(m_record));
+    case Field::FileAttachments:
+        m_attachments = new QMLinkToPdfItemView(m_record);
+        connect(m_attachments, &QMLinkToPdfItemView::linksAppended, this, &QMRefItemTable::pdfLinksAppended);
+        return *m_attachments;
     case Field::Figure: return *(m_figure = withJumps(new QMImageItemView(m_record)));
     default: break;
     }

@@ -54,6 +54,10 @@ public:
     // Attaches the files that are dropped on a widget around the table too.
     void takeDropsOn(QWidget& widget);
 
+signals:
+    // The attachments' view added links: a drop, Paste or the editor's attaching.
+    void pdfLinksAppended();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;

@@ -16,6 +16,7 @@
 #include "desktop/shell/attachments/CPdfFieldHelper.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
@@ -110,6 +111,11 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
     connect(paperclip.addAction(qLocalString("&Remove PDF")), &QAction::triggered, this,
             [this] { onPDFRemove(); });
     paperclip.addSeparator();
+    // What the user attached in the window, by the pane's Attach PDF too, shows.
+    source.libraryDocument().messages().Listen<PdfLinksAppended>(this, [this](PdfLinksAppended& appended) {
+        if (appended.view && appended.view->window() == m_view->window())
+            showAppended();
+    });
     connect(&paperclip, &QMenu::aboutToShow, this, [this] {
         const QList<QAction*> items = m_toolbarController->paperclipMenu().actions();
         const bool shown = m_displayController->hasDocument(), writable = !libraryIsReadOnly();
@@ -786,18 +792,21 @@ void PDFContainerController::onPDFRemove()
 
 void PDFContainerController::onAttachPDF()
 {
-    const std::optional<CStyledString> before = attachmentsField();
     m_PDFRecordDataSource.attachPDF(m_view);
+}
+
+void PDFContainerController::showAppended()
+{
+    if (!m_PDFRecordDataSource.hasRecord())
+        return;
     // The file appended, last in the field, shows when the pane does; when it can't be opened, the one
     // shown stays at its page.
-    if (m_PDFRecordDataSource.hasRecord() && attachmentsField() != before) {
-        refresh();
-        const QString shown = m_shownPath;
-        const int page = displayView().currentPage();
-        selectPDFItem(-2);
-        if (!shown.isEmpty() && m_shownPath == shown)
-            keepPage(page);
-    }
+    refresh();
+    const QString shown = m_shownPath;
+    const int page = displayView().currentPage();
+    selectPDFItem(-2);
+    if (!shown.isEmpty() && m_shownPath == shown)
+        keepPage(page);
 }
 
 void PDFContainerController::OnOpenLinkPDF()

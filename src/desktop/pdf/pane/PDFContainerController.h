@@ -106,6 +106,8 @@ private:
     void selectAllText();
     void OnOpenLinkPDF();
     void onAttachPDF();
+    // The user attached files to the record in this window: the last of them that opens shows.
+    void showAppended();
     void onPDFRemove();
     void onPDFEmail();
     void showNotes();

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QWidget;
+
 // What every feature can hear of a library's life, on that library's messages().
 
 // Sent after the window has been shown.
@@ -38,6 +40,12 @@ struct LibraryClosing : Controller::Message<33771> {};
 // The library became read-only or writable while open, as a library shared with the account does when a sync
 // brings its owner's change of permission: whatever offers to edit it looks again.
 struct LibraryReadOnlyChanged : Controller::Message<33777> {};
+
+// The user attached files to the end of the attachments of a record that an editor shows: the PDF pane of the
+// window that holds `view`, the editor's field table, shows the last of them that opens.
+struct PdfLinksAppended : Controller::Message<33783> {
+    const QWidget* view = nullptr;
+};
 
 // Files of the library may have been replaced under their names, as a sync replaces one with the server's
 // version: whatever shows one reads it again if it isn't the file that it read.
