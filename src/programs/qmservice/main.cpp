@@ -59,10 +59,13 @@ std::optional<EventValue> ask(EventConnection& quillmark, Request request, Event
     return reply.ok() ? std::optional(std::move(reply.value)) : std::nullopt;
 }
 
-// On standard error too, for whoever started us from a terminal.
-void showError(const std::string& message, bool justOK = false)
+// On standard error too, for whoever started us from a terminal, and there followed by what the caller
+// is told when that differs.
+void showError(const std::string& message, bool justOK = false, const std::string& toCaller = {})
 {
     std::cerr << "qmservice: " << message << std::endl;
+    if (!toCaller.empty())
+        std::cerr << "qmservice: " << toCaller << std::endl;
     const std::wstring showQuillmark = Common::wLocalString("Show Quillmark");
     std::vector<std::wstring> buttons{Common::wLocalString("OK")};
     if (!justOK)
@@ -90,12 +93,10 @@ private:
     Request m_id;
 };
 
-// Why the application can't serve, shown to the user, and then what the caller is told.
+// Why the application can't serve, shown to the user; the caller is told that it couldn't be reached.
 void refuse(const std::string& why)
 {
-    showError(why);
-    std::cerr << "qmservice: " << Common::LocalString("Could Not Establish Communications with Quillmark.")
-              << std::endl;
+    showError(why, false, Common::LocalString("Could Not Establish Communications with Quillmark."));
 }
 
 bool canServe(EventConnection& quillmark)

@@ -51,16 +51,18 @@ protected:
         launch();
     }
 
-    // Its first line on standard output, or else its first complaint on standard error. It then waits behind
-    // an alert, or holds the clipboard, until it is ended.
-    static std::string qmservice(const QStringList& arguments)
+    // Its first line on standard output, or else the first lines of its complaint on standard error. It then
+    // waits behind an alert, or holds the clipboard, until it is ended.
+    static std::string qmservice(const QStringList& arguments, int lines = 1)
     {
         QProcess process;
         process.start(Folders::programs() + "/qmservice", arguments);
         QByteArray error;
         const auto complaint = [&] {
             const qsizetype start = error.indexOf("qmservice:");
-            const qsizetype end = error.indexOf('\n', start);
+            qsizetype end = start;
+            for (int line = 0; line < lines && end >= 0; ++line)
+                end = error.indexOf('\n', end + 1);
             return start < 0 || end < 0 ? QByteArray() : error.mid(start, end - start);
         };
         EXPECT_TRUE(QTest::qWaitFor(
@@ -209,7 +211,10 @@ TEST_F(ServicesTest, CitesTheSelectionOfTheFrontmostLibrary)
 TEST_F(ServicesTest, FindsNothingWithNoLibraryOpen)
 {
     launchWithNone();
-    EXPECT_EQ(qmservice({"find", "Smith"}), "qmservice: No Open Libraries.");
+    // The user reads why in the alert; the caller is also told that Quillmark couldn't be reached.
+    EXPECT_EQ(qmservice({"find", "Smith"}, 2),
+              "qmservice: No Open Libraries.\n"
+              "qmservice: Could Not Establish Communications with Quillmark.");
 }
 
 TEST_F(ServicesTest, TellsWhyNothingWasFound)
