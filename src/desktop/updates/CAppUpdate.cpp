@@ -128,9 +128,11 @@ void CAppUpdate::check_for_updates(bool quiet)
         m_progress = Quillmark::CreateProgressCallback();
         m_progress->BeginProgressNoCancel(0, 0, Common::LocalString("IDS_APPUPDATE_CHK_FOR_UPDATE"));
     }
-    QMURL::DownloadURLAsync(
-        {.address = m_feedLocation, .userAgent = UpdateUserAgent(), .maxBytes = kMaxFeedBytes}, this,
-        [this](const QMURL::DownloadResult& result) { feedArrived(result); });
+    QMURL::DownloadURLAsync({.address = m_feedLocation,
+                             .userAgent = UpdateUserAgent(),
+                             .maxBytes = kMaxFeedBytes,
+                             .totalTimeoutMs = kSmallDownloadMs},
+                            this, [this](const QMURL::DownloadResult& result) { feedArrived(result); });
 }
 
 void CAppUpdate::feedArrived(const QMURL::DownloadResult& download)
@@ -288,7 +290,8 @@ void CAppUpdate::install(const CAppUpdateInfo& entry)
     const auto signed_ = downloaded.file == package ? QMURL::DownloadURL({.address = entry.wszUrl + L".sig",
                                                                           .target = signature,
                                                                           .userAgent = UpdateUserAgent(),
-                                                                          .maxBytes = kMaxSignatureBytes},
+                                                                          .maxBytes = kMaxSignatureBytes,
+                                                                          .totalTimeoutMs = kSmallDownloadMs},
                                                                          progress.get(), message)
                                                     : QMURL::DownloadResult();
     progress->EndProgress();

@@ -42,6 +42,9 @@ public:
     // The most that a feed, or the notes that an entry names, may hold; a longer one is refused.
     static constexpr std::int64_t kMaxFeedBytes = 1 << 20;
     static constexpr std::int64_t kMaxNotesBytes = 256 << 10;
+    // What the update server sends that is small, the feed, the notes and a signature, comes within this
+    // time or not at all: one that trickled held its check, and a thread of the pool, for as long as it did.
+    static constexpr int kSmallDownloadMs = 2 * 60'000;
 
     // The entries of `feed` for the installed `version` ("*" for those for every version) that may be
     // offered here: for this system, leading to a newer version than this one, with a name; locations

@@ -104,8 +104,11 @@ void QMUpdateController::fill()
     m_contentView->clear();
     if (!address.empty())
         QMURL::DownloadURLAsync(
-            {.address = address, .acceptHTML = asPage, .maxBytes = CAppUpdate::kMaxNotesBytes}, this,
-            [this, asPage, address](const QMURL::DownloadResult& result) {
+            {.address = address,
+             .acceptHTML = asPage,
+             .maxBytes = CAppUpdate::kMaxNotesBytes,
+             .totalTimeoutMs = CAppUpdate::kSmallDownloadMs},
+            this, [this, asPage, address](const QMURL::DownloadResult& result) {
                 if (result && !result.isErrorPage())
                     showDownloaded(result.file.qstring(), asPage);
                 else

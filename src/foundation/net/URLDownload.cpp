@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace QMURL {
 namespace {
@@ -44,6 +45,14 @@ public:
             m_download.target = freePath(Platform::Folders::temporary(), name.isEmpty() ? "download" : name);
         }
         m_reply = m_network.get(request);
+        if (m_download.totalTimeoutMs > 0) {
+            m_deadline.setSingleShot(true);
+            connect(&m_deadline, &QTimer::timeout, this, [this] {
+                m_tookTooLong = true;
+                m_reply->abort();
+            });
+            m_deadline.start(m_download.totalTimeoutMs);
+        }
         connect(m_reply, &QIODevice::readyRead, this, &Transfer::write);
         connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
             m_percent = total > 0 ? static_cast<int>(received * kPercent / total) : -1;
@@ -68,6 +77,8 @@ public:
         if (m_refusedHTML)
             return {.error = wLocalString("The server sent a web page in place of the file."),
                     .status = status};
+        if (m_tookTooLong)
+            return {.error = wLocalString("The server took too long to send it."), .status = status};
         if (m_tooLong)
             return {.error = wLocalString("The server sent more than %@.",
                                           QLocale().formattedDataSize(m_download.maxBytes)),
@@ -130,6 +141,8 @@ private:
     int m_percent = -1;
     bool m_refusedHTML = false;
     bool m_tooLong = false;
+    QTimer m_deadline;
+    bool m_tookTooLong = false;
 };
 
 bool report(OVServices::IProgress& progress, int percent)

@@ -21,6 +21,9 @@ struct Download {
     bool acceptHTML = false;
     // A longer reply fails as its bytes arrive; none for no bound.
     std::int64_t maxBytes = 0;
+    // A reply that takes longer as a whole fails too, however it trickles; none for no bound. Nothing
+    // arriving for a minute ends any.
+    int totalTimeoutMs = 0;
 };
 
 struct DownloadResult {

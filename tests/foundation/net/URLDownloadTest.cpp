@@ -1,6 +1,8 @@
 #include "foundation/net/URLDownload.h"
+#include "foundation/text/Utf8.h"
 
 #include "support/TemporaryFolder.h"
+#include "support/web/HostileWeb.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -52,6 +54,20 @@ TEST_F(Download, ASuggestedNameStaysInTheFolderAndReplacesNothing)
         QMURL::DownloadURL(serving("200 OK\r\nContent-Disposition: attachment; filename=\"../other.txt\""));
     EXPECT_EQ(result.file.utf8(), (folder / "other 2.txt").utf8());
     EXPECT_EQ(ContentsOf(sibling), "mine");
+}
+
+// A server that trickles a byte at a time, never silent for long, is given up at the download's total time,
+// and what came is kept nowhere.
+TEST_F(Download, ATricklingReplyEndsAtItsTotalTime)
+{
+    const HostileWeb hostile;
+    const auto result =
+        QMURL::DownloadURL({.address = Common::UTF8ToWide(hostile.address("/trickle?every=100")),
+                            .target = target,
+                            .totalTimeoutMs = 1000});
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, L"The server took too long to send it.");
+    EXPECT_EQ(ContentsOf(target), "old");
 }
 
 } // namespace
