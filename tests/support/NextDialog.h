@@ -17,10 +17,21 @@
 template <class Dialog = QDialog>
 void OnNextDialog(std::type_identity_t<std::function<void(Dialog&)>> answer);
 
+// Answers, as OnNextDialog would, each modal dialog of type `Dialog` that shows while it lives and that no
+// OnNextDialog waits for, and that `takes` when one is given. None need come: it serves the commands that
+// may or may not ask, and those that ask again until they have an answer they take.
+//
+//     const OnEachDialog<LoginDialog> signIn([&](LoginDialog& dialog) { ++asked, dialog.reject(); });
+template <class Dialog = QDialog>
+class OnEachDialog;
+
 namespace NextDialog {
 
 using Takes = std::function<bool(QDialog&)>;
 void Await(std::string kind, Takes takes, std::function<void(QDialog&)> answer);
+// Answers until Stop is given what it returned.
+int Stand(Takes takes, std::function<void(QDialog&)> answer);
+void Stop(int standing);
 // Fails the running test for each answer that still waits, and forgets them. TestMain calls it as a test
 // ends.
 void FailUnanswered();
@@ -35,3 +46,23 @@ void OnNextDialog(std::type_identity_t<std::function<void(Dialog&)>> answer)
         [](QDialog& dialog) { return dynamic_cast<Dialog*>(&dialog) != nullptr; },
         [answer = std::move(answer)](QDialog& dialog) { answer(dynamic_cast<Dialog&>(dialog)); });
 }
+
+template <class Dialog>
+class OnEachDialog {
+public:
+    explicit OnEachDialog(std::function<void(Dialog&)> answer, std::function<bool(Dialog&)> takes = {})
+        : m_standing(NextDialog::Stand(
+              [takes = std::move(takes)](QDialog& dialog) {
+                  auto* const shown = dynamic_cast<Dialog*>(&dialog);
+                  return shown && (!takes || takes(*shown));
+              },
+              [answer = std::move(answer)](QDialog& dialog) { answer(dynamic_cast<Dialog&>(dialog)); }))
+    {
+    }
+    ~OnEachDialog() { NextDialog::Stop(m_standing); }
+    OnEachDialog(const OnEachDialog&) = delete;
+    OnEachDialog& operator=(const OnEachDialog&) = delete;
+
+private:
+    int m_standing;
+};

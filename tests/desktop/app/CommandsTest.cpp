@@ -11,6 +11,7 @@
 #include "services/IRefTypeService.h"
 #include "support/ButtonLayoutStyle.h"
 #include "support/Mnemonics.h"
+#include "support/NextDialog.h"
 #include "support/engine/TestLibrary.h"
 #include "widgets/Icons.h"
 #include "widgets/QuillmarkStyle.h"
@@ -139,24 +140,17 @@ CommandDialogs::Faults CommandDialogs::faultsOfWhatOpens(std::string_view comman
     QWidgetList before = QApplication::topLevelWidgets();
     before.removeIf([](const QWidget* shown) { return !shown->isVisible(); });
     std::optional<std::vector<std::string>> faults;
-    QTimer poll;
-    int tries = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (++tries == 50)
-                poll.stop();
-            return;
-        }
-        poll.stop();
-        faults = look(*dialog);
-        dialog->reject();
-    });
-    poll.start(10);
-    if (!run(command, window))
-        return {"The command is off"};
-    while (poll.isActive())
-        QTest::qWait(10);
+    {
+        // A modal dialog is looked at in its loop, which the command runs; a window stays up once it returns.
+        const OnEachDialog<QDialog> dialogs([&](QDialog& dialog) {
+            if (!faults)
+                faults = look(dialog);
+            dialog.reject();
+        });
+        if (!run(command, window))
+            return {"The command is off"};
+        QCoreApplication::sendPostedEvents();
+    }
     for (QWidget* opened : QApplication::topLevelWidgets()) {
         if (faults || !opened->isVisible() || before.contains(opened) || qobject_cast<QMenu*>(opened))
             continue;

@@ -3,6 +3,7 @@
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
 #include "services/IDatabase.h"
+#include "support/NextDialog.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "widgets/alerts/AlertDialog.h"
@@ -34,11 +35,9 @@ void PrintTo(const Case& given, std::ostream* out)
 
 class QuitWithDialogs : public ApplicationTest, public testing::WithParamInterface<Case> {};
 
-// The window that the case shows, once it is up.
-QDialog* ShownWindow(Shown shown)
+// The preferences window, once it is up.
+QDialog* ShownPreferences()
 {
-    if (shown != Shown::Preferences)
-        return qobject_cast<QDialog*>(QApplication::activeModalWidget());
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* preferences = qobject_cast<PreferencesController*>(window);
             preferences && window->isVisible())
@@ -78,10 +77,8 @@ TEST_P(QuitWithDialogs, DeclinesTheDialogAndQuitsOnceItsLoopHasReturned)
     QProcess script;
     decltype(Platform::EventEndpoint::shared().connectTo(Platform::kDesktopProgram)) addin;
     bool inItsLoop = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (seen || !(shown = ShownWindow(given.shown)))
-            return;
+    const auto quitWhileShown = [&](QDialog& window) {
+        shown = &window;
         seen = true;
         inItsLoop = LoopsAboveTheProgram() > 0;
         switch (given.from) {
@@ -98,13 +95,17 @@ TEST_P(QuitWithDialogs, DeclinesTheDialogAndQuitsOnceItsLoopHasReturned)
             break;
         case QuitFrom::Terminate: std::raise(SIGTERM); break;
         }
-    });
-    watch.start(10);
+    };
     QTimer::singleShot(0, [&] {
         const char* command = given.shown == Shown::CreateSmartGroup ? "groups.createSmart"
                               : given.shown == Shown::EmptyTrash     ? "references.emptyTrash"
                                                                      : "edit.preferences";
+        // A dialog is up in its own loop; the preferences, in none, are up once the command returns.
+        if (given.shown != Shown::Preferences)
+            OnNextDialog(quitWhileShown);
         EXPECT_TRUE(run(command, library.window()));
+        if (QDialog* preferences = given.shown == Shown::Preferences ? ShownPreferences() : nullptr)
+            quitWhileShown(*preferences);
     });
     QTimer tooLong;
     QObject::connect(&tooLong, &QTimer::timeout, [] {
@@ -113,7 +114,6 @@ TEST_P(QuitWithDialogs, DeclinesTheDialogAndQuitsOnceItsLoopHasReturned)
     });
     tooLong.start(30'000);
     RunProgramLoop();
-    watch.stop();
 
     ASSERT_TRUE(seen) << "The window didn't show.";
     EXPECT_EQ(inItsLoop, given.shown != Shown::Preferences);
