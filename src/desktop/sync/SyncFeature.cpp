@@ -103,7 +103,11 @@ void SyncFeature::attach(ILibraryWindow& library)
     auto* sharing = new SharingController(library, *controller);
     target.handle(
         kShareLibrary, [sharing] { sharing->shareLibrary(); },
-        [controller] { return MayShareLibrary(*controller); });
+        [controller](CommandState& state) {
+            state.enabled = MayShareLibrary(*controller);
+            if (controller->isSharedLibrary())
+                state.toolTip = qLocalString("ID_FILE_SHARE_LIBRARY_SHAREE");
+        });
     const auto focusGroup = [&library] {
         const auto* groups = library.providers().find<ILibraryGroups>();
         return groups ? groups->focusGroup() : GroupInfo();

@@ -27,6 +27,7 @@ struct CommandState {
     QString title;                   // Empty for the declared one.
     std::optional<QString> shortcut; // For a command whose shortcut changes.
     std::optional<QIcon> icon;       // For a command whose icon changes, as a colour's swatch.
+    std::optional<QString> toolTip;  // For a command that tells its toolbar button's pointer why it is off.
 };
 
 // An item of a submenu whose content is known only when it opens: the groups, the styles, recent files.

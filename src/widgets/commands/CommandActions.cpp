@@ -96,6 +96,7 @@ void showState(QAction& action, const Command& command, QWidget* origin)
     action.setChecked(state.checked);
     if (state.shortcut)
         action.setShortcuts(QKeySequence::listFromString(*state.shortcut));
+    action.setToolTip(state.toolTip.value_or(QString())); // None gives Qt's, made from the text.
     // The declared icon comes back once the command no longer gives one of its own. An icon that the
     // command keeps is set again only when it is another.
     constexpr const char* kOwnIcon = "qm-own-icon";

@@ -126,6 +126,9 @@ TEST_F(OpenSharedLibraryTest, AMemberOpensTheSharedLibraryReadOnlyUntilTheOwnerL
     EXPECT_TRUE(library.IsReadOnly());
     EXPECT_TRUE(stateOf("tools.sync", library.window()).enabled);
     EXPECT_FALSE(stateOf("references.new", library.window()).enabled);
+    const CommandState share = stateOf("file.shareLibrary", library.window());
+    EXPECT_FALSE(share.enabled);
+    EXPECT_TRUE(share.toolTip.value_or("").startsWith("Only its owner can share")) << "says why";
     std::string owner;
     ASSERT_EQ(GetDatabaseExtension()->GetDatabaseProperty(
                   *library.getUserDatabase(), OVServices::DatabaseProperty::SharedLibraryOwner, owner),
