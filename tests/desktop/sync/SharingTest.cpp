@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -234,11 +233,10 @@ TEST_F(SharingTest, PeopleThatCannotBeListedShowNoDialogButWhy)
     server.stop();
     alerts.answer(L"OK");
     bool shown = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        shown |= dynamic_cast<ShareLibraryController*>(QApplication::activeModalWidget()) != nullptr;
+    const OnEachDialog<ShareLibraryController> dialogs([&](ShareLibraryController& dialog) {
+        shown = true;
+        dialog.reject();
     });
-    watch.start(5);
     ASSERT_TRUE(run("file.shareLibrary", window.window()));
     EXPECT_FALSE(shown);
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not connect to the online sync service")));

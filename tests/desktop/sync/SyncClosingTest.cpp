@@ -1,3 +1,4 @@
+#include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/library/LibraryMessages.h"
@@ -8,6 +9,7 @@
 #include "gateway/Accessors.h"
 #include "services/DatabaseProperty.h"
 #include "services/IDatabaseExtension.h"
+#include "support/NextDialog.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
@@ -18,7 +20,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QTimer>
 
 #include <csignal>
@@ -128,22 +129,19 @@ TEST_P(SyncClosingTest, DeclinesTheQuestionThatIsUpAndClosesOnceTheRunHasStopped
         Qt::QueuedConnection);
     QPointer<QDialog> question;
     QString shown;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!shown.isEmpty()) {
-            if (given.closing == Closing::CloseLibrary && documents().libraryDocuments().size() == 1)
-                QApplication::exit();
-            return;
-        }
-        // Not the progress window, which the questions take the place of.
-        question = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!question || !question->findChildren<QProgressBar*>().isEmpty())
-            return;
-        for (const QLabel* label : question->findChildren<QLabel*>())
+    // The question takes the place of the progress window, which isn't one.
+    OnNextDialog([&](QDialog& asking) {
+        question = &asking;
+        for (const QLabel* label : asking.findChildren<QLabel*>())
             shown += label->text();
         close(library);
     });
-    watch.start(10);
+    // Closing the library alone ends no program: the loop ends once it has closed.
+    const QObject closing;
+    QObject::connect(&documents(), &QMDocumentController::libraryClosed, &closing, [&] {
+        if (given.closing == Closing::CloseLibrary && documents().libraryDocuments().size() == 1)
+            QApplication::exit();
+    });
     ASSERT_TRUE(run("tools.sync", library.window()));
     {
         const HangGuard guard([&] { server.stop(); });
@@ -227,16 +225,7 @@ TEST_F(SyncCloseAskedAgainTest, AQuitThatAnotherLibraryRefusesLeavesTheSyncsNext
     {
         // Quit while the sync's backup question is up: the question is declined, and then the quit asks.
         const ScopedAlertPresenter dialogs(RunAlertDialog);
-        QTimer watch;
-        bool quit = false;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            const auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (quit || !question || !question->findChildren<QProgressBar*>().isEmpty())
-                return;
-            quit = true;
-            EXPECT_TRUE(run("file.quit", refusing.window()));
-        });
-        watch.start(10);
+        OnNextDialog([&](QDialog&) { EXPECT_TRUE(run("file.quit", refusing.window())); });
         ASSERT_TRUE(run("tools.sync", library.window()));
         const HangGuard guard([&] { server.stop(); });
         RunProgramLoop();
@@ -293,17 +282,10 @@ TEST_P(SyncSheetClosingTest, QuittingFromAnotherWindowDeclinesTheSheetFirst)
         &application(), &QMApplicationDelegate::terminated, qApp, [] { QApplication::exit(); },
         Qt::QueuedConnection);
     QPointer<QDialog> sheet;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (sheet)
-            return;
-        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!modal || !modal->findChildren<QProgressBar*>().isEmpty())
-            return;
-        sheet = modal;
+    OnNextDialog([&](QDialog& shown) {
+        sheet = &shown;
         EXPECT_TRUE(run("file.quit", quitFrom.window()));
     });
-    watch.start(10);
     QTimer::singleShot(0, [&] {
         if (GetParam() == Sheet::Status)
             library.messages().Send(ShowSyncStatus{});
@@ -314,7 +296,6 @@ TEST_P(SyncSheetClosingTest, QuittingFromAnotherWindowDeclinesTheSheetFirst)
         const HangGuard guard([&] { server.stop(); });
         RunProgramLoop();
     }
-    watch.stop();
     EXPECT_TRUE(sheet.isNull() || !sheet->isVisible()) << "The sheet is still up.";
     EXPECT_TRUE(documents().libraryDocuments().empty());
     end();

@@ -95,31 +95,31 @@ public:
     explicit SignInScript(std::vector<std::pair<QString, QString>> entries)
         : m_entries(entries.begin(), entries.end())
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
-        m_timer.start(5);
     }
     ~SignInScript() { EXPECT_TRUE(m_entries.empty()); }
 
     int shown = 0;
 
 private:
-    void answer()
+    // An entry that the dialog refuses leaves it open for the next.
+    void answer(QDialog& dialog)
     {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->findChildren<QLineEdit*>().size() != 2)
-            return;
-        ++shown;
-        if (m_entries.empty())
-            return dialog->reject();
-        const auto fields = dialog->findChildren<QLineEdit*>();
-        fields[0]->setText(m_entries.front().first);
-        fields[1]->setText(m_entries.front().second);
-        m_entries.pop_front();
-        dialog->accept();
+        do {
+            ++shown;
+            if (m_entries.empty())
+                return dialog.reject();
+            const auto fields = dialog.findChildren<QLineEdit*>();
+            fields[0]->setText(m_entries.front().first);
+            fields[1]->setText(m_entries.front().second);
+            m_entries.pop_front();
+            dialog.accept();
+        } while (dialog.isVisible());
     }
 
     std::deque<std::pair<QString, QString>> m_entries;
-    QTimer m_timer;
+    const OnEachDialog<QDialog> m_dialogs{
+        [this](QDialog& dialog) { answer(dialog); },
+        [](QDialog& dialog) { return dialog.findChildren<QLineEdit*>().size() == 2; }};
 };
 
 class SyncTest : public ApplicationTest {
