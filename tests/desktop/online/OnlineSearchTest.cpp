@@ -8,6 +8,7 @@
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/files/CSystemPath.h"
 #include "gateway/RecordExchange.h"
+#include "support/NextDialog.h"
 #include "support/OnceProgressShows.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
@@ -23,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QTest>
-#include <QTimer>
 
 using Parameter = Quillmark::FilterParameter;
 using Activity = ISearchSource::Activity;
@@ -40,34 +40,31 @@ public:
     // The labels of the dialogs that it answered.
     static inline QStringList shown;
 
-    explicit DialogScript(std::vector<QStringList> entries) : m_entries(entries.begin(), entries.end())
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
-        m_timer.start(5);
-    }
+    explicit DialogScript(std::vector<QStringList> entries) : m_entries(entries.begin(), entries.end()) {}
     ~DialogScript() { EXPECT_TRUE(m_entries.empty()); }
 
 private:
-    void answer()
+    // An entry that the dialog refuses leaves it open for the next.
+    void answer(QDialog& dialog)
     {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->findChild<QLineEdit*>())
-            return;
-        for (const QLabel* label : dialog->findChildren<QLabel*>())
-            shown.push_back(label->text());
-        if (m_entries.empty())
-            return dialog->reject();
-        QStringList texts = m_entries.front();
-        m_entries.pop_front();
-        for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
-            if (field->isEnabled())
-                field->setText(texts.takeFirst());
-        }
-        dialog->accept();
+        do {
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
+                shown.push_back(label->text());
+            if (m_entries.empty())
+                return dialog.reject();
+            QStringList texts = m_entries.front();
+            m_entries.pop_front();
+            for (QLineEdit* field : dialog.findChildren<QLineEdit*>()) {
+                if (field->isEnabled())
+                    field->setText(texts.takeFirst());
+            }
+            dialog.accept();
+        } while (dialog.isVisible());
     }
 
     std::deque<QStringList> m_entries;
-    QTimer m_timer;
+    const OnEachDialog<QDialog> m_dialogs{[this](QDialog& dialog) { answer(dialog); },
+                                          [](QDialog& dialog) { return dialog.findChild<QLineEdit*>(); }};
 };
 
 class OnlineSearch : public ApplicationTest {
@@ -306,7 +303,7 @@ TEST_F(OnlineSearch, GroupsFollowTheFavoritesEvenOneThatCannotBeRead)
     EXPECT_FALSE(connections().getFavorites().contains("PubMed (NLM)"));
     connections().setFavorites({"CrossRef"});
     EXPECT_THAT(rowNames(), ElementsAre(L"CrossRef", L"more..."));
-    QTest::qWait(400);
+    QTest::qWait(400); // The retrieval of the group that went stores nothing, given the time it took.
     EXPECT_EQ(library().getDatabase()->GetRecordCount(), 0);
 }
 
