@@ -603,8 +603,8 @@ TEST_F(PdfPaneNotesTest, TabReachesTheNotesToolsAndTheNotes)
     EXPECT_EQ(QApplication::focusWidget(), &pane.pdfView());
 }
 
-// The library window's Close key counts too while a note's window is in front: the note's own closes the note
-// and leaves the library open.
+// A note's window takes the keyboard as it opens, and the library window's Close key counts too while it is
+// in front: the note's own closes the note and leaves the library open.
 TEST_F(PdfPaneNotesTest, TheCloseKeyClosesTheNoteWindowInFrontAndNotTheLibrary)
 {
     open(false, {"First thought"});
@@ -614,7 +614,8 @@ TEST_F(PdfPaneNotesTest, TheCloseKeyClosesTheNoteWindowInFrontAndNotTheLibrary)
     layer().editActiveNote();
     NoteWindow* window = layer().noteWindow(sticky.get());
     ASSERT_NE(window, nullptr);
-    activate(window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == window->textEdit(); }))
+        << "it takes the keyboard as it opens";
     EXPECT_EQ(window->closeAction()->text(), "Close Sticky Note");
     QTest::keySequence(window->textEdit(), QKeySequence::Close);
     settle();

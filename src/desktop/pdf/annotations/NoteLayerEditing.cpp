@@ -174,8 +174,8 @@ void NoteLayer::openNoteWindow(const std::shared_ptr<PdfNote>& note, bool isNew)
     }
     window->move(place.topLeft());
     window->show();
-    if (isNew && !isReadOnly())
-        window->typeOverText();
+    // It takes the keyboard, so that the Close key closes it and not the window beneath.
+    window->takeKeyboard(isNew && !isReadOnly());
 }
 
 void NoteLayer::closeNoteWindows()

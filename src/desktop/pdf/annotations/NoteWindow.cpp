@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 
 NoteWindow::NoteWindow(NoteDocument& document, std::shared_ptr<PdfNote> note, bool readOnly, QWidget* parent)
     : QWidget(parent, Qt::Tool),
@@ -60,6 +61,10 @@ NoteWindow::NoteWindow(NoteDocument& document, std::shared_ptr<PdfNote> note, bo
 
 bool NoteWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        activateWindow();
+    }
     const bool isKey = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
     if (watched == m_text && isKey && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Close)) {
         event->accept();
@@ -79,11 +84,16 @@ void NoteWindow::refresh()
     m_changing = false;
 }
 
-void NoteWindow::typeOverText()
+void NoteWindow::takeKeyboard(bool selectAll)
 {
-    m_text->selectAll();
-    activateWindow();
+    if (selectAll)
+        m_text->selectAll();
     m_text->setFocus();
+    // Once it is on the screen, where the window system can give it the keyboard.
+    if (QWindow* shown = windowHandle(); shown && !shown->isExposed())
+        shown->installEventFilter(this);
+    else
+        activateWindow();
 }
 
 void NoteWindow::typed()

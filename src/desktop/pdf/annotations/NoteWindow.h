@@ -21,8 +21,8 @@ public:
     QAction* closeAction() const { return m_closeNote; }
     // Shows the note's text as it is now, without changing the note.
     void refresh();
-    // Takes the keyboard with all the text selected, so that typing replaces it.
-    void typeOverText();
+    // Takes the keyboard; with all the text selected, typing replaces it.
+    void takeKeyboard(bool selectAll);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
