@@ -633,8 +633,16 @@ bool NoteLayer::keyPress(QKeyEvent* event)
 std::optional<QString> NoteLayer::toolTip(const PdfPointer& pointer) const
 {
     if (const std::shared_ptr<PdfNote> note = pointer.page >= 0 ? pick(pointer) : nullptr;
-        note && note->kind() == NoteKind::Text)
-        return note->string();
+        note && note->kind() == NoteKind::Text) {
+        // Wrapped, and cut short where a long note would fill the screen; its window shows it all.
+        constexpr qsizetype kLongest = 500;
+        QString text = note->string().trimmed();
+        if (text.size() > kLongest)
+            text = text.left(kLongest).trimmed() + QChar(0x2026);
+        return text.isEmpty()
+                   ? text
+                   : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+    }
     if (m_tool == Tool::Select)
         return QString();
     return std::nullopt;

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -434,16 +435,17 @@ TEST_F(NoteLayerTest, TheCursorFollowsTheToolWithoutTheMouseMoving)
     EXPECT_EQ(view.viewport()->cursor().shape(), Qt::OpenHandCursor);
 }
 
-// A sticky note tells its text, and a link where it goes, except to the select tool, whose press there
-// draws a rectangle.
+// A sticky note tells its text, as it stands and at most a screenful, and a link where it goes, except to
+// the select tool, whose press there draws a rectangle.
 TEST_F(NoteLayerTest, RestingOnAStickyNoteOrALinkTellsWhatItHolds)
 {
+    const std::string longNote = "<b>" + std::string(600, 'x');
     show(TestPdf{.pages = {"One", "Links"},
-                 .notes = {"Call the author"},
+                 .notes = {"Call the author", longNote},
                  .links = {"#1", "https://example.org/paper"}});
     // Page and point.
-    const std::pair<int, QPointF> sticky{0, {40, 720}}, toPage{1, {100, 709}}, toWeb{1, {100, 689}},
-        blank{1, {400, 300}};
+    const std::pair<int, QPointF> sticky{0, {40, 720}}, longSticky{0, {40, 690}}, toPage{1, {100, 709}},
+        toWeb{1, {100, 689}}, blank{1, {400, 300}};
     const auto tipAt = [&](std::pair<int, QPointF> point) {
         QToolTip::hideText(); // it fades
         EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
@@ -451,7 +453,8 @@ TEST_F(NoteLayerTest, RestingOnAStickyNoteOrALinkTellsWhatItHolds)
         const QPoint place = at(point.first, point.second);
         QHelpEvent help(QEvent::ToolTip, place, view.viewport()->mapToGlobal(place));
         QApplication::sendEvent(view.viewport(), &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
+        return QToolTip::isVisible() ? QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText()
+                                     : QString();
     };
     struct Case {
         NoteLayer::Tool tool;
@@ -461,6 +464,7 @@ TEST_F(NoteLayerTest, RestingOnAStickyNoteOrALinkTellsWhatItHolds)
     };
     for (const auto& [tool, hidden, point, tip] : std::vector<Case>{
              {NoteLayer::Tool::Text, false, sticky, "Call the author"},
+             {NoteLayer::Tool::Text, false, longSticky, "<b>" + QString(497, 'x') + QChar(0x2026)},
              {NoteLayer::Tool::Text, false, toPage, "Page 1"},
              {NoteLayer::Tool::Text, false, toWeb, "https://example.org/paper"},
              {NoteLayer::Tool::Text, false, blank, ""},
