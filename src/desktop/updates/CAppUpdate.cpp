@@ -115,30 +115,41 @@ CAppUpdate::CAppUpdate(Host host) : m_host(std::move(host))
         m_baseLocation + L"updates/" + kGeneration + L".0/QM" + kGeneration + L"LinuxUpdates.xml";
 }
 
-CAppUpdate::~CAppUpdate()
-{
-    if (m_progress)
-        m_progress->EndProgress();
-}
+CAppUpdate::~CAppUpdate() = default;
 
 void CAppUpdate::check_for_updates(bool quiet)
 {
     m_quiet = quiet;
-    if (!quiet) {
-        m_progress = Quillmark::CreateProgressCallback();
-        m_progress->BeginProgressNoCancel(0, 0, Common::LocalString("IDS_APPUPDATE_CHK_FOR_UPDATE"));
+    const QMURL::Download feed{.address = m_feedLocation,
+                               .userAgent = UpdateUserAgent(),
+                               .maxBytes = kMaxFeedBytes,
+                               .totalTimeoutMs = kSmallDownloadMs};
+    if (quiet) {
+        QMURL::DownloadURLAsync(feed, this,
+                                [this](const QMURL::DownloadResult& result) { feedArrived(result); });
+        return;
     }
-    QMURL::DownloadURLAsync({.address = m_feedLocation,
-                             .userAgent = UpdateUserAgent(),
-                             .maxBytes = kMaxFeedBytes,
-                             .totalTimeoutMs = kSmallDownloadMs},
-                            this, [this](const QMURL::DownloadResult& result) { feedArrived(result); });
+    // Asked for, the check shows that it waits, and its Cancel ends it: a server that answered slowly left
+    // the menu's check without a word until it did. A check changes nothing, so its Cancel asks nothing.
+    const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateUndoableProgress();
+    const QMURL::DownloadResult result =
+        QMURL::DownloadURL(feed, progress.get(), wLocalString("IDS_APPUPDATE_CHK_FOR_UPDATE"));
+    progress->EndProgress();
+    if (result.cancelled) {
+        finish();
+        return;
+    }
+    feedArrived(result);
+}
+
+void CAppUpdate::finish()
+{
+    // After the check has returned, also where it waited in place.
+    QMetaObject::invokeMethod(this, &CAppUpdate::finished, Qt::QueuedConnection);
 }
 
 void CAppUpdate::feedArrived(const QMURL::DownloadResult& download)
 {
-    if (m_progress)
-        std::exchange(m_progress, nullptr)->EndProgress();
     CXMLTree feed;
     const bool arrived = download && !download.isErrorPage();
     const bool loaded = arrived && feed.set_file(download.file);
@@ -153,7 +164,7 @@ void CAppUpdate::feedArrived(const QMURL::DownloadResult& download)
                                             : wLocalString("It is not readable XML: %@.", feed.error());
             PresentAlert({.text = wLocalString("IDS_APPUPDATE_NO_FEED") + L"\n\n" + why});
         }
-        emit finished();
+        finish();
         return;
     }
     bool offered = _check_updates_for_version(feed, InstalledVersion());
@@ -162,7 +173,7 @@ void CAppUpdate::feedArrived(const QMURL::DownloadResult& download)
         PresentAlert({.kind = Alert::Kind::Information,
                       .text = wLocalString("IDS_APPUPDATE_UP_TO_DATE", L"Quillmark R" + kGeneration) +
                               L"\n\n" + wLocalString("IDS_APPUPDATE_UP_TO_DATE_INFO")});
-    emit finished();
+    finish();
 }
 
 bool CAppUpdate::IsNewerThanInstalled(std::wstring_view version)

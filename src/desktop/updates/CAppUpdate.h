@@ -58,7 +58,8 @@ public:
     explicit CAppUpdate(Host host);
     ~CAppUpdate() override;
 
-    // The feed is downloaded on another thread; `finished` follows when all is done.
+    // Quietly, the feed is downloaded on another thread; asked for, in place with its progress. `finished`
+    // follows, after this has returned, when all is done.
     void check_for_updates(bool quiet);
 
 signals:
@@ -71,6 +72,7 @@ private:
     static bool _is_update_skipped(const std::wstring& version);
 
     void feedArrived(const QMURL::DownloadResult& download);
+    void finish();
     bool _check_updates_for_version(const CXMLTree& feed, const std::wstring& version);
     static std::wstring _get_node_value(const CElement& entry, std::wstring_view element,
                                         const std::wstring& base);
@@ -85,7 +87,6 @@ private:
     std::wstring m_feedLocation;
     std::wstring m_baseLocation;
     bool m_quiet = true;
-    CBasePtr<OVServices::IProgress> m_progress;
 };
 
 // The user agent of every download of the check, the same for the life of the process.

@@ -8,13 +8,18 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "support/AlertScript.h"
 #include "support/LaunchScript.h"
+#include "support/OnceProgressShows.h"
 #include "support/TemporaryFolder.h"
 #include "support/web/LoopbackHttpServer.h"
 #include "web/SitePrefs.h"
+#include "widgets/progress/QMProgressWindowController.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
+#include <QTest>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -140,13 +145,14 @@ protected:
     SigningKey key;
     std::string feed;
     QByteArray feedStatus = "200 OK";
+    int feedDelayMs = 0;
     std::string package;
     std::string signature;
     LoopbackHttpServer server{
         [this](const LoopbackHttpServer::Request& request) -> LoopbackHttpServer::Reply {
             const QString path = request.url.path();
             if (path == "/site/updates/7.0/QM7LinuxUpdates.xml" || path == "/mine/feed.xml")
-                return {QByteArray::fromStdString(feed), feedStatus};
+                return {QByteArray::fromStdString(feed), feedStatus, feedDelayMs};
             if (path == "/site/downloads/Quillmark.zip")
                 return {QByteArray::fromStdString(package), "200 OK\r\nContent-Type: application/zip"};
             if (path == "/site/downloads/Quillmark.zip.sig")
@@ -253,6 +259,30 @@ TEST_F(UpdateCheck, AFeedThatFailsIsReportedOnlyWhenAskedAndSaysWhatFailed)
         }
         EXPECT_EQ(server.requests.size(), asked + 3);
     }
+}
+
+// A check that the user asked for shows that it waits for a slow server, and its Cancel ends it with nothing
+// offered or told, also once the answer comes; the check at launch shows nothing.
+TEST_F(UpdateCheck, ASlowServerShowsTheChecksProgressWhoseCancelEndsIt)
+{
+    feed = feedOf({{}});
+    feedDelayMs = 3'000;
+    const QMProgressWindowController::ShowDelay now(std::chrono::milliseconds(0));
+    QString prompt;
+    const OnceProgressShows cancel([&](QDialog& window) {
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            prompt += label->text();
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+            if (button->text().remove('&') == "Cancel")
+                button->click();
+    });
+    EXPECT_TRUE(check(false).empty());
+    EXPECT_TRUE(prompt.contains("Checking for updates")) << prompt.toStdString();
+    QTest::qWait(3'500);
+    EXPECT_TRUE(alerts.takeTexts().empty());
+
+    feedDelayMs = 0;
+    EXPECT_EQ(check(false).size(), 1u);
 }
 
 TEST_F(UpdateCheck, AServerThatCantBeReachedIsSaidToBeSo)
