@@ -5,6 +5,7 @@
 #include "desktop/editor/window/ReferenceWindowController.h"
 #include "desktop/shell/editing/PDFRecordDataSource.h"
 #include "desktop/shell/editing/ReferenceCommands.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/library/LibraryMessages.h"
 #include "foundation/failure/StatusError.h"
@@ -25,8 +26,15 @@ ReferenceEditors::ReferenceEditors(ILibraryWindow& library)
     : QObject(&library), m_library(library), m_quickEdit(library)
 {
     library.providers().provide<IReferenceEditors>(this);
+    // Into the library's own records, as they show: not while the Trash or a group that can't take one is
+    // shown, nor an online search.
     CommandTarget::of(&library).handle(
-        kNewReference, [this] { OnReferencesNewReference(); }, [&library] { return !library.IsReadOnly(); });
+        kNewReference, [this] { OnReferencesNewReference(); },
+        [&library] {
+            const auto* groups = library.providers().find<ILibraryGroups>();
+            return !library.IsReadOnly() && library.displayMode() != DisplayMode::Online &&
+                   !(groups && (groups->isTrashActive() || groups->isReadOnlyActive()));
+        });
     connect(&m_quickEdit.edited(), &EditedRecord::loaded, this, &ReferenceEditors::lockQuickEdit);
     library.messages().Listen<LibraryMayClose>(this, [this](LibraryMayClose& question) {
         question.refused = question.refused || !canCloseModifiedReferences();

@@ -110,6 +110,7 @@ TEST_F(WithGroups, TheTrashIsReadOnlySortsAloneRestoresAndAsksBeforeDeleting)
     add({{Field::Author, L"Zed"}});
     ASSERT_TRUE(library->messages().Send(AddToTrash{.records = ListOf({ids[0], ids[1]})}));
     ASSERT_TRUE(groups().selectGroup(kTrashId));
+    EXPECT_FALSE(stateOf("references.new").enabled) << "a new reference goes to the library, not its Trash";
     clickHeader(Field::Year); // It holds as many records as the library.
     EXPECT_THAT(shown(), ElementsAre("Smith", "Adams"));
     search("walls");
