@@ -13,10 +13,15 @@ using Quillmark::DuplicateHandling;
 
 namespace {
 
+// The group keeps what was selected of its records, and new records never were: its first row is
+// selected, as a library's is when it opens, so that the preview shows a reference.
 void displayAsGroup(ILibraryWindow& library, const OVServices::IRecordList& records)
 {
-    if (auto* groups = library.providers().find<ILibraryGroups>(); groups && records.GetCount() > 0)
-        groups->postAutoGroup(GroupKind::ImportedReferences, records);
+    auto* groups = library.providers().find<ILibraryGroups>();
+    if (!groups || records.GetCount() == 0 || !groups->postAutoGroup(GroupKind::ImportedReferences, records))
+        return;
+    if (const auto shown = library.currentRecordList(); library.selectedCount() == 0 && shown->GetCount() > 0)
+        library.selectRecords(*shown->CopyRange(0, 1));
 }
 
 } // namespace

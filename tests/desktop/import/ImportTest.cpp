@@ -156,6 +156,7 @@ TEST_F(ImportTest, DiscardsOrDivertsDuplicatesAndRemembersTheChoice)
     import(folder.write("100%2.ris", risOf({"A", "B", "C", "D", "E"})), "RIS", "Discard Duplicates");
     EXPECT_EQ(groupsOf(library).currentGroup().kind, GroupKind::ImportedReferences);
     EXPECT_THAT(shown(library), UnorderedElementsAre("C", "D", "E"));
+    EXPECT_THAT(TextsOf(*library.GetSelectedRecordList(), Field::Title), ElementsAre(shown(library).front()));
     EXPECT_THAT(alerts.takeTexts(),
                 ElementsAre(L"References imported into “Test.qmk”: 3\nDuplicates discarded: 2"));
 
@@ -166,6 +167,7 @@ TEST_F(ImportTest, DiscardsOrDivertsDuplicatesAndRemembersTheChoice)
     const ILibraryWindow* other = documents().documentForFileName(folder / "Test-Duplicates.qmk");
     ASSERT_TRUE(other);
     EXPECT_THAT(shown(*other), UnorderedElementsAre("A", "B"));
+    EXPECT_EQ(other->selectedCount(), 1);
     EXPECT_EQ(other->getUserDatabase()->GetRecordCount(), 4);
     EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 5);
 }
