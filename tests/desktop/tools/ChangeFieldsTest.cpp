@@ -150,6 +150,36 @@ TEST_F(ChangeFields, DecliningOrCancellingChangesNothing)
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
 }
 
+// Switching between Move and Copy keeps the source field that both lists have; the record number, which only
+// Copy lists, and first, leaves a field to be chosen again, and OK off.
+TEST_F(ChangeFields, SwitchingToMoveOrCopyKeepsTheSourceWhereItCan)
+{
+    open();
+    OnNextDialog([this](QDialog& dialog) {
+        dialog.findChild<QTabWidget*>()->setCurrentIndex(1);
+        auto& from = *dialog.findChild<QComboBox*>("from");
+        ChooseItem(*dialog.findChild<QComboBox*>("to"), "Notes");
+        const auto choose = [&](int button) {
+            dialog.findChild<QRadioButton*>(QString("moveOrCopy%1").arg(button))->click();
+        };
+        choose(1);
+        ChooseItem(from, "Title");
+        choose(0);
+        EXPECT_EQ(from.currentText(), "Title");
+        EXPECT_EQ(from.findText("Select a field..."), -1);
+        choose(1);
+        EXPECT_EQ(from.currentText(), "Title");
+        ChooseItem(from, "Record Number");
+        EXPECT_TRUE(okOf(dialog)->isEnabled());
+        choose(0);
+        EXPECT_EQ(from.currentText(), "Select a field...");
+        EXPECT_EQ(from.findText("Record Number"), -1);
+        EXPECT_FALSE(okOf(dialog)->isEnabled());
+        dialog.reject();
+    });
+    ASSERT_TRUE(run("tools.changeAndMoveFields", window()));
+}
+
 // A laptop's screen of 800 pixels at a large font: the case pop-up stands on its button's row.
 TEST_F(ChangeFields, FitsASmallScreenAtALargeFont)
 {

@@ -210,15 +210,21 @@ void QMChangeMoveFieldsController::onChangeWhere()
     enableOK();
 }
 
-// The copy list has the record number too; the chosen field stays where both lists have it.
+// The copy list has the record number too. The chosen field stays where both lists have it, else the one
+// listed just above it takes its place; with neither, a field is to be chosen again.
 void QMChangeMoveFieldsController::onMoveOrCopy()
 {
+    const int current = m_from->currentIndex();
     const Field chosen = ChosenField(*m_from);
+    const Field above = current > 0 ? static_cast<Field>(m_from->itemData(current - 1).toInt()) : Field::None;
     const bool copy = m_moveOrCopy->checkedId() == 1;
     LoadFieldsIntoPopup(*m_from, copy ? "Copy Field" : "Change Move Field");
-    if (const int index = m_from->findData(static_cast<int>(chosen)); chosen != Field::None && index >= 0) {
-        m_from->setCurrentIndex(index);
-        dropPrompt(*m_from);
+    for (const Field field : {chosen, above}) {
+        if (const int index = m_from->findData(static_cast<int>(field)); field != Field::None && index >= 0) {
+            m_from->setCurrentIndex(index);
+            dropPrompt(*m_from);
+            break;
+        }
     }
     enableOK();
 }
