@@ -133,8 +133,11 @@ TEST_F(RecordToolsJourney, DuplicatesMergedTextChangedAndReferencesUpdated)
     alerts.answer(L"Yes");
     int reviewed = 0;
     inDialogs("references.findUpdates", [&](QDialog& dialog) {
+        auto* mergeEmpty = dialog.findChild<QPushButton*>("mergeEmpty");
+        if (!mergeEmpty)
+            return true; // The run's progress, which may show before the first review.
         ++reviewed;
-        dialog.findChild<QPushButton*>("mergeEmpty")->click();
+        mergeEmpty->click();
         return reviewed < kOnline;
     });
     // PubMed's article for each DOI has another title, first author and year: each is another paper, which
