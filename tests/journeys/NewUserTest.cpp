@@ -12,6 +12,7 @@
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "support/LibreOffice.h"
+#include "support/NextDialog.h"
 #include "support/TestPdf.h"
 #include "support/addin/RunningDesktop.h"
 #include "support/application/ApplicationTest.h"
@@ -26,7 +27,6 @@
 #include <QProcess>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 
 using testing::AllOf;
 using testing::Contains;
@@ -107,7 +107,7 @@ protected:
     // Runs a command that opens a modal dialog, which `act` fills in and closes.
     static void inDialog(std::string_view commandId, const std::function<void(QDialog&)>& act)
     {
-        QTimer::singleShot(0, [&] { act(*qobject_cast<QDialog*>(QApplication::activeModalWidget())); });
+        OnNextDialog(act);
         ASSERT_TRUE(run(commandId));
         settle();
     }

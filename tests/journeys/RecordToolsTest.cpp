@@ -2,18 +2,17 @@
 #include "desktop/tools/fields/StyledTextEntry.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
+#include "support/NextDialog.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/online/TestServices.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QTimer>
 
 using testing::Each;
 using testing::ElementsAre;
@@ -44,19 +43,11 @@ protected:
     // Runs a command, answering each dialog that it opens with `act` until that answers false.
     static void inDialogs(std::string_view commandId, const std::function<bool(QDialog&)>& act)
     {
-        // The polls end with this call, which their timers' context ends first.
-        std::function<void()> poll;
-        const QObject polling;
-        poll = [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            // A dialog that shows again for the next reference comes under another title.
-            if (!dialog || dialog->property("answered").toString() == dialog->windowTitle())
-                return QTimer::singleShot(5, &polling, poll);
-            dialog->setProperty("answered", dialog->windowTitle());
-            if (act(*dialog))
-                QTimer::singleShot(5, &polling, poll);
-        };
-        QTimer::singleShot(0, &polling, poll);
+        bool answering = true;
+        const OnEachDialog<QDialog> dialogs([&](QDialog& dialog) {
+            if (answering)
+                answering = act(dialog);
+        });
         ASSERT_TRUE(run(commandId, library().window()));
         settle();
     }

@@ -11,13 +11,12 @@
 #include "platform/Folders.h"
 #include "services/ITermLists.h"
 #include "support/LibreOffice.h"
+#include "support/NextDialog.h"
 #include "support/addin/AddinTest.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
-#include <QTimer>
 
 using testing::HasSubstr;
 
@@ -54,11 +53,9 @@ void makeMyJournal()
     window.currentPanel()
         ->findChild<TemplateField*>("Start each reference with:")
         ->insert("[Bibliography Number] ");
-    QTimer::singleShot(0, [] {
-        auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(sheet, nullptr);
-        sheet->findChild<QLineEdit*>("name")->setText("My Journal");
-        sheet->accept();
+    OnNextDialog([](QDialog& sheet) {
+        sheet.findChild<QLineEdit*>("name")->setText("My Journal");
+        sheet.accept();
     });
     EXPECT_EQ(window.document().saveDocumentAs(&window), StyleEditorDocument::SaveResult::Saved);
     window.close();

@@ -22,6 +22,7 @@
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 #include "services/IPdfCollection.h"
+#include "support/NextDialog.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestEngine.h"
@@ -301,11 +302,9 @@ TEST_F(FullDiskTest, TheStyleEditorSaysWhyACopyCannotBeSaved)
     ASSERT_NE(found, windows.end());
     QWidget* editor = *found;
     disk.fill();
-    QTimer::singleShot(0, [] {
-        auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(sheet, nullptr);
-        sheet->findChild<QLineEdit*>("name")->setText("Copy");
-        sheet->accept();
+    OnNextDialog([](QDialog& sheet) {
+        sheet.findChild<QLineEdit*>("name")->setText("Copy");
+        sheet.accept();
     });
     EXPECT_TRUE(run("file.saveAs", editor));
     const std::vector<std::wstring> messages = alerts.takeTexts();
