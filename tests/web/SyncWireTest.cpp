@@ -107,7 +107,7 @@ TEST(SyncWireTest, ARequestIsOneLineOfUnprefixedElementsAfterTheDeclaration)
 
     std::string id;
     EXPECT_TRUE(_get_appID(id));
-    EXPECT_EQ(id, "app.id=Quillmark R7.1.2 \"\" [bld 1]");
+    EXPECT_EQ(id, "app.id=Quillmark R7.1.2 \"\" [bld 7120]");
 }
 
 // Written in runs, a value's text is still byte for byte what the runtime writes of a wide text: for every

@@ -31,7 +31,8 @@ namespace {
 // The product names the major release; the version goes on from there ("Quillmark R7.1.2").
 constexpr const char* kProduct = "Quillmark R7";
 constexpr const char* kVersionSuffix = QUILLMARK_VERSION_SUFFIX;
-constexpr const char* kBuild = "1";
+// The release's build number, as the update check gives it.
+constexpr int kBuild = QUILLMARK_BUILD_NUMBER;
 
 struct Download {
     std::string name;
@@ -240,7 +241,7 @@ int _read_response(soap* context, response& reply)
 
 bool _get_appID(std::string& id)
 {
-    id = std::string("app.id=") + kProduct + kVersionSuffix + " \"\" [bld " + kBuild + "]";
+    id = std::string("app.id=") + kProduct + kVersionSuffix + " \"\" [bld " + std::to_string(kBuild) + "]";
     return true;
 }
 
