@@ -16,6 +16,7 @@
 #include "services/IDatabaseExtension.h"
 #include "support/Colours.h"
 #include "support/Mnemonics.h"
+#include "support/NextDialog.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
@@ -159,32 +160,26 @@ protected:
     // Answers the print dialog when it shows, while it lives: to print into the file.
     class PrintDialogAnswer {
     public:
-        explicit PrintDialogAnswer(const QString& file) : m_file(file)
-        {
-            QFile::remove(file);
-            QObject::connect(&m_timer, &QTimer::timeout, [this] {
-                auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-                if (!dialog)
-                    return;
-                m_timer.stop();
-                auto* printers = dialog->findChild<QComboBox*>("printers");
-                auto* name = dialog->findChild<QLineEdit*>("filename");
-                if (printers && name) {
-                    printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
-                    name->setText(m_file);
-                    m_answered = true;
-                }
-                dialog->accept();
-            });
-            m_timer.start(5);
-        }
+        explicit PrintDialogAnswer(const QString& file) : m_file(file) { QFile::remove(file); }
         bool answered() const { return m_answered; }
         bool printed() const { return m_answered && QFileInfo(m_file).size() > 0; }
 
     private:
         QString m_file;
-        QTimer m_timer;
         bool m_answered = false;
+        bool m_shown = false;
+        const OnEachDialog<QPrintDialog> m_dialogs{[this](QPrintDialog& dialog) {
+            if (std::exchange(m_shown, true))
+                return;
+            auto* printers = dialog.findChild<QComboBox*>("printers");
+            auto* name = dialog.findChild<QLineEdit*>("filename");
+            if (printers && name) {
+                printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
+                name->setText(m_file);
+                m_answered = true;
+            }
+            dialog.accept();
+        }};
     };
     // Prints the shown PDF to the file, through the print dialog.
     static bool printTo(const QString& file, QWidget* window)
@@ -473,17 +468,15 @@ TEST_F(PdfPaneTest, TheFindWindowFindsTheNextMatchOnReturnAndStaysOpen)
     open({{{"paper.pdf", pdf({"Nothing", "A word on the second page"})}}});
     select(0);
     bool stayedOpen = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
-        auto* field = dialog->findChild<QLineEdit*>();
+    OnNextDialog([&](QDialog& dialog) {
+        auto* field = dialog.findChild<QLineEdit*>();
         field->setText("word");
-        EXPECT_THAT(KeyboardFaults(*dialog), testing::IsEmpty());
+        EXPECT_THAT(KeyboardFaults(dialog), testing::IsEmpty());
         field->setFocus();
         QTest::keyClick(field, Qt::Key_Return);
-        stayedOpen = dialog->isVisible();
+        stayedOpen = dialog.isVisible();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view().selection().isEmpty(); }));
-        dialog->reject();
+        dialog.reject();
     });
     ASSERT_TRUE(run("pdf.find", library->window()));
     EXPECT_TRUE(stayedOpen);
@@ -498,17 +491,15 @@ TEST_F(PdfPaneTest, TheGoToAndZoomWindowsGoToAPageAndAZoomThatThereAre)
     QWidget* window = library->window();
     // Types into the window's one field as it shows, and presses Return.
     const auto answer = [&](const char* command, const QString& typed, QString* shown = nullptr) {
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(dialog);
-            auto* field = dialog->findChild<QLineEdit*>();
+        OnNextDialog([&](QDialog& dialog) {
+            auto* field = dialog.findChild<QLineEdit*>();
             if (shown)
                 *shown = field->text();
             field->setText(typed);
             QTest::keyClick(field, Qt::Key_Return);
-            EXPECT_FALSE(dialog->isVisible());
-            if (dialog->isVisible())
-                dialog->reject();
+            EXPECT_FALSE(dialog.isVisible());
+            if (dialog.isVisible())
+                dialog.reject();
         });
         EXPECT_TRUE(run(command, window)) << command;
     };

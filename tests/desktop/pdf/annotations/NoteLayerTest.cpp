@@ -6,6 +6,7 @@
 #include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/pdf/view/PdfView.h"
 #include "platform/settings/PreferenceDomain.h"
+#include "support/NextDialog.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestPdf.h"
 #include "widgets/commands/CommandRouter.h"
@@ -24,7 +25,6 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -322,11 +322,9 @@ TEST_F(NoteLayerTest, TheColourPanelStartsFromTheColourInUse)
     layer.applyFill(QColor::fromRgbF(0.6F, 0.4F, 0.2F));
     const auto offered = [&](const Command& command) {
         QColor shown;
-        QTimer::singleShot(0, [&] {
-            auto* panel = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(panel, nullptr);
-            shown = panel->currentColor();
-            panel->reject();
+        OnNextDialog<QColorDialog>([&](QColorDialog& panel) {
+            shown = panel.currentColor();
+            panel.reject();
         });
         CommandTarget::of(&view).handlerFor(command.id)->listEntries().back().run();
         return shown;
