@@ -25,7 +25,10 @@ void SelectedAttachments::handleAttachCommands()
 {
     CommandTarget& target = CommandTarget::of(&m_library);
     const auto canAttachToSelected = [this] { return canAttach() && m_library.viewedRecord(); };
-    target.handle(kAttachFile, [this] { OnLinkToPDF(); }, canAttachToSelected);
+    // To one reference: of several selected, which would take it is no choice of the user's.
+    target.handle(
+        kAttachFile, [this] { OnLinkToPDF(); },
+        [this, canAttachToSelected] { return canAttachToSelected() && m_library.selectedCount() == 1; });
     target.handle(kAttachFigure, [this] { OnReferencesAttachFigure(); }, canAttachToSelected);
 }
 

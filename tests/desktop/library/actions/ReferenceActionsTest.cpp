@@ -284,6 +284,7 @@ TEST_F(ReferenceActions, ATrashedReferenceAmongTheMissingLinksDoesNotHoldUpTheOt
         EXPECT_EQ(stateOf("references.attachFile").enabled, row == 1);
     }
     library.selectRecords(*missing);
+    EXPECT_FALSE(stateOf("references.attachFile").enabled) << "to which of the two?";
     EXPECT_TRUE(run("references.delete"));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre());
     EXPECT_EQ(library.getDatabase()->GetRecordCount(), 1);
