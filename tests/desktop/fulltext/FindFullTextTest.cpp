@@ -711,6 +711,12 @@ TEST_F(FindFullText, TheCommandNeedsSelectedReferencesOfTheLocalLibraryAndASourc
     EXPECT_FALSE(enabled()) << "no source";
     bFindFullTextUseDOI = true;
 
+    ASSERT_TRUE(library().messages().Send(AddToTrash{.records = ListOf({id})}));
+    ASSERT_TRUE(groups().selectGroup(kTrashId));
+    library().selectRecords(*library().currentRecordList());
+    ASSERT_EQ(library().selectedCount(), 1);
+    EXPECT_FALSE(enabled()) << "in the Trash";
+
     ASSERT_TRUE(groups().changeMode(DisplayMode::Online));
     library().selectRecords(*ListOf(
         {StoreXML(*groups().activeDatabase(), {}, MakeRecord({{Field::Title, L"Found online"}}), false)}));

@@ -52,7 +52,8 @@ void FullTextController::handleCommands()
         // Refused without a word while a caller's session runs, as the command is disabled then.
         kFindFullText, [this] { std::ignore = startFindFullText(m_library.GetSelectedRecordList()); },
         [this] {
-            return m_library.displayMode() != DisplayMode::Online && !m_library.IsReadOnly() &&
+            // Not for references in the Trash, which take no files.
+            return m_library.displayMode() != DisplayMode::Online && !m_library.IsTableViewReadOnly() &&
                    m_library.selectedCount() > 0 && m_tasks.CanUseFindFullText();
         });
     target.handle(
