@@ -21,6 +21,7 @@
 #include "services/IDatabaseService.h"
 #include "support/HeldPool.h"
 #include "support/MemoryPeak.h"
+#include "support/NextDialog.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/fulltext/FullTextWeb.h"
@@ -39,7 +40,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <fstream>
 
@@ -614,17 +614,15 @@ TEST_F(FindFullText, APdfThatNeedsASessionComesAfterSigningIn)
         QString::fromStdString(web.origin(FullTextWeb::kPdfs) + "/signin");
     // Signs in as a user would: waits for the page, then clicks Done.
     bool signedIn = false;
-    QTimer script;
-    QObject::connect(&script, &QTimer::timeout, [&] {
-        QWidget* window = QApplication::activeModalWidget();
-        if (!window || !window->inherits("FindFullTextLoginController") ||
-            window->findChild<QProgressBar*>()->isVisible() ||
-            QMURL::SharedCookies::jar()
-                .cookiesForUrl(QUrl(QString::fromStdString(web.origin(FullTextWeb::kPdfs))))
-                .isEmpty())
-            return;
+    OnNextDialog([&](QDialog& window) {
+        ASSERT_TRUE(window.inherits("FindFullTextLoginController"));
+        const QUrl pdfs(QString::fromStdString(web.origin(FullTextWeb::kPdfs)));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !window.findChild<QProgressBar*>()->isVisible() &&
+                   !QMURL::SharedCookies::jar().cookiesForUrl(pdfs).isEmpty();
+        }));
         // The test doesn't link the window's shared object, so its parts are found by their kind.
-        auto* box = window->findChild<QDialogButtonBox*>();
+        auto* box = window.findChild<QDialogButtonBox*>();
         EXPECT_EQ(box->button(QDialogButtonBox::Cancel), nullptr) << "no Cancel button from the menu";
         QAbstractButton* done = nullptr;
         for (QAbstractButton* button : box->buttons())
@@ -634,7 +632,6 @@ TEST_F(FindFullText, APdfThatNeedsASessionComesAfterSigningIn)
         signedIn = true;
         done->click();
     });
-    script.start(20);
     ASSERT_TRUE(run("references.authenticate"));
     EXPECT_TRUE(signedIn);
 

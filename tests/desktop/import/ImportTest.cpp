@@ -76,12 +76,8 @@ class ImpatientUser : public QObject, public IDoiLookup {
     std::string findRecord(ILibraryWindow&, std::span<const std::string>,
                            OVServices::IProgress* progress) override
     {
-        const auto isCancelled = [progress] {
-            if (QWidget* window = QApplication::activeModalWidget())
-                window->findChild<QPushButton*>()->click();
-            return progress && !progress->CheckProgress();
-        };
-        EXPECT_TRUE(QTest::qWaitFor(isCancelled, 20'000));
+        const OnceProgressShows cancel([](QDialog& window) { window.findChild<QPushButton*>()->click(); });
+        EXPECT_TRUE(QTest::qWaitFor([progress] { return progress && !progress->CheckProgress(); }, 20'000));
         return {};
     }
 };

@@ -62,7 +62,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
-#include <QTimer>
 #include <QToolTip>
 
 #include <optional>
@@ -659,10 +658,7 @@ TEST_F(Preferences, ACancelledDialogAFailedImportOrAnExportLeavesThePanelUnedite
           PreferencePanel::OpenUrl, PreferencePanel::OnlineAccount}) {
         window.showPreferences(static_cast<int>(panel));
         for (QPushButton* choose : window.page(panel)->findChildren<QPushButton*>()) {
-            QTimer::singleShot(0, [] {
-                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                    dialog->reject();
-            });
+            const OnEachDialog<QDialog> cancel([](QDialog& dialog) { dialog.reject(); });
             choose->click();
             EXPECT_FALSE(window.isEdited(panel)) << choose->text().toStdString();
         }
@@ -969,10 +965,7 @@ TEST_F(Preferences, CancellingTheCustomSchemeReachedByTheArrowsGivesTheKeyboardB
     ASSERT_EQ(rows.size(), PdfHandlingPage::kCustomScheme + 1);
     rows[PdfHandlingPage::kCustomScheme - 1]->click();
     rows[PdfHandlingPage::kCustomScheme - 1]->setFocus(Qt::TabFocusReason);
-    QTimer::singleShot(0, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
+    const OnEachDialog<QDialog> cancel([](QDialog& dialog) { dialog.reject(); });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     settle();
     EXPECT_EQ(page.scheme(), PdfHandlingPage::kCustomScheme - 1);

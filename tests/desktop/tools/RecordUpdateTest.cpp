@@ -1,6 +1,7 @@
 #include "ToolsTest.h"
 
 #include "desktop/tools/update/CRecordUpdateController.h"
+#include "support/NextDialog.h"
 #include "support/OnceProgressShows.h"
 #include "support/online/TestServices.h"
 #include "widgets/progress/QMProgressWindowController.h"
@@ -160,17 +161,12 @@ TEST_F(RecordUpdate, ShowsWhichReferenceItChecksAndTellsTheEnd)
     QStringList prompts;
     int maximum = 0;
     // Under the bar's window, which shows at once.
-    std::function<void()> skip = [&skip] {
-        QTimer::singleShot(10, [&skip] {
-            auto* dialog = QApplication::activeModalWidget();
-            if (QPushButton* button = dialog ? dialog->findChild<QPushButton*>("skip") : nullptr) {
-                button->setEnabled(true); // The last reference's review has no Skip.
-                return button->click();
-            }
-            skip();
-        });
-    };
-    skip();
+    OnNextDialog([](QDialog& dialog) {
+        QPushButton* skip = dialog.findChild<QPushButton*>("skip");
+        ASSERT_TRUE(skip);
+        skip->setEnabled(true); // The last reference's review has no Skip.
+        skip->click();
+    });
     {
         const OnceProgressShows read([&](QDialog& window) {
             for (const QLabel* label : window.findChildren<QLabel*>()) {
