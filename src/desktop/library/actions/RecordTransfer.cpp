@@ -59,9 +59,13 @@ RecordTransfer::RecordTransfer(ILibraryWindow& library) : QObject(&library), m_l
     target.handle(
         kEditCut, [this] { cut(); },
         [&library] { return library.selectedCount() > 0 && !library.IsReadOnly() && groupsOf(library); });
+    // Into the library's own records, not an online search's.
     target.handle(
         kEditPaste, [this] { paste(); },
-        [this] { return canInsert() && Controller::ClipSource::ClipboardHasRecords(); });
+        [this] {
+            return m_library.displayMode() != DisplayMode::Online && canInsert() &&
+                   Controller::ClipSource::ClipboardHasRecords();
+        });
     target.handleSubmenu(
         kCopyReferencesTo, [this] { return copyTargets(); },
         [&library](CommandState& state) {

@@ -126,6 +126,9 @@ TEST_F(ReferenceActions, APasteGetsTheReferencesAsTheyWereCopied)
     ASSERT_EQ(other.selectedCount(), 1);
     EXPECT_EQ(TextOf(other.viewedRecord(), Field::Title), "Bees");
     EXPECT_EQ(TextOf(ids[1], Field::Title), "Wasps");
+
+    ASSERT_TRUE(other.providers().find<ILibraryGroups>()->changeMode(DisplayMode::Online));
+    EXPECT_FALSE(stateOf("edit.paste", other.window()).enabled) << "into what an online search found";
 }
 
 TEST_F(ReferenceActions, JunkOnTheClipboardIsRefusedWithAMessage)
