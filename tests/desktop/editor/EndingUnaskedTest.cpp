@@ -3,6 +3,7 @@
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
 #include "support/FileSizeLimit.h"
+#include "support/NextDialog.h"
 #include "widgets/alerts/AlertDialog.h"
 
 #include <QTimer>
@@ -79,14 +80,11 @@ TEST_P(EndingUnasked, StoresWhatIsTypedAsSaveWould)
     }
 
     const ScopedAlertPresenter dialogs(RunAlertDialog);
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (given.askedToSave && !QApplication::activeModalWidget())
-            return;
-        watch.stop();
-        Send(given.request);
-    });
-    watch.start(10);
+    // Once the question to save is up, if one is asked.
+    if (given.askedToSave)
+        OnNextDialog([&](QDialog&) { Send(given.request); });
+    else
+        QTimer::singleShot(0, [&] { Send(given.request); });
     if (given.askedToSave)
         QTimer::singleShot(0, [&] { library->selectRecords(*ListOf({c})); });
     QApplication::exec();

@@ -14,6 +14,7 @@
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 #include "support/FileSizeLimit.h"
+#include "support/NextDialog.h"
 #include "support/OnceProgressShows.h"
 #include "support/Permissions.h"
 #include "support/application/ApplicationTest.h"
@@ -248,16 +249,15 @@ TEST_F(Scripts, AnAlertOfAFailureThatNoScriptMetHoldsUpNoCommand)
     bool stayed = false;
     const ScopedAlertPresenter user([&](const Alert& alert) {
         shown.push_back(alert.text);
-        QTimer::singleShot(0, [&] {
+        OnNextDialog([&](QDialog& dialog) {
             if (outcomes.empty()) {
                 for (const QStringList& command :
                      {QStringList{"documents"}, QStringList{"open", "Missing.qmk"},
                       QStringList{"close", "--document", "Thesis.qmk"}, QStringList{"documents"}})
                     outcomes.push_back(attempt(command));
-                stayed = QApplication::activeModalWidget();
+                stayed = dialog.isVisible();
             }
-            if (QApplication::activeModalWidget())
-                QApplication::activeModalWidget()->close();
+            dialog.close();
         });
         return RunAlertDialog(alert);
     });

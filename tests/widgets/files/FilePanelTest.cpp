@@ -1,6 +1,7 @@
 #include "platform/Folders.h"
 #include "support/AlertScript.h"
 #include "support/FilePanelScript.h"
+#include "support/NextDialog.h"
 #include "support/TemporaryFolder.h"
 #include "widgets/files/FileDialog.h"
 #include "widgets/frames/WindowFrame.h"
@@ -75,11 +76,10 @@ TEST(FilePanel, DialogChoosesAPackageLikeAFileAndGivesTheAccessoryBack)
     const TemporaryFolder folder;
     folder.write("a.qmkp/a.qmk", "");
     QCheckBox accessory;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
+    OnNextDialog([&](QDialog& dialog) {
         EXPECT_TRUE(accessory.isVisible());
-        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("a.qmkp");
-        static_cast<QDialog*>(dialog)->accept();
+        dialog.findChild<QLineEdit*>("fileNameEdit")->setText("a.qmkp");
+        dialog.accept();
     });
     const auto answer = RunFileDialog(
         {.folder = folder.path(), .types = {{L"Libraries", {L"qmkp"}}}, .accessory = &accessory});
@@ -98,12 +98,11 @@ TEST(FilePanel, DialogLinesTheAccessorysControlsUpWithTheFileName)
     rows->addRow(QString(), new QCheckBox("Only the selected"));
     QCheckBox box("Copy into the library's folder");
     for (QWidget* accessory : {static_cast<QWidget*>(&form), static_cast<QWidget*>(&box)}) {
-        QTimer::singleShot(0, [&] {
-            auto* dialog = static_cast<QDialog*>(QApplication::activeModalWidget());
-            dialog->resize(800, 600);
+        OnNextDialog([&](QDialog& dialog) {
+            dialog.resize(800, 600);
             QApplication::processEvents();
-            const QWidget& name = *dialog->findChild<QLineEdit*>("fileNameEdit");
-            const QWidget& label = *dialog->findChild<QLabel*>("fileNameLabel");
+            const QWidget& name = *dialog.findChild<QLineEdit*>("fileNameEdit");
+            const QWidget& label = *dialog.findChild<QLabel*>("fileNameLabel");
             const QWidget& control = accessory == &box ? *accessory : *static_cast<QWidget*>(choice);
             const auto left = [](const QWidget& widget) { return widget.mapToGlobal(QPoint()).x(); };
             EXPECT_EQ(left(control), left(name));
@@ -113,7 +112,7 @@ TEST(FilePanel, DialogLinesTheAccessorysControlsUpWithTheFileName)
                 EXPECT_EQ(left(itsLabel), left(label));
                 EXPECT_GE(itsLabel.width(), itsLabel.sizeHint().width());
             }
-            dialog->reject();
+            dialog.reject();
         });
         RunFileDialog({.accessory = accessory});
     }
@@ -123,18 +122,16 @@ TEST(FilePanel, DialogLinesTheAccessorysControlsUpWithTheFileName)
 // screen.
 TEST(FilePanel, DialogShowsWithinTheScreen)
 {
-    QTimer::singleShot(0, [] {
-        auto* dialog = static_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->hide();
-        dialog->resize(RoomOnScreen(*dialog).size() + QSize(400, 300));
-        dialog->show();
+    OnNextDialog([](QDialog& dialog) {
+        dialog.hide();
+        dialog.resize(RoomOnScreen(dialog).size() + QSize(400, 300));
+        dialog.show();
         QApplication::processEvents();
-        const QRect room = RoomOnScreen(*dialog);
-        EXPECT_LE(dialog->width(), room.width());
-        EXPECT_LE(dialog->height(), room.height());
-        EXPECT_TRUE(room.contains(dialog->pos()));
-        dialog->reject();
+        const QRect room = RoomOnScreen(dialog);
+        EXPECT_LE(dialog.width(), room.width());
+        EXPECT_LE(dialog.height(), room.height());
+        EXPECT_TRUE(room.contains(dialog.pos()));
+        dialog.reject();
     });
     RunFileDialog(kSave);
 }

@@ -432,11 +432,7 @@ TEST_P(EndingTheSession, LeavesAsQuitDoesWithoutAskingOrSaving)
 
     const ScopedAlertPresenter dialogs(RunAlertDialog);
     QTimer::singleShot(0, [&] { run(kQuitWriter); });
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!QApplication::activeModalWidget())
-            return;
-        watch.stop();
+    OnNextDialog([&](QDialog&) {
         if (GetParam() == Ending::Sigterm) {
             std::raise(SIGTERM);
         } else {
@@ -444,7 +440,6 @@ TEST_P(EndingTheSession, LeavesAsQuitDoesWithoutAskingOrSaving)
             QCoreApplication::sendEvent(qApp, &quit);
         }
     });
-    watch.start(10);
     EXPECT_EQ(RunProgramLoop(), EXIT_SUCCESS);
     EXPECT_TRUE(desk.isEnding());
     EXPECT_TRUE(word.application()->IsObjectValid(document));
