@@ -98,6 +98,7 @@ void attachRecordUpdate(ILibraryWindow& library, CommandTarget& target)
     target.handle(
         kFindUpdates, [controller] { controller->findUpdates(); },
         [controller] { return controller->isEnabled(); });
+    library.providers().provide<IRecordUpdates>(controller);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "ToolsTest.h"
 
+#include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/tools/update/CRecordUpdateController.h"
 #include "support/NextDialog.h"
 #include "support/OnceProgressShows.h"
 #include "support/online/TestServices.h"
+#include "widgets/commands/CommandRouter.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
 #include <QLabel>
@@ -86,6 +89,34 @@ TEST_F(RecordUpdate, UpdateEmptyForAllFillsOnlyEmptyFieldsAndAddsNothing)
     EXPECT_EQ(TextOf(ids[1], Field::Volume), "2");
     EXPECT_EQ(TextOf(ids[1], Field::Year), "1999") << "not empty, so kept";
     EXPECT_EQ(TextOf(ids[1], Field::Doi), "10.1000/update.2");
+}
+
+// A reference window's command takes the window's own reference, which the library's list needn't show, and
+// leaves the list and its selection as they were.
+TEST_F(RecordUpdate, AReferenceWindowUpdatesItsOwnReference)
+{
+    ILibraryWindow& library = open();
+    library.editReferences(ListOfIds({ids[0]}));
+    QWidget* window =
+        library.providers().find<IReferenceEditors>()->getOpenRefWinCon(ids[0])->recordView()->window();
+    select(library, {ids[2]});
+    library.displayRecordList(ListOfIds({ids[1], ids[2]}), ListOfIds({ids[2]}));
+    std::vector<QString> titles;
+    OnNextDialog([&](QDialog& dialog) {
+        titles.push_back(dialog.windowTitle());
+        dialog.findChild<QPushButton*>("mergeAll")->click();
+    });
+    ASSERT_TRUE(run("references.findUpdates", window));
+
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_THAT(titles[0].toStdString(), HasSubstr("Reference 1 of 1"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"All selected references are up to date.")));
+    EXPECT_EQ(TextOf(ids[0], Field::Volume), "1");
+    EXPECT_EQ(TextOf(ids[2], Field::Title), "Unknown");
+    EXPECT_THAT(TextsOf(*library.GetSelectedRecordList(), Field::Title), ElementsAre("Unknown"));
+
+    ASSERT_TRUE(library.providers().find<ILibraryGroups>()->selectGroup(kTrashId));
+    EXPECT_FALSE(CommandRouter::shared().state("references.findUpdates", window).enabled);
 }
 
 // The DOI of the library's reference leads to a paper with another title, first author and year.

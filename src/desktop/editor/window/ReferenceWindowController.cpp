@@ -10,6 +10,7 @@
 #include "desktop/shell/commands/DocumentCommands.h"
 #include "desktop/shell/commands/ListCommands.h"
 #include "desktop/shell/editing/ReferenceCommands.h"
+#include "desktop/shell/features/IRecordUpdates.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/library/WindowMessages.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
@@ -46,7 +47,6 @@ constexpr std::string_view kReferenceLayout = "0", kPdfLayout = "2";
 constexpr std::string_view kLibraryCommands[] = {"references.email",
                                                  "references.findFullText",
                                                  "references.authenticate",
-                                                 "references.findUpdates",
                                                  "references.viewSourceRecord",
                                                  "references.viewRelatedRecords",
                                                  "references.createCitationReport"};
@@ -225,6 +225,20 @@ void ReferenceWindowController::handleLibraryCommands()
                 [this, id] {
                     return rowInLibrary() && (library().viewedRecord() != refID() ||
                                               CommandRouter::shared().state(id, library().window()).enabled);
+                });
+    }
+    // Updates are found for the window's own reference, whatever the library's list shows.
+    if (const Command* command = CommandRegistry::find("references.findUpdates")) {
+        CommandTarget::of(m_window.get())
+            .handle(
+                *command,
+                [this] {
+                    if (auto* updates = library().providers().find<IRecordUpdates>())
+                        updates->findUpdates(*listOf(refID()));
+                },
+                [this] {
+                    const auto* updates = library().providers().find<IRecordUpdates>();
+                    return refID() && updates && updates->canFindUpdates();
                 });
     }
 }

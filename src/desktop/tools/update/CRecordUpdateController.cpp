@@ -108,18 +108,27 @@ CRecordUpdateController::~CRecordUpdateController()
 
 bool CRecordUpdateController::isEnabled() const
 {
-    const auto* groups = m_library.providers().find<ILibraryGroups>();
-    return m_library.selectedCount() > 0 && !m_library.IsReadOnly() && !(groups && groups->isTrashActive()) &&
-           m_library.displayMode() != DisplayMode::Online;
+    return m_library.selectedCount() > 0 && canFindUpdates();
 }
 
 void CRecordUpdateController::findUpdates()
 {
-    const auto selected = m_library.GetSelectedRecordList();
+    findUpdates(*m_library.GetSelectedRecordList());
+}
+
+bool CRecordUpdateController::canFindUpdates() const
+{
+    const auto* groups = m_library.providers().find<ILibraryGroups>();
+    return !m_library.IsReadOnly() && !(groups && groups->isTrashActive()) &&
+           m_library.displayMode() != DisplayMode::Online;
+}
+
+void CRecordUpdateController::findUpdates(const IRecordList& records)
+{
     auto* editors = m_library.providers().find<IReferenceEditors>();
-    if (editors && !editors->saveModifiedRecords(*selected, SavePrompt::SaveDiscardOrCancel))
+    if (editors && !editors->saveModifiedRecords(records, SavePrompt::SaveDiscardOrCancel))
         return;
-    updateRecords(*selected);
+    updateRecords(records);
 }
 
 void CRecordUpdateController::updateRecords(const IRecordList& records)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/shell/features/IRecordLookup.h"
+#include "desktop/shell/features/IRecordUpdates.h"
 #include "foundation/files/CTemporaryFolder.h"
 #include "foundation/record/QMRecord.h"
 #include "services/IDatabase.h"
@@ -26,15 +27,18 @@ struct OfferedUpdate {
 // year and title, then in Cixplore and at Crossref, and offers the fields that the one reference found has
 // otherwise. Online references go into a temporary library of the controller's own; only the fields that
 // the user takes reach the user's library.
-class CRecordUpdateController : public QObject {
+class CRecordUpdateController : public QObject, public IRecordUpdates {
 public:
     using AskUpdate = std::function<UpdateChoice(const OfferedUpdate&)>;
 
     CRecordUpdateController(ILibraryWindow& library, AskUpdate ask);
     ~CRecordUpdateController() override;
 
+    // For the references selected in the library window.
     bool isEnabled() const;
     void findUpdates();
+    bool canFindUpdates() const override;
+    void findUpdates(const OVServices::IRecordList& records) override;
     // Reports at the end, unless cancelled.
     void updateRecords(const OVServices::IRecordList& records);
 
