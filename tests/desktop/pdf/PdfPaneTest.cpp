@@ -1034,8 +1034,8 @@ TEST_F(PdfPaneTest, ACardAndItsEditorShowTheWholeTextWithoutScrollingAndTheEdito
         EXPECT_GT(editor->height(), height) << row;
         EXPECT_EQ(editor->verticalScrollBar()->maximum(), 0) << row;
         QTest::keyClick(editor, Qt::Key_Escape);
-        QTest::qWait(10);
-        EXPECT_FALSE(list.viewport()->findChild<QAbstractScrollArea*>()) << row;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !list.viewport()->findChild<QAbstractScrollArea*>(); }))
+            << row;
     }
 }
 

@@ -730,7 +730,7 @@ TEST_F(SyncTest, ClosingWithUnsentChangesOffersToSync)
     EXPECT_EQ(alerts.takeTexts().size(), 1u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pressed; }, 120000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controllerOf(library).isSyncing(); }, 120000));
-    QTest::qWait(50);
+    QTest::qWait(50); // Asked again by then, and once only.
     EXPECT_EQ(askedAgain, 1);
 }
 

@@ -278,7 +278,7 @@ TEST_F(UpdateCheck, ASlowServerShowsTheChecksProgressWhoseCancelEndsIt)
     });
     EXPECT_TRUE(check(false).empty());
     EXPECT_TRUE(prompt.contains("Checking for updates")) << prompt.toStdString();
-    QTest::qWait(3'500);
+    QTest::qWait(3'500); // Past the slow answer, which comes after 3 s.
     EXPECT_TRUE(alerts.takeTexts().empty());
 
     feedDelayMs = 0;

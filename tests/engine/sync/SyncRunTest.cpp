@@ -1040,7 +1040,7 @@ TEST_F(SyncRunTest, TheNewerChangeWinsByTheTimeOfTheSyncNotOfTheSignIn)
     server.restart({"--sign-in-lag", "3600000"});
     a.change(id, {{Field::Rating, L"20"}});
     ASSERT_EQ(Sync(a).status, 0);
-    QTest::qWait(2500);
+    QTest::qWait(2500); // The clock is what is waited for: b's change is the later.
     const RecordId other = ByTitle(b).at("Rated");
     b.change(other, {{Field::Rating, L"80"}});
     const SyncOutcome both = Sync(b);
@@ -1225,7 +1225,7 @@ TEST_F(SyncRunTest, TheNewerOfTwoFiguresGivenToOneReferenceIsKeptEverywhere)
     };
     giveFigure(a, id, "\x89PNG older plot");
     ASSERT_EQ(Sync(a).status, 0);
-    QTest::qWait(2100);
+    QTest::qWait(2100); // The clock is what is waited for: b's figure is the newer.
     giveFigure(b, other, "\x89PNG newer plot");
     const SyncOutcome both = Sync(b);
     ASSERT_EQ(both.status, 0) << both.message;
@@ -1249,7 +1249,7 @@ TEST_F(SyncRunTest, AFileAnnotatedInOneLibraryReachesTheOther)
     ASSERT_EQ(Sync(a).status, 0);
     ASSERT_EQ(Sync(b).status, 0);
     const RecordId other = ByTitle(b).at("Paper");
-    QTest::qWait(1100);
+    QTest::qWait(1100); // The clock is what is waited for: the annotated file is the newer.
     ASSERT_TRUE(CFileUtils::write(AttachmentOf(id), "%PDF-1.4 annotated"));
     ThrowOnError(FilesOf(*a)->FileChanged(id.number, TextOf(id, Field::FileAttachments)));
     ASSERT_EQ(Sync(a).status, 0);
@@ -1497,7 +1497,7 @@ TEST_F(SyncRunTest, AGroupOrSetRenamedInBothLibrariesEndsWithTheLaterName)
             rename(b, name, "Earlier " + name);
             if (!laterSyncsFirst)
                 ASSERT_EQ(Sync(b).status, 0);
-            QTest::qWait(50);
+            QTest::qWait(50); // The clock is what is waited for: a's rename is the later.
             rename(a, name, "Later " + name);
             for (TestLibrary* library : laterSyncsFirst ? std::vector{&a, &b, &a} : std::vector{&a, &b}) {
                 const SyncOutcome outcome = Sync(*library);
