@@ -22,10 +22,20 @@ CStyledString Italic(const wchar_t* text)
     return CStyledString(text, {.face = Face::Italic});
 }
 
-Replacement Replacing(const char* find, const CStyledString& by, bool matchCase = false,
-                      bool wholeWords = false, bool retainCaps = false)
+// How the text to find is matched.
+struct Matching {
+    bool matchCase = false;
+    bool wholeWords = false;
+    bool retainCapitalisation = false;
+};
+
+Replacement Replacing(const char* find, const CStyledString& by, Matching matching = {})
 {
-    return {matchCase, wholeWords, retainCaps, find, ToServiceText(by)};
+    return {.matchCase = matching.matchCase,
+            .wholeWords = matching.wholeWords,
+            .retainCapitalisation = matching.retainCapitalisation,
+            .find = find,
+            .replacement = ToServiceText(by)};
 }
 
 } // namespace
@@ -39,10 +49,11 @@ TEST(FieldEdits, ReplacesMatchesByTheChosenRules)
         int count;
     } cases[] = {
         {L"Cat and cat", Replacing("cat", L"dog"), L"dog and dog", 2},
-        {L"Cat and cat", Replacing("cat", L"dog", true), L"Cat and dog", 1},
-        {L"cats concatenate cat", Replacing("cat", L"dog", false, true), L"cats concatenate dog", 1},
-        {L"Cat, CAT, cat, cAt", Replacing("cat", L"dog", false, false, true), L"Dog, DOG, dog, dOg", 4},
-        {L"DNA repair", Replacing("dna", L"rna", false, false, true), L"RNA repair", 1},
+        {L"Cat and cat", Replacing("cat", L"dog", {.matchCase = true}), L"Cat and dog", 1},
+        {L"cats concatenate cat", Replacing("cat", L"dog", {.wholeWords = true}), L"cats concatenate dog", 1},
+        {L"Cat, CAT, cat, cAt", Replacing("cat", L"dog", {.retainCapitalisation = true}),
+         L"Dog, DOG, dog, dOg", 4},
+        {L"DNA repair", Replacing("dna", L"rna", {.retainCapitalisation = true}), L"RNA repair", 1},
         {L"no match", Replacing("xyz", L"dog"), L"no match", 0},
         {L"aaa", Replacing("aa", L"b"), L"ba", 1},
         {L"100%20 done", Replacing("%20", L"%1"), L"100%1 done", 1},
@@ -77,7 +88,8 @@ TEST(FieldEdits, ReplaceTouchesOnlyTheListAndCountsInOneChange)
 
     std::int64_t replaced = 0;
     ASSERT_OK(GetDatabaseExtension()->ReplaceFieldText(
-        *ListOf({a, b}), Field::Title, Replacing("cell", L"tissue", false, false, true), nullptr, replaced));
+        *ListOf({a, b}), Field::Title, Replacing("cell", L"tissue", {.retainCapitalisation = true}), nullptr,
+        replaced));
     EXPECT_EQ(replaced, 1);
     EXPECT_EQ(TextOf(a, Field::Title), "Tissue death");
     EXPECT_EQ(TextOf(a, Field::Notes), "cell");
@@ -119,13 +131,15 @@ TEST(FieldEdits, ChangeFieldEditsEachRecordAndCountsThoseChanged)
         std::vector<std::string> titles;
         int changed;
     } cases[] = {
-        {{Field::Title, Edit::InsertAfter, 0, true, false, ToServiceText(L"X")}, {"abc X", " X"}, 2},
-        {{Field::Title, Edit::InsertBefore, 0, false, true, ToServiceText(L"X")}, {"X abc", "X "}, 2},
-        {{Field::Title, Edit::Replace, 0, false, false, ToServiceText(L"new")}, {"new", "new"}, 2},
-        {{Field::Title, Edit::Clear, 0, false, false, {}}, {"", ""}, 1},
-        {{Field::Title, Edit::ChangeCase, int(Orvane::TextCases::Upper), false, false, {}}, {"ABC", ""}, 1},
+        // Of the titles.
+        {{.edit = Edit::InsertAfter, .spaceBefore = true, .text = ToServiceText(L"X")}, {"abc X", " X"}, 2},
+        {{.edit = Edit::InsertBefore, .spaceAfter = true, .text = ToServiceText(L"X")}, {"X abc", "X "}, 2},
+        {{.edit = Edit::Replace, .text = ToServiceText(L"new")}, {"new", "new"}, 2},
+        {{.edit = Edit::Clear}, {"", ""}, 1},
+        {{.edit = Edit::ChangeCase, .textCase = int(Orvane::TextCases::Upper)}, {"ABC", ""}, 1},
     };
-    for (const auto& [change, titles, expected] : cases) {
+    for (auto [change, titles, expected] : cases) {
+        change.field = Field::Title;
         TestLibrary library;
         library.add({{Field::Title, L"abc"}});
         library.add({{Field::Notes, L"n"}});
@@ -141,8 +155,9 @@ TEST(FieldEdits, ChangeFieldEditsEachRecordAndCountsThoseChanged)
     int changed = 0;
     const CStyledString bold(L"bold", {.face = Face::Bold});
     ASSERT_OK(GetDatabaseExtension()->ChangeField(
-        *library.all(), {Field::Title, Edit::InsertAfter, 0, true, false, ToServiceText(bold)}, nullptr,
-        changed));
+        *library.all(),
+        {.field = Field::Title, .edit = Edit::InsertAfter, .spaceBefore = true, .text = ToServiceText(bold)},
+        nullptr, changed));
     EXPECT_EQ(RecordOf(id).GetField(Field::Title), CStyledString(L"plain ") + bold);
 }
 
@@ -154,13 +169,16 @@ TEST(FieldEdits, MoveAndCopyFields)
         std::vector<std::string> notes, keywords;
         int changed;
     } cases[] = {
-        {{Field::Notes, Field::Keywords, Place::After, false, false}, {"", "", ""}, {"k n", "n", "k"}, 2},
-        {{Field::Notes, Field::Keywords, Place::Before, true, false}, {"n", "n", ""}, {"n k", "n", "k"}, 2},
+        // From the notes to the keywords.
+        {{.place = Place::After}, {"", "", ""}, {"k n", "n", "k"}, 2},
+        {{.place = Place::Before, .copy = true}, {"n", "n", ""}, {"n k", "n", "k"}, 2},
         // An empty source adds no space, and with the flag leaves the destination alone.
-        {{Field::Notes, Field::Keywords, Place::Replace, false, true}, {"", "", ""}, {"n", "n", "k"}, 2},
-        {{Field::Notes, Field::Keywords, Place::Replace, false, false}, {"", "", ""}, {"n", "n", ""}, 3},
+        {{.place = Place::Replace, .skipEmptySources = true}, {"", "", ""}, {"n", "n", "k"}, 2},
+        {{.place = Place::Replace}, {"", "", ""}, {"n", "n", ""}, 3},
     };
-    for (const auto& [move, notes, keywords, expected] : cases) {
+    for (auto [move, notes, keywords, expected] : cases) {
+        move.source = Field::Notes;
+        move.destination = Field::Keywords;
         SCOPED_TRACE(int(move.place));
         TestLibrary library;
         library.add({{Field::Notes, L"n"}, {Field::Keywords, L"k"}});
@@ -177,7 +195,9 @@ TEST(FieldEdits, MoveAndCopyFields)
     const RecordId id = library.add({{Field::Label, L"x"}});
     int changed = 0;
     ASSERT_OK(GetDatabaseExtension()->MoveField(
-        *library.all(), {Field::RecordNumber, Field::Label, Place::Replace, true, false}, nullptr, changed));
+        *library.all(),
+        {.source = Field::RecordNumber, .destination = Field::Label, .place = Place::Replace, .copy = true},
+        nullptr, changed));
     EXPECT_EQ(TextOf(id, Field::Label), std::to_string(id.number));
     EXPECT_EQ(GetDatabaseExtension()->MoveField(*library.all(), {Field::RecordNumber, Field::Label}, nullptr,
                                                 changed),
@@ -190,9 +210,9 @@ TEST(FieldEdits, AFailedChangeLeavesEveryRecord)
     const auto records = AddNumbered(library, 5);
     const auto cancelling = CreateInstance<ScriptedProgress>([](int done) { return done < 3; });
     int changed = 0;
-    EXPECT_EQ(GetDatabaseExtension()->ChangeField(
-                  *records, {Field::Title, FieldChange::Edit::Clear, 0, false, false, {}}, cancelling.get(),
-                  changed),
+    EXPECT_EQ(GetDatabaseExtension()->ChangeField(*records,
+                                                  {.field = Field::Title, .edit = FieldChange::Edit::Clear},
+                                                  cancelling.get(), changed),
               Status::Cancelled);
     EXPECT_EQ(TextOf(records->GetRecordID(4), Field::Title), "Record 5");
     EXPECT_EQ(GetDatabaseExtension()->MoveField(*records, {Field::Title, Field::Title}, nullptr, changed),

@@ -108,11 +108,16 @@ TEST_F(SyncTracking, ManyReferencesAreNotedInOneStatementAsOneAtATime)
     library.add({{Field::Title, L"Without a row"}});
     write("DELETE FROM sync_item WHERE kind = 1 AND record = 3");
     write("UPDATE sync_item SET rating_at = 9000000000000000, revision = 4 WHERE kind = 1 AND record = 1");
-    const auto noted = [&](const ReferenceChanges& changes, bool batch, bool together) {
+    // In the batch mode or not; as one call for them all, or one for each.
+    struct Noting {
+        bool batch = false;
+        bool together = false;
+    };
+    const auto noted = [&](const ReferenceChanges& changes, Noting noting) {
         Library& file = Library::Of(*library);
-        file.sync().setBatchMode(batch);
+        file.sync().setBatchMode(noting.batch);
         Transaction transaction(file);
-        if (together) {
+        if (noting.together) {
             file.sync().referencesChanged(transaction, changes);
         } else {
             for (const auto& [number, actions] : changes)
@@ -136,22 +141,22 @@ TEST_F(SyncTracking, ManyReferencesAreNotedInOneStatementAsOneAtATime)
     const ReferenceChanges inOrder = {{1, SyncAction::Trash | SyncAction::Content},
                                       {2, SyncAction::Groups | SyncAction::ReadStatus},
                                       {3, SyncAction::Rating}};
-    const auto oneAtATime = noted(inOrder, false, false);
+    const auto oneAtATime = noted(inOrder, {});
     EXPECT_THAT(oneAtATime, ElementsAre("1 guid1 7 65 5 now 0 0 9000000000000000 now",
                                         "2 - 0 19 1 now now now 0 0", "3 - 0 32 0 now 0 0 now 0"));
-    EXPECT_EQ(noted(inOrder, false, true), oneAtATime);
-    EXPECT_EQ(noted(inOrder, true, true), noted(inOrder, true, false));
+    EXPECT_EQ(noted(inOrder, {.together = true}), oneAtATime);
+    EXPECT_EQ(noted(inOrder, {.batch = true, .together = true}), noted(inOrder, {.batch = true}));
 
     const ReferenceChanges repeated = {{1, SyncAction::Trash},
                                        {2, SyncAction::Groups | SyncAction::ReadStatus},
                                        {3, SyncAction::Rating},
                                        {1, SyncAction::Content | SyncAction::Rating},
                                        {3, 0}};
-    const auto repeatedOneAtATime = noted(repeated, false, false);
+    const auto repeatedOneAtATime = noted(repeated, {});
     EXPECT_THAT(repeatedOneAtATime, ElementsAre("1 guid1 7 97 6 now 0 0 9000000000000000 now",
                                                 "2 - 0 19 1 now now now 0 0", "3 - 0 32 0 now 0 0 now 0"));
-    EXPECT_EQ(noted(repeated, false, true), repeatedOneAtATime);
-    EXPECT_EQ(noted(repeated, true, true), noted(repeated, true, false));
+    EXPECT_EQ(noted(repeated, {.together = true}), repeatedOneAtATime);
+    EXPECT_EQ(noted(repeated, {.batch = true, .together = true}), noted(repeated, {.batch = true}));
 }
 
 // An import notes its records at its commit, many at a time, as saving each on its own would: also where the
