@@ -8,6 +8,7 @@
 #include "desktop/filtereditor/pages/SearchAttributeRows.h"
 #include "desktop/filtereditor/pages/TemplateRows.h"
 #include "desktop/filtereditor/window/QMFilterEditorController.h"
+#include "desktop/shell/editing/ReferenceCommands.h"
 #include "desktop/shell/features/Providers.h"
 #include "desktop/shell/library/ImportMessages.h"
 #include "foundation/files/CFileUtils.h"
@@ -18,10 +19,12 @@
 #include "support/Permissions.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/commands/CommandRouter.h"
 #include "widgets/tables/QMEditableTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -403,6 +406,41 @@ TEST_F(FilterEditor, TemplateRowsKeepTheirPlacesAndTheTypesWithRowsAreMarked)
     EXPECT_TRUE(types.itemData(types.findText(standard), Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(types.itemData(types.findText("Book"), Qt::FontRole).value<QFont>().bold());
     document.setDocumentEdited(false);
+}
+
+TEST_F(FilterEditor, PasteAsPlainTextInACellTakesTheGridsCopiedRowsOrElseTheText)
+{
+    launch();
+    editors().newDocument(ContentKind::Filter);
+    QMFilterEditorController& window = newestEditor();
+    showPage(window, "Templates");
+    QMEditableTable& grid = dynamic_cast<FilterTemplates&>(*window.currentPanel()).table();
+    QAbstractItemModel& rows = *grid.model();
+    rows.setData(rows.index(0, 0), "T1");
+    rows.setData(rows.index(0, 1), "Title");
+    grid.selectRow(0);
+    grid.copy();
+    const auto pasteAsPlainText = [&] {
+        EXPECT_TRUE(CommandRouter::shared().state(kEditPasteAsPlainText.id, window.focusWidget()).enabled);
+        CommandRouter::shared().run(kEditPasteAsPlainText.id, window.focusWidget());
+    };
+
+    // Typing in the row's template: the copied row goes in below it, and the row stays.
+    grid.editCell(0, 1);
+    pasteAsPlainText();
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.index(1, 0).data().toString(), "T1");
+    EXPECT_EQ(rows.index(0, 1).data().toString(), "Title");
+
+    QApplication::clipboard()->setText("Year");
+    grid.editCell(1, 1);
+    auto* cell = qobject_cast<QLineEdit*>(grid.indexWidget(rows.index(1, 1)));
+    ASSERT_TRUE(cell);
+    cell->selectAll();
+    pasteAsPlainText();
+    EXPECT_EQ(cell->text(), "Year");
+    EXPECT_EQ(rows.rowCount(), 2);
+    window.document().setDocumentEdited(false);
 }
 
 TEST_F(FilterEditor, InsertFieldHoldsItsTitleAndArrowInALargeFont)

@@ -4,14 +4,18 @@
 #include "desktop/filtereditor/window/EditorPages.h"
 #include "desktop/shell/commands/DocumentCommands.h"
 #include "desktop/shell/documents/SaveChangesAlert.h"
+#include "desktop/shell/editing/ReferenceCommands.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/CommandTarget.h"
+#include "widgets/commands/EditCommands.h"
 #include "widgets/forms/ActionRerouter.h"
 #include "widgets/forms/ScrollingPage.h"
 #include "widgets/frames/WindowFrame.h"
+#include "widgets/tables/QMEditableTable.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -24,6 +28,16 @@ namespace {
 
 constexpr QSize kFirstSize(860, 600);
 constexpr int kPageRole = Qt::UserRole;
+
+// The grid that has the keyboard, or one of whose cells is being typed in.
+QMEditableTable* gridOf(QWidget* focus)
+{
+    for (; focus; focus = focus->parentWidget()) {
+        if (auto* grid = qobject_cast<QMEditableTable*>(focus))
+            return grid;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -103,6 +117,21 @@ void QMFilterEditorController::handleCommands()
     target.handle(
         kRevert, [this] { m_filterEditorDoc->revert(this); },
         [this] { return m_filterEditorDoc->isDocumentEdited(); });
+    // A grid takes the rows copied from one of its kind, also while a cell is being typed in; a field, as
+    // the cell otherwise, takes the text, which every field of these pages holds plain.
+    target.handle(
+        kEditPasteAsPlainText,
+        [this] {
+            if (QMEditableTable* grid = gridOf(focusWidget()); grid && grid->shouldHandlePaste())
+                grid->pasteAsPlainText();
+            else if (focusWidget())
+                CommandRouter::shared().run(kEditPaste.id, focusWidget());
+        },
+        [this] {
+            QMEditableTable* grid = gridOf(focusWidget());
+            return (grid && grid->shouldHandlePaste()) ||
+                   (focusWidget() && CommandRouter::shared().state(kEditPaste.id, focusWidget()).enabled);
+        });
 }
 
 void QMFilterEditorController::outlineViewSelectionDidChange(QTreeWidgetItem* item)
