@@ -84,6 +84,20 @@ ShareLibraryController::ShareLibraryController(Controller::MessageBus& messages,
                                    : qLocalString("IDS_SHARE_LIBRARY_TITLE"));
     m_status->setObjectName("status");
     m_status->setWordWrap(true);
+    setUpSearch();
+    setUpTable();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_status);
+    layout->addWidget(m_search);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(inviteBox());
+    layout->addWidget(buttonRow());
+    ResizeWithinScreen(*this, kPreferredSize);
+}
+
+void ShareLibraryController::setUpSearch()
+{
     m_search->setObjectName("search");
     m_search->setPlaceholderText(qLocalString("Search"));
     m_search->setClearButtonEnabled(true);
@@ -93,7 +107,10 @@ ShareLibraryController::ShareLibraryController(Controller::MessageBus& messages,
         filterUserList();
         loadTable();
     });
+}
 
+void ShareLibraryController::setUpTable()
+{
     m_table->setHorizontalHeaderLabels(
         {qLocalString("Person"), qLocalString("Status"), qLocalString("Permission")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -109,7 +126,10 @@ ShareLibraryController::ShareLibraryController(Controller::MessageBus& messages,
     header->setSortIndicator(kPerson, Qt::AscendingOrder);
     header->setSectionsClickable(true);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &ShareLibraryController::sortBy);
+}
 
+QGroupBox* ShareLibraryController::inviteBox()
+{
     m_addresses->setObjectName("addresses");
     m_addresses->setPlaceholderText(qLocalString("IDS_SHARE_ADDRESSES_PLACEHOLDER"));
     m_message->setTabChangesFocus(true);
@@ -124,7 +144,11 @@ ShareLibraryController::ShareLibraryController(Controller::MessageBus& messages,
     form->addRow(qLocalString("&E-mail addresses:"), m_addresses);
     form->addRow(qLocalString("&Message:"), m_message);
     form->addRow(qLocalString("Pe&rmission:"), m_permission);
+    return invite;
+}
 
+QDialogButtonBox* ShareLibraryController::buttonRow()
+{
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Help);
     buttons->addButton(m_invite, QDialogButtonBox::ActionRole);
     buttons->addButton(m_close, QDialogButtonBox::RejectRole);
@@ -137,14 +161,7 @@ ShareLibraryController::ShareLibraryController(Controller::MessageBus& messages,
     connect(m_invite, &QPushButton::clicked, this, &ShareLibraryController::onInvite);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, [] { QMHelpContext::shared().onHelpbutton(); });
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_status);
-    layout->addWidget(m_search);
-    layout->addWidget(m_table, 1);
-    layout->addWidget(invite);
-    layout->addWidget(buttons);
-    ResizeWithinScreen(*this, kPreferredSize);
+    return buttons;
 }
 
 void ShareLibraryController::doModal()

@@ -8,6 +8,8 @@ namespace Controller {
 class MessageBus;
 }
 class QComboBox;
+class QDialogButtonBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -46,6 +48,12 @@ public:
     void onInvite();
 
 private:
+    // The parts of the dialog, from the top.
+    void setUpSearch();
+    void setUpTable();
+    QGroupBox* inviteBox();
+    QDialogButtonBox* buttonRow();
+
     void updateUserList();
     void filterUserList();
     void loadTable();
