@@ -103,6 +103,24 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
     m_noteLayer = new NoteLayer(m_view->pdfView(), m_view);
     m_title = qLocalString("PDF");
 
+    setUpPaperclip();
+    followView();
+    followToolbar();
+    followCache();
+    followPane();
+    handleCommandsOn(m_view);
+    CommandActions::of(m_view).fill(m_view->notesRow(), kNoteToolbarRows);
+    orderForTab();
+    setUpNotesList();
+    m_view->installEventFilter(this);
+    // By the mouse on the pages, or by the keyboard while they have it.
+    displayView().installEventFilter(this);
+    displayView().viewport()->installEventFilter(this);
+    hideDisplayView(true);
+}
+
+void PDFContainerController::setUpPaperclip()
+{
     QMenu& paperclip = m_toolbarController->paperclipMenu();
     connect(paperclip.addAction(qLocalString("&Attach PDF...")), &QAction::triggered, this,
             [this] { onAttachPDF(); });
@@ -112,10 +130,11 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
             [this] { onPDFRemove(); });
     paperclip.addSeparator();
     // What the user attached in the window, by the pane's Attach PDF too, shows.
-    source.libraryDocument().messages().Listen<PdfLinksAppended>(this, [this](PdfLinksAppended& appended) {
-        if (appended.view && appended.view->window() == m_view->window())
-            showAppended();
-    });
+    m_PDFRecordDataSource.libraryDocument().messages().Listen<PdfLinksAppended>(
+        this, [this](PdfLinksAppended& appended) {
+            if (appended.view && appended.view->window() == m_view->window())
+                showAppended();
+        });
     connect(&paperclip, &QMenu::aboutToShow, this, [this] {
         const QList<QAction*> items = m_toolbarController->paperclipMenu().actions();
         const bool shown = m_displayController->hasDocument(), writable = !libraryIsReadOnly();
@@ -125,11 +144,18 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
         items[1]->setText(qLocalString("&Open with %1", QMURL::DefaultPDFApplicationName()));
         items[2]->setEnabled(writable && shown && !m_PDFRecordDataSource.isInTrash());
     });
+}
 
+void PDFContainerController::followView()
+{
     PdfView& view = displayView();
     connect(&view, &PdfView::currentPageChanged, this, [this] { updatePDFPage(); });
     connect(&view, &PdfView::scaleChanged, this, [this] { setAutoZoom(m_displayController->actualZoom()); });
     connect(&view, &PdfView::selectionChanged, this, [] { CommandRouter::shared().invalidate(); });
+}
+
+void PDFContainerController::followToolbar()
+{
     connect(&m_toolbarController->jumpPage(), &QLineEdit::returnPressed, this, [this] {
         m_displayController->onPDFJumpPage(m_toolbarController->jumpPage().text().toInt());
         updatePDFPage();
@@ -153,6 +179,10 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
             [this, zoomTo] { zoomTo(m_toolbarController->zoomMenu().lineEdit()->text()); });
     connect(&m_toolbarController->findField(), &QLineEdit::returnPressed, this,
             [this] { m_displayController->onPDFFind(m_toolbarController->findTerm()); });
+}
+
+void PDFContainerController::followCache()
+{
     connect(&m_cache, &PdfDocumentCache::reverted, this, [this](const QString& path) {
         if (path != m_shownPath)
             return;
@@ -192,6 +222,10 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
                     Qt::QueuedConnection);
         }
     });
+}
+
+void PDFContainerController::followPane()
+{
     // Kept for the program's run: the file opens with it again, and its notes are saved with it.
     connect(m_view, &PdfPaneView::passwordEntered, this, [this](const QString& password) {
         const int index = m_currentDocIdx;
@@ -203,10 +237,10 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
     const auto goToPage = [this](int page) { m_displayController->setCurrentPage(page); };
     connect(&m_view->outline(), &PdfOutlineView::pageChosen, this, goToPage);
     connect(&m_view->thumbnails(), &PdfThumbnailView::pageChosen, this, goToPage);
+}
 
-    handleCommandsOn(m_view);
-    CommandActions::of(m_view).fill(m_view->notesRow(), kNoteToolbarRows);
-    orderForTab();
+void PDFContainerController::setUpNotesList()
+{
     m_annotationList = new PDFAnnotationListController(m_view->notesList(), m_view->pdfView(), *m_noteLayer);
     connect(m_noteLayer, &NoteLayer::toolChanged, this, [] { CommandRouter::shared().invalidate(); });
     connect(m_noteLayer, &NoteLayer::activeNoteChanged, this, [] { CommandRouter::shared().invalidate(); });
@@ -214,11 +248,6 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
         m_noteLayer->setHideNotes(change.hidden);
         CommandRouter::shared().invalidate();
     });
-    m_view->installEventFilter(this);
-    // By the mouse on the pages, or by the keyboard while they have it.
-    view.installEventFilter(this);
-    view.viewport()->installEventFilter(this);
-    hideDisplayView(true);
 }
 
 // Tab goes along the toolbar, then along the notes' tools and styles, which are in no menu, then to the

@@ -87,6 +87,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The parts of the pane that the constructor wires up, in this order: the paperclip's menu, what the
+    // pages, the toolbar's fields, the shared documents and the pane's outline, thumbnails and password field
+    // tell, and the list of notes.
+    void setUpPaperclip();
+    void followView();
+    void followToolbar();
+    void followCache();
+    void followPane();
+    void setUpNotesList();
     void orderForTab();
     enum class Leaving { Stays, Closes, ClosesForgetting };
     bool askToSave(Leaving leaving);
