@@ -12,6 +12,7 @@
 #include "widgets/tables/ManagerSelectAll.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QHeaderView>
@@ -20,12 +21,38 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTextDocument>
 
 namespace {
 
 // The items of the pop-up that come before the categories.
 enum FindItem { FindTitle, FindAll, FindFavorites, FirstCategory };
+
+// The mark's cell holds a check box alone: the style would frame the empty room beside it where the keyboard
+// is, which reads as a stray box. The frame goes round the whole cell, the box with it.
+class FavoriteDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        cell.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, cell, index);
+        if (!(option.state & QStyle::State_HasFocus))
+            return;
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = option.rect.adjusted(1, 1, -1, -1);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item; // as the other cells have it
+        focus.backgroundColor = option.palette.color(
+            option.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        const QWidget* view = option.widget;
+        (view ? view->style() : QApplication::style())
+            ->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
+    }
+};
 
 constexpr int kMinListHeight = 200;
 constexpr QSize kFirstWindowSize(720, 600);
@@ -71,6 +98,7 @@ void ContentManagerController::createTable(Mode mode)
 {
     m_table = mode == Mode::Manager ? new ManagerSelectAll : new QMKeyFriendlyTable;
     m_table->setModel(m_dataSource);
+    m_table->setItemDelegateForColumn(StyleTableDataSource::FavoriteColumn, new FavoriteDelegate(m_table));
     m_table->setMinimumHeight(kMinListHeight);
     m_table->setSelectionMode(mode == Mode::Manager ? QTableView::ExtendedSelection
                                                     : QTableView::SingleSelection);
