@@ -704,6 +704,40 @@ TEST_F(StyleEditor, TemplateTextKeepsItsFacesAndSmallCapitals)
     window.document().setDocumentEdited(false);
 }
 
+// The layout's insert popups are on only for the field that has the focus, and go on inserting into it when
+// they take the focus themselves.
+TEST_F(StyleEditor, TheLayoutsInsertPopupsFollowTheFocusedField)
+{
+    launch();
+    QMStyleEditorController& window = edit("Numbered");
+    activate(&window);
+    window.showPanel(14);
+    auto& prefix = control<TemplateField>(window, "Start each reference with:");
+    auto& suffix = control<TemplateField>(window, "End each reference with:");
+    auto* prefixInserts = prefix.parentWidget()->findChild<QComboBox*>();
+    auto* suffixInserts = suffix.parentWidget()->findChild<QComboBox*>();
+    EXPECT_FALSE(prefixInserts->isEnabled());
+    EXPECT_FALSE(suffixInserts->isEnabled());
+    QTest::mouseClick(suffix.viewport(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return suffixInserts->isEnabled(); }));
+    EXPECT_FALSE(prefixInserts->isEnabled());
+    suffix.clear();
+    window.document().setDocumentEdited(false);
+    suffixInserts->setFocus();
+    EXPECT_TRUE(suffixInserts->isEnabled());
+    choose(*suffixInserts, qLocalString("Keywords"));
+    EXPECT_EQ(suffix.toPlainText(), "Keywords");
+    EXPECT_TRUE(window.document().isDocumentEdited());
+    prefix.setFocus();
+    EXPECT_TRUE(prefixInserts->isEnabled());
+    EXPECT_FALSE(suffixInserts->isEnabled());
+    window.showPanel(0);
+    window.showPanel(14);
+    EXPECT_FALSE(prefixInserts->isEnabled());
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
 // The preview stores what is typed as it comes; undoing it gives the style back the templates it had.
 TEST_F(StyleEditor, TypingUndoneAfterThePreviewLeavesTheTemplatesAsTheyWere)
 {

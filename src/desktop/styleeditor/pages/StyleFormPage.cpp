@@ -10,6 +10,8 @@
 #include "widgets/numbers/NumberFieldValidator.h"
 #include "widgets/styledtext/StyledTextDocument.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +51,9 @@ StyleFormPage::StyleFormPage(const StyleFormTable& table) : m_table(table)
         if (row.note)
             form->addRow(row.note);
     }
+    if (std::ranges::any_of(table.controls, &StyleControl::insertsFollowFocus))
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget*, QWidget* focused) { followFocus(focused); });
 }
 
 void StyleFormPage::addRow(const StyleControl& control)
@@ -183,6 +188,8 @@ void StyleFormPage::load(Row& row, StyleEditorDocument& document)
                 row.inserts->addItem(fields.itemText(item), fields.itemText(item));
         }
         row.inserts->setCurrentIndex(kInsertTitleItem);
+        if (control.insertsFollowFocus)
+            row.inserts->setEnabled(false);
         break;
     case Kind::Comments: SetStyledText(*row.comments->document(), value.text(document)); break;
     }
@@ -250,6 +257,24 @@ void StyleFormPage::UpdateControlStates()
         row.widget->setEnabled(enabled);
         if (row.label)
             row.label->setEnabled(enabled);
+    }
+}
+
+void StyleFormPage::followFocus(QWidget* focused)
+{
+    // Focus that leaves the application, or goes into the popup's own list, changes nothing.
+    if (!focused)
+        return;
+    for (Row& row : m_rows) {
+        if (!row.control->insertsFollowFocus)
+            continue;
+        const auto within = [focused](QWidget* widget) {
+            return widget == focused || widget->isAncestorOf(focused);
+        };
+        if (focused == row.field)
+            row.inserts->setEnabled(true);
+        else if (!within(row.inserts) && !within(row.inserts->view()->window()))
+            row.inserts->setEnabled(false);
     }
 }
 

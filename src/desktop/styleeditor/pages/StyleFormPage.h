@@ -90,6 +90,9 @@ struct StyleControl {
     int refType = Orvane::kGenericTemplate;
     std::vector<const char*> insertNames = {}; // Beside the special characters.
     bool insertsTypeFields = false;            // And the fields of `refType`.
+    // The insert popup is off until its field takes the focus, and goes off again once another control
+    // but the popup itself takes it.
+    bool insertsFollowFocus = false;
     std::function<QString(StyleEditorDocument&)> info = {};
 };
 
@@ -133,6 +136,7 @@ private:
     int positionOf(const Row& row) const;
     bool isEnabled(const Row& row) const;
     void showNote(Row& row);
+    void followFocus(QWidget* focused);
 
     const StyleFormTable& m_table;
     std::vector<Row> m_rows;

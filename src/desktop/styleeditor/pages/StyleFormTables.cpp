@@ -666,11 +666,13 @@ const StyleFormTable& BibliographyLayout()
         {.kind = K::Template,
          .label = "Start each reference with:",
          .value = STYLE_VALUE(bibliography.prefixGroups),
-         .insertNames = {"Reference Type", "Label", "Citation", "Bibliography Number", "Record Number"}},
+         .insertNames = {"Reference Type", "Label", "Citation", "Bibliography Number", "Record Number"},
+         .insertsFollowFocus = true},
         {.kind = K::Template,
          .label = "End each reference with:",
          .value = STYLE_VALUE(bibliography.suffixGroups),
-         .insertNames = {"Label", "Keywords", "Abstract", "Notes", "Record Number"}},
+         .insertNames = {"Label", "Keywords", "Abstract", "Notes", "Record Number"},
+         .insertsFollowFocus = true},
     }};
     return table;
 }

@@ -169,6 +169,8 @@ QComboBox* MakeInsertPopup(TemplateField& field, const std::vector<const char*>&
     auto* popup = new QComboBox;
     popup->addItem(qLocalString("Insert"));
     AddSpecialCharacters(*popup);
+    if (!names.empty())
+        popup->insertSeparator(popup->count());
     for (const char* name : names)
         popup->addItem(qLocalString(name), qLocalString(name));
     QObject::connect(popup, &QComboBox::activated, &field, [&field, popup](int item) {
