@@ -882,6 +882,36 @@ TEST_F(StyleEditor, AReferenceTypesRowIsNoEdit)
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
 }
 
+// The type popup checks the types that had templates as the page loaded, and the insert popups wait for a
+// row to insert into.
+TEST_F(StyleEditor, TheTemplatesPopupsShowTypesWithTemplatesAndWaitForARow)
+{
+    launch();
+    QMStyleEditorController& window = edit("Vancouver");
+    activate(&window);
+    window.showPanel(12);
+    auto& page = dynamic_cast<StyleTemplatePage&>(*window.currentPanel());
+    const auto popups = page.findChildren<QComboBox*>();
+    const auto popup = [&](const char* title) -> QComboBox& {
+        return **std::ranges::find_if(
+            popups, [title](const QComboBox* each) { return each->itemText(0) == qLocalString(title); });
+    };
+    QComboBox& types = popup("Add a Reference Type");
+    const auto checked = [&types](const char* type) {
+        return types.itemData(types.findText(type), Qt::CheckStateRole).value<Qt::CheckState>();
+    };
+    EXPECT_EQ(checked("Journal Article"), Qt::Checked);
+    EXPECT_EQ(checked("Generic"), Qt::Checked);
+    EXPECT_EQ(checked("Equation"), Qt::Unchecked);
+    EXPECT_FALSE(popup("Insert Field").isEnabled());
+    EXPECT_FALSE(popup("Insert Special").isEnabled());
+    choose(types, "Equation");
+    EXPECT_EQ(checked("Equation"), Qt::Unchecked) << "a row added is no template yet";
+    EXPECT_TRUE(popup("Insert Field").isEnabled());
+    EXPECT_TRUE(popup("Insert Special").isEnabled());
+    closeAndForget(window);
+}
+
 // A template field shows its whitespace as marks, a no-break space apart from a space, and small
 // capitals as capitals, while the text keeps its case and its faces; what is pasted as plain text takes
 // the style of where it goes.

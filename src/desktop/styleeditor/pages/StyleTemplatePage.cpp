@@ -227,8 +227,27 @@ void StyleTemplatePage::LoadData(StyleEditorDocument& document)
         break;
     }
     }
+    if (m_part != Part::Citation)
+        markTypesWithRows();
     loadFields();
-    m_Fields->setEnabled(false);
+    // Until a row is chosen; on the footnotes' page, what the format allows has chosen the first.
+    if (m_part != Part::Footnote)
+        enableInserts(false);
+}
+
+void StyleTemplatePage::markTypesWithRows()
+{
+    for (int item = kTitleItem + 1; item < m_RefTypes->count(); ++item) {
+        const int local = MapRefType::GlobaltoQM(static_cast<RefType>(m_RefTypes->itemData(item).toInt()));
+        const bool has = std::ranges::find(m_rows, local, &Row::refType) != m_rows.end();
+        m_RefTypes->setItemData(item, has ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+}
+
+void StyleTemplatePage::enableInserts(bool on)
+{
+    m_Fields->setEnabled(on);
+    m_specials->setEnabled(on);
 }
 
 Orvane::TemplateMap StyleTemplatePage::storedMap(bool shortForm) const
@@ -321,7 +340,7 @@ void StyleTemplatePage::select(TemplateField* field)
 {
     m_selected = field;
     loadFields();
-    m_Fields->setEnabled(!m_readOnly);
+    enableInserts(!m_readOnly);
 }
 
 void StyleTemplatePage::loadFields()
@@ -362,8 +381,7 @@ void StyleTemplatePage::OnSelchangeStyleFootFormat()
     m_bIncludeReferences->setEnabled(format != Orvane::FootnoteFormat::AsInText);
     m_strSeparator->setEnabled(format != Orvane::FootnoteFormat::AsInText);
     m_RefTypes->setEnabled(own);
-    m_Fields->setEnabled(false);
-    m_specials->setEnabled(own);
+    enableInserts(false);
     m_readOnly = !own;
     for (const Row& row : m_rows)
         row.field->setReadOnly(m_readOnly);

@@ -49,6 +49,10 @@ private:
     // Scrolls the page to the row.
     static void reveal(TemplateField* field);
     void loadFields();
+    // The popups that insert into the selected row.
+    void enableInserts(bool on);
+    // Checks in the type popup the types that have rows.
+    void markTypesWithRows();
     void insertFrom(QComboBox& popup);
     void OnSelchangeStyleFootFormat();
     Orvane::TemplateMap storedMap(bool shortForm) const;
