@@ -229,8 +229,9 @@ void CSitePrefs::setRemember(bool value)
 
 int CSitePrefs::LoadPassword()
 {
-    const auto password =
-        Platform::Keychain::read(QString::fromStdWString(address()), QString::fromStdWString(user()));
+    const QString server =
+        m_user == &strSyncUserName ? QString(kSyncKeychainService) : QString::fromStdWString(address());
+    const auto password = Platform::Keychain::read(server, QString::fromStdWString(user()));
     if (!password)
         return 1;
     m_password = password->toStdWString();

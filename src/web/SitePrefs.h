@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 
+// Where the keychain keeps the sync account's password, whichever server the settings name.
+inline constexpr const char* kSyncKeychainService = "Quillmark Sync";
+
 // Where the web services are and how to reach them. Each site setting has a built-in value that the file
 // Quillmark/Settings.xml in the data folder overrides; the file is read once, by the first CSitePrefs.
 class CSitePrefs {
@@ -60,7 +63,8 @@ public:
     void setRemember(bool value);
 
     std::wstring m_password;
-    // The password of address and user, in the keychain. 0, or 1 when the keychain refuses.
+    // The password of address and user, in the keychain; while the sync account's name stands in for an
+    // empty address, the sync account's password. 0, or 1 when the keychain refuses.
     int LoadPassword();
     int SavePassword();
 

@@ -3,6 +3,7 @@
 #include "web/online/SharedCookies.h"
 
 #include "platform/Folders.h"
+#include "platform/settings/Keychain.h"
 
 #include <QFile>
 
@@ -154,10 +155,20 @@ TEST(OnlineAccountTest, TheOnlineAccountsAddressIsItsOwnEvenWhenTheSyncAccountSt
     CSitePrefs prefs;
     EXPECT_EQ(prefs.user(), L"sync@example.invalid");
     EXPECT_EQ(CSitePrefs::EmailAddress(), L"");
+    // The sync account's password comes with its name, from the sync account's own keychain item: an item
+    // under the online library's address and that name is not the sync account's.
+    ASSERT_TRUE(Platform::Keychain::write(kSyncKeychainService, "sync@example.invalid", "sync secret"));
+    ASSERT_TRUE(Platform::Keychain::write(QString::fromStdWString(prefs.address()), "sync@example.invalid",
+                                          "not the sync account's"));
+    ASSERT_EQ(prefs.LoadPassword(), 0);
+    EXPECT_EQ(prefs.m_password, L"sync secret");
     // Signing in without "remember" empties the online account's address, and only that.
     prefs.setUser(L"");
     EXPECT_EQ(syncUser.value(), L"sync@example.invalid");
     prefs.setUser(L"writer@example.invalid");
     EXPECT_EQ(CSitePrefs::EmailAddress(), L"writer@example.invalid");
     EXPECT_EQ(syncUser.value(), L"sync@example.invalid");
+    // Once the online account has a name of its own, its password is its own too.
+    EXPECT_NE(prefs.LoadPassword(), 0);
+    EXPECT_EQ(prefs.m_password, L"sync secret");
 }

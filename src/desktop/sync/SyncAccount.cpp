@@ -21,8 +21,7 @@ namespace {
 
 using Common::Preferences::strSyncUserName;
 
-// Where the keychain keeps the password, whichever server the settings name.
-const QString kKeychainService = QStringLiteral("Quillmark Sync");
+const QString kKeychainService(kSyncKeychainService);
 
 void Put(const Bag& bag, const wchar_t* key, const std::wstring& value)
 {
