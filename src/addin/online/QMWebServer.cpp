@@ -396,7 +396,13 @@ std::wstring TranslateErrorMessage(const CSoapException& failure)
     case CSoapException::kEndOfInput: return LoadString(25098);
     default: {
         const std::wstring code = std::to_wstring(failure.GetErrorCode());
-        return LoadString(25099, code, code);
+        std::wstring message = LoadString(25099, code, code);
+        // What happened, in words where the number has some, between the number and the advice.
+        if (const std::string words = SoapStatusText(failure.GetErrorCode(), failure.GetDescription());
+            !words.empty())
+            if (const size_t advice = message.find(L"\r\r"); advice != std::wstring::npos)
+                message.insert(advice + 2, UTF8ToWide(words) + L"\r\r");
+        return message;
     }
     }
 }

@@ -201,6 +201,17 @@ TEST_F(OnlineLibraryTest, AFailedCallTellsOnceAndLeavesTheDocument)
     run("QMWFormatBibliography");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not connect")));
     EXPECT_EQ(text(), before);
+
+    // An address of another computer over plain HTTP is refused before anything is sent, and the user is
+    // told why in words.
+    CSitePrefs prefs;
+    prefs.setAddress(L"http://192.0.2.1/qwserver");
+    run("QMWFormatBibliography");
+    EXPECT_THAT(
+        alerts.takeTexts(),
+        ElementsAre(testing::AllOf(HasSubstr(L"(10004, 10004)"),
+                                   HasSubstr(L"the server's address must begin with \u201chttps://\u201d"))));
+    EXPECT_EQ(text(), before);
 }
 
 TEST_F(OnlineLibraryTest, AStalledReplyEndsTheCallWithOneMessage)
