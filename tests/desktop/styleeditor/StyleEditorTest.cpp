@@ -95,6 +95,27 @@ protected:
         emit popup.activated(index);
     }
 
+    // Sets the own order of the sort page shown in the Sort Options dialog, a field and its order a level;
+    // the language is the last but one of the list, whose id goes into `locale`.
+    static void chooseSortKeys(QMStyleEditorController& window,
+                               const std::vector<std::pair<QString, QString>>& levels, bool ok = true,
+                               QString* locale = nullptr)
+    {
+        OnNextDialog([levels, ok, locale](QDialog& sheet) {
+            auto popups = sheet.findChildren<QComboBox*>();
+            for (std::size_t level = 0; level < levels.size(); ++level) {
+                choose(*popups.at(2 * level), levels[level].first);
+                choose(*popups.at(2 * level + 1), levels[level].second);
+            }
+            QComboBox& language = *popups.back();
+            language.setCurrentIndex(language.count() - 2);
+            if (locale)
+                *locale = language.currentData().toString();
+            ok ? sheet.accept() : sheet.reject();
+        });
+        click(window, qLocalString("S&ort Options..."));
+    }
+
     static void type(QLineEdit& field, const QString& text)
     {
         field.selectAll();
@@ -414,9 +435,7 @@ TEST_F(StyleEditor, EachPageChangesWhatTheFormatterPrints)
         {"sort", 15,
          [](auto& window) {
              click(window, "Fields of my own:");
-             choose(*window.currentPanel()->template findChild<QComboBox*>(), "Year");
-             click(window, "Add Field");
-             click(window, "Descending");
+             chooseSortKeys(window, {{"Year", "Descending"}});
          },
          "Academic.\nAlvarez", "Alvarez"},
         {"layout", 14,
@@ -570,15 +589,50 @@ TEST_F(StyleEditor, RevertDropsTheKeysOfAnOwnSortOrder)
     launch();
     QMStyleEditorController& window = edit("APA 6th");
     window.showPanel(15);
-    auto& keys = *window.currentPanel()->findChild<QListWidget*>();
     click(window, "Fields of my own:");
-    choose(*window.currentPanel()->findChild<QComboBox*>(), "Year");
-    click(window, "Add Field");
-    ASSERT_EQ(keys.count(), 1);
+    chooseSortKeys(window, {{"Year", "Ascending"}});
+    auto& keys = *window.currentPanel()->findChild<QLabel*>("own order");
+    ASSERT_EQ(keys.text(), "Year");
     EXPECT_TRUE(run("file.revert", &window));
-    EXPECT_EQ(keys.count(), 0);
+    EXPECT_EQ(keys.text(), "");
     EXPECT_FALSE(window.currentPanel()->findChildren<QRadioButton*>().at(5)->isChecked());
     EXPECT_TRUE(window.document().style().bibliography.sort.fields.sortBy.size() != 1);
+}
+
+// The own order is chosen in Sort Options, with its language: OK shows its fields and marks the style
+// edited, Cancel changes nothing.
+TEST_F(StyleEditor, TheOwnSortOrderIsChosenInSortOptionsWithItsLanguage)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    window.showPanel(15);
+    auto& keys = *window.currentPanel()->findChild<QLabel*>("own order");
+    click(window, "Fields of my own:");
+    QString locale;
+    chooseSortKeys(window, {{"Year", "Descending"}, {"Title", "Ascending"}}, true, &locale);
+    EXPECT_EQ(keys.text(), "Year + \nTitle");
+    EXPECT_TRUE(window.document().isDocumentEdited());
+    window.document().setDocumentEdited(false);
+    chooseSortKeys(window, {{"Author", "Ascending"}}, false);
+    EXPECT_EQ(keys.text(), "Year + \nTitle");
+    EXPECT_FALSE(window.document().isDocumentEdited());
+    window.showPanel(0);
+    const Orvane::StyleSortRec& sort = window.document().style().bibliography.sort;
+    EXPECT_EQ(sort.sortOrder, Orvane::SortOrder::ByKeys);
+    ASSERT_EQ(sort.fields.sortBy.size(), 2);
+    EXPECT_EQ(sort.fields.sortBy[0].fieldId, Orvane::LocalField::Year);
+    EXPECT_EQ(sort.fields.sortBy[0].direction, 1);
+    EXPECT_EQ(sort.fields.sortBy[1].fieldId, Orvane::LocalField::Title);
+    EXPECT_EQ(ToQString(sort.fields.text), locale);
+    EXPECT_FALSE(locale.isEmpty());
+
+    // A fixed order chosen after it keeps no language.
+    window.showPanel(15);
+    click(window, qLocalString("Author + Title"));
+    window.showPanel(0);
+    EXPECT_TRUE(sort.fields.text.empty());
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
 }
 
 TEST_F(StyleEditor, ACitationOrderAsInTheBibliographyIsShownAndKeptAsIs)

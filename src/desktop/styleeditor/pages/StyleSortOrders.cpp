@@ -1,6 +1,9 @@
 #include "desktop/styleeditor/pages/StyleSortOrders.h"
 
+#include "gateway/FieldNames.h"
 #include "services/LocalNumbering.h"
+
+#include <QStringList>
 
 namespace StyleSortOrders {
 
@@ -95,8 +98,8 @@ void SetRow(Orvane::StyleSortRec& sort, int row, Part part, const SortSpec& own)
     if (row >= 0 && row < kCustomRow) {
         const FixedOrder& fixed = orders[row];
         sort.sortOrder = fixed.order;
+        sort.fields.text.clear();
         if (fixed.order == Orvane::SortOrder::ByKeys) {
-            sort.fields.text.clear();
             sort.fields.sortBy.clear();
             for (const int key : fixed.keys)
                 sort.fields.sortBy.push_back({key, 0});
@@ -108,6 +111,14 @@ void SetRow(Orvane::StyleSortRec& sort, int row, Part part, const SortSpec& own)
     sort.fields.sortBy.clear();
     for (const SortSpec::SortItem& key : own.keys())
         sort.fields.sortBy.push_back({localOf(key.field), key.ascending ? 0 : 1});
+}
+
+QString KeyNames(const SortSpec& own)
+{
+    QStringList names;
+    for (const SortSpec::SortItem& key : own.keys())
+        names.push_back(QString::fromStdWString(GetFieldName(key.field, "Sort")));
+    return names.join(" + \n");
 }
 
 } // namespace StyleSortOrders

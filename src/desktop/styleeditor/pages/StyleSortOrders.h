@@ -3,6 +3,8 @@
 #include "bibstyle/BibStyleRec.h"
 #include "foundation/search/SortSpec.h"
 
+#include <QString>
+
 #include <vector>
 
 // The orders that a style offers for the works of a citation or of its bibliography: a few fixed ones, and
@@ -20,5 +22,7 @@ std::vector<const char*> RowTitles(Part part);
 int RowOf(const Orvane::StyleSortRec& sort, Part part, SortSpec& own);
 // Sets the order of a row; the user's own takes the fields and locale of `own`.
 void SetRow(Orvane::StyleSortRec& sort, int row, Part part, const SortSpec& own);
+// The names of the fields of an own order, one a line, joined by plus signs.
+QString KeyNames(const SortSpec& own);
 
 } // namespace StyleSortOrders

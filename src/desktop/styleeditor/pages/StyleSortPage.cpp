@@ -1,14 +1,13 @@
 #include "desktop/styleeditor/pages/StyleSortPage.h"
 
-#include "desktop/shell/popups/PopupLoaders.h"
+#include "desktop/shell/sorting/QMSortOptionsDialogController.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/forms/ActionRerouter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -16,9 +15,8 @@
 StyleSortPage::StyleSortPage(Part part)
     : m_part(part),
       m_nSortOrder(new QButtonGroup(this)),
-      m_sortText(new QListWidget),
-      m_fields(new QComboBox),
-      m_descending(new QCheckBox(qLocalString("Descending")))
+      m_sortText(new QLabel),
+      m_sortOptions(new QPushButton(qLocalString("S&ort Options...")))
 {
     auto* column = new QVBoxLayout(this);
     column->addWidget(new QLabel(qLocalString(part == Part::Citation ? "Order of the works in a citation:"
@@ -29,42 +27,23 @@ StyleSortPage::StyleSortPage(Part part)
         m_nSortOrder->addButton(button, row++);
         column->addWidget(button);
     }
-    auto* keys = new QHBoxLayout;
-    keys->setContentsMargins(24, 0, 0, 0);
-    keys->addWidget(m_sortText, 1);
-    auto* buttons = new QVBoxLayout;
-    LoadSortFieldsIntoPopup(*m_fields);
-    auto* add = new QPushButton(qLocalString("Add Field"));
-    auto* remove = new QPushButton(qLocalString("Remove Field"));
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_fields, add, remove, m_descending})
-        buttons->addWidget(widget);
-    buttons->addStretch();
-    keys->addLayout(buttons);
-    column->addLayout(keys);
+    auto* own = new QHBoxLayout;
+    own->setContentsMargins(24, 0, 0, 0);
+    m_sortText->setTextFormat(Qt::PlainText);
+    m_sortText->setObjectName("own order");
+    own->addWidget(m_sortOptions, 0, Qt::AlignTop);
+    own->addWidget(m_sortText, 1);
+    column->addLayout(own);
     if (part == Part::Bibliography) {
         m_bSortEdited = new QCheckBox(qLocalString("Edited books after the editors' own works"));
         column->addWidget(m_bSortEdited);
     }
     column->addStretch(1);
-    m_sortText->setMaximumHeight(m_sortText->fontMetrics().lineSpacing() * 7);
 
     connect(m_nSortOrder, &QButtonGroup::idClicked, this, &StyleSortPage::UpdateControlStates);
-    connect(add, &QPushButton::clicked, this, &StyleSortPage::addKey);
-    connect(remove, &QPushButton::clicked, this, [this] {
-        if (const int row = m_sortText->currentRow(); row >= 0) {
-            m_SortSpec.erase(m_SortSpec.begin() + row);
-            showKeys();
-        }
-    });
-    connect(m_descending, &QCheckBox::clicked, this, [this](bool descending) {
-        if (const int row = m_sortText->currentRow(); row >= 0) {
-            m_SortSpec[row].ascending = !descending;
-            showKeys();
-            m_sortText->setCurrentRow(row);
-        }
-    });
-    connect(m_sortText, &QListWidget::currentRowChanged, this,
-            [this](int row) { m_descending->setChecked(row >= 0 && !m_SortSpec[row].ascending); });
+    // What the dialog returns is the edit; a cancelled one is none.
+    ActionRerouter::ignore(*m_sortOptions);
+    connect(m_sortOptions, &QPushButton::clicked, this, &StyleSortPage::doSortDialog);
 }
 
 Orvane::StyleSortRec& StyleSortPage::sortOf(StyleEditorDocument& document) const
@@ -79,57 +58,33 @@ StyleSortOrders::Part StyleSortPage::sortPart() const
 
 void StyleSortPage::LoadData(StyleEditorDocument& document)
 {
-    SortSpec own;
-    const int row = StyleSortOrders::RowOf(sortOf(document), sortPart(), own);
-    m_SortSpec = own.keys();
-    m_locale = own.locale();
+    const int row = StyleSortOrders::RowOf(sortOf(document), sortPart(), m_SortSpec);
     m_nSortOrder->button(row)->setChecked(true);
     if (m_bSortEdited)
         m_bSortEdited->setChecked(document.style().bibliography.sortEdited);
-    showKeys();
     UpdateControlStates();
 }
 
 void StyleSortPage::StoreData(StyleEditorDocument& document)
 {
-    SortSpec own;
-    own.setLocale(m_locale);
-    for (const SortSpec::SortItem& key : m_SortSpec)
-        own.AppendField(key.field, key.ascending);
-    StyleSortOrders::SetRow(sortOf(document), m_nSortOrder->checkedId(), sortPart(), own);
+    StyleSortOrders::SetRow(sortOf(document), m_nSortOrder->checkedId(), sortPart(), m_SortSpec);
     if (m_bSortEdited)
         document.style().bibliography.sortEdited = m_bSortEdited->isChecked();
 }
 
 void StyleSortPage::UpdateControlStates()
 {
+    // The names stand for the own order alone; it keeps them for when it is chosen again.
     const bool custom = m_nSortOrder->checkedId() == kCustomRow;
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_sortText, m_fields, m_descending})
-        widget->setEnabled(custom);
-    for (QPushButton* button : findChildren<QPushButton*>())
-        button->setEnabled(custom);
+    m_sortText->setText(custom ? StyleSortOrders::KeyNames(m_SortSpec) : QString());
 }
 
-void StyleSortPage::showKeys()
+void StyleSortPage::doSortDialog()
 {
-    m_sortText->clear();
-    for (const SortSpec::SortItem& key : m_SortSpec) {
-        SelectField(*m_fields, key.field);
-        QString name = SelectedField(*m_fields) == key.field ? m_fields->currentText()
-                                                             : QString::number(static_cast<int>(key.field));
-        if (!key.ascending)
-            name += " " + qLocalString("(descending)");
-        m_sortText->addItem(name);
-    }
-}
-
-void StyleSortPage::addKey()
-{
-    if (m_SortSpec.size() >= kMostKeys)
+    QMSortOptionsDialogController sheet(m_SortSpec, false, this);
+    if (sheet.exec() != QDialog::Accepted)
         return;
-    const int position = m_fields->currentIndex();
-    m_SortSpec.push_back({SelectedField(*m_fields), true});
-    showKeys();
-    m_fields->setCurrentIndex(position);
-    m_sortText->setCurrentRow(static_cast<int>(m_SortSpec.size()) - 1);
+    m_SortSpec = sheet.sortSpec();
+    emit edited();
+    UpdateControlStates();
 }

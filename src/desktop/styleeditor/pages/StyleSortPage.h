@@ -5,12 +5,12 @@
 
 class QButtonGroup;
 class QCheckBox;
-class QComboBox;
-class QListWidget;
+class QLabel;
+class QPushButton;
 
 // The order of the works within a citation, or of the bibliography: a few fixed orders and one of the
-// user's own, of up to five fields. The page keeps its own order across visits, so that choosing a fixed
-// order and the own one again doesn't lose it.
+// user's own, of up to five fields and a language, chosen in the Sort Options dialog. The page keeps its own
+// order across visits, so that choosing a fixed order and the own one again doesn't lose it.
 class StyleSortPage : public StylePage {
 public:
     enum class Part { Citation, Bibliography };
@@ -22,20 +22,16 @@ public:
     void UpdateControlStates();
 
     static constexpr int kCustomRow = StyleSortOrders::kCustomRow;
-    static constexpr std::size_t kMostKeys = 5;
 
 private:
     Orvane::StyleSortRec& sortOf(StyleEditorDocument& document) const;
     StyleSortOrders::Part sortPart() const;
-    void showKeys();
-    void addKey();
+    void doSortDialog();
 
     Part m_part;
     QButtonGroup* m_nSortOrder;
     QCheckBox* m_bSortEdited = nullptr;
-    QListWidget* m_sortText;
-    QComboBox* m_fields;
-    QCheckBox* m_descending;
-    std::vector<SortSpec::SortItem> m_SortSpec; // Global fields.
-    std::wstring m_locale;
+    QLabel* m_sortText;
+    QPushButton* m_sortOptions;
+    SortSpec m_SortSpec; // Global fields.
 };
