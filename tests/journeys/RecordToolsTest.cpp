@@ -126,7 +126,7 @@ TEST_F(RecordToolsJourney, DuplicatesMergedTextChangedAndReferencesUpdated)
     inDialogs("references.findUpdates", [&](QDialog& dialog) {
         auto* mergeEmpty = dialog.findChild<QPushButton*>("mergeEmpty");
         if (!mergeEmpty)
-            return true; // The run's progress, which may show before the first review.
+            return true; // Not a review (a progress window never comes here): wait for one.
         ++reviewed;
         mergeEmpty->click();
         return reviewed < kOnline;

@@ -10,6 +10,7 @@
 #include "platform/Workspace.h"
 #include "platform/events/EventEndpoint.h"
 #include "support/AlertScript.h"
+#include "support/NextDialog.h"
 #include "support/TemporaryFolder.h"
 #include "support/application/ApplicationTest.h"
 
@@ -370,30 +371,6 @@ TEST_F(InstallerTest, TheWindowKeepsItsMarginsAtAnyLengthOfTheFolder)
 
 class CustomizerMenuTest : public ApplicationTest {};
 
-// Works the customizer's window from its own loop, once it has shown.
-class WhenTheWizardShows : public QObject {
-public:
-    explicit WhenTheWizardShows(std::function<void(QDialog&)> work) : m_work(std::move(work))
-    {
-        qApp->installEventFilter(this);
-    }
-    bool shown() const { return m_shown; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* const wizard = qobject_cast<QDialog*>(watched);
-        if (event->type() == QEvent::Show && wizard && wizard->windowTitle().contains("Customizer") &&
-            !std::exchange(m_shown, true))
-            QTimer::singleShot(0, wizard, [this, wizard] { m_work(*wizard); });
-        return false;
-    }
-
-private:
-    std::function<void(QDialog&)> m_work;
-    bool m_shown = false;
-};
-
 // The menu of the window that has Help > Customizer, and that item.
 std::pair<QMenu*, QAction*> customizerItem(QWidget& window)
 {
@@ -409,7 +386,9 @@ TEST_F(CustomizerMenuTest, HelpCustomizerOpensTheWizardOnTheComponents)
     launch();
     QString title;
     int page = -1;
-    WhenTheWizardShows script([&title, &page](QDialog& wizard) {
+    bool shown = false;
+    OnNextDialog([&](QDialog& wizard) {
+        shown = true;
         title = wizard.windowTitle();
         if (const auto* window = qobject_cast<CustomizerWindow*>(&wizard))
             page = window->shownPage();
@@ -418,7 +397,7 @@ TEST_F(CustomizerMenuTest, HelpCustomizerOpensTheWizardOnTheComponents)
                 button->click();
     });
     EXPECT_TRUE(run("help.customizer"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return script.shown() && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(title, "Quillmark R7 Customizer");
     EXPECT_EQ(page, kComponentsPage);
 }
@@ -436,7 +415,9 @@ TEST_F(CustomizerMenuTest, TheWizardFromTheMenuBlocksItsWindowWhichQuitTakesAway
     QObject::connect(help, &QObject::destroyed, [&] { goneInTheClick = inTheClick; });
     const QPointer<QMenu> menu = help;
     QPointer<QDialog> shownWizard;
-    WhenTheWizardShows script([&](QDialog& wizard) {
+    bool shown = false;
+    OnNextDialog([&](QDialog& wizard) {
+        shown = true;
         shownWizard = &wizard;
         EXPECT_EQ(QApplication::activeModalWidget(), &wizard);
         QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
@@ -452,7 +433,7 @@ TEST_F(CustomizerMenuTest, TheWizardFromTheMenuBlocksItsWindowWhichQuitTakesAway
     inTheClick = false;
     EXPECT_TRUE(QTest::qWaitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return script.shown() && !menu;
+        return shown && !menu;
     }));
     EXPECT_FALSE(goneInTheClick);
     EXPECT_FALSE(shownWizard);
