@@ -792,6 +792,35 @@ TEST_F(StyleEditor, TheLayoutsInsertPopupsFollowTheFocusedField)
     closeAndForget(window);
 }
 
+// A name chosen for a field that isn't being edited goes at the end of its text, wherever its cursor was
+// left; one that is being edited gets it at its cursor.
+TEST_F(StyleEditor, AnInsertPopupAppendsToAFieldThatIsntBeingEdited)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    activate(&window);
+    window.showPanel(13);
+    auto& doi = control<TemplateField>(window, "DOI replacement");
+    auto& inserts = *doi.parentWidget()->findChild<QComboBox*>();
+    auto& check = control<QCheckBox>(window, "When a work has no DOI, print instead:");
+    if (!check.isChecked())
+        check.click();
+    doi.setPlainText("doi:");
+    doi.moveCursor(QTextCursor::Start);
+    check.setFocus();
+    inserts.setFocus();
+    choose(inserts, "DOI");
+    EXPECT_EQ(doi.toPlainText(), "doi:DOI");
+
+    doi.setFocus();
+    doi.moveCursor(QTextCursor::Start);
+    inserts.setFocus();
+    choose(inserts, qLocalString("Tab"));
+    EXPECT_EQ(doi.toPlainText(), "\tdoi:DOI");
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
 // The preview stores what is typed as it comes; undoing it gives the style back the templates it had.
 TEST_F(StyleEditor, TypingUndoneAfterThePreviewLeavesTheTemplatesAsTheyWere)
 {

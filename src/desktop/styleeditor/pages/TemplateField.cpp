@@ -7,6 +7,7 @@
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/styledtext/StyledTextDocument.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+
+#include <memory>
 
 namespace {
 
@@ -173,9 +176,22 @@ QComboBox* MakeInsertPopup(TemplateField& field, const std::vector<const char*>&
         popup->insertSeparator(popup->count());
     for (const char* name : names)
         popup->addItem(qLocalString(name), qLocalString(name));
-    QObject::connect(popup, &QComboBox::activated, &field, [&field, popup](int item) {
-        if (item != kTitleItem)
+    // Whether the focus came to the popup from its field, which the user was editing then: the popup's own
+    // list, which takes the focus while it is open, tells nothing.
+    auto fromField = std::make_shared<bool>(false);
+    QObject::connect(qApp, &QApplication::focusChanged, popup,
+                     [&field, popup, fromField](QWidget* old, QWidget* now) {
+                         const QWidget* list = popup->view()->window();
+                         if (now == popup && old != list && !list->isAncestorOf(old))
+                             *fromField = old == &field;
+                     });
+    QObject::connect(popup, &QComboBox::activated, &field, [&field, popup, fromField](int item) {
+        if (item != kTitleItem) {
+            // A field that isn't being edited gets the text at its end, where its cursor was left anywhere.
+            if (!field.hasFocus() && !*fromField)
+                field.moveCursor(QTextCursor::End);
             field.insert(popup->itemData(item).toString());
+        }
         popup->setCurrentIndex(kTitleItem);
     });
     return popup;
