@@ -127,15 +127,24 @@ TEST_F(SubjectBibliography, TermsAreNormalisedAndMergedWhateverTheirCase)
 
 TEST_F(SubjectBibliography, TheTermsToChooseCountTheirReferencesAsTheLibraryCountsThem)
 {
-    for (int i = 0; i < 1000; ++i)
-        StoreXML(*library->getDatabase(), {}, MakeRecord({{Field::Keywords, L"mice"}}), false);
+    // Each with a term of its own as well, more than the gathering's first table holds.
+    for (int i = 0; i < 1000; ++i) {
+        const std::wstring own = L"term " + std::to_wstring(1000 + i);
+        StoreXML(*library->getDatabase(), {}, MakeRecord({{Field::Keywords, L"mice\r" + own}}), false);
+    }
     CBasePtr<OVServices::IRecordList> all;
     FailOnError(library->getDatabase()->GetAllRecords(all));
     controller.setRecordSource(all);
     controller.GatherTerms();
     QMSelectTermsController choice(controller, nullptr);
-    EXPECT_EQ(choice.table().model()->index(0, 0).data().toString(), "mice");
-    EXPECT_EQ(choice.table().model()->index(0, 1).data().toString(), "1,002");
+    const QAbstractItemModel& model = *choice.table().model();
+    EXPECT_EQ(model.index(0, 0).data().toString(), "mice");
+    EXPECT_EQ(model.index(0, 1).data().toString(), "1,002");
+    ASSERT_EQ(model.rowCount(), 1003);
+    EXPECT_EQ(model.index(2, 0).data().toString(), "term 1000");
+    EXPECT_EQ(model.index(1001, 0).data().toString(), "term 1999");
+    EXPECT_EQ(model.index(1001, 1).data().toString(), "1");
+    EXPECT_EQ(model.index(1002, 0).data().toString(), "zebra");
 }
 
 // The terms to choose open as wide as they need, where the screen has room, and else as wide as the screen,
@@ -565,4 +574,44 @@ TEST_F(SubjectBibliography, ItsWindowsAreWorkedByTheKeyboardAlone)
     ASSERT_TRUE(run("tools.subjectBibliography"));
     EXPECT_TRUE(layoutClosed);
     EXPECT_TRUE(windowClosed);
+}
+
+// Ranks order the terms as their keys do, in either direction, with or without their counts first.
+TEST(SubjectBibliographyTerms, RanksOrderTheTermsAsTheirKeysDo)
+{
+    std::vector<termCriteria> terms;
+    for (const auto& [key, count] : {std::pair{L"B", 2}, {L"A", 1}, {L"D", 2}, {L"C", 3}, {L"E", 1}}) {
+        termCriteria& term = terms.emplace_back(termCriteria{.displayText = key, .sortKey = key});
+        term.records.resize(count);
+    }
+    const auto keys = [](const std::vector<const termCriteria*>& sorted) {
+        std::wstring text;
+        for (const termCriteria* term : sorted)
+            text += term->sortKey;
+        return text;
+    };
+    const auto sorted = [&](bool byCount, bool ascending) {
+        std::vector<const termCriteria*> order;
+        for (const termCriteria& term : terms)
+            order.push_back(&term);
+        termCriteria::Sort(order, byCount, ascending);
+        return keys(order);
+    };
+    const struct {
+        bool byCount, ascending;
+        std::wstring order;
+    } cases[] = {
+        {false, true, L"ABCDE"},
+        {false, false, L"EDCBA"},
+        {true, true, L"AEBDC"},
+        {true, false, L"CDBEA"},
+    };
+    for (const auto& [byCount, ascending, order] : cases) {
+        EXPECT_EQ(sorted(byCount, ascending), order) << "by keys, " << byCount << ascending;
+        for (termCriteria& term : terms)
+            term.keyRank = term.sortKey[0] - L'A';
+        EXPECT_EQ(sorted(byCount, ascending), order) << "by ranks, " << byCount << ascending;
+        for (termCriteria& term : terms)
+            term.keyRank = -1;
+    }
 }

@@ -14,15 +14,8 @@ IncrementalSubjectBibliography::IncrementalSubjectBibliography(SubjectBibControl
         if (term.selected)
             m_terms.push_back(&term);
     }
-    const auto& settings = controller.settings;
-    const bool numeric = settings.termsNumeric;
-    const bool ascending = settings.termsAscending;
     // Terms with as many references come in the order of their keys.
-    std::ranges::sort(m_terms, [numeric, ascending](const termCriteria* a, const termCriteria* b) {
-        if (numeric && a->recordCount() != b->recordCount())
-            return ascending == (a->recordCount() < b->recordCount());
-        return ascending == (a->sortKey < b->sortKey);
-    });
+    termCriteria::Sort(m_terms, controller.settings.termsNumeric, controller.settings.termsAscending);
     Reset();
 }
 

@@ -12,7 +12,8 @@
 #include "services/ITransformService.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
-#include <unordered_map>
+#include <cstdint>
+#include <string_view>
 
 using Settings = SubjectBibController::Settings;
 
@@ -110,9 +111,24 @@ std::wstring SubjectBibController::currentStyleName()
 
 void SubjectBibController::GatherTerms()
 {
-    // Found by their keys' hashes and put in the keys' order once: a tree of two million terms, as a million
-    // references' keywords have, took as long again to look each up in.
-    std::unordered_map<std::wstring, termCriteria> found;
+    // Each term is found by its key's hash in a table of places among the terms, which allocates nothing of
+    // its own for a term: two million terms, as a million references' keywords have, each with a node and a
+    // copy of its key that went once they were gathered, left the memory full of holes that made every later
+    // allocation slower, as in formatting them.
+    std::vector<termCriteria> terms;         // In the order met.
+    std::vector<std::uint64_t> places(1024); // Of a term: the upper half of its hash, and its place from 1.
+    const auto placeOf = [&](std::wstring_view key, std::uint32_t hash) -> std::uint64_t& {
+        const std::size_t mask = places.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            std::uint64_t& place = places[at];
+            if (place == 0 || (place >> 32 == hash && terms[(place & 0xFFFFFFFF) - 1].sortKey == key))
+                return place;
+        }
+    };
+    const auto hashOf = [](std::wstring_view key) {
+        const std::size_t hash = std::hash<std::wstring_view>{}(key);
+        return static_cast<std::uint32_t>(hash ^ hash >> 32);
+    };
     const int count = m_records ? m_records->GetCount() : 0;
     QMProgressWindowController progress(qLocalString("Gathering the terms of the references..."), 0, count);
     progress.beginProgress();
@@ -140,8 +156,23 @@ void SubjectBibController::GatherTerms()
                     continue;
                 termCriteria::RemoveInternalLineBreaks(term.displayText);
                 term.SetUpAuthor(*transform);
-                const std::wstring key = term.sortKey;
-                termCriteria& kept = found.try_emplace(key, std::move(term)).first->second;
+                const std::uint32_t hash = hashOf(term.sortKey);
+                std::uint64_t& place = placeOf(term.sortKey, hash);
+                std::size_t at = (place & 0xFFFFFFFF) - 1;
+                if (place == 0) {
+                    at = terms.size();
+                    terms.push_back(std::move(term));
+                    place = std::uint64_t{hash} << 32 | terms.size();
+                    // At most half full, so that a search ends soon.
+                    if (2 * terms.size() > places.size()) {
+                        places.assign(2 * places.size(), 0);
+                        for (std::size_t each = 0; each < terms.size(); ++each) {
+                            const std::uint32_t itsHash = hashOf(terms[each].sortKey);
+                            placeOf(terms[each].sortKey, itsHash) = std::uint64_t{itsHash} << 32 | (each + 1);
+                        }
+                    }
+                }
+                termCriteria& kept = terms[at];
                 // A record's terms come together, so a second of one record's is always the last.
                 if (kept.records.empty() || kept.records.back() != id)
                     kept.records.push_back(id);
@@ -151,14 +182,19 @@ void SubjectBibController::GatherTerms()
             break;
     }
     progress.endProgress();
+    places = {};
+    // In the order of their keys, compared where they lie rather than moved about: each term moves once.
+    std::vector<std::pair<std::wstring_view, std::size_t>> keys;
+    keys.reserve(terms.size());
+    for (std::size_t at = 0; at < terms.size(); ++at)
+        keys.emplace_back(terms[at].sortKey, at);
+    std::ranges::sort(keys, {}, &std::pair<std::wstring_view, std::size_t>::first);
     m_terms.clear();
-    m_terms.reserve(found.size());
-    for (auto& [key, term] : found)
-        m_terms.push_back(std::move(term));
-    found = {};
-    std::ranges::sort(m_terms, {}, &termCriteria::sortKey);
-    for (std::size_t rank = 0; rank < m_terms.size(); ++rank)
-        m_terms[rank].keyRank = static_cast<int>(rank);
+    m_terms.reserve(terms.size());
+    for (const auto& [key, at] : keys) {
+        m_terms.push_back(std::move(terms[at]));
+        m_terms.back().keyRank = static_cast<int>(m_terms.size() - 1);
+    }
     m_termSortColumn = 0;
     m_termSortAscending = true;
 }
@@ -178,14 +214,18 @@ void SubjectBibController::ToggleSortTerms(int column)
     const bool ascending = !(column == m_termSortColumn && m_termSortAscending);
     m_termSortColumn = column;
     m_termSortAscending = ascending;
-    // Terms with as many references come in the order of their keys.
-    const bool ranked =
-        std::ranges::all_of(m_terms, [](const termCriteria& term) { return term.keyRank >= 0; });
-    std::ranges::sort(m_terms, [column, ascending, ranked](const termCriteria& a, const termCriteria& b) {
-        if (column != 0 && a.recordCount() != b.recordCount())
-            return ascending == (a.recordCount() < b.recordCount());
-        return ascending == (ranked ? a.keyRank < b.keyRank : a.sortKey < b.sortKey);
-    });
+    // Terms with as many references come in the order of their keys. Their places are found first and each
+    // term then moved once, rather than the terms moved about as they are compared.
+    std::vector<const termCriteria*> order;
+    order.reserve(m_terms.size());
+    for (const termCriteria& term : m_terms)
+        order.push_back(&term);
+    termCriteria::Sort(order, column != 0, ascending);
+    std::vector<termCriteria> sorted;
+    sorted.reserve(m_terms.size());
+    for (const termCriteria* term : order)
+        sorted.push_back(std::move(m_terms[term - m_terms.data()]));
+    m_terms = std::move(sorted);
 }
 
 void SubjectBibController::Load()

@@ -3,6 +3,8 @@
 #include "foundation/text/Utf8.h"
 #include "services/ITransformService.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cwctype>
 
 namespace {
@@ -67,4 +69,29 @@ void termCriteria::SetUpAuthor(const Quillmark::ITransformService& transform)
     setUpAuthor(transform, field, displayText);
     if (displayText.ends_with(L','))
         displayText.pop_back();
+}
+
+void termCriteria::Sort(std::vector<const termCriteria*>& terms, bool byCount, bool ascending)
+{
+    if (!std::ranges::all_of(terms, [](const termCriteria* term) { return term->keyRank >= 0; })) {
+        std::ranges::sort(terms, [byCount, ascending](const termCriteria* a, const termCriteria* b) {
+            if (byCount && a->recordCount() != b->recordCount())
+                return ascending == (a->recordCount() < b->recordCount());
+            return ascending == (a->sortKey < b->sortKey);
+        });
+        return;
+    }
+    // Sorted beside their terms, which are read once each: two million terms far apart in memory took
+    // seconds to compare.
+    std::vector<std::pair<std::uint64_t, const termCriteria*>> keyed;
+    keyed.reserve(terms.size());
+    for (const termCriteria* term : terms) {
+        const std::uint64_t count = byCount ? static_cast<std::uint64_t>(term->recordCount()) : 0;
+        keyed.emplace_back(count << 32 | static_cast<std::uint32_t>(term->keyRank), term);
+    }
+    std::ranges::sort(keyed, {}, &std::pair<std::uint64_t, const termCriteria*>::first);
+    // No two have one rank, so the other way is the reverse.
+    if (!ascending)
+        std::ranges::reverse(keyed);
+    std::ranges::transform(keyed, terms.begin(), &std::pair<std::uint64_t, const termCriteria*>::second);
 }

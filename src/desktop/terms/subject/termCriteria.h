@@ -4,11 +4,11 @@
 #include "services/RecordId.h"
 
 #include <string>
+#include <vector>
 
 namespace Quillmark {
 class ITransformService;
 }
-#include <vector>
 
 // One term of a subject bibliography, with the references that carry it. Two terms are one when their sort
 // keys are equal.
@@ -35,4 +35,8 @@ struct termCriteria {
     void SetUpAuthor(const Quillmark::ITransformService& transform);
 
     bool operator<(const termCriteria& other) const { return sortKey < other.sortKey; }
+
+    // In the order of their keys, or of their numbers of references and then their keys, ascending or not.
+    // Where each has its rank, the ranks are compared rather than the keys.
+    static void Sort(std::vector<const termCriteria*>& terms, bool byCount, bool ascending);
 };
