@@ -283,6 +283,24 @@ TEST_F(ReferenceWindow, OpensOnThePdfOrTheReferenceAsTheLastOneClosed)
     EXPECT_EQ(tabs()->currentIndex(), 1);
 }
 
+// The spelling panel goes on in the reference window in front, where it went on in the one whose check began.
+TEST_F(ReferenceWindow, SpellingPanelChecksTheReferenceInFront)
+{
+    const ReferenceEditor& first = open(add({{Field::Title, L"A mistaek"}}));
+    const ReferenceEditor& second = open(add({{Field::Title, L"Another wrod"}}));
+    const auto word = [](const ReferenceEditor& editor) {
+        return editor.table().textOf(editor.table().selectedField())->textCursor().selectedText();
+    };
+    activate(first.table().window());
+    ASSERT_TRUE(run("tools.spellCheck", first.table().window()));
+    EXPECT_EQ(word(first), "mistaek");
+    activate(second.table().window());
+    emit SpellingPanel::shared().findNextRequested();
+    EXPECT_EQ(word(second), "wrod");
+    EXPECT_EQ(word(first), "mistaek");
+    SpellingPanel::shared().close();
+}
+
 // The status line shows its dates whole at a large font too, where it was cut short at its bottom.
 TEST_F(ReferenceWindow, ShowsTheDatesWholeAtEveryFont)
 {

@@ -136,3 +136,10 @@ void QMReferenceWindow::closeEvent(QCloseEvent* event)
     event->ignore();
     emit closeRequested(*event);
 }
+
+void QMReferenceWindow::changeEvent(QEvent* event)
+{
+    AppWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        emit activated();
+}

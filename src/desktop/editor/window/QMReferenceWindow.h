@@ -32,10 +32,13 @@ public:
 signals:
     // The window stays open unless the event is accepted.
     void closeRequested(QCloseEvent& event);
+    // It has become the active window.
+    void activated();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString m_title;
