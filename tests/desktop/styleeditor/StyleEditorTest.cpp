@@ -16,6 +16,7 @@
 #include "foundation/text/QtText.h"
 #include "gateway/RefTypesMap.h"
 #include "platform/Folders.h"
+#include "platform/settings/PreferenceDomain.h"
 #include "sharedkit/HelpBook.h"
 #include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
@@ -818,6 +819,24 @@ TEST_F(StyleEditor, AnInsertPopupAppendsToAFieldThatIsntBeingEdited)
     choose(inserts, qLocalString("Tab"));
     EXPECT_EQ(doi.toPlainText(), "\tdoi:DOI");
     window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
+// Templates are shown in the font of references, and follow a change of it.
+TEST_F(StyleEditor, TemplatesTakeTheDisplayFont)
+{
+    launch();
+    auto& settings = Platform::PreferenceDomain::application();
+    QMStyleEditorController& window = edit("Numbered");
+    window.showPanel(14);
+    auto& prefix = control<TemplateField>(window, "Start each reference with:");
+    settings.setValues(
+        {{"prefFontsDisplayFont", QApplication::font().family()}, {"prefFontsDisplayFontSize", "27"}});
+    Controller::MessageBus::application().Send(PreferencesChanged{.panels = {PreferencePanel::DisplayFonts}});
+    EXPECT_EQ(prefix.font().pointSizeF(), 27);
+    settings.setValues({{"prefFontsDisplayFont", QString()}, {"prefFontsDisplayFontSize", QString()}});
+    Controller::MessageBus::application().Send(PreferencesChanged{.panels = {PreferencePanel::DisplayFonts}});
+    EXPECT_NE(prefix.font().pointSizeF(), 27);
     closeAndForget(window);
 }
 

@@ -2,9 +2,11 @@
 
 #include "bibstyle/TemplateText.h"
 #include "desktop/shell/editing/ReferenceCommands.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
 #include "foundation/strings/LocalString.h"
 #include "services/LocalNumbering.h"
 #include "widgets/commands/CommandTarget.h"
+#include "widgets/prefs/AppearancePreferences.h"
 #include "widgets/styledtext/StyledTextDocument.h"
 
 #include <QAbstractItemView>
@@ -55,6 +57,13 @@ TemplateField::TemplateField(QWidget* parent) : QTextEdit(parent)
     setLineWrapMode(QTextEdit::WidgetWidth);
     showInvisibles();
     new CapitalsShown(document());
+    // A template is the text of references, so it is shown in their font, which the user may change.
+    setFont(generalDisplayFont());
+    Controller::MessageBus::application().Listen<PreferencesChanged>(
+        this, [this](PreferencesChanged& changed) {
+            if (changed.has(PreferencePanel::DisplayFonts))
+                setFont(generalDisplayFont());
+        });
     CommandTarget::of(this).handle(
         kEditPasteAsPlainText, [this] { pasteAsPlainText(); }, [this] { return canPaste(); });
 }
