@@ -350,7 +350,7 @@ const StyleFormTable& About()
         {.kind = K::Text, .label = "Based on:", .value = STYLE_VALUE(info.basedOn)},
         {.kind = K::Text, .label = "Category:", .value = STYLE_VALUE(info.category)},
         {.kind = K::Text, .label = "Publisher:", .value = STYLE_VALUE(info.publisher)},
-        {.kind = K::Text, .label = "Publisher's address:", .value = STYLE_VALUE(info.publisherUrl)},
+        {.kind = K::Text, .label = "Publisher's web address:", .value = STYLE_VALUE(info.publisherUrl)},
         {.kind = K::Info,
          .label = "Created:",
          .info =
