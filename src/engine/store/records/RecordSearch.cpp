@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <future>
+#include <memory>
 #include <thread>
 
 using namespace OVServices;
@@ -56,13 +57,13 @@ AttachmentHits searchAttachments(const Library& library, const Query& query,
 constexpr std::size_t kKeyStart = 40;
 
 // A record's key start, held in place: a million of them would otherwise be as many allocations. Equal ones
-// keep the order of their records.
+// keep the order of their records. Made without initial values, as the scan's threads fill them in: zeroing
+// a million of them first took one thread 40 ms, as long as sorting them.
 struct KeyStart {
-    std::array<char, kKeyStart> bytes{};
-    std::uint8_t size = 0;
-    bool whole = false;
-    bool read = false;          // Else the record was damaged or gone.
-    std::uint32_t position = 0; // In the list that is sorted.
+    std::array<char, kKeyStart> bytes;
+    std::uint8_t size;
+    bool whole;
+    std::uint32_t position; // In the list that is sorted.
 
     std::string_view view() const { return {bytes.data(), size}; }
     // As the views compare, eight bytes at a time: those after a start's size are zero, so that one that
@@ -193,25 +194,32 @@ std::vector<RecordId> SortRecords(std::span<const RecordId> unsorted, const Sort
 {
     ProgressScope steps(progress, unsorted.size(), "IDS_ENGINE_SORTING");
     // The start of a key decides nearly every comparison, and costs a fraction of a long text's whole key.
-    std::vector<KeyStart> starts(unsorted.size());
+    auto made = std::make_unique_for_overwrite<KeyStart[]>(unsorted.size());
+    std::vector<char> read(unsorted.size()); // Else the record was damaged or gone.
     ScanRecords(unsorted, steps, [&] {
         return [&](std::size_t position, const RecordView& record) {
-            KeyStart& start = starts[position];
+            KeyStart& start = made[position];
             const std::string bytes = order.keyStartOf(record, kKeyStart, start.whole);
+            start.bytes = {};
             start.size = static_cast<std::uint8_t>(bytes.copy(start.bytes.data(), kKeyStart));
             start.position = static_cast<std::uint32_t>(position);
-            start.read = true;
+            read[position] = true;
         };
     });
     // A record that could not be read, being damaged or gone, is left out, as searches leave it out.
-    std::erase_if(starts, [](const KeyStart& start) { return !start.read; });
+    std::size_t count = 0;
+    for (std::size_t position = 0; position < unsorted.size(); ++position) {
+        if (read[position])
+            made[count++] = made[position];
+    }
+    const std::span starts(made.get(), count);
     sortStarts(starts);
     orderTies(unsorted, starts, order, steps);
 
     // The keys go before the sorted list is made: for a million records they are 48 MB.
     std::vector<std::uint32_t> positions(starts.size());
     std::ranges::transform(starts, positions.begin(), &KeyStart::position);
-    starts = std::vector<KeyStart>();
+    made.reset();
     std::vector<RecordId> sorted;
     sorted.reserve(positions.size());
     for (const std::uint32_t position : positions)
