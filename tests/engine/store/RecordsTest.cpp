@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QThreadPool>
 
+#include <set>
+
 TEST(Records, KeepTextStylesAndDatesThroughReopeningAndXml)
 {
     TestLibrary library;
@@ -451,4 +453,42 @@ TEST(RecordLists, FindEachIdAtItsPlaceWhetherTheyAscendOrNot)
     check("ascending again once those below are gone");
     add({id(80), id(75), id(12)}, {id(80), id(75)});
     check("not ascending among themselves, one already there");
+}
+
+// Large lists, as a list sorted afresh and what a search found, picked out of each other: each keeps its own
+// order and holds what the other does, or doesn't, whether the other's ids are of one library and numbered
+// closely, of two libraries, or numbered far apart.
+TEST(RecordLists, IntersectAndSubtractLargeListsInTheirOwnOrder)
+{
+    const auto id = [](int library, int number) { return RecordId{DatabaseKey(library), number}; };
+    std::vector<RecordId> mine;
+    for (int number = 20'000; number > 0; --number)
+        mine.push_back(id(7, number * 7 % 20'011));
+    mine.push_back(id(8, 3));
+    const Engine::RecordList list(mine);
+    struct Other {
+        const char* name;
+        std::function<bool(int)> holds; // Of the numbers up to 40,000 in the first library.
+        std::vector<RecordId> more;
+    };
+    const Other others[] = {
+        {"one library, close", [](int number) { return number % 3 == 0 || number > 30'000; }, {}},
+        {"two libraries", [](int number) { return number % 5 == 0; }, {id(8, 3)}},
+        {"far apart", [](int number) { return number % 2 == 0; }, {id(7, 1'000'000'000)}},
+    };
+    for (const auto& [name, holds, more] : others) {
+        SCOPED_TRACE(name);
+        std::vector<RecordId> theirs = more;
+        for (int number = 0; number <= 40'000; ++number) {
+            if (holds(number))
+                theirs.push_back(id(7, number));
+        }
+        const Engine::RecordList other(theirs);
+        const std::set<RecordId> held(theirs.begin(), theirs.end());
+        std::vector<RecordId> both, only;
+        for (const RecordId& one : mine)
+            (held.contains(one) ? both : only).push_back(one);
+        EXPECT_THAT(list.Intersection(other)->GetRecordIDs(), testing::ElementsAreArray(both));
+        EXPECT_THAT(list.Difference(other)->GetRecordIDs(), testing::ElementsAreArray(only));
+    }
 }

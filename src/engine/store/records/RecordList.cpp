@@ -4,6 +4,7 @@
 #include "engine/store/Library.h"
 
 #include <bit>
+#include <optional>
 
 using namespace OVServices;
 
@@ -15,6 +16,52 @@ constexpr int kFree = -1;
 bool Ascending(std::span<const RecordId> ids)
 {
     return std::ranges::adjacent_find(ids, std::greater_equal<>()) == ids.end();
+}
+
+// A bit for each number of one library's records, for telling which of many ids a large list holds: a list
+// sorted afresh and the million records that a search found had each looked up in the other's table, or by
+// halving, every look-up missing the processor's caches, which took as long as the search. The bits of a
+// million lie in 125 KB.
+class NumberSet {
+public:
+    // None when the ids are of several libraries, or their numbers far more than they are.
+    static std::optional<NumberSet> Of(std::span<const RecordId> ids)
+    {
+        if (ids.empty())
+            return std::nullopt;
+        const auto [lowest, highest] = std::ranges::minmax(ids, {}, &RecordId::number);
+        if (lowest.number < 0 || std::size_t(highest.number) > 64 * ids.size() ||
+            std::ranges::any_of(ids, [&](const RecordId& id) { return id.database != ids.front().database; }))
+            return std::nullopt;
+        NumberSet set(ids.front().database, highest.number);
+        for (const RecordId& id : ids)
+            set.m_bits[std::size_t(id.number) / 64] |= std::uint64_t(1) << (id.number % 64);
+        return set;
+    }
+
+    bool contains(const RecordId& id) const
+    {
+        return id.database == m_database && id.number >= 0 && id.number <= m_highest &&
+               (m_bits[std::size_t(id.number) / 64] >> (id.number % 64) & 1);
+    }
+
+private:
+    NumberSet(DatabaseKey database, int highest)
+        : m_database(database), m_highest(highest), m_bits(std::size_t(highest) / 64 + 1)
+    {
+    }
+
+    DatabaseKey m_database;
+    int m_highest;
+    std::vector<std::uint64_t> m_bits;
+};
+
+// Whether `ids` are to be picked out of a list by a NumberSet of `other`: it costs a pass through the other,
+// which a few ids needn't make.
+bool WorthANumberSet(std::span<const RecordId> ids, const IRecordList& other)
+{
+    constexpr std::size_t kManyIds = 4096;
+    return ids.size() >= kManyIds && ids.size() >= std::size_t(other.GetCount()) / 16;
 }
 } // namespace
 
@@ -191,11 +238,15 @@ CBasePtr<IRecordList> RecordList::Union(const IRecordList& other) const
 
 CBasePtr<IRecordList> RecordList::Intersection(const IRecordList& other) const
 {
+    if (const auto set = WorthANumberSet(m_ids, other) ? NumberSet::Of(other.GetRecordIDs()) : std::nullopt)
+        return CreateInstance<RecordList>(select([&](const RecordId& id) { return set->contains(id); }));
     return CreateInstance<RecordList>(select([&](const RecordId& id) { return other.Contains(id); }));
 }
 
 CBasePtr<IRecordList> RecordList::Difference(const IRecordList& other) const
 {
+    if (const auto set = WorthANumberSet(m_ids, other) ? NumberSet::Of(other.GetRecordIDs()) : std::nullopt)
+        return CreateInstance<RecordList>(select([&](const RecordId& id) { return !set->contains(id); }));
     return CreateInstance<RecordList>(select([&](const RecordId& id) { return !other.Contains(id); }));
 }
 

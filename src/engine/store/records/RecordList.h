@@ -9,7 +9,8 @@ namespace Engine {
 
 // A list in memory. While its ids ascend, as the library and its groups mostly hold them, one is found by
 // halving, without a table; otherwise the table that finds an id is made when it is first needed, or once
-// the halving has taken more steps than making the table would.
+// the halving has taken more steps than making the table would. Many ids are picked out of another list, as
+// an intersection or a difference does, by a bit for each number of the other's records.
 class RecordList final : public CBaseObject<OVServices::IRecordList> {
 public:
     // The ids must all differ.
