@@ -1,7 +1,9 @@
 // The engine's speed, at 100,000 references unless QM_BENCH_REFERENCES says otherwise. The library is in the
-// system's file cache, as after any use. Beside import and search, SQLite alone does the same work. Opening,
-// searching, saving and the changes of a tenth of the library are each the median of several runs.
+// system's file cache, as after any use. Beside import and search, SQLite alone does the same work, and grep
+// searches the records' texts for the common word. Opening, searching, saving and the changes of a tenth of
+// the library are each the median of several runs.
 
+#include "engine/core/RecordView.h"
 #include "engine/store/Library.h"
 #include "engine/store/records/RecordImporter.h"
 #include "engine/store/sql/Connection.h"
@@ -9,6 +11,7 @@
 #include "foundation/files/CFileUtils.h"
 #include "foundation/search/SearchSpec.h"
 #include "foundation/search/SortSpec.h"
+#include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IIdleService.h"
@@ -18,9 +21,11 @@
 #include "support/Bench.h"
 #include "support/SampleData.h"
 
+#include <QProcess>
 #include <QThreadPool>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 using namespace OVServices;
@@ -149,6 +154,32 @@ void measureOpening(Bench& bench, CBasePtr<IDatabase>& library)
     bench.report("open, count, first 50 rows in the library's order", kRecords, median(times), 100, "ms");
 }
 
+// Every record's texts, a line for each record, as grep reads them.
+void writeTexts(IDatabase& library, const CPath& path)
+{
+    std::ofstream file(path.native(), std::ios::binary);
+    Engine::Connection& sql = Engine::Library::Of(library).sql();
+    for (auto rows = sql.query("SELECT number, body FROM record_body"); rows.next();) {
+        const Engine::RecordView record(int(rows.integer(0)), rows.text(1));
+        for (const auto& value : record.values()) {
+            std::string text(value.text);
+            std::ranges::replace(text, '\n', '\t');
+            std::ranges::replace(text, '\r', '\t');
+            file << text << '\t';
+        }
+        file << '\n';
+    }
+}
+
+// Runs grep to count the lines that hold the word in any case; throws unless it counted `expected`.
+void grepCount(const CPath& texts, const std::wstring& word, int expected)
+{
+    QProcess grep;
+    grep.start("grep", {"-c", "-i", "-F", "--", ToQString(word), texts.qstring()});
+    if (!grep.waitForFinished(-1) || grep.readAllStandardOutput().trimmed().toInt() != expected)
+        throw std::runtime_error("grep counted other records than the search found.");
+}
+
 void measureSearching(Bench& bench, IDatabase& library)
 {
     const BareSqlite bare(library.GetPath());
@@ -162,6 +193,21 @@ void measureSearching(Bench& bench, IDatabase& library)
     };
     search("Any Field contains a rare word", {SampleWord(20'000)});
     search("Any Field contains a common word", {SampleWord(3)});
+
+    {
+        // The same search beside grep over the same texts, in the same run: it should take no longer.
+        const CPath texts = bench.folder() / "Texts.txt";
+        writeTexts(library, texts);
+        const std::string query = anyField({SampleWord(3)}, false);
+        CBasePtr<IRecordList> found;
+        const double searching = MedianMillisecondsOf(
+            kRuns, [&] { ThrowOnError(library.Search(query, nullptr, nullptr, found)); });
+        const double grepping =
+            MedianMillisecondsOf(kRuns, [&] { grepCount(texts, SampleWord(3), found->GetCount()); });
+        std::filesystem::remove(texts.native());
+        bench.report("  grep -c -i over the records' texts", kRecords, grepping, Bench::kNoTarget, "ms");
+        bench.report("  times grep", kRecords, searching / grepping, 1, "x");
+    }
     search("Any Field contains a whole word", {SampleWord(150)}, true);
     search("Any Field contains three words", {SampleWord(3), SampleWord(150), SampleWord(1000)});
 
