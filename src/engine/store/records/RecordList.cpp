@@ -151,6 +151,14 @@ std::optional<int> RecordList::IndexOf(const RecordId& id) const
 {
     if (m_ascending && m_slots.empty() && m_steps < 8 * m_ids.size())
         return halve(id);
+    // One or two ids of a list in no order, as the selection of a list sorted afresh, are found by going
+    // through it: for a million the table took 40 ms to make, each of its slots a miss of the processor's
+    // caches, where going through the list takes a few.
+    if (!m_ascending && m_slots.empty() && m_steps < m_ids.size()) {
+        const auto found = std::ranges::find(m_ids, id);
+        m_steps += static_cast<std::size_t>(found - m_ids.begin()) + 1;
+        return found == m_ids.end() ? std::nullopt : std::optional(static_cast<int>(found - m_ids.begin()));
+    }
     index(m_ids.size());
     const int position = slotOf(id);
     return position == kFree ? std::nullopt : std::optional(position);

@@ -8,9 +8,10 @@
 namespace Engine {
 
 // A list in memory. While its ids ascend, as the library and its groups mostly hold them, one is found by
-// halving, without a table; otherwise the table that finds an id is made when it is first needed, or once
-// the halving has taken more steps than making the table would. Many ids are picked out of another list, as
-// an intersection or a difference does, by a bit for each number of the other's records.
+// halving, without a table; otherwise the first few are found by going through the list, and the table that
+// finds an id is made once that, or the halving, has taken more steps than making the table would. Many ids
+// are picked out of another list, as an intersection or a difference does, by a bit for each number of the
+// other's records.
 class RecordList final : public CBaseObject<OVServices::IRecordList> {
 public:
     // The ids must all differ.
@@ -56,7 +57,7 @@ private:
     std::vector<RecordId> m_ids;
     bool m_ascending = true;
     mutable std::size_t m_finger = 0; // Where halving found the last one.
-    mutable std::size_t m_steps = 0;  // Those that halving took since the list last changed.
+    mutable std::size_t m_steps = 0;  // Those that finding ids took since the list last changed.
     mutable std::vector<int> m_slots; // Open addressing; empty while there is no table.
     std::uint64_t m_changeCount = 0;
 };
