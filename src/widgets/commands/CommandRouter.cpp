@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -188,6 +189,16 @@ bool CommandRouter::eventFilter(QObject* watched, QEvent* event)
                 before->setFocus(static_cast<QFocusEvent*>(event)->reason());
                 return true;
             }
+        }
+    }
+    // A field lets go of its selection when the bar takes the keyboard, as by Alt+E, though not when a
+    // menu opens under the mouse: told that a menu took it, it keeps it, and Cut and Copy stay on.
+    if (event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason) {
+        if (auto* field = qobject_cast<QLineEdit*>(watched)) {
+            QFocusEvent asForAMenu(QEvent::FocusOut, Qt::PopupFocusReason);
+            QCoreApplication::sendEvent(field, &asForAMenu);
+            return true;
         }
     }
     // Qt sends this just before it looks for an enabled action with the key's shortcut.

@@ -77,6 +77,24 @@ TEST_F(Commands, StayWithTheFieldWhileTheMenuBarHasTheKeyboard)
     EXPECT_EQ(router.focusOf(window), field);
 }
 
+// Alt+T gives the bar the keyboard; the field's selection must outlast it, or Cut and Copy are off.
+TEST_F(Commands, AFieldKeepsItsSelectionWhileTheMenuBarHasTheKeyboard)
+{
+    CommandTarget::of(&document).handle(kFrob, [] {});
+    CommandActions::of(&window).fill(*window.menuBar(), {{"&Tools", {kFrob}}});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setText("whale song");
+    field->setSelection(0, 5);
+    QTest::keyClick(field, Qt::Key_T, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget(); }));
+    EXPECT_EQ(field->selectedText(), "whale");
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->selectedText(), "whale");
+}
+
 TEST_F(Commands, TheKeyboardComesBackFromTheMenuBarWhenAnotherWindowTookItMeanwhile)
 {
     CommandTarget::of(&document).handle(kFrob, [] {});
