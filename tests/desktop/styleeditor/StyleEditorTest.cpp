@@ -31,6 +31,7 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -633,6 +634,27 @@ TEST_F(StyleEditor, TheOwnSortOrderIsChosenInSortOptionsWithItsLanguage)
     window.showPanel(0);
     EXPECT_TRUE(sort.fields.text.empty());
     window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
+// An order of a style that names no language starts with the user's, where it started with the sixth of an
+// alphabetical list, Armenian.
+TEST_F(StyleEditor, SortOptionsStartWithTheUsersLanguage)
+{
+    launch();
+    const QLocale before;
+    QLocale::setDefault(QLocale("sv_SE"));
+    QMStyleEditorController& window = edit("APA 6th");
+    window.showPanel(15);
+    ASSERT_TRUE(window.document().style().bibliography.sort.fields.text.empty());
+    QString language;
+    OnNextDialog([&language](QDialog& sheet) {
+        language = sheet.findChildren<QComboBox*>().back()->currentData().toString();
+        sheet.reject();
+    });
+    click(window, qLocalString("S&ort Options..."));
+    QLocale::setDefault(before);
+    EXPECT_TRUE(language.startsWith("sv")) << language.toStdString();
     closeAndForget(window);
 }
 

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLocale>
 
 namespace {
 
@@ -81,6 +82,13 @@ void QMSortOptionsDialogController::loadLanguages(const std::wstring& locale, bo
         m_language->addItem(qLocalString("System Default"), QString(""));
     for (const auto& [id, name] : GetTransformService()->GetSortLocales())
         m_language->addItem(ToQString(name), ToQString(id));
-    const int index = m_language->findData(ToQString(locale));
+    int index = m_language->findData(ToQString(locale));
+    // A specification of no language of its own where the list offers no default: the user's language, as
+    // the list's order, alphabetical, tells nothing of which one to start with.
+    const QString user = QLocale().name();
+    for (const QString& wanted : {user, user.section('_', 0, 0), QString("en")}) {
+        if (index < 0)
+            index = m_language->findData(wanted);
+    }
     m_language->setCurrentIndex(index >= 0 ? index : std::min(kStartingLanguage, m_language->count() - 1));
 }
