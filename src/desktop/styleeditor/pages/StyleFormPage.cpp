@@ -184,6 +184,8 @@ void StyleFormPage::load(Row& row, StyleEditorDocument& document)
                 row.inserts->removeItem(row.inserts->count() - 1);
             QComboBox fields;
             LoadFieldsIntoPopup(fields, MapRefType::QMtoGlobal(control.refType));
+            if (fields.count() > 0)
+                row.inserts->insertSeparator(row.inserts->count());
             for (int item = 0; item < fields.count(); ++item)
                 row.inserts->addItem(fields.itemText(item), fields.itemText(item));
         }
