@@ -203,6 +203,9 @@ TEST_F(List, ShowsAndHidesScatteredRowsWithTheSelectionTheyLeave)
     EXPECT_THAT(selected(), IsEmpty());
     table().selectRows({2});
     EXPECT_THAT(selected(), ElementsAre("Ford"));
+    table().selectRows({0, 1});
+    ASSERT_TRUE(run("references.hideSelected"));
+    EXPECT_THAT(shown(), ElementsAre("Ford"));
 }
 
 TEST_F(List, RecordsCreatedToBeShownInPlaceOfAllReferencesAreSortedAndJoinItWhenTheyAreNot)

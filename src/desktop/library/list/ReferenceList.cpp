@@ -66,6 +66,20 @@ ReferenceList::RecordList ReferenceList::selected() const
     return listOf(ids);
 }
 
+ReferenceList::RecordList ReferenceList::unselected() const
+{
+    std::vector<RecordId> ids;
+    const auto all = shown()->GetRecordIDs();
+    ids.reserve(all.size() - m_view.numberOfSelectedRows());
+    std::size_t next = 0;
+    for (const auto& [first, last] : m_view.selectedRanges()) {
+        ids.insert(ids.end(), all.begin() + next, all.begin() + first);
+        next = last + 1;
+    }
+    ids.insert(ids.end(), all.begin() + next, all.end());
+    return listOf(ids);
+}
+
 RecordId ReferenceList::viewedRecord() const
 {
     const int row = m_view.selectedRow();

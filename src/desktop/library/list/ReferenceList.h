@@ -25,6 +25,8 @@ public:
     bool showingAllReferences() const { return m_showingAll; }
     bool showingGroup() const { return m_showingGroup; }
     RecordList selected() const;
+    // The shown records that aren't selected, in the list's order.
+    RecordList unselected() const;
     RecordId viewedRecord() const;
 
     // In the order given. With RecordSelection::Given, null selects none.

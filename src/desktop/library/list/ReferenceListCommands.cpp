@@ -50,9 +50,7 @@ ReferenceListCommands::ReferenceListCommands(ILibraryWindow& library, ReferenceL
         },
         whenSelected);
     commands.handle(
-        kHideSelected,
-        [this] { m_library.displayRecordList(m_list.shown()->Difference(*m_list.selected()), nullptr); },
-        whenSelected);
+        kHideSelected, [this] { m_library.displayRecordList(m_list.unselected(), nullptr); }, whenSelected);
     commands.handle(kSortLibrary, [this] { sortReferences(); });
     // The list's, wherever in the window the keyboard is but in a text field: the groups, Quick Edit, or
     // nowhere yet.
