@@ -6,6 +6,7 @@
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
+#include "services/IDatabaseScrap.h"
 #include "services/IGroupsExtension.h"
 #include "services/IIdleService.h"
 #include "support/FullDisk.h"
@@ -350,6 +351,15 @@ TEST(LibraryFiles, ALibraryMovedWhileOpenKeepsWhatItStoredAndLeavesTheFileNowAtI
                   Status::LibraryMoved);
         EXPECT_THAT(TextsOf(*AllOf(*library), Field::Title),
                     ElementsAre("Stored before the move", "Record 2"));
+        // A copy of its records is read from the file that it opened too.
+        CBasePtr<IScrapBytes> copied;
+        std::string_view scrap;
+        ASSERT_OK(GetDatabaseScrap()->WriteRecords(*records, copied));
+        ASSERT_OK(copied->GetBytes(nullptr, scrap));
+        TestLibrary pasted("Pasted");
+        CBasePtr<IRecordList> added;
+        ASSERT_OK(GetDatabaseScrap()->ReadRecords(scrap, *pasted, nullptr, added));
+        EXPECT_THAT(TextsOf(*added, Field::Title), ElementsAre("Stored before the move", "Record 2"));
         FinishEngineIdleWork();
         library.close();
 

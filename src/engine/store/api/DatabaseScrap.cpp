@@ -23,15 +23,18 @@ namespace {
 constexpr std::string_view kMark = "Quillmark records 1\n";
 
 // One library's part of a scrap: a reader whose reading began as the copy was asked for, and so sees the
-// library as it was then, whatever is committed since.
+// library as it was then, whatever is committed since; or, for a library whose file has moved, which no
+// reader can open by its name, the library's own connection, read at once.
 struct Source {
     Library* library; // Which waits for the reading before it closes.
-    std::unique_ptr<Connection> sql;
+    std::unique_ptr<Connection> reader;
+    Connection* sql;
     RecordImporter::FileSource files;
 };
 
 struct Writing {
     std::vector<Source> sources;
+    bool aside = true;
     // Of each record in the scrap's order: its source, and its number there.
     std::vector<std::pair<std::size_t, int>> records;
     Status status = Status::Ok;
@@ -86,11 +89,17 @@ std::shared_ptr<Writing> begin(std::span<const RecordId> ids)
             source->second =
                 std::ranges::find(writing->sources, &library, &Source::library) - writing->sources.begin();
             if (source->second == writing->sources.size()) {
-                auto sql = library.file().openReader();
-                sql->run("BEGIN");
-                (void)sql->integer(
-                    "SELECT count(*) FROM record_body WHERE number = 0"); // The reading begins.
-                writing->sources.push_back({&library, std::move(sql), FilesIn(library.dataFolder())});
+                std::unique_ptr<Connection> reader;
+                if (library.file().isInPlace()) {
+                    reader = library.file().openReader();
+                    reader->run("BEGIN");
+                    // The reading begins.
+                    (void)reader->integer("SELECT count(*) FROM record_body WHERE number = 0");
+                } else {
+                    writing->aside = false;
+                }
+                Connection* sql = reader ? reader.get() : &library.sql();
+                writing->sources.push_back({&library, std::move(reader), sql, FilesIn(library.dataFolder())});
             }
         }
         Require(writing->sources[source->second].library->placeOf(id) != Place::Nowhere, Status::NotFound);
@@ -148,13 +157,18 @@ Status DatabaseScrap::WriteRecords(const IRecordList& records, CBasePtr<Quillmar
         const std::shared_ptr<Writing> writing = begin(records.GetRecordIDs());
         auto ended = std::make_shared<std::promise<void>>();
         const std::shared_future<void> written = ended->get_future().share();
-        for (const Source& source : writing->sources)
-            source.library->readsAsideUntil(written);
-        QThreadPool::globalInstance()->start([writing, ended] {
+        const auto work = [writing, ended] {
             writing->status = Guard([&] { write(*writing); });
             writing->sources.clear(); // Its libraries may close once it has let go of their files.
             ended->set_value();
-        });
+        };
+        if (writing->aside) {
+            for (const Source& source : writing->sources)
+                source.library->readsAsideUntil(written);
+            QThreadPool::globalInstance()->start(work);
+        } else {
+            work();
+        }
         bytes = CreateInstance<ScrapBytes>(writing, written);
     });
 }
