@@ -205,6 +205,53 @@ TEST_F(TermLists, NamesAreCheckedAsTheyAreTyped)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Length of Term has exceeded Maximum characters allowed."));
 }
 
+// A list with terms is deleted only when the user agrees; the list before the last takes its place, and with
+// no list left nothing can be done to one.
+TEST_F(TermLists, AListIsDeletedWithItsTermsOnlyWhenTheUserAgrees)
+{
+    open("Keywords", QMTermListDialogController::ListsTab);
+    int added = 0;
+    FailOnError(window.currentList()->AddTerms(std::vector<Quillmark::Term>{{"mice"}, {"rats"}}, added));
+
+    alerts.answer(L"Cancel");
+    window.onDeleteList();
+    EXPECT_THAT(window.termListNames(), ElementsAre("Authors", "Journals", "Keywords"));
+    EXPECT_THAT(
+        alerts.takeTexts(),
+        ElementsAre(L"The term list “Keywords” holds 2 terms.\r\rDo you want to delete it with its terms?"));
+
+    alerts.answer(L"OK");
+    window.onDeleteList();
+    EXPECT_THAT(window.termListNames(), ElementsAre("Authors", "Journals"));
+    ASSERT_TRUE(window.currentList());
+    EXPECT_EQ(window.currentList()->GetName(), "Journals");
+    EXPECT_EQ(window.listsView().currentRow(), 1);
+    EXPECT_FALSE(list("Keywords"));
+
+    // Lists without terms go without a question.
+    alerts.takeTexts();
+    window.onDeleteList();
+    window.onDeleteList();
+    EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+    EXPECT_THAT(window.termListNames(), IsEmpty());
+    EXPECT_FALSE(window.currentList());
+    for (const char* name : {"Rename List", "Delete List", "Update List", "Export List", "Link List"})
+        EXPECT_FALSE(window.button(name).isEnabled()) << name;
+    EXPECT_TRUE(window.button("Create List").isEnabled());
+}
+
+// A library holds 31 lists at most: Create List is there up to the 31st and not after it.
+TEST_F(TermLists, CreateListStopsAtTheLastListThatALibraryHolds)
+{
+    open("Authors", QMTermListDialogController::ListsTab);
+    while (window.termListNames().size() < Quillmark::ITermLists::kMaxLists - 1)
+        createList(window, QString("List %1").arg(window.termListNames().size()));
+    EXPECT_TRUE(window.button("Create List").isEnabled());
+    createList(window, "The last");
+    EXPECT_EQ(window.termListNames().size(), Quillmark::ITermLists::kMaxLists);
+    EXPECT_FALSE(window.button("Create List").isEnabled());
+}
+
 // Tab reaches every control of each tab and of the dialogs that the buttons open, and goes on from the last
 // field of Link Term Lists to its buttons; no two controls share a key, and Escape closes each dialog.
 TEST_F(TermLists, EachTabAndEachOfItsDialogsIsWorkedByTheKeyboardAlone)
