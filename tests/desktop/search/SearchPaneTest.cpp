@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QLabel>
+#include <QSplitter>
 #include <QTextEdit>
 
 using testing::ElementsAre;
@@ -199,6 +200,24 @@ TEST_F(SearchPane, KeepsOneToTenRowsAndTheirJoints)
     EXPECT_EQ(RowsOf(pane()).size(), 10);
     Enter(pane(), {{}});
     EXPECT_FALSE(ButtonOf(*RowsOf(pane())[0], "Remove this row").isEnabled());
+}
+
+TEST_F(SearchPane, TheListFollowsItsRowsLeavingNoBandAboveIt)
+{
+    QWidget& host = *pane().parentWidget();
+    auto& splitter = dynamic_cast<QSplitter&>(*host.parentWidget());
+    const QWidget& list = *splitter.widget(1);
+    // What lies between the panel's rows and the list, and what the panel lacks of the height that it asks.
+    const auto gaps = [&] {
+        settle();
+        return std::pair{list.y() - host.y() - host.height() - splitter.handleWidth(),
+                         pane().sizeHint().height() - host.height()};
+    };
+    EXPECT_EQ(gaps(), std::pair(0, 0));
+    for (const int rows : {1, 2, 5, 1, 3}) {
+        Enter(pane(), std::vector<RowEntry>(rows));
+        EXPECT_EQ(gaps(), std::pair(0, 0)) << rows << " rows";
+    }
 }
 
 TEST_F(SearchPane, MovesBetweenRowsAndInsertsLineBreaks)

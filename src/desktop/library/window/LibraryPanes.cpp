@@ -148,6 +148,7 @@ LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview)
     }
     // The divider follows the search panel as it gains and loses rows.
     m_searchHost->layout()->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    m_searchHost->installEventFilter(this);
     implement();
 }
 
@@ -278,6 +279,19 @@ void LibraryPanes::showEvent(QShowEvent* event)
     if (m_sideBarIsNatural)
         setNaturalSideBarSize();
     restoreSizes();
+}
+
+bool LibraryPanes::eventFilter(QObject* watched, QEvent* event)
+{
+    // The search panel is held to the height of its rows, and the splitter doesn't move its divider when
+    // the panel shrinks inside its place: the list takes what the panel gives back, or gives what it needs.
+    if (watched == m_searchHost && event->type() == QEvent::Resize && !m_searchHost->isHidden()) {
+        const QList<int> sizes = m_searchAndList->sizes();
+        const int height = m_searchHost->height();
+        if (sizes.size() == 2 && sizes[0] > 0 && sizes[0] != height)
+            m_searchAndList->setSizes({height, std::max(sizes[0] + sizes[1] - height, 1)});
+    }
+    return QSplitter::eventFilter(watched, event);
 }
 
 void LibraryPanes::resizeEvent(QResizeEvent* event)
