@@ -1,6 +1,7 @@
 #include "addin/messages/Failures.h"
 
 #include "addin/messages/InkMessageBox.h"
+#include "foundation/strings/LocalString.h"
 
 namespace {
 
@@ -19,6 +20,11 @@ std::wstring currentFailure()
         return LoadString(Text::UnexpectedFailure);
     } catch (const std::exception& failure) {
         return *failure.what() ? Common::UTF8ToWide(failure.what()) : LoadString(Text::OperationFailed);
+    } catch (int status) {
+        // A status that a lower layer gave up with, as the transfer details do for a value they lack.
+        return wLocalString("IDS_ADDIN_FAILED_WITH_STATUS", status);
+    } catch (short status) {
+        return wLocalString("IDS_ADDIN_FAILED_WITH_STATUS", status);
     } catch (...) {
         return LoadString(Text::UnexpectedFailure);
     }

@@ -19,7 +19,9 @@ TEST(AddinMessages, FailureIsShownOnceOrNotAtAll)
         {[] { throw CUserException(); }, {}},
         {[] { RefuseCommand(L"No document."); }, {L"No document."}},
         {[] { throw std::runtime_error("Zu spät."); }, {L"Zu spät."}},
-        {[] { throw 5; }, {L"The command could not be completed because of an unexpected error."}},
+        {[] { throw 23008; }, {L"A error occurred. ID = 23008"}},
+        {[] { throw short(-5); }, {L"A error occurred. ID = -5"}},
+        {[] { throw 'x'; }, {L"The command could not be completed because of an unexpected error."}},
     };
     AlertScript alerts;
     for (const auto& [action, texts] : cases) {
