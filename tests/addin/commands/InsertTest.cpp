@@ -162,7 +162,7 @@ TEST_F(InsertTest, AFullGroupTakesOnlyWhatFits)
 
     putCaretInCitation();
     run("QMFindCitations");
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"already holds")));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"already holds 250 references")));
 }
 
 TEST_F(InsertTest, TheListFollowsTheDesktopApplication)

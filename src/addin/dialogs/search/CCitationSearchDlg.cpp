@@ -122,7 +122,7 @@ bool PreflightMaxCitationsInGroup(int citationsInGroup)
 {
     if (citationsInGroup < WT::kMaxCitationsInGroup)
         return true;
-    InkMessageBox(LoadString(Text::GroupIsFull));
+    InkMessageBox(LoadString(Text::GroupIsFull, WT::kMaxCitationsInGroup));
     return false;
 }
 
