@@ -29,8 +29,15 @@ constexpr AddinBuild kBuild = AddinBuild::QUILLMARK_ADDIN_BUILD;
 // descriptions, then commands by name alone. The online library has no Go to Quillmark.
 constexpr int kDesktopCommands[] = {3, 1, 4, 6, 11, 32, 2, 40, 41, 42, 43, 5, 7, 8, 9, 10, 12, 13, 14};
 constexpr const char* kDesktopNames[] = {
-    "QMChangeOutputStyle", "QMDefaultFormat",     "QMAuthorYearFormat",       "QMExcludeAuthor",
-    "QMExcludeYear",       "QMExcludeAuthorYear", "QMShowOnlyInBibliography",
+    "QMChangeOutputStyle",
+    "QMDefaultFormat",
+    "QMAuthorYearFormat",
+    "QMExcludeAuthor",
+    "QMExcludeYear",
+    "QMExcludeAuthorYear",
+    "QMShowOnlyInBibliography",
+    // The menus' Import Embedded Library, which has no shortcut of its own.
+    "QMImportEmbeddedLibrary",
 };
 constexpr int kOnlineCommands[] = {17, 16, 20, 33, 18, 19, 21, 22, 23, 24, 26, 27};
 constexpr const char* kOnlineNames[] = {"QMWChangeOutputStyle", "QMWExcludeAuthor", "QMWExcludeYear"};

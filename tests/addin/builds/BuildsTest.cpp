@@ -82,7 +82,9 @@ TEST(AddinBuilds, AHostLoadsItsOwnBuildWithItsMacrosOrItsRibbon)
         EXPECT_EQ(host.installedAddIn(), buildFile(file));
         host.start(host.installedAddIn());
         if (version <= 14) {
-            EXPECT_THAT(host.macros(), SizeIs(41)) << version;
+            EXPECT_THAT(host.macros(), SizeIs(42)) << version;
+            EXPECT_EQ(host.macros().at("QMVenuefit"), "Find Journals");
+            EXPECT_TRUE(host.hasMacro("QMImportEmbeddedLibrary"));
             EXPECT_EQ(host.macros().at("QMFindCitations"), "Find Citation(s)");
             EXPECT_EQ(host.macros().at("QMWGoToQuillmark"), "Go to Quillmark");
             EXPECT_EQ(host.macros().at("QMExcludeYear"), "QMExcludeYear");

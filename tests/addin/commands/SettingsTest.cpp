@@ -226,6 +226,7 @@ TEST_F(SettingsTest, ShortcutsAreMovedAndRemoved)
         assign("Help", Qt::Key_3, Qt::ControlModifier);
         // With Shift, the key arrives as what it types.
         assign("Find Figure", Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);
+        assign("Find Journals", Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
         commands.setCurrentItem(commands.findItems("Insert Note", Qt::MatchStartsWith).value(0));
         dialog.press("Remove");
         dialog.press("Hide field codes");
@@ -240,6 +241,7 @@ TEST_F(SettingsTest, ShortcutsAreMovedAndRemoved)
     EXPECT_EQ(macroOf('7' | kControl), L"");
     EXPECT_EQ(macroOf('3' | kControl), L"QMHelp");
     EXPECT_EQ(macroOf('1' | kControlShift), L"QMInsertFigure");
+    EXPECT_EQ(macroOf('J' | kControlShift), L"QMVenuefit");
     EXPECT_EQ(macroOf('0' | kControl), L"");
     EXPECT_FALSE(QMPrefs::bHideFieldCodes);
 }
