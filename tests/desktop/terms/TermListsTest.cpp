@@ -90,13 +90,18 @@ protected:
         return terms;
     }
 
-    void selectTerms(std::initializer_list<int> rows)
+    void selectTerms(std::initializer_list<int> rows) { selectTerms(window, rows); }
+
+    // Through the selection model, not selectRow(), which extends the selection while Shift is held, as
+    // QGuiApplication::keyboardModifiers() says it is after any key click of QTest's with Shift: the
+    // Shift release it sends still carries Shift.
+    static void selectTerms(QMTermListDialogController& lists, std::initializer_list<int> rows)
     {
-        window.termsView().clearSelection();
+        lists.termsView().clearSelection();
         for (const int row : rows)
-            window.termsView().selectionModel()->select(window.termsView().model()->index(row, 0),
-                                                        QItemSelectionModel::Select |
-                                                            QItemSelectionModel::Rows);
+            lists.termsView().selectionModel()->select(lists.termsView().model()->index(row, 0),
+                                                       QItemSelectionModel::Select |
+                                                           QItemSelectionModel::Rows);
     }
 
     // Does this in the next modal dialog, which must be a T.
@@ -478,7 +483,7 @@ TEST_F(TermLists, OpenWideEnoughForTheirTermsWithinTheScreen)
         else
             EXPECT_EQ(dialog.width(), RoomOnScreen(dialog).width());
         // The term's own dialog too, which scrolls where the screen is too narrow.
-        dialog.termsView().selectRow(0);
+        selectTerms(dialog, {0});
         inDialog<QMNewTermController>([&row, room](QMNewTermController& term) {
             QApplication::processEvents();
             const QLineEdit& field = term.field(0);
@@ -618,7 +623,7 @@ TEST_F(TermLists, ASearchRowTakesTermsOfItsField)
     ASSERT_EQ(row->FieldIDForSelectedRow(), Field::Author);
     inDialog<QMTermListDialogController>([](QMTermListDialogController& lists) {
         EXPECT_EQ(lists.currentList()->GetName(), "Authors");
-        lists.termsView().selectRow(0);
+        selectTerms(lists, {0});
         lists.onInsertTerm();
     });
     EXPECT_TRUE(choose("tools.openTermLists", "Authors Term List"));
