@@ -10,6 +10,7 @@
 #include "foundation/strings/LocalString.h"
 #include "gateway/RecordExchange.h"
 #include "web/SitePrefs.h"
+#include "widgets/commands/Command.h"
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/urls/QMURL.h"
 
@@ -49,6 +50,8 @@ RecordList GroupRecords(ILibraryWindow& library)
 
 void WebServicesFeature::initialize()
 {
+    CommandRegistry::add({&kViewSourceRecord, &kViewRelatedRecords, &kCreateCitationReport,
+                          &kGroupCitationReport, &kGroupVenuefit});
     SetAuthorizationPrompt(&ProxyLoginDialog::Ask);
 }
 
