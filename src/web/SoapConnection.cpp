@@ -143,6 +143,8 @@ void SoapConnection::beginCall()
     m_replyBytes = 0;
     m_replyLimit = kLongestReply;
     m_replyTooLong = false;
+    m_freshRead = false;
+    m_handedFrom = m_handedTo = nullptr;
 }
 
 void SoapConnection::endCall()
@@ -243,7 +245,9 @@ size_t SoapConnection::Receive(soap* context, char* bytes, size_t count)
     if (!buffered &&
         !connection.waitFor(context->socket, POLLIN, static_cast<int>(connection.m_receiveTimeout)))
         return 0;
-    return connection.m_receive(context, bytes, count);
+    const size_t received = connection.m_receive(context, bytes, count);
+    connection.m_freshRead = received > 0;
+    return received;
 }
 
 // The runtime's connect waits a short while at a time, so that a cancelled call stops trying soon.
@@ -279,10 +283,21 @@ int SoapConnection::LogSent(soap* context, const char* bytes, size_t count)
     return SOAP_OK;
 }
 
-// The runtime hands over what it received as it takes it in, its chunking and compression undone.
+// The runtime hands over each buffer as it reads it, then undoes its chunking and compression. While it reads
+// the HTTP header it hands over the raw buffer whole; once the header is parsed it hands over the body's part
+// of that same buffer again. A span that lies within what was handed over since the last read, and that no
+// inflating produced, has been counted and logged already.
 int SoapConnection::CountReceived(soap* context, const char* bytes, size_t count)
 {
     SoapConnection& connection = Of(context);
+    if (connection.m_freshRead) {
+        connection.m_freshRead = false;
+        connection.m_handedFrom = bytes;
+        connection.m_handedTo = bytes + count;
+    } else if (!(context->mode & SOAP_ENC_ZLIB) && bytes >= connection.m_handedFrom &&
+               bytes + count <= connection.m_handedTo) {
+        return SOAP_OK;
+    }
     connection.m_replyBytes += count;
     if (connection.m_replyBytes > connection.m_replyLimit) {
         connection.m_replyTooLong = true;

@@ -84,6 +84,10 @@ private:
     std::uint64_t m_replyBytes = 0;
     std::uint64_t m_replyLimit = kLongestReply;
     bool m_replyTooLong = false;
+    // The buffer that the runtime last read into, as it was first handed over.
+    bool m_freshRead = false;
+    const char* m_handedFrom = nullptr;
+    const char* m_handedTo = nullptr;
     std::string m_proxyHost, m_proxyUser, m_proxyPassword;
     unsigned short m_proxyPort = 0;
     long m_connectTimeout = 30;

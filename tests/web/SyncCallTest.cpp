@@ -329,6 +329,38 @@ TEST_F(SyncCallTest, AReplyTooLongAsAWholeFailsTheCallAsItArrives)
     EXPECT_EQ(FailureOf([&] { Call(Operation::GetSyncState, bag); }), CSoapException::kReplyTooLong);
 }
 
+// A reply is counted and logged once, byte for byte and its header with it, although the runtime hands over
+// the buffer that holds the header whole and the body's part of it again once the header is read.
+TEST_F(SyncCallTest, AReplyIsCountedAndLoggedOnceWithItsHeader)
+{
+    HostileWeb hostile;
+    const QString log = Web::SoapConnection::LogFolder() + "/RECV.log";
+    QFile::remove(log);
+    LoopbackSyncServer::WriteSettings(server.address(), "<enable-logs>on</enable-logs>");
+    Call(Operation::GetSyncState, Bag(hostile.address("/values?count=3&bytes=1000")));
+    LoopbackSyncServer::WriteSettings(server.address());
+    const std::string received = ContentsOf(CPath(log));
+    const size_t headerEnd = received.find("\r\n\r\n");
+    ASSERT_NE(headerEnd, std::string::npos) << received;
+    EXPECT_TRUE(received.starts_with("HTTP/1.1 200 OK\r\n")) << received;
+    const std::string header = received.substr(0, headerEnd);
+    const size_t length = header.find("Content-Length: ");
+    ASSERT_NE(length, std::string::npos) << header;
+    const std::string body = received.substr(headerEnd + 4);
+    EXPECT_EQ(body.size(), std::stoul(header.substr(length + 16)) + 2); // the log's own blank line
+    EXPECT_TRUE(body.starts_with("<?xml")) << body;
+    EXPECT_EQ(received.find("<response>"), received.rfind("<response>"));
+
+    // A reply as long as the bound, its header included, is taken; one byte more is refused.
+    for (const std::uint64_t total :
+         {Web::SoapConnection::kLongestReply, Web::SoapConnection::kLongestReply + 1}) {
+        const auto bag = Bag(hostile.address("/values?total=" + std::to_string(total)));
+        EXPECT_EQ(FailureOf([&] { Call(Operation::GetSyncState, bag); }),
+                  total > Web::SoapConnection::kLongestReply ? CSoapException::kReplyTooLong : 0)
+            << total;
+    }
+}
+
 // An attachment whose part never begins, or never ends, is neither held in memory nor kept on the disk; one
 // longer than the service listed its file stops as it passes that length.
 TEST_F(SyncCallTest, ADownloadThatNeverEndsIsHeldNowhere)

@@ -43,7 +43,11 @@ TEST(WebLogs, TheJsonSignInIsLoggedWithoutItsSecretsForItsOwnerAlone)
     ASSERT_EQ(logs.size(), 2u);
     EXPECT_THAT(logs.at("SENT.log"), HasSubstr("UserStore.authenticate"));
     EXPECT_THAT(logs.at("SENT.log"), HasSubstr(LoopbackJournalMatching::kUser));
-    EXPECT_THAT(logs.at("RECV.log"), HasSubstr("authenticationToken"));
+    // Each reply once, its header with it.
+    const std::string& received = logs.at("RECV.log");
+    EXPECT_EQ(received.find("authenticationToken"), received.rfind("authenticationToken")) << received;
+    EXPECT_NE(received.find("authenticationToken"), std::string::npos);
+    EXPECT_EQ(received.find("HTTP/1.1 200"), 0u) << received;
     for (const auto& [name, text] : logs)
         for (const std::string& secret :
              {std::string(LoopbackJournalMatching::kPassword), token,

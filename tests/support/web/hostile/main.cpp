@@ -1,7 +1,8 @@
 // Answers every request as a broken or hostile server would, on 127.0.0.1, without holding what it sends:
 //
 //   /values?count=N&bytes=B        a sync reply of N values of B bytes each (8 of 60 MB by default), its
-//                                  length given; with gzip=1 compressed, its length not given
+//                                  length given; with gzip=1 compressed, its length not given; with
+//                                  total=T one value, and the reply T bytes long with its header
 //   /attachment?bytes=B&part=1     a sync download whose attachment's part begins and then brings B bytes
 //                                  that no boundary ends; with part=0 no part begins after the document
 //   /file?bytes=B&length=1         a PDF of B bytes, its length given; with length=0 it ends as the
@@ -117,21 +118,33 @@ private:
 
 void Values(int socket, const QUrlQuery& query)
 {
-    const long long count = query.hasQueryItem("count") ? query.queryItemValue("count").toLongLong() : 8;
-    const long long bytes =
-        query.hasQueryItem("bytes") ? query.queryItemValue("bytes").toLongLong() : 60ll << 20;
+    long long count = query.hasQueryItem("count") ? query.queryItemValue("count").toLongLong() : 8;
+    long long bytes = query.hasQueryItem("bytes") ? query.queryItemValue("bytes").toLongLong() : 60ll << 20;
     const bool compressed = query.queryItemValue("gzip") == "1";
     const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><fn rc=\"OK\"><map>";
     const std::string end = "</map></fn></response>";
     const std::string opening = "<val name=\"v\">", closing = "</val>";
-    const long long length = static_cast<long long>(start.size() + end.size()) +
-                             count * (static_cast<long long>(opening.size() + closing.size()) + bytes);
-    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n";
-    head += compressed ? "Content-Encoding: gzip\r\n" : "Content-Length: " + std::to_string(length) + "\r\n";
-    if (!SendAll(socket, head + "\r\n"))
-        return;
+    const auto length = [&] {
+        return static_cast<long long>(start.size() + end.size()) +
+               count * (static_cast<long long>(opening.size() + closing.size()) + bytes);
+    };
+    const auto head = [&] {
+        std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n";
+        head += compressed ? "Content-Encoding: gzip\r\n"
+                           : "Content-Length: " + std::to_string(length()) + "\r\n";
+        return head + "\r\n";
+    };
+    if (query.hasQueryItem("total")) {
+        // The header's length depends on the body's: a few rounds settle both.
+        const long long total = query.queryItemValue("total").toLongLong();
+        count = 1;
+        for (int round = 0; round < 3; ++round)
+            bytes = std::max(0ll, bytes + total - static_cast<long long>(head().size()) - length());
+    }
+    // The header and the head of the body go in one write, as most servers send them.
     Body body(socket, compressed);
-    if (!body.send(start))
+    if (compressed ? !SendAll(socket, head()) || !body.send(start) : !SendAll(socket, head() + start))
         return;
     for (long long each = 0; each < count; ++each)
         if (!body.send(opening) || !body.fill(bytes, 'a') || !body.send(closing))
