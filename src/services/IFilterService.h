@@ -19,7 +19,8 @@ public:
     virtual Status Save(IFilter& filter, std::string_view path) = 0;
     // The user's folder, which is a preference.
     virtual Status SetFolder(std::string_view path) = 0;
-    // Every file, answering its path, name, category, based-on and comments.
+    // Every filter, answering its path, name, category, based-on and comments. One refused unread answers
+    // its path and name, and to the rest why it was refused.
     virtual Status GetCatalogue(std::vector<CBasePtr<IFilter>>& items) = 0;
     virtual Status GetPathForName(std::string_view name, std::string& path) = 0;
 };

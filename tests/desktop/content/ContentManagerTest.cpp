@@ -4,6 +4,7 @@
 #include "desktop/content/manager/ContentManagerWindow.h"
 #include "desktop/content/manager/StyleTableDataSource.h"
 #include "foundation/files/CFileUtils.h"
+#include "support/AlertScript.h"
 #include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
 #include "support/NextDialog.h"
@@ -293,6 +294,33 @@ TEST_F(ContentManager, ThePickerMakesTheChosenStyleCurrentAndCancelChangesNothin
         EXPECT_EQ(ContentManagerFactory::shared().showPicker(ContentKind::Style, nullptr), chosen);
         EXPECT_EQ(files().currentItem(), *chosen ? chosen : "Annotated");
     }
+}
+
+// A filter far too large to read was missing from the picker without a word: it is listed, and choosing it
+// says why it can't be used and leaves the picker open.
+TEST_F(ContentManager, AFilterTooLargeToReadIsListedAndChoosingItSaysWhy)
+{
+    launch();
+    const CPath folder = Common::Preferences::strFiltersFolder.value();
+    std::filesystem::create_directories(folder.native());
+    QFile huge((folder / "Huge.qmf").qstring());
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.write("<filter>") > 0 && huge.resize(200 << 20));
+    huge.close();
+    AlertScript alerts;
+    bool stayedOpen = false;
+    OnNextDialog([&stayedOpen](QDialog& picker) {
+        auto* field = picker.findChild<QLineEdit*>();
+        QTest::keyClicks(field, "Huge");
+        QTest::keyClick(field, Qt::Key_Return);
+        stayedOpen = picker.isVisible();
+        picker.reject();
+    });
+    EXPECT_EQ(ContentManagerFactory::shared().showPicker(ContentKind::Filter, nullptr), "");
+    EXPECT_TRUE(stayedOpen);
+    const auto texts = alerts.takeTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_THAT(texts.front(), testing::StartsWith(L"\"Huge\" can't be used."));
+    EXPECT_THAT(texts.front(), testing::HasSubstr(L"far larger than any file of its kind"));
 }
 
 TEST_F(ContentManager, TabReachesTheSearchFieldThePopupTheListAndTheButtonsOfThePickerAndTheManager)

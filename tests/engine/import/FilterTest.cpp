@@ -149,6 +149,22 @@ TEST(FilterFile, OneFarLargerThanAnyIsRefusedUnread)
                   Status::FileTooLarge);
         EXPECT_LT(peak.rise(), std::uint64_t(16) << 20);
 
+        // It is listed, answering its name and path and to the rest why, so that whoever chooses it learns
+        // why.
+        std::vector<CBasePtr<IFilter>> items;
+        if (std::string_view(name).ends_with(".qmf")) {
+            ASSERT_EQ(GetFilterService()->SetFolder(folder.path().utf8()), Status::Ok);
+            ASSERT_EQ(GetFilterService()->GetCatalogue(items), Status::Ok);
+        } else {
+            ASSERT_EQ(GetConnectionService()->SetFolder(folder.path().utf8()), Status::Ok);
+            ASSERT_EQ(GetConnectionService()->GetCatalogue(items), Status::Ok);
+        }
+        const auto listed = std::ranges::find(items, "Huge", [](auto& item) { return item->text(P::Name); });
+        ASSERT_NE(listed, items.end());
+        EXPECT_EQ((*listed)->text(P::Path), path.utf8());
+        std::string comments;
+        EXPECT_EQ((*listed)->GetParameter(P::Comments, 0, comments), Status::FileTooLarge);
+
         // An import through it says why it could not be used.
         TestLibrary library;
         const CPath records = folder.path() / "records.txt";

@@ -12,6 +12,8 @@ struct ContentFileInfo {
     QString category;
     QString basedOn;
     CStyledString comments;
+    // Why the file can't be used, for one that was refused unread; empty for every other.
+    std::wstring refusal;
 };
 
 // The content files of one kind, shipped and the user's own, with the favourites among them and the one in

@@ -24,10 +24,16 @@ std::vector<ContentFileInfo> EngineContentFiles::gather()
         if (name.isEmpty() || names.contains(name))
             continue;
         names << name;
+        std::string comments;
+        const Status read = item->GetParameter(FilterParameter::Comments, 0, comments);
+        const std::wstring refusal = read == Status::Ok || read == Status::NoProperty
+                                         ? std::wstring()
+                                         : OVServices::StatusMessage(read);
+        // The information pane says why a file that is listed can't be used.
         files.push_back({name, ToQString(item->text(FilterParameter::Path)),
                          ToQString(item->text(FilterParameter::Category)),
                          ToQString(item->text(FilterParameter::BasedOn)),
-                         ToQString(item->text(FilterParameter::Comments)).toStdWString()});
+                         refusal.empty() ? ToQString(comments).toStdWString() : refusal, refusal});
     }
     return files;
 }

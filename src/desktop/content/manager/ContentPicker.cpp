@@ -1,6 +1,7 @@
 #include "desktop/content/manager/ContentPicker.h"
 
 #include "desktop/content/manager/ContentManagerController.h"
+#include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/forms/DefaultButton.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
@@ -48,4 +49,13 @@ ContentPicker::ContentPicker(ContentFiles& files, QWidget* parent, const QString
 QString ContentPicker::chosenName() const
 {
     return m_controller->selectedItems().value(0);
+}
+
+void ContentPicker::accept()
+{
+    const QString name = chosenName();
+    const StyleTableDataSource& rows = m_controller->dataSource();
+    if (const int row = rows.indexFromName(name); row >= 0 && !rows.itemAt(row).refusal.empty())
+        return PresentError(wLocalString("IDS_CONTENT_FILE_REFUSED", name, rows.itemAt(row).refusal), this);
+    QDialog::accept();
 }

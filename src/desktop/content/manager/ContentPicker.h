@@ -14,6 +14,8 @@ public:
 
     // Empty when no row is selected.
     QString chosenName() const;
+    // A file that can't be used is not chosen: the user is told why, and the picker stays open.
+    void accept() override;
 
 private:
     ContentManagerController* m_controller;

@@ -55,6 +55,15 @@ CBasePtr<FilterFile> FilterFile::Load(const CPath& path)
     return filter;
 }
 
+CBasePtr<FilterFile> FilterFile::Refused(const CPath& path, Status why)
+{
+    auto filter = CreateInstance<FilterFile>();
+    filter->m_path = path;
+    filter->m_name = Common::ToUTF8(path.stem());
+    filter->m_refusal = why;
+    return filter;
+}
+
 void FilterFile::detach(std::string_view name)
 {
     m_name = name;
@@ -74,6 +83,9 @@ void FilterFile::save(const CPath& path)
 Status FilterFile::GetParameter(Parameter id, std::uint32_t modifier, std::string& value) const
 {
     return Guard([&] {
+        value.clear();
+        if (m_refusal != Status::Ok && id != Parameter::Name && id != Parameter::Path)
+            return m_refusal;
         const auto found = valueOf(id, modifier);
         value = found.value_or("");
         return found ? Status::Ok : Status::NoProperty;

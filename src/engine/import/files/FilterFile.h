@@ -27,6 +27,8 @@ public:
 
     // Throws NotFound, ConversionError for what is no filter, or BadVersion.
     static CBasePtr<FilterFile> Load(const CPath& path);
+    // One that was not read: it answers its name and path, and to everything else why.
+    static CBasePtr<FilterFile> Refused(const CPath& path, Status why);
     // The engine makes every IFilter.
     static const FilterFile& Of(const IFilter& filter) { return static_cast<const FilterFile&>(filter); }
 
@@ -55,6 +57,7 @@ private:
 
     std::string m_name;
     CPath m_path;
+    Status m_refusal = Status::Ok;
     Contents m_contents;
     std::map<Parameter, KeychainItem> m_savedSecrets; // Read only when they are asked for.
 };

@@ -57,7 +57,7 @@ CPath FilterFolders::find(std::string_view name) const
     return {};
 }
 
-std::vector<CBasePtr<FilterFile>> FilterFolders::loadAll() const
+std::vector<CBasePtr<FilterFile>> FilterFolders::loadAll(Refused refused) const
 {
     std::vector<CBasePtr<FilterFile>> filters;
     std::set<std::wstring> names;
@@ -65,8 +65,11 @@ std::vector<CBasePtr<FilterFile>> FilterFolders::loadAll() const
         for (const CPath& file : CDir(folder)) {
             if (!HasPathExtension(file, {m_extension}) || !names.insert(file.stem()).second)
                 continue;
-            if (auto filter = loadIfReadable(file))
+            CBasePtr<FilterFile> filter;
+            if (const Status why = Guard([&] { filter = FilterFile::Load(file); }); why == Status::Ok)
                 filters.push_back(std::move(filter));
+            else if (why == Status::FileTooLarge && refused == Refused::Listed)
+                filters.push_back(FilterFile::Refused(file, why));
         }
     }
     return filters;

@@ -14,8 +14,11 @@ public:
     void setUserFolder(const CPath& folder) const;
     // By a name with or without the extension; empty when there is no such file.
     CPath find(std::string_view name) const;
-    // Those that can be read, the user's first. They hide shipped ones of the same name.
-    std::vector<CBasePtr<FilterFile>> loadAll() const;
+    // Those that can be read, the user's first. They hide shipped ones of the same name. A file that is no
+    // filter is left out; one refused unread for its size may be one, and so is listed on request, answering
+    // its name and path and, to all else, why it was refused.
+    enum class Refused { LeftOut, Listed };
+    std::vector<CBasePtr<FilterFile>> loadAll(Refused refused = Refused::LeftOut) const;
     // A copy of the default file.
     CBasePtr<FilterFile> create(std::string_view name) const;
 

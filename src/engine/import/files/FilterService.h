@@ -42,7 +42,7 @@ public:
     Status GetCatalogue(std::vector<CBasePtr<IFilter>>& items) override
     {
         return Guard([&] {
-            const auto files = m_folders.loadAll();
+            const auto files = m_folders.loadAll(FilterFolders::Refused::Listed);
             items.assign(files.begin(), files.end());
         });
     }
