@@ -1,3 +1,4 @@
+#include "addin/commands/background/ScanTasks.h"
 #include "addin/online/QMWebRecordSet.h"
 #include "addin/online/QMWebServer.h"
 #include "addin/prefs/QMPrefs.h"
@@ -452,6 +453,29 @@ TEST_F(OnlineLibraryTest, FindCitationsShowsTheLastSearchAgainWithoutAskingTheSe
     });
     run("QMWFindCitations");
     EXPECT_THAT(online.takeRequests(), testing::Not(Contains(testing::StartsWith("SearchLibrary"))));
+}
+
+// Live formatting stays on, but nothing is sent to the service until the user formats.
+TEST_F(OnlineLibraryTest, LiveFormattingScansNothingWhileTheOnlineLibraryIsCitedFrom)
+{
+    write(L"Birds {Smith, 2000 #1}.");
+    model()->settings().SetInkwDocument();
+    const auto desktopAgain = qScopeGuard([] { QMPrefs::nActiveServer = 0; });
+    QMPrefs::nActiveServer = 1;
+    ASSERT_TRUE(model()->settings().LiveFormattingEnabled());
+    EXPECT_FALSE(QuickScan(model()));
+    EXPECT_FALSE(FullScan(model()));
+    EXPECT_THAT(text(), HasSubstr(L"{Smith, 2000 #1}"));
+    EXPECT_THAT(online.takeRequests(), IsEmpty());
+
+    QMPrefs::nActiveServer = 0;
+    ASSERT_TRUE(FullScan(model()));
+    formatWith(L"Author-Date");
+    model()->GetCitations().at(0)->Delete();
+    QMPrefs::nActiveServer = 1;
+    EXPECT_FALSE(ScanChanges(model()));
+    QMPrefs::nActiveServer = 0;
+    EXPECT_TRUE(ScanChanges(model()));
 }
 
 TEST_F(OnlineLibraryTest, TheBibliographySettingsSwitchLiveFormattingAtOnceAndMakeNoLinks)

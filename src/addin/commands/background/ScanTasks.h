@@ -2,8 +2,8 @@
 
 #include "addin/document/IDocument.h"
 
-// The checks of live formatting. Each does nothing when the document's settings have it off, and answers
-// whether the document has to be formatted.
+// The checks of live formatting. Each does nothing when the document's settings have it off or the online
+// library is the one cited from, and answers whether the document has to be formatted.
 
 // Converts the temporary citations just before the caret.
 bool QuickScan(const WT::DocumentPtr& document);
