@@ -7,6 +7,7 @@
 #include "addin/prefs/QMKeyboardPrefs.h"
 #include "addin/prefs/QMPrefs.h"
 #include "citation/automation/Dispatch.h"
+#include "foundation/strings/LocalString.h"
 #include "platform/events/EventEndpoint.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@ using Platform::EventReply;
 namespace {
 
 constexpr auto kLibraryChangeDelay = 500ms;
+// What the application is told of a status that a lower layer of a handler gave up with.
+constexpr const char* kFailedWithStatus = "An error occurred. ID = %d";
 
 // Events that are another way to make a call.
 constexpr std::pair<AddinEvent, ClientSinkCall> kCallsByEvent[] = {
@@ -156,6 +159,14 @@ try {
     return {};
 } catch (const CUserException&) {
     return {};
+} catch (const std::exception& failure) {
+    return EventReply::failure(failure.what()); // Its text is for the user, and the application shows it.
+} catch (int status) {
+    return EventReply::failure(Common::ToUTF8(wLocalString(kFailedWithStatus, status)));
+} catch (short status) {
+    return EventReply::failure(Common::ToUTF8(wLocalString(kFailedWithStatus, status)));
+} catch (...) {
+    return EventReply::failure(Common::ToUTF8(wLocalString("An unknown error occurred.")));
 }
 
 EventReply InkwAEHandler::dispatchClientCall(ClientSinkCall call, const Request& request)

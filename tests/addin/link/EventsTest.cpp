@@ -124,6 +124,25 @@ TEST_F(Link, MalformedCallFailsAndTheServerGoesOn)
     EXPECT_TRUE(server->CanService());
 }
 
+// What a handler gave up with goes back to the application in its reply, for it to show.
+TEST_F(Link, HandlerThatFailsTellsTheApplicationWhy)
+{
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[] { throw std::runtime_error("The style is locked."); }, "The style is locked."},
+        {[] { throw -108; }, "An error occurred. ID = -108"},
+        {[] { throw short{-43}; }, "An error occurred. ID = -43"},
+        {[] { throw 2.5; }, "An unknown error occurred."},
+        {[] { throw CUserException(); }, ""},
+    };
+    for (const auto& [failure, message] : cases) {
+        handler().registerHandlers({.notifyChangedStyles = failure});
+        const Platform::EventReply reply = Platform::EventEndpoint::shared().dispatch(
+            MakeCall(0, ClientSinkCall::NotifyChangedStyles), *WordProcessorLink());
+        EXPECT_EQ(reply.message, message);
+        EXPECT_EQ(reply.ok(), message.empty()) << message;
+    }
+}
+
 TEST_F(Link, HearsOfChangesInTheApplication)
 {
     server->CanService();
