@@ -1,6 +1,7 @@
 #include "desktop/editor/EditorTest.h"
 #include "desktop/editor/table/QMRefItemCell.h"
 #include "desktop/editor/window/PrintedReference.h"
+#include "desktop/shell/spelling/QMRefsSpellChecker.h"
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/prefs/Preferences.h"
@@ -287,7 +288,7 @@ TEST_F(ReferenceWindow, OpensOnThePdfOrTheReferenceAsTheLastOneClosed)
 TEST_F(ReferenceWindow, SpellingPanelChecksTheReferenceInFront)
 {
     const ReferenceEditor& first = open(add({{Field::Title, L"A mistaek"}}));
-    const ReferenceEditor& second = open(add({{Field::Title, L"Another wrod"}}));
+    const ReferenceEditor& second = open(add({{Field::Title, L"Another wrod, enuf"}}));
     const auto word = [](const ReferenceEditor& editor) {
         return editor.table().textOf(editor.table().selectedField())->textCursor().selectedText();
     };
@@ -298,6 +299,18 @@ TEST_F(ReferenceWindow, SpellingPanelChecksTheReferenceInFront)
     emit SpellingPanel::shared().findNextRequested();
     EXPECT_EQ(word(second), "wrod");
     EXPECT_EQ(word(first), "mistaek");
+
+    // The panel, clicked, goes on with the window behind it; another window of ours in front ends that.
+    activate(&SpellingPanel::shared());
+    emit SpellingPanel::shared().findNextRequested();
+    EXPECT_EQ(word(second), "enuf");
+    activate(library->window());
+    EXPECT_EQ(QMRefsSpellChecker::getInstance().spellTarget(), nullptr);
+    emit SpellingPanel::shared().findNextRequested();
+    EXPECT_EQ(word(second), "enuf");
+    EXPECT_TRUE(alerts.takeTexts().empty());
+    activate(second.table().window());
+    EXPECT_NE(QMRefsSpellChecker::getInstance().spellTarget(), nullptr);
     SpellingPanel::shared().close();
 }
 

@@ -140,6 +140,10 @@ void QMReferenceWindow::closeEvent(QCloseEvent* event)
 void QMReferenceWindow::changeEvent(QEvent* event)
 {
     AppWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
         emit activated();
+    else
+        emit deactivated();
 }

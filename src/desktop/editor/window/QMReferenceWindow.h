@@ -32,8 +32,9 @@ public:
 signals:
     // The window stays open unless the event is accepted.
     void closeRequested(QCloseEvent& event);
-    // It has become the active window.
+    // It has become the active window, or stopped being it.
     void activated();
+    void deactivated();
 
 protected:
     void showEvent(QShowEvent* event) override;

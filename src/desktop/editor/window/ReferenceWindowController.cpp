@@ -72,6 +72,8 @@ ReferenceWindowController::ReferenceWindowController(ILibraryWindow& library, Re
     // The spelling panel serves the reference in front; a check of a list keeps it locked to its own.
     connect(m_window.get(), &QMReferenceWindow::activated, this,
             [this] { QMRefsSpellChecker::getInstance().makeSpellTarget(spellCheck()); });
+    connect(m_window.get(), &QMReferenceWindow::deactivated, this,
+            [this] { QMRefsSpellChecker::getInstance().deactivateSpellTarget(spellCheck()); });
     for (const auto signal : {&EditedRecord::contentChanged, &EditedRecord::stateChanged})
         connect(&edited(), signal, this, &ReferenceWindowController::updateWindow);
     connect(&edited(), &EditedRecord::saved, this, &ReferenceWindowController::updateLibrary);

@@ -4,10 +4,18 @@
 #include "foundation/failure/StatusError.h"
 #include "widgets/spelling/SpellingPanel.h"
 
+#include <QApplication>
+#include <QWindow>
+
 QMRefsSpellChecker& QMRefsSpellChecker::getInstance()
 {
     static QMRefsSpellChecker instance;
     return instance;
+}
+
+QMRefsSpellChecker::QMRefsSpellChecker()
+{
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &QMRefsSpellChecker::onActiveWindowChanged);
 }
 
 void QMRefsSpellChecker::makeSpellTarget(QMSpellSRC& target)
@@ -15,6 +23,7 @@ void QMRefsSpellChecker::makeSpellTarget(QMSpellSRC& target)
     if (m_locked)
         return;
     m_target = &target;
+    m_targetInactive = false;
     connect(&SpellingPanel::shared(), &SpellingPanel::findNextRequested, this,
             &QMRefsSpellChecker::findNextForPanel, Qt::UniqueConnection);
 }
@@ -25,6 +34,21 @@ void QMRefsSpellChecker::resignSpellTarget(const QMSpellSRC& target)
         return;
     m_target = nullptr;
     m_locked = false;
+}
+
+void QMRefsSpellChecker::deactivateSpellTarget(const QMSpellSRC& target)
+{
+    if (m_target != &target)
+        return;
+    m_targetInactive = true;
+    onActiveWindowChanged();
+}
+
+void QMRefsSpellChecker::onActiveWindowChanged()
+{
+    const QWidget* front = QApplication::activeWindow();
+    if (m_target && m_targetInactive && front && !qobject_cast<const SpellingPanel*>(front))
+        resignSpellTarget(*m_target);
 }
 
 void QMRefsSpellChecker::checkReference(QMSpellSRC& source)

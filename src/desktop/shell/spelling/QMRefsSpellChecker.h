@@ -4,8 +4,7 @@
 
 class QMSpellSRC;
 
-// Knows whose spelling is being checked, and relays the spelling panel's requests to it. The panel takes the
-// focus when it is clicked, so a window should not resign as target merely because it became inactive.
+// Knows whose spelling is being checked, and relays the spelling panel's requests to it.
 class QMRefsSpellChecker : public QObject {
     Q_OBJECT
 
@@ -17,6 +16,10 @@ public:
     void makeSpellTarget(QMSpellSRC& target);
     // Does nothing unless it is the target.
     void resignSpellTarget(const QMSpellSRC& target);
+    // Called as the target's window stops being the active one: it stays the target while the spelling
+    // panel, which takes the keyboard when it is clicked, or another program is in front, and resigns once
+    // another window of ours is.
+    void deactivateSpellTarget(const QMSpellSRC& target);
     // The lock ends when the target resigns.
     void lockSpellTarget() { m_locked = m_target != nullptr; }
 
@@ -33,10 +36,12 @@ signals:
     void continuousSpellCheckingValueChanged(bool on);
 
 private:
-    QMRefsSpellChecker() = default;
+    QMRefsSpellChecker();
     void findNextForPanel();
+    void onActiveWindowChanged();
 
     QMSpellSRC* m_target = nullptr;
     bool m_locked = false;
+    bool m_targetInactive = false; // Its window is behind the spelling panel or another program.
     bool m_autoSpellCheck = false;
 };
