@@ -1,7 +1,9 @@
 #include "widgets/styledtext/StyledTextDocument.h"
 
 #include "foundation/text/QtText.h"
+#include "foundation/text/TidyText.h"
 
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -110,4 +112,17 @@ CStyledString styledStringFromAttributedString(const QTextDocument& document)
 CStyledString SelectedStyledText(const QTextCursor& cursor)
 {
     return styledRange(*cursor.document(), cursor.selectionStart(), cursor.selectionEnd());
+}
+
+CStyledString StyledTextOf(const QMimeData& source, const QFont& baseFont)
+{
+    CStyledString text(source.text().toStdWString());
+    if (source.hasHtml()) {
+        QTextDocument document;
+        document.setDefaultFont(baseFont);
+        document.setHtml(source.html());
+        text = styledStringFromAttributedString(document);
+    }
+    changeNtoR(text);
+    return text;
 }

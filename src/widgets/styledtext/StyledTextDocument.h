@@ -3,6 +3,7 @@
 #include "foundation/text/CStyledString.h"
 
 class QFont;
+class QMimeData;
 class QTextCharFormat;
 class QTextCursor;
 class QTextDocument;
@@ -23,3 +24,6 @@ void SetStyledText(QTextDocument& document, const CStyledString& text);
 
 CStyledString styledStringFromAttributedString(const QTextDocument& document);
 CStyledString SelectedStyledText(const QTextCursor& cursor);
+// What a paste or a drop brings, with the character styles of its HTML where it has one. Line breaks are
+// carriage returns, as in fields.
+CStyledString StyledTextOf(const QMimeData& source, const QFont& baseFont);

@@ -6,10 +6,14 @@
 #include "gateway/DatabaseNotifications.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -83,6 +87,33 @@ TEST_F(ChangeText, ReplacesInOneFieldKeepingCaseAndStyles)
     EXPECT_EQ(TextOf(ids[0], Field::Notes), "CELL");
     EXPECT_EQ(TextOf(ids[2], Field::Title), "Cellular") << "not shown";
     EXPECT_EQ(IdsOf(*library.GetSelectedRecordList()), std::vector{ids[0]});
+}
+
+TEST_F(ChangeText, AReplacementPastedInSmallCapitalsKeepsThem)
+{
+    ILibraryWindow& library = open();
+    library.displayRecordList(ListOfIds({ids[1]}), nullptr);
+    auto* copied = new QMimeData;
+    copied->setText("Gene");
+    copied->setHtml(R"(<span style="font-variant: small-caps">Gene</span> <b>flow</b>)");
+    QGuiApplication::clipboard()->setMimeData(copied);
+    OnNextDialog([](QDialog& dialog) {
+        ChooseItem(*dialog.findChild<QComboBox*>("field"), "Title");
+        dialog.findChild<QLineEdit*>("find")->setText("Gene drift");
+        auto* entry = dialog.findChild<StyledTextEntry*>();
+        entry->textView().setFocus();
+        entry->textView().paste();
+        EXPECT_FALSE(dialog.findChild<QToolButton*>("plain")->isChecked()) << "the caret is in bold";
+        dialog.findChild<QPushButton*>("change")->click();
+    });
+    alerts.answer(L"OK");
+    ASSERT_TRUE(run("edit.changeText", window()));
+
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(HasSubstr(L"Replace it with “Gene flow”?"), L"1 change made in 1 reference."));
+    EXPECT_EQ(RecordOf(ids[1]).GetField(Field::Title), CStyledString(L"Gene", {.face = Face::SmallCaps}) +
+                                                           CStyledString(L" ") +
+                                                           CStyledString(L"flow", {.face = Face::Bold}));
 }
 
 TEST_F(ChangeText, AnyFieldAndReferenceTypes)

@@ -44,19 +44,6 @@ bool isCommandKey(const QKeyEvent& key)
             key.matches(QKeySequence::DeleteCompleteLine));
 }
 
-CStyledString styledTextOf(const QMimeData& source, const QFont& baseFont)
-{
-    CStyledString text(source.text().toStdWString());
-    if (source.hasHtml()) {
-        QTextDocument document;
-        document.setDefaultFont(baseFont);
-        document.setHtml(source.html());
-        text = styledStringFromAttributedString(document);
-    }
-    changeNtoR(text);
-    return text;
-}
-
 } // namespace
 
 QMRefAutoCompleteText::QMRefAutoCompleteText(EditedRecord& record, Field field)
@@ -225,7 +212,7 @@ void QMRefAutoCompleteText::insertFromMimeData(const QMimeData* source)
 {
     if (isReadOnly() || !source)
         return;
-    const CStyledString text = styledTextOf(*source, document()->defaultFont());
+    const CStyledString text = StyledTextOf(*source, document()->defaultFont());
     const QString units = ToQString(text.text());
     const CStyledString fitting =
         text.Left(ToCodePointOffset(units, std::clamp(room(), 0, static_cast<int>(units.size()))));

@@ -5,6 +5,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QMimeData>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -19,6 +20,8 @@ std::uint16_t faceOf(const QTextCharFormat& format)
         face |= Face::Italic;
     if (format.fontUnderline())
         face |= Face::Underline;
+    if (format.fontCapitalization() == QFont::SmallCaps)
+        face |= Face::SmallCaps;
     if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
         face |= Face::Superscript;
     if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
@@ -26,13 +29,26 @@ std::uint16_t faceOf(const QTextCharFormat& format)
     return face;
 }
 
+// A paste or a drop keeps the character styles that fields have, as it does in a field; small capitals, which
+// no button gives, come only so.
+class EntryText : public QTextEdit {
+protected:
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (!source->hasHtml())
+            return QTextEdit::insertFromMimeData(source);
+        QTextCursor cursor = textCursor();
+        InsertStyledText(cursor, StyledTextOf(*source, document()->defaultFont()));
+        ensureCursorVisible();
+    }
+};
+
 } // namespace
 
 StyledTextEntry::StyledTextEntry(QWidget* parent)
-    : QWidget(parent), m_text(new QTextEdit), m_insertSpecial(new QComboBox)
+    : QWidget(parent), m_text(new EntryText), m_insertSpecial(new QComboBox)
 {
     m_text->setObjectName("styledText");
-    m_text->setAcceptRichText(false); // What is pasted comes as plain text; styles come from the buttons.
     m_text->setTabChangesFocus(true);
     m_text->setMinimumHeight(m_text->fontMetrics().lineSpacing() * 4);
 
@@ -139,6 +155,7 @@ void StyledTextEntry::makePlain()
     format.setFontWeight(QFont::Normal);
     format.setFontItalic(false);
     format.setFontUnderline(false);
+    format.setFontCapitalization(QFont::MixedCase);
     format.setVerticalAlignment(QTextCharFormat::AlignNormal);
     m_text->mergeCurrentCharFormat(format);
     reflectStyle();
