@@ -121,9 +121,23 @@ void CInkwSoapWorker::FailSoapError(int status)
     if (status == SOAP_OK)
         return;
     std::string faultCode, description;
-    if (status == CSoapException::kFault && m_soap->fault) {
+    // The runtime gives a fault whose code is no more than its side's, as every fault of SOAP 1.2 has, a
+    // status of that side: it is the service's fault all the same, which says why in its string or reason.
+    const bool isFault =
+        status == CSoapException::kFault || status == SOAP_CLI_FAULT || status == SOAP_SVR_FAULT;
+    if (isFault && m_soap->fault) {
         AppendOptionElement(faultCode, *::soap_faultcode(m_soap));
-        AppendOptionElement(description, *::soap_faultstring(m_soap));
+        // The runtime reads the string of SOAP 1.1 or the reason of 1.2, by the version that it is set to.
+        const short version = m_soap->version;
+        m_soap->version = 1;
+        const char** string = ::soap_faultstring(m_soap);
+        m_soap->version = 2;
+        const char** reason = ::soap_faultstring(m_soap);
+        m_soap->version = version;
+        AppendOptionElement(description, *string);
+        if (reason != string)
+            AppendOptionElement(description, *reason);
+        status = CSoapException::kFault;
     }
     soap_destroy(m_soap);
     soap_end(m_soap);

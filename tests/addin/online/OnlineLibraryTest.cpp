@@ -197,6 +197,11 @@ TEST_F(OnlineLibraryTest, AFailedCallTellsOnceAndLeavesTheDocument)
     run("QMWFormatBibliography");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"The service failed")));
     EXPECT_EQ(text(), before);
+    // A fault of SOAP 1.2 says why in its reason.
+    online.failNext("FormatBibliography", 2);
+    run("QMWFormatBibliography");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"The service failed at FormatBibliography")));
+    EXPECT_EQ(text(), before);
 
     online.stop();
     run("QMWFormatBibliography");

@@ -27,8 +27,11 @@ public:
     void answerActive(bool active) { control(std::string("active=") + (active ? "1" : "0")); }
     // The next answer waits that long.
     void stall(int seconds) { control("stall=" + std::to_string(seconds)); }
-    // The next call of that operation is answered by a fault.
-    void failNext(const std::string& operation) { control("fault=" + operation); }
+    // The next call of that operation is answered by a fault, of SOAP 1.1 or 1.2.
+    void failNext(const std::string& operation, int soapVersion = 1)
+    {
+        control("fault=" + operation + "&version=" + std::to_string(soapVersion));
+    }
     void stop() { m_server.stop(); }
 
 private:

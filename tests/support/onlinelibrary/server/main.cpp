@@ -51,6 +51,8 @@ struct Service {
     // What the next answers do, as /control sets it.
     int stallSeconds = 0;
     std::string fault;
+    // The SOAP version of that fault: a service may answer in 1.2 whatever it was asked in.
+    int faultVersion = 1;
     // Whether the session check answers that a session is active.
     bool active = true;
 };
@@ -134,8 +136,10 @@ int Get(soap* context)
             gService.sessions.clear();
         if (query.contains("stall"))
             gService.stallSeconds = std::stoi(query["stall"]);
-        if (query.contains("fault"))
+        if (query.contains("fault")) {
             gService.fault = query["fault"];
+            gService.faultVersion = query["version"] == "2" ? 2 : 1;
+        }
         if (query.contains("active"))
             gService.active = query["active"] != "0";
         return Page(context, SOAP_HTML, "text/plain", "ok");
@@ -346,9 +350,15 @@ int Prepare(soap* context, const std::string& operation)
 {
     if (gService.stallSeconds > 0)
         QThread::sleep(std::exchange(gService.stallSeconds, 0));
-    if (!gService.fault.empty() && gService.fault == operation)
+    if (!gService.fault.empty() && gService.fault == operation) {
+        if (gService.faultVersion == 2) {
+            soap_set_version(context, 2);
+            return Fault(context, "SOAP-ENV:Receiver",
+                         "The service failed at " + std::exchange(gService.fault, ""));
+        }
         return Fault(context, "SOAP-ENV:Server.Internal",
                      "The service failed at " + std::exchange(gService.fault, ""));
+    }
     return SOAP_OK;
 }
 
