@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -596,4 +597,34 @@ TEST_F(OnlineRecordsWithControls, LoseThemButForTabsAndLineBreaks)
     ASSERT_TRUE(LoadXML(Common::ToUTF8(cited[0].RecordXML), record));
     EXPECT_EQ(record.GetField(Field::Author).text(), L"Gray, Ann");
     EXPECT_EQ(record.GetField(Field::Title).text(), L"Gulls of the\tcoast\nand shore");
+}
+
+// The online library lists names alone, the desktop application names and categories: each browser opens as
+// it was left, as the user sorted it.
+TEST_F(OnlineLibraryTest, TheStyleBrowserKeepsALayoutForEachServer)
+{
+    write(L"A finch.");
+    using Sorted = std::pair<int, Qt::SortOrder>;
+    const auto browse = [&](const char* command, std::optional<Sorted> sortBy = {}) {
+        Sorted found;
+        dialogs.answer([](Dialog dialog) {
+            dialog.press("Browse…");
+            dialog.press("Cancel");
+        });
+        dialogs.answer([&found, sortBy](Dialog browser) {
+            auto& list = browser.find<QTreeWidget>();
+            found = {list.sortColumn(), list.header()->sortIndicatorOrder()};
+            if (sortBy)
+                list.sortByColumn(sortBy->first, sortBy->second);
+            browser.press("Cancel");
+        });
+        run(command);
+        return found;
+    };
+    const Sorted byName{0, Qt::AscendingOrder}, byCategory{1, Qt::AscendingOrder},
+        byNameDescending{0, Qt::DescendingOrder};
+    EXPECT_EQ(browse("QMFormatBibliographyDlg", byCategory), byName);
+    EXPECT_EQ(browse("QMWFormatBibliographyDlg", byNameDescending), byName) << "not by its hidden categories";
+    EXPECT_EQ(browse("QMFormatBibliographyDlg"), byCategory);
+    EXPECT_EQ(browse("QMWFormatBibliographyDlg"), byNameDescending);
 }

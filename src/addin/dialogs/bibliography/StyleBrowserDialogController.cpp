@@ -1,5 +1,6 @@
 #include "addin/dialogs/bibliography/StyleBrowserDialogController.h"
 
+#include "addin/online/QMWebServer.h"
 #include "citation/IServer.h"
 #include "foundation/text/Collator.h"
 
@@ -62,7 +63,10 @@ StyleBrowserDialogController::StyleBrowserDialogController()
     okButton()->setText(qLocalString("C&hoose"));
     okButton()->setEnabled(false);
     resize(kSize);
-    autosaveColumns("QMStyleBrowserTableColumns", m_styles->header());
+    // The online library's names alone, the desktop's with their categories: each its own layout.
+    autosaveColumns(WT::IServer::CreateInstance == CreateServer_QMWeb ? "QMWStyleBrowserTableColumns"
+                                                                      : "QMStyleBrowserTableColumns",
+                    m_styles->header());
 
     connect(m_styles, &QTreeWidget::itemSelectionChanged, this,
             [this] { okButton()->setEnabled(!selectedStyle().empty()); });
