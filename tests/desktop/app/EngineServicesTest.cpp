@@ -4,6 +4,7 @@
 #include "gateway/RecordExchange.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
+#include "platform/events/ProgramEvents.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IPrefsService.h"
 #include "services/IRefTypeService.h"
@@ -141,6 +142,28 @@ TEST_F(EngineServices, MoreCitationsThanAGroupHoldsAreInsertedOnlyOnceTheUserAgr
     const std::wstring question = L"Group citations are limited to 250 citations. Would you like to insert "
                                   L"just the first 250 citations";
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(question, question));
+}
+
+// The word processor that runs makes a new document of the template; a cancelled panel asks it nothing.
+TEST_F(EngineServices, AManuscriptTemplateBecomesANewDocumentOfTheRunningWordProcessor)
+{
+    launch();
+    WordProcessor word(false);
+    std::vector<std::string> templates;
+    word.endpoint.setHandler(kWordProcessorEventClass, kNewDocumentFromTemplate,
+                             [&](const Event& event, EventConnection&) {
+                                 if (const auto* path = event.parameters[kDirectParameter].get<std::string>())
+                                     templates.push_back(*path);
+                                 return EventReply();
+                             });
+    ASSERT_TRUE(run("tools.manuscriptTemplate"));
+    const CPath article = folder / "Article.dotx";
+    filePanels.answer(article);
+    ASSERT_TRUE(run("tools.manuscriptTemplate"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !templates.empty(); }));
+    settle();
+    EXPECT_THAT(templates, ElementsAre(article.utf8()));
+    EXPECT_EQ(filePanels.takePanels().size(), 2u);
 }
 
 TEST_F(EngineServices, TheInkwellMenuShowsTheAddinsShortcuts)
