@@ -147,8 +147,6 @@ const MenuTable kToolsMenu = {
     "tools.findMissingLinks",
     "tools.librarySummary",
     "tools.subjectBibliography",
-    "-",
-    "tools.customizer",
 };
 
 const MenuTable kWindowMenu = {
