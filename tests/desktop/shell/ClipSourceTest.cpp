@@ -17,3 +17,18 @@ TEST(ClipSource, ReadsBackAGroupButNoDamagedOne)
         EXPECT_FALSE(ClipSource::GetGroup(data));
     }
 }
+
+TEST(ClipSource, ReadsBackAGroupSetAndARecordListSourceButNoneOfNoLibrary)
+{
+    using OVServices::DatabaseKey;
+    QMimeData data;
+    ClipSource::Put(data, ClipSource::GroupSet{DatabaseKey{7}, ""});
+    ClipSource::PutRecordListSource(data, DatabaseKey{9});
+    EXPECT_EQ(ClipSource::GetGroupSet(data), (ClipSource::GroupSet{DatabaseKey{7}, ""}));
+    EXPECT_EQ(ClipSource::GetRecordListSource(data), DatabaseKey{9});
+    EXPECT_FALSE(ClipSource::GetGroup(data));
+
+    ClipSource::Put(data, ClipSource::GroupSet{DatabaseKey::None, "set"});
+    ClipSource::PutRecordListSource(data, DatabaseKey::None);
+    EXPECT_FALSE(ClipSource::GetGroupSet(data) || ClipSource::GetRecordListSource(data));
+}
