@@ -1,6 +1,6 @@
 #include "desktop/terms/QMLinkFieldsWithTermListsController.h"
 
-#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/popups/PopupLoaders.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
@@ -69,10 +69,7 @@ QMLinkFieldsWithTermListsController::QMLinkFieldsWithTermListsController(ILibrar
 
     for (const auto& [field, label] : GetFieldList("Term List Fields"))
         m_fieldList.emplace_back(field, ToQString(label));
-    for (ILibraryWindow* open : QMDocumentController::shared().libraryDocuments()) {
-        m_libraries.push_back(open);
-        m_dbNames->addItem(open->displayName());
-    }
+    m_libraries = LoadDBListIntoPopup(*m_dbNames);
     const auto shown = std::ranges::find_if(m_libraries, [&](const auto& open) { return open == library; });
     const int first = shown != m_libraries.end() ? static_cast<int>(shown - m_libraries.begin()) : 0;
     m_dbNames->setCurrentIndex(first);

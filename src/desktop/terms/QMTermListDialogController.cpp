@@ -1,7 +1,7 @@
 #include "desktop/terms/QMTermListDialogController.h"
 
-#include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/editing/ITermSource.h"
+#include "desktop/shell/popups/PopupLoaders.h"
 #include "desktop/terms/QMAddTermsFromFieldsController.h"
 #include "desktop/terms/QMCustomNSTableView.h"
 #include "desktop/terms/QMJournalListUpdateController.h"
@@ -232,13 +232,7 @@ QCheckBox& QMTermListDialogController::delimiterBox(int bit) const
 
 void QMTermListDialogController::loadPopups()
 {
-    const QSignalBlocker quiet(m_dbNames);
-    m_dbNames->clear();
-    m_libraryList.clear();
-    for (ILibraryWindow* library : QMDocumentController::shared().libraryDocuments()) {
-        m_libraryList.push_back(library);
-        m_dbNames->addItem(library->displayName());
-    }
+    m_libraryList = LoadDBListIntoPopup(*m_dbNames);
 }
 
 void QMTermListDialogController::initDialog(int listIndex, ITermSource* refView, Tab tab,

@@ -159,6 +159,12 @@ TEST_F(TermLists, ALongNameOfALibraryLeavesTheirWindowsWithinTheScreen)
     for (QDialog* dialog : std::initializer_list<QDialog*>{&window, &link})
         EXPECT_LE(dialog->minimumSizeHint().width(), dialog->screen()->availableSize().width())
             << dialog->windowTitle().toStdString();
+    // Named without the extension, the front one first.
+    for (const QComboBox* libraries : {&window.libraries(), &link.libraries()}) {
+        ASSERT_EQ(libraries->count(), 2);
+        EXPECT_EQ(libraries->itemText(0), named.displayName().chopped(4));
+        EXPECT_EQ(libraries->itemText(1), "Test");
+    }
 }
 
 TEST_F(TermLists, AListIsMadeLinkedAndFilledFromTheReferences)

@@ -1,5 +1,7 @@
 #include "desktop/shell/popups/PopupLoaders.h"
 
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
@@ -8,6 +10,7 @@
 #include "widgets/forms/NarrowPopup.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 
 using Quillmark::FieldLabel;
 using Quillmark::ReferenceType;
@@ -63,6 +66,18 @@ void loadTitles(QComboBox& popup, const std::vector<std::string>& titles)
 }
 
 } // namespace
+
+std::vector<QPointer<ILibraryWindow>> LoadDBListIntoPopup(QComboBox& popup)
+{
+    const QSignalBlocker quiet(popup);
+    popup.clear();
+    std::vector<QPointer<ILibraryWindow>> libraries;
+    for (ILibraryWindow* library : QMDocumentController::shared().libraryDocuments()) {
+        libraries.emplace_back(library);
+        popup.addItem(QFileInfo(library->displayName()).completeBaseName());
+    }
+    return libraries;
+}
 
 void KeepNamesPopupNarrow(QComboBox& popup)
 {

@@ -2,6 +2,9 @@
 
 #include "gateway/RefTypesMap.h"
 
+#include <QPointer>
+
+class ILibraryWindow;
 class QComboBox;
 
 // Fill combo boxes with the engine's lists, replacing their items. Each item carries its id, so read the
@@ -24,6 +27,10 @@ void LoadVisibleReferenceTypesIntoPopup(QComboBox& popup, RefType wanted = RefTy
 // These items are known by their titles. When the engine has none, the old ones stay.
 void LoadEncodingsIntoPopup(QComboBox& popup);
 void LoadRecordSyntaxesIntoPopup(QComboBox& popup);
+
+// The open libraries, the front one first, by their names without the extension. Answers them in the order
+// of the items.
+std::vector<QPointer<ILibraryWindow>> LoadDBListIntoPopup(QComboBox& popup);
 
 // Keeps a pop-up of fields or reference types as narrow as their shipped names need, where a name that the
 // user made long would take its window past the screen (KeepPopupNarrow). The loaders above do it.
