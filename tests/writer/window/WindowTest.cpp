@@ -830,8 +830,8 @@ TEST_F(Windows, ANewDocumentFromATemplateTakesThePlaceOfAnEmptyOne)
     EventEndpoint::shared().close();
 }
 
-} // namespace
-// have its document opened by the add-in build of this one.
+// A launch for another version of the host opens its file itself, with its own build of the add-in, rather
+// than have its document opened by the add-in build of this one.
 TEST_F(Windows, OnlyALaunchOfTheSameVersionHandsItsFileOver)
 {
     using namespace Platform;
@@ -847,3 +847,5 @@ TEST_F(Windows, OnlyALaunchOfTheSameVersionHandsItsFileOver)
     EXPECT_TRUE(QTest::qWaitFor([&] { return word.processor().active()->Content()->Text() == L"paper\r"; }));
     EventEndpoint::shared().close();
 }
+
+} // namespace
