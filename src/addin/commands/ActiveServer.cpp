@@ -41,15 +41,10 @@ const Server& serverOf(ServerID id)
 
 const Server& activeServer()
 {
-    return serverOf(static_cast<ServerID>(QMPrefs::nActiveServer.value()));
+    return serverOf(GetActiveServerID());
 }
 
 } // namespace
-
-ServerID GetActiveServerID()
-{
-    return activeServer().id;
-}
 
 WT::IServer::Factory GetActiveServer()
 {

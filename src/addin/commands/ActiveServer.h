@@ -1,11 +1,8 @@
 #pragma once
 
+#include "addin/prefs/QMPrefs.h"
 #include "citation/IServer.h"
 
-// Which citation server the add-in works with. A stored id that names none means the desktop application.
-enum class ServerID { Desktop = 0, Online = 1 };
-
-ServerID GetActiveServerID();
 WT::IServer::Factory GetActiveServer();
 std::wstring GetActiveServerName();
 // With which the ids of its ribbon controls begin: "QM."

@@ -150,6 +150,11 @@ void StoredSettings::RemoveAll()
     m_liveFormat.reset();
 }
 
+bool StoredSettings::scansFor(bool scan)
+{
+    return scan && GetActiveServerID() != ServerID::Online && LiveFormattingEnabled();
+}
+
 void StoredSettings::setSuspended(bool suspended)
 {
     LiveFormatSpec liveFormat = GetLiveFormatSpec();

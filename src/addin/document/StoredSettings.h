@@ -25,8 +25,9 @@ public:
     void SetInkwDocument();
 
     bool LiveFormattingEnabled();
-    bool ScanUnformattedEnabled() { return LiveFormattingEnabled() && GetLiveFormatSpec().ScanUnformatted; }
-    bool ScanChangesEnabled() { return LiveFormattingEnabled() && GetLiveFormatSpec().ScanChanges; }
+    // The online library is asked nothing behind the user's back: its documents are formatted on command.
+    bool ScanUnformattedEnabled() { return scansFor(GetLiveFormatSpec().ScanUnformatted); }
+    bool ScanChangesEnabled() { return scansFor(GetLiveFormatSpec().ScanChanges); }
     void SuspendBackgroundScanning() { setSuspended(true); }
     void ResumeBackgroundScanning() { setSuspended(false); }
     // Leaves the document as one that the add-in never looked after, for a copy that goes to others.
@@ -44,6 +45,7 @@ public:
 
 private:
     void setSuspended(bool suspended);
+    bool scansFor(bool scan);
     void completeLayout(LayoutSpec& layout);
 
     Word::DocumentPtr m_document;

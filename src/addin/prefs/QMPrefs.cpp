@@ -4,6 +4,12 @@
 
 #include <algorithm>
 
+ServerID GetActiveServerID()
+{
+    return QMPrefs::nActiveServer == static_cast<int>(ServerID::Online) ? ServerID::Online
+                                                                        : ServerID::Desktop;
+}
+
 namespace QMPrefs {
 namespace {
 

@@ -2,6 +2,11 @@
 
 #include "foundation/prefs/TypedPreferences.h"
 
+// Which citation server the add-in works with.
+enum class ServerID { Desktop = 0, Online = 1 };
+// A stored id that names none means the desktop application.
+ServerID GetActiveServerID();
+
 // The add-in's general options.
 namespace QMPrefs {
 
@@ -18,7 +23,7 @@ inline constinit Common::CPrefBool bScanChanges{"ScanChanges", true};
 inline constinit Common::CPrefInt nResetFigurePositions{"ResetFigurePositions", 0};
 inline constinit Common::CPrefBool bHideFieldCodes{"HideFieldCodes", true};
 inline constinit Common::CPrefString strDefaultOutputStyle{"DefaultOutputStyle"};
-// The citation server: 0 the desktop application, 1 the online library.
+// The citation server's ServerID.
 inline constinit Common::CPrefInt nActiveServer{"Active Application", 0};
 
 // Seconds between background scans, from 1 to 3600. A stored value beyond those is corrected.

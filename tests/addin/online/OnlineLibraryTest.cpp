@@ -469,12 +469,15 @@ TEST_F(OnlineLibraryTest, LiveFormattingScansNothingWhileTheOnlineLibraryIsCited
     const auto desktopAgain = qScopeGuard([] { QMPrefs::nActiveServer = 0; });
     QMPrefs::nActiveServer = 1;
     ASSERT_TRUE(model()->settings().LiveFormattingEnabled());
+    // Nor do the timers that would run them.
+    EXPECT_FALSE(model()->NeedsBackgroundTask());
     EXPECT_FALSE(QuickScan(model()));
     EXPECT_FALSE(FullScan(model()));
     EXPECT_THAT(text(), HasSubstr(L"{Smith, 2000 #1}"));
     EXPECT_THAT(online.takeRequests(), IsEmpty());
 
     QMPrefs::nActiveServer = 0;
+    EXPECT_TRUE(model()->NeedsBackgroundTask());
     ASSERT_TRUE(FullScan(model()));
     formatWith(L"Author-Date");
     model()->GetCitations().at(0)->Delete();

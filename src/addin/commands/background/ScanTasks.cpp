@@ -1,6 +1,5 @@
 #include "addin/commands/background/ScanTasks.h"
 
-#include "addin/commands/ActiveServer.h"
 #include "addin/commands/format/TemporaryCitations.h"
 #include "addin/document/Fields.h"
 #include "addin/document/WTUnformatted.h"
@@ -11,23 +10,12 @@ namespace {
 
 constexpr int kQuickScanReach = 1024;
 
-// The online library is asked nothing behind the user's back: its documents are formatted on command.
-bool scansUnformatted(const WT::DocumentPtr& document)
-{
-    return GetActiveServerID() != ServerID::Online && document->settings().ScanUnformattedEnabled();
-}
-
-bool scansChanges(const WT::DocumentPtr& document)
-{
-    return GetActiveServerID() != ServerID::Online && document->settings().ScanChangesEnabled();
-}
-
 } // namespace
 
 bool QuickScan(const WT::DocumentPtr& document)
 {
     const Word::RangePtr recent = document->GetSelection()->Range();
-    if (!scansUnformatted(document) || recent->StoryType() == Word::StoryType::Comments)
+    if (!document->settings().ScanUnformattedEnabled() || recent->StoryType() == Word::StoryType::Comments)
         return false;
     recent->SetStart(std::max(recent->Start() - kQuickScanReach, 0));
     return ConvertTemporaryCitations(document, {recent}, WT::UndoName::InsertCitation);
@@ -39,12 +27,12 @@ bool ScanChanges(const WT::DocumentPtr& document)
     const Word::DocumentPtr word = document->GetWordDocument();
     if (CurrentAddinBuild().sparesTrackedRevisions && word->TrackRevisions() && word->HasRevisions())
         return false;
-    return scansChanges(document) && document->GetDocState().NeedsReformat();
+    return document->settings().ScanChangesEnabled() && document->GetDocState().NeedsReformat();
 }
 
 bool FullScan(const WT::DocumentPtr& document)
 {
-    if (!scansUnformatted(document) ||
+    if (!document->settings().ScanUnformattedEnabled() ||
         !WTUnformatted(WT::UnformattedSpec(), WholeStoryOf(document->GetSelection()->Range())).Find())
         return false;
     const WT::stWordWaitCursor cursor;
