@@ -3,10 +3,13 @@
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/EventFrame.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/socket.h>
@@ -23,6 +26,11 @@ constexpr std::chrono::milliseconds kKeepWaitingInterval{30};
 constexpr std::size_t kMostLateAnswersAwaited = 64;
 
 std::optional<std::chrono::milliseconds> g_longestWait;
+
+// What the two ends of a link tell each other of a call, under the call's serial: whether its handler waits
+// on the user, true or false.
+constexpr FourCC kLinkEventClass = 'LINK';
+constexpr FourCC kAwaitsUser = 'USER';
 
 EventReply errorReply(EventError error)
 {
@@ -106,9 +114,17 @@ EventReply EventConnection::call(Event event, std::chrono::milliseconds timeout,
     if (keepWaiting)
         asking.start(kKeepWaitingInterval);
     bool cancelled = false;
+    bool awaitsUser = false;
     // Not exec(): that returns at once when the application is quitting, and a last call must still wait.
     while (!reply && m_open && !timedOut && !cancelled) {
         loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        // The peer's user takes the time they take, and the peer has its whole time-out again afterwards.
+        if (const bool awaits = m_callsAwaitingUser.contains(serial); awaits != awaitsUser) {
+            awaitsUser = awaits;
+            timedOut = false;
+            if (timeout != kNoTimeout)
+                awaits ? deadline.stop() : deadline.start(timeout);
+        }
         // Asked here rather than from the timer, whose events it may serve.
         if (std::exchange(isDue, false) && !reply)
             cancelled = !keepWaiting();
@@ -117,6 +133,7 @@ EventReply EventConnection::call(Event event, std::chrono::milliseconds timeout,
     loop.wakeUp();
 
     // Its serial is not waited for from now on, so an answer that comes later is dropped as it arrives.
+    m_callsAwaitingUser.erase(serial);
     std::optional<EventReply> answer = std::move(m_replies.extract(serial).mapped());
     if (answer)
         return std::move(*answer);
@@ -206,7 +223,14 @@ void EventConnection::readFrames()
         }
         rest.remove_prefix(EventFrame::kHeaderSize + size);
 
-        if (auto* event = std::get_if<Event>(&frame->content)) {
+        if (auto* event = std::get_if<Event>(&frame->content);
+            event && event->eventClass == kLinkEventClass) {
+            if (event->id == kAwaitsUser && event->parameters.valueOr(false) &&
+                m_replies.contains(frame->serial))
+                m_callsAwaitingUser.insert(frame->serial);
+            else
+                m_callsAwaitingUser.erase(frame->serial);
+        } else if (event) {
             m_incoming.emplace_back(frame->serial, std::move(*event));
             scheduleDispatch();
         } else if (const auto waiting = m_replies.find(frame->serial); waiting != m_replies.end()) {
@@ -240,9 +264,24 @@ void EventConnection::dispatchNext()
     }
     const auto [serial, event] = std::move(m_incoming.front());
     m_incoming.pop_front();
+    const QMetaObject::Connection watch = serial == 0 ? QMetaObject::Connection() : tellOfUserWaits(serial);
+    const auto unwatch = qScopeGuard([&] { disconnect(watch); });
     EventReply reply = m_endpoint.dispatch(event, *this);
     if (serial != 0 && send({serial, std::move(reply)}) == EventError::TooLarge)
         send({serial, errorReply(EventError::TooLarge)});
+}
+
+// A handler that waits in a loop of its own, above the one it was called from, waits on the user, as a dialog
+// does; the thread is about to block there. The caller is told as it starts and as it ends.
+QMetaObject::Connection EventConnection::tellOfUserWaits(std::uint32_t serial)
+{
+    const int level = QThread::currentThread()->loopLevel();
+    return connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                   [this, serial, level, told = false]() mutable {
+                       const bool awaits = QThread::currentThread()->loopLevel() > level;
+                       if (awaits != std::exchange(told, awaits))
+                           send({serial, Event{kLinkEventClass, kAwaitsUser, awaits}});
+                   });
 }
 
 void EventConnection::onDisconnected()

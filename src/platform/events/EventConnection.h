@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QLocalSocket;
 
@@ -55,7 +56,8 @@ public:
     using LateAnswer = std::function<void(EventReply answer)>;
 
     // Waits for the reply. Meanwhile incoming events and timers are served, but no user input. A reply
-    // that comes after the call has given up goes to `lateAnswer`, or is dropped.
+    // that comes after the call has given up goes to `lateAnswer`, or is dropped. While the peer's handler
+    // waits on its user, in a dialog that it shows, the time-out is held, and starts again once it goes on.
     EventReply call(Event event, std::chrono::milliseconds timeout = kDefaultTimeout,
                     const KeepWaiting& keepWaiting = {}, LateAnswer lateAnswer = {});
     // Sends without asking for a reply; false when the peer is gone. What the peer hasn't taken yet follows
@@ -80,6 +82,7 @@ private:
     void readFrames();
     void scheduleDispatch();
     void dispatchNext();
+    QMetaObject::Connection tellOfUserWaits(std::uint32_t serial);
     void onDisconnected();
 
     std::unique_ptr<QLocalSocket> m_socket;
@@ -94,6 +97,7 @@ private:
     bool m_isWriting = false;
     std::map<std::uint32_t, std::optional<EventReply>> m_replies; // By serial, for the calls that wait.
     std::map<std::uint32_t, LateAnswer> m_lateAnswers;            // By serial, for calls that gave up.
+    std::set<std::uint32_t> m_callsAwaitingUser;                  // Whose handlers wait on the peer's user.
     std::uint32_t m_lastSerial = 0;
 };
 

@@ -2,11 +2,14 @@
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/EventFrame.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -114,6 +117,43 @@ TEST_F(Events, ACallToAStoppedPeerGivesUpAndItsLateAnswerIsDropped)
         EXPECT_EQ(link->call({'TEST', 'ECHO', sampleTree()}).value, sampleTree());
     }
     EXPECT_EQ(asked, 3);
+}
+
+// A call whose handler asks its user something waits for the answer however long it takes, and for its
+// time-out again once the handler goes on.
+TEST_F(Events, ACallWaitsAsLongAsItsPeerAsksItsUser)
+{
+    struct Case {
+        bool waitsAfterTheQuestion;
+        EventError callback;
+    };
+    for (const auto& [waitsAfterTheQuestion, callback] :
+         {Case{false, EventError::None}, Case{true, EventError::TimedOut}}) {
+        QDialog question;
+        bool done = false;
+        endpoint.setHandler('TEST', 'PAST', [&](const Event&, EventConnection&) {
+            question.reject();
+            return EventReply{};
+        });
+        endpoint.setHandler('TEST', 'DONE', [&](const Event&, EventConnection&) {
+            done = true;
+            return EventReply{};
+        });
+        endpoint.setHandler('TEST', 'USER', [&](const Event&, EventConnection&) {
+            question.exec();
+            // As a handler that calls another program waits, without a loop of its own.
+            QTimer bound;
+            bound.setSingleShot(true);
+            bound.start(10s);
+            while (waitsAfterTheQuestion && !done && bound.isActive())
+                QEventLoop().processEvents(QEventLoop::WaitForMoreEvents);
+            return EventReply{};
+        });
+        EXPECT_EQ(link->call({'TEST', 'ASKU', std::int64_t(400)}).value,
+                  EventValue(static_cast<std::int64_t>(callback)))
+            << waitsAfterTheQuestion;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }));
+    }
 }
 
 // A caller that must undo what the peer did for it takes the answer that came after it gave up, once, and
