@@ -212,17 +212,26 @@ public:
         return list;
     }
 
-    // Answers from the favourites, which every list of the service's styles brings up to date.
-
+    // The one that the last bibliography was formatted in while the service offers it, else its first. Where
+    // the service can't be asked without signing in, or fails, the favourites answer, which every list of its
+    // styles brings up to date.
     std::wstring GetCurrentStyle() override
     {
         if (!hasAccount())
             return {};
         const std::wstring stored = strDefaultOutputStyle;
-        const Texts favorites = QMWebGetClientFavoriteStyles();
-        if (std::ranges::find(favorites, stored) != favorites.end())
-            return stored;
-        return favorites.empty() ? std::wstring() : favorites.front();
+        const SignInUnasked unasked;
+        try {
+            const std::vector<std::string> names = styles();
+            if (std::ranges::find(names, ToUTF8(stored)) != names.end())
+                return stored;
+            return names.empty() ? std::wstring() : UTF8ToWide(names.front());
+        } catch (...) {
+            const Texts favorites = QMWebGetClientFavoriteStyles();
+            if (std::ranges::find(favorites, stored) != favorites.end())
+                return stored;
+            return favorites.empty() ? std::wstring() : favorites.front();
+        }
     }
 
     bool KeepsOwnDefaultStyle() override { return true; }

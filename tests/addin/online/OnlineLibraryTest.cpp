@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -103,7 +104,8 @@ TEST_F(OnlineLibraryTest, ANewDocumentTakesTheOnlineLibrarysStyleNotTheDesktops)
     host.start(host.installedAddIn());
     write(L"Online: ");
     citeOnline("smith 2000");
-    EXPECT_THAT(citations(), ElementsAre(L"(1)")) << "formatted, in one of the service's";
+    EXPECT_THAT(citations(), ElementsAre(L"(Smith, 2000)"))
+        << "formatted in the first of the service's, APA 6th";
     EXPECT_THAT(online.takeRequests(), Contains(HasSubstr("FormatBibliography")));
     EXPECT_EQ(QMPrefs::strDefaultOutputStyle.value(), L"Annotated") << "still the desktop's";
 }
@@ -630,4 +632,39 @@ TEST_F(OnlineLibraryTest, TheStyleBrowserKeepsALayoutForEachServer)
     EXPECT_EQ(browse("QMWFormatBibliographyDlg", byNameDescending), byName) << "not by its hidden categories";
     EXPECT_EQ(browse("QMFormatBibliographyDlg"), byCategory);
     EXPECT_EQ(browse("QMWFormatBibliographyDlg"), byNameDescending);
+}
+
+// More styles than a list shows: the ribbon lists the favourites, and the style that the bibliography was
+// last formatted in is the current one all the same, in the list to be chosen again.
+class OnlineLibraryOfManyStyles : public AddinTest {
+protected:
+    static std::vector<std::string> ManyStyles()
+    {
+        std::vector<std::string> names;
+        for (int style = 100; style >= 0; --style)
+            names.push_back(QString("Style %1").arg(style, 3, 10, QChar('0')).toStdString());
+        return names;
+    }
+
+    LoopbackOnlineLibrary online{OnlineRecords(), {}, ManyStyles()};
+};
+
+TEST_F(OnlineLibraryOfManyStyles, TheCurrentStyleNeedNotBeAFavourite)
+{
+    Common::CPrefString formattedIn{"Plugins\\WebServices\\Default Output Style"};
+    const CBasePtr<WT::IServer> server = CreateServer_QMWeb();
+    EXPECT_THAT(server->GetStyleList(), AllOf(SizeIs(9), Contains(L"Annotated"))) << "the favourites";
+    EXPECT_EQ(server->GetCurrentStyle(), L"Style 000") << "none stored: the first of the service's, sorted";
+    formattedIn = std::wstring_view(L"Gone");
+    EXPECT_EQ(server->GetCurrentStyle(), L"Style 000");
+    formattedIn = std::wstring_view(L"Style 050");
+    EXPECT_EQ(server->GetCurrentStyle(), L"Style 050");
+
+    QMPrefs::strDefaultOutputStyle = std::wstring_view();
+    QMPrefs::nActiveServer = 1;
+    const auto desktopAgain = qScopeGuard([] { QMPrefs::nActiveServer = 0; });
+    host.stop();
+    host.start(host.installedAddIn());
+    write(L"Online: ");
+    EXPECT_TRUE(control("QMW.StyleList").items().contains("Style 050"));
 }

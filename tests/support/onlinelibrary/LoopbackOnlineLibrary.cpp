@@ -25,12 +25,15 @@ QString WriteRecords(const QString& path, const std::vector<std::string>& record
 } // namespace
 
 LoopbackOnlineLibrary::LoopbackOnlineLibrary(const std::vector<std::string>& records,
-                                             const std::vector<std::string>& sharedRecords)
+                                             const std::vector<std::string>& sharedRecords,
+                                             const std::vector<std::string>& styles)
 {
     const QString folder = m_server.folder().path().qstring();
-    m_server.start(QString(kUser) + ":" + kPassword,
-                   {"--records", WriteRecords(folder + "/records.xml", records), "--shared-records",
-                    WriteRecords(folder + "/shared.xml", sharedRecords)});
+    QStringList arguments{"--records", WriteRecords(folder + "/records.xml", records), "--shared-records",
+                          WriteRecords(folder + "/shared.xml", sharedRecords)};
+    for (const std::string& style : styles)
+        arguments << "--style" << QString::fromStdString(style);
+    m_server.start(QString(kUser) + ":" + kPassword, arguments);
 
     CSitePrefs prefs;
     prefs.setAddress(Common::UTF8ToWide(address()));

@@ -13,9 +13,11 @@ public:
     static constexpr const char* kUser = "writer@example.invalid";
     static constexpr const char* kPassword = "correct horse";
 
-    // Each a <record> element; the shared ones are those of groups that others share with the account.
+    // Each a <record> element; the shared ones are those of groups that others share with the account. The
+    // styles that it offers are a few shipped ones unless others are named.
     explicit LoopbackOnlineLibrary(const std::vector<std::string>& records,
-                                   const std::vector<std::string>& sharedRecords = {});
+                                   const std::vector<std::string>& sharedRecords = {},
+                                   const std::vector<std::string>& styles = {});
 
     std::string address() const { return m_server.address(); }
     // What it was asked, one line to a request, since the last call.
