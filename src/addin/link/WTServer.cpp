@@ -6,8 +6,6 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/text/TextCase.h"
 
-#include <QDir>
-
 using namespace WT;
 using Automation::kOut;
 using Call = Automation::ServerCall;
@@ -115,25 +113,15 @@ public:
 
     void Help(int topic) override { connect().invoke(Call::Help, topic); }
 
-    // These two serve the ribbon, which must not start the desktop application. The user's own styles, as
-    // the style editor saves them, are listed with the favourites.
+    // These two serve the ribbon, which must not start the desktop application. The list is the favourites:
+    // the user's own styles, as the style editor saves them, are chosen in the browser, which adds them.
     Texts GetStyleList() override
     {
         favoriteStyles.Synch();
         Texts names = favoriteStyles.value();
-        if (names.empty())
-            names.assign(std::begin(kDefaultStyles), std::end(kDefaultStyles));
         for (std::wstring& name : names)
             name = withoutStyleExtension(std::move(name));
-        const QDir own(QString::fromStdWString(Common::Preferences::strStylesFolder.value()));
-        for (const QString& file : own.entryList({QStringLiteral("*.qms")}, QDir::Files)) {
-            std::wstring name = withoutStyleExtension(file.toStdWString());
-            if (std::ranges::none_of(names, [&](const std::wstring& listed) {
-                    return Orvane::EqualsIgnoringCase(listed, name);
-                }))
-                names.push_back(std::move(name));
-        }
-        return names;
+        return names.empty() ? Texts(std::begin(kDefaultStyles), std::end(kDefaultStyles)) : names;
     }
 
     bool KeepsOwnDefaultStyle() override { return false; }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTreeWidget>
 
 #include <map>
 #include <regex>
@@ -449,21 +450,29 @@ TEST_F(FormatTest, AFailedOrEmptyFormatLeavesNothingPending)
     EXPECT_FALSE(model()->GetDocState().pendingFormat());
 }
 
-// As the style editor saves it, in the user's own folder.
-TEST_F(FormatTest, TheRibbonListsTheUsersOwnStylesAndTheBrowserSaysWhereTheyAre)
+// As the style editor saves it, in the user's own folder: the browser lists it and says where it is, and once
+// chosen there it is a favourite, which the ribbon lists.
+TEST_F(FormatTest, TheUsersOwnStyleIsChosenInTheBrowserAndThenListed)
 {
     const QString own = QString::fromStdWString(Common::Preferences::strStylesFolder.value());
     ASSERT_TRUE(QDir().mkpath(own));
     ASSERT_TRUE(QFile::copy(Common::Preferences::GetDefaultContentFilePath(L"Styles/Numbered.qms").qstring(),
                             own + "/My Own Style.qms"));
-    host.stop(); // Its list is read as it starts, and again as the styles change.
-    host.start(host.installedAddIn());
     write(L"{Smith, 2000 #1}");
     run("QMFormatBibliography");
-    EXPECT_TRUE(control("QM.StyleList").items().contains("My Own Style"));
-    const WT::FullStyleList all = WT::IServer::CreateInstance()->GetFullStyleList();
-    EXPECT_THAT(all.names, Contains(L"My Own Style"));
-    EXPECT_THAT(all.source, HasSubstr(own.toStdWString()));
+    const Writer::RibbonControl& styles = control("QM.StyleList");
+    EXPECT_FALSE(styles.items().contains("My Own Style"));
+
+    dialogs.answer([&own](Dialog browser) {
+        EXPECT_THAT(browser.labels(), HasSubstr(own.toStdString()));
+        browser.find<QTreeWidget>().keyboardSearch("My Own Style");
+        browser.press("Choose");
+    });
+    styles.selectItem(0); // Select Another Style…
+    settle();
+    EXPECT_EQ(model()->settings().GetLayoutSpec().Style, L"My Own Style");
+    EXPECT_THAT(citations(), ElementsAre(L"[1]"));
+    EXPECT_TRUE(styles.items().contains("My Own Style"));
 }
 
 TEST_F(FormatTest, TheRibbonOffersTheStylesUnlessTheDocumentIsReadOnly)
