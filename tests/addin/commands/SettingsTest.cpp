@@ -254,10 +254,12 @@ TEST_F(SettingsTest, ShortcutsRunTheCommandsOfTheLibraryThatIsCitedFrom)
     EXPECT_EQ(macroOf('7' | kControl), L"QMWFindCitations");
     EXPECT_EQ(macroOf('1' | kControl), L"QMWGoToQuillmark");
     EXPECT_EQ(macroOf('2' | kControl), L"") << "the online library has none";
+    EXPECT_EQ(macroOf('8' | kControl), L"QMWExportEmbeddedLibrary");
     QMPrefs::nActiveServer = static_cast<int>(ServerID::Desktop);
     BindCommandKeys();
     EXPECT_EQ(macroOf('7' | kControl), L"QMFindCitations");
     EXPECT_EQ(macroOf('2' | kControl), L"QMInsertSelectedCitations");
+    EXPECT_EQ(macroOf('8' | kControl), L"QMExportEmbeddedLibrary");
 }
 
 TEST_F(SettingsTest, PreferencesThatCanNotBeWrittenAreToldAndGoOutWithTheNextWrite)

@@ -321,6 +321,7 @@ TEST_F(OnlineLibraryTest, ThePreferencesChooseTheOnlineLibraryAndItsAccountAndTh
     EXPECT_EQ(prefs.m_password, L"secret");
     EXPECT_TRUE(control("QMW.Tab").isVisible());
     EXPECT_FALSE(control("QM.Tab").isVisible());
+    EXPECT_EQ(control("QMW.ExportEmbeddedLibrary").label(), "Export Embedded Library");
 
     // The online library's preferences leave out what concerns only the desktop application. The version is
     // the one that the installed suite reports.
@@ -339,6 +340,7 @@ TEST_F(OnlineLibraryTest, ThePreferencesChooseTheOnlineLibraryAndItsAccountAndTh
              tabs.widget(1)->findChild<QListWidget*>()->findItems("*", Qt::MatchWildcard))
             commands.push_back(item->text().toStdString());
         EXPECT_THAT(commands, Contains("Insert Note"));
+        EXPECT_THAT(commands, Contains("Export Embedded Library")) << "as the ribbon names it";
         EXPECT_THAT(commands, Not(Contains("Insert Selected Citation(s)")));
         EXPECT_THAT(commands, Not(Contains("Find Figure(s)")));
         // The pages that it leaves out don't make its tabs taller than those that show need.
