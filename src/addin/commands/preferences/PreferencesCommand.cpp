@@ -134,21 +134,25 @@ void DoPreferences()
     const int server = QMPrefs::nActiveServer;
     if (CPreferencesDlg(std::move(items)).DoModal() != DialogResult::Ok)
         return;
-    if (QMPrefs::nActiveServer != server)
+    const bool serverChanged = QMPrefs::nActiveServer != server;
+    if (serverChanged)
         ShowActiveApplicationUI();
 
-    if (!CurrentAddinBuild().sandboxed) {
-        // The desktop application reads the keys from the settings that it shares with the add-in.
-        BindCommandKeys();
-        if (const CBasePtr<WT::IServerSink> sink = WT::IServerSink::GetActiveInstance())
-            sink->OnChangePrefs();
-        QTimer::singleShot(0, [] { RunGuarded(UpdateRibbonControls); });
-        return;
-    }
-    QMPrefs::AddinDomain().setValue("KeybindingsTimestamp", QDateTime::currentDateTimeUtc());
+    const bool sandboxed = CurrentAddinBuild().sandboxed;
+    if (sandboxed)
+        QMPrefs::AddinDomain().setValue("KeybindingsTimestamp", QDateTime::currentDateTimeUtc());
     BindCommandKeys();
-    if (const CBasePtr<WT::IServerSink> sink = WT::IServerSink::GetActiveInstance())
-        sink->OnChangeSandboxedPrefs({kGoToWordProcessor.value(), kInsertSelectedCitations.value(),
-                                      kFormatBibliography.value(), kExportEmbeddedLibrary.value(),
-                                      kPreferences.value()});
+    if (const CBasePtr<WT::IServerSink> sink = WT::IServerSink::GetActiveInstance()) {
+        // Otherwise the desktop application reads the keys from the settings that it shares with the add-in.
+        if (sandboxed)
+            sink->OnChangeSandboxedPrefs({kGoToWordProcessor.value(), kInsertSelectedCitations.value(),
+                                          kFormatBibliography.value(), kExportEmbeddedLibrary.value(),
+                                          kPreferences.value()});
+        else
+            sink->OnChangePrefs();
+        if (serverChanged)
+            sink->OnApplicationChanged();
+    }
+    if (!sandboxed)
+        QTimer::singleShot(0, [] { RunGuarded(UpdateRibbonControls); });
 }
