@@ -290,8 +290,8 @@ void DoChangeOutputStyle()
         return;
     if (box->ListIndex() == kStyleBrowserPosition)
         DoSelectStyleDlg(); // It formats with the style chosen there, if any.
-    else if (const std::wstring style = box->Text(); style != GetCurrentStyle())
-        DoFormatBibliographyWithStyle(style);
+    else                    // The style already chosen formats the document again, unlike the ribbon's list.
+        DoFormatBibliographyWithStyle(box->Text());
     RefreshOutputStyle();
 }
 

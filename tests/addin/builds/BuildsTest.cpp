@@ -434,6 +434,12 @@ TEST_P(WithoutRibbon, TheToolbarsStyleListFormatsTheDocumentInTheStyleChosen)
     run("QMChangeOutputStyle");
     EXPECT_EQ(citations().at(0), L"[1]");
     EXPECT_EQ(styleList()->Text(), L"Numbered");
+
+    // Chosen again, it formats the document again, as for a user who typed into a citation.
+    model()->GetCitations().at(0)->GetField()->Result()->SetText(L"[9]");
+    ASSERT_EQ(citations().at(0), L"[9]");
+    run("QMChangeOutputStyle");
+    EXPECT_EQ(citations().at(0), L"[1]");
 }
 
 // Without an account the online library has no styles: the box holds the document's own alone. With one, it
