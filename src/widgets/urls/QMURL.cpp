@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
@@ -71,14 +72,32 @@ bool userAllows(const QUrl& url, const std::wstring& shown)
                .button == 1;
 }
 
-void launch(const QUrl& url, const std::wstring& shown)
+// An address as the user is told that it can't be opened: its escapes decoded, but for those of "&", which
+// keep the character within a value of the query. One that doesn't decode as UTF-8 stays as it is.
+std::wstring decoded(const std::wstring& address)
+{
+    const QString escaped = ToQString(address);
+    QStringList pieces = escaped.split("%26", Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    for (QString& piece : pieces) {
+        const QByteArray bytes = QByteArray::fromPercentEncoding(piece.toUtf8());
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(bytes);
+        if (utf8.hasError())
+            return address;
+        piece = text;
+    }
+    return pieces.join("%26").toStdWString();
+}
+
+// `told` is the address in what the user is told when it can't be opened.
+void launch(const QUrl& url, const std::wstring& shown, const std::wstring& told)
 {
     const bool file = url.isLocalFile();
-    const auto reportFailure = [shown, file] {
-        PresentError(wLocalString(file ? "IDS_FILE_LAUNCHFAIL" : "IDS_URL_LAUNCHFAIL", shown));
+    const auto reportFailure = [told, file] {
+        PresentError(wLocalString(file ? "IDS_FILE_LAUNCHFAIL" : "IDS_URL_LAUNCHFAIL", told));
     };
     if (file && !QFile::exists(url.toLocalFile()))
-        PresentError(wLocalString("IDS_FILE_MISSING", shown));
+        PresentError(wLocalString("IDS_FILE_MISSING", told));
     else if (!url.isValid() || url.isRelative())
         reportFailure();
     else if (isHarmless(url) || userAllows(url, shown))
@@ -106,18 +125,20 @@ void LaunchURL(std::wstring_view text)
     QUrl url(ToQString(address));
     if (url.isLocalFile() && url.host() == "localhost")
         url.setHost({});
-    launch(url, address);
+    launch(url, address, decoded(address));
 }
 
 void LaunchSignedIn(const std::wstring& address)
 {
     const QUrl url(ToQString(address));
-    launch(url, url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString().toStdWString());
+    const std::wstring shown =
+        url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString().toStdWString();
+    launch(url, shown, shown);
 }
 
 void LaunchFile(const CPath& file)
 {
-    launch(QUrl::fromLocalFile(file.canonical().qstring()), file.wide());
+    launch(QUrl::fromLocalFile(file.canonical().qstring()), file.wide(), file.wide());
 }
 
 std::wstring PrependSchemeToURL(std::wstring_view text)

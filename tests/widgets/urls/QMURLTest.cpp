@@ -53,9 +53,13 @@ TEST_F(URLs, ThatCannotBeOpenedAreReported)
 {
     QMURL::LaunchURL(L"--help");
     EXPECT_THAT(desktop.takeLaunches(), IsEmpty());
+    // Told decoded, but for an escaped "&", which belongs to a value; an escape that is no UTF-8 is kept.
     desktop.refuse();
-    QMURL::LaunchURL(L"http://x.org/100%25s");
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::EndsWith(L"--help"), testing::EndsWith(L"100%25s")));
+    QMURL::LaunchURL(L"http://x.org/100%25s%20%C3%A9?q=a%26b");
+    QMURL::LaunchURL(L"http://x.org/%FF");
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(testing::EndsWith(L"--help"), testing::EndsWith(L"http://x.org/100%s é?q=a%26b"),
+                            testing::EndsWith(L"http://x.org/%FF")));
 }
 
 TEST_F(URLs, FilesThatCannotBeOpenedSaySoAsFiles)
