@@ -6,12 +6,14 @@
 #include "widgets/frames/WindowFrame.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QTreeView>
 
 namespace {
@@ -48,6 +50,8 @@ public:
             setWindowTitle(ToQString(panel.title));
         if (!panel.button.empty())
             setLabelText(Accept, ToQString(panel.button));
+        if (panel.kind == Kind::OpenFileOrFolder && !panel.button.empty())
+            keepAcceptLabel();
         showTypes();
         setDirectory(panel.folder.qstring());
         selectFile(ToQString(panel.name));
@@ -92,6 +96,16 @@ protected:
     }
 
 private:
+    // Qt names the button Open while a folder is named, for going into it, also as the folder's entries come
+    // in later; here the button chooses the folder.
+    void keepAcceptLabel()
+    {
+        auto* buttons = findChild<QDialogButtonBox*>("buttonBox");
+        m_acceptButton = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (m_acceptButton)
+            m_acceptButton->installEventFilter(this);
+    }
+
     void showTypes()
     {
         QStringList filters;
@@ -127,8 +141,13 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize)
+        if (watched == m_acceptButton) {
+            if (const QString label = ToQString(m_panel.button);
+                event->type() == QEvent::Paint && m_acceptButton->text() != label)
+                m_acceptButton->setText(label);
+        } else if (event->type() == QEvent::Resize) {
             fitColumns();
+        }
         return QFileDialog::eventFilter(watched, event);
     }
 
@@ -231,6 +250,7 @@ private:
     QPointer<QWidget> m_accessory;
     QPointer<QWidget> m_accessoryOwner;
     QString m_chosenFolder;
+    QPointer<QPushButton> m_acceptButton;
 };
 
 } // namespace

@@ -7,8 +7,12 @@
 #include "widgets/frames/WindowFrame.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -86,6 +90,30 @@ TEST(FilePanel, DialogChoosesAPackageLikeAFileAndGivesTheAccessoryBack)
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer.path().utf8(), (folder / "a.qmkp").utf8());
     EXPECT_FALSE(accessory.parent());
+}
+
+TEST(FilePanel, ADialogThatChoosesFoldersKeepsItsButtonsNameForThem)
+{
+    const TemporaryFolder folder;
+    folder.write("papers/a.pdf", "");
+    OnNextDialog([&](QDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+        QPushButton* button =
+            dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+        // As it shows: Qt names it again as the folder's entries come in.
+        const auto shownName = [&] {
+            QApplication::processEvents();
+            button->grab();
+            return button->text();
+        };
+        name->setText("papers");
+        EXPECT_EQ(shownName(), "Import");
+        dialog.accept();
+    });
+    const auto answer = RunFileDialog(
+        {.kind = FilePanel::Kind::OpenFileOrFolder, .button = L"Import", .folder = folder.path()});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer.path().utf8(), (folder / "papers").utf8());
 }
 
 TEST(FilePanel, DialogLinesTheAccessorysControlsUpWithTheFileName)
