@@ -65,8 +65,10 @@ TEST_F(FindDuplicates, KeepLeftThenRightTrashesTheOthersWithTheirFiles)
     answer({"keepLeft", "keepRight"});
     ASSERT_TRUE(run("references.findDuplicates", window()));
 
-    EXPECT_THAT(shown, ElementsAre(L"Comparing reference 1 with reference 2 of a set of 3 duplicates.",
-                                   L"Comparing reference 1 with reference 3 of a set of 2 duplicates."));
+    EXPECT_THAT(
+        shown,
+        ElementsAre(L"Comparing reference 1 with reference 2 of a set of duplicates, 3 of which are left.",
+                    L"Comparing reference 1 with reference 3 of a set of duplicates, 2 of which are left."));
     EXPECT_EQ(library.getDatabase()->GetRecordCount(), 3);
     CBasePtr<OVServices::IDatabase> trash;
     ASSERT_EQ(library.getDatabase()->GetSecondaryDatabase(trash), Status::Ok);

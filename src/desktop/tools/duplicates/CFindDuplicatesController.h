@@ -14,7 +14,7 @@ enum class DuplicateChoice { Cancel = 0, Skip = 1, KeepLeft = 2, KeepRight = 3 }
 // Two references of one set, as the user is asked about them.
 struct DuplicatePair {
     RecordId left, right;
-    std::wstring text; // "Reference 1 of 3 compared with reference 2".
+    std::wstring text; // Which two of their set they are, and how many of the set are left.
     std::vector<Field> differences;
 };
 
