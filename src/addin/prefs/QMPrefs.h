@@ -31,3 +31,11 @@ int ScanInterval();
 void SetScanInterval(int seconds);
 
 } // namespace QMPrefs
+
+namespace SharedGroupsPrefs {
+
+// Whether Find Citations, and the choice of a reference for a temporary citation, search the groups shared
+// with the user's online account.
+inline constinit Common::CPrefBool bSearchSharedGroups{"SearchSharedGroups", false};
+
+} // namespace SharedGroupsPrefs

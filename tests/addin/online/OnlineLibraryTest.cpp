@@ -670,3 +670,45 @@ TEST_F(OnlineLibraryOfManyStyles, TheCurrentStyleNeedNotBeAFavourite)
     write(L"Online: ");
     EXPECT_TRUE(control("QMW.StyleList").items().contains("Style 050"));
 }
+
+// A citation of a shared group, typed or turned back into text, is found again among the shared groups, not
+// in the desktop application's libraries.
+TEST_F(SharedGroupsTest, ATemporaryCitationOfASharedGroupIsResolvedThere)
+{
+    write(L"A swallow.");
+    dialogs.answer([](Dialog dialog) {
+        dialog.find<QComboBox>().setCurrentIndex(1);
+        dialog.search("swallows");
+        dialog.press("Insert");
+    });
+    run("QMFindCitations");
+    run("QMUnformatCitations");
+    EXPECT_THAT(text(), HasSubstr(L"@shared-groups}"));
+    online.takeRequests();
+    run("QMFormatBibliography");
+    EXPECT_THAT(online.takeRequests(), Contains(HasSubstr("shared")));
+    ASSERT_THAT(model()->GetCitations(), SizeIs(1));
+    const WT::Citation cited = model()->GetCitations()[0]->GetData().at(0);
+    EXPECT_TRUE(cited.SharedGroups);
+    QMRecord record;
+    ASSERT_TRUE(LoadXML(Common::ToUTF8(cited.RecordXML), record));
+    EXPECT_EQ(record.GetField(Field::Title).text(), L"Shared swallows");
+
+    // One that the shared groups don't hold is looked for there, and one of the library in the library.
+    SharedGroupsPrefs::bSearchSharedGroups = false;
+    write(L"A swallow {Nobody, 1990 @@shared-groups}.");
+    dialogs.answer([](Dialog dialog) {
+        EXPECT_EQ(dialog.find<QComboBox>().currentIndex(), 1);
+        dialog.search("swallows");
+        dialog.press("Insert");
+    });
+    run("QMFormatBibliography");
+    ASSERT_THAT(model()->GetCitations(), SizeIs(1));
+    EXPECT_TRUE(model()->GetCitations()[0]->GetData().at(0).SharedGroups);
+    write(L"A finch {Nobody, 1990}.");
+    dialogs.answer([](Dialog dialog) {
+        EXPECT_EQ(dialog.find<QComboBox>().currentIndex(), 0);
+        dialog.press("Ignore");
+    });
+    run("QMFormatBibliography");
+}

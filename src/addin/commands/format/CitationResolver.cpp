@@ -8,6 +8,8 @@
 #include "addin/document/WTProgress.h"
 #include "addin/document/WordApp.h"
 #include "addin/messages/Failures.h"
+#include "addin/online/QMWebServer.h"
+#include "addin/prefs/QMPrefs.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/WordForms.h"
 
@@ -84,17 +86,22 @@ bool CitationResolver::resolve(const std::wstring& text, WT::Citation& citation)
         citation = known->second;
         return true;
     }
-    const bool isFirstCall = !m_server;
+    // The desktop application has no shared groups: the online library finds their citations.
+    WT::Citation typed;
+    const bool shared = WT::IServer::CreateInstance != CreateServer_QMWeb &&
+                        m_syntax.ParseUnformatted(text, typed) && typed.SharedGroups;
+    CBasePtr<WT::IServer>& server = shared ? m_sharedGroupsServer : m_server;
+    const bool isFirstCall = !server;
     if (isFirstCall) {
         const WTProgress::Hidden hidden;
-        m_server = WT::IServer::CreateInstance();
+        server = shared ? CreateServer_QMWeb() : WT::IServer::CreateInstance();
         // Lending it costs a message for each call.
-        if (!m_document->GetCitations().empty())
+        if (!m_sink && !m_document->GetCitations().empty())
             m_sink = CreateInstance<CMDLSinkImp>(m_document);
-        if (!ValidateOpenLibraries(*m_server))
+        if (!ValidateOpenLibraries(*server))
             throw CUserException();
     }
-    if (!m_server->ResolveUnformatted(text, citation, m_sink.get(), isFirstCall))
+    if (!server->ResolveUnformatted(text, citation, m_sink.get(), isFirstCall))
         return false;
     m_resolved.emplace(text, citation);
     return true;
@@ -114,6 +121,8 @@ std::vector<WT::Citation> CitationResolver::askUser(const std::wstring& text, co
     const WTProgress::Hidden hidden;
     range->Select();
     const WT::stRestoreScreenUpdating screen;
+    if (WT::IServer::CreateInstance != CreateServer_QMWeb)
+        SharedGroupsPrefs::bSearchSharedGroups = typed.SharedGroups;
     CResolveUnformattedDlg dialog(othersInGroup, contextOf(range));
     dialog.setQuery(queryFor(text, typed));
     const DialogResult answer = dialog.DoModal();
@@ -137,8 +146,10 @@ std::wstring CitationResolver::unresolved(const std::wstring& text, const WT::Ci
     std::vector<std::wstring> libraries;
     int count = 0;
     try {
-        const CBasePtr<WT::IRecordSet> found = m_server->SearchLibrary(
-            {.Query = queryFor(text, typed), .Target = WT::SearchTarget::Citations}, m_sink.get());
+        const WT::SearchSpec spec{.Query = queryFor(text, typed), .Target = WT::SearchTarget::Citations};
+        const CBasePtr<WT::IRecordSet> found = typed.SharedGroups && m_sharedGroupsServer
+                                                   ? SearchOnlineSharedGroups(spec, m_sink.get())
+                                                   : m_server->SearchLibrary(spec, m_sink.get());
         count = found ? found->GetCount() : 0;
         for (const WT::RecordSetRow& row :
              count > 1 ? found->GetRange(0, count - 1) : std::vector<WT::RecordSetRow>()) {

@@ -25,7 +25,8 @@ private:
     WT::DocumentPtr m_document;
     const WT::UnformattedSpec& m_syntax;
     CBasePtr<WT::IMDLSink> m_sink;
-    CBasePtr<WT::IServer> m_server; // From its first use on.
+    CBasePtr<WT::IServer> m_server; // Each from its first use on.
+    CBasePtr<WT::IServer> m_sharedGroupsServer;
     std::map<std::wstring, WT::Citation> m_resolved;
     bool m_ignoresAll = false;
 };

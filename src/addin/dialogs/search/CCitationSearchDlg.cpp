@@ -3,7 +3,7 @@
 #include "addin/dialogs/records/RecordPreview.h"
 #include "addin/document/ICitation.h"
 #include "addin/online/QMWebServer.h"
-#include "foundation/prefs/TypedPreferences.h"
+#include "addin/prefs/QMPrefs.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -18,9 +18,6 @@ namespace {
 enum class Text { TooManySelected = 22052, GroupIsFull = 22060 };
 
 constexpr int kHelpId = 5009;
-
-// Whether Find Citations searches the groups shared with the user's online account.
-constinit Common::CPrefBool bSearchSharedGroups{"SearchSharedGroups", false};
 
 constexpr std::pair<const char*, CitationFormat> kInsertVariants[] = {
     {"Display as: &Author (Year)", CitationFormat::AuthorYear},
@@ -44,7 +41,7 @@ void CCitationSearchDlg::addSearchType()
 {
     if (WT::IServer::CreateInstance == CreateServer_QMWeb)
         return;
-    m_searchSharedGroups = bSearchSharedGroups;
+    m_searchSharedGroups = SharedGroupsPrefs::bSearchSharedGroups;
     auto* const type = new QComboBox;
     type->addItems({qLocalString("Library"), qLocalString("Shared Groups")});
     type->setCurrentIndex(m_searchSharedGroups ? 1 : 0);
@@ -57,7 +54,7 @@ void CCitationSearchDlg::addSearchType()
     content()->insertLayout(0, row);
     connect(type, &QComboBox::currentIndexChanged, this, guarded([this, type] {
                 m_searchSharedGroups = type->currentIndex() == 1;
-                bSearchSharedGroups = m_searchSharedGroups;
+                SharedGroupsPrefs::bSearchSharedGroups = m_searchSharedGroups;
                 searchAgain();
             }));
 }

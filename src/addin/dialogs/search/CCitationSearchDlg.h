@@ -17,12 +17,13 @@ public:
 protected:
     CCitationSearchDlg(const Traits& traits, int citationsInGroup);
 
+    // With the desktop application active, the groups shared with the user's online account can be searched.
+    void addSearchType();
+
 private:
     CCitationSearchDlg(const Traits& traits, int citationsInGroup, RecordPreview* preview);
 
     void addInsertVariants();
-    // With the desktop application active, the groups shared with the user's online account can be searched.
-    void addSearchType();
     CBasePtr<WT::IRecordSet> searchRecords(const WT::SearchSpec& spec, WT::IMDLSink* sink) override;
     bool searchesOnline() const override { return m_searchSharedGroups || CSearchDlg::searchesOnline(); }
     void showDetail(WT::IRecordSet* records, std::optional<WT::RecordID> id) override;

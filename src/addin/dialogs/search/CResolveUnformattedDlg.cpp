@@ -22,6 +22,8 @@ CResolveUnformattedDlg::CResolveUnformattedDlg(int citationsInGroup, const Conte
                           "ResolveCitationColumns", "Recent Searches", WT::SearchTarget::Citations},
                          citationsInGroup)
 {
+    // Where the temporary citation says that its reference is: the library, or a shared group.
+    addSearchType();
     auto* const example = new QLabel("... " + escaped(context.before) + "<b>" + escaped(context.citation) +
                                      "</b>" + escaped(context.after));
     example->setTextFormat(Qt::RichText);
