@@ -1,5 +1,6 @@
 #include "foundation/files/CDir.h"
 #include "platform/Folders.h"
+#include "sharedkit/HelpBook.h"
 #include "sharedkit/HelpWindow.h"
 #include "sharedkit/QMHelpContext.h"
 #include "support/TemporaryFolder.h"
@@ -130,4 +131,22 @@ TEST(Help, ShippedPagesHaveTitlesAndHeadingsInOneCapitalisationAndNoDeadLinks)
             EXPECT_TRUE((folder / target).exists()) << file.utf8() << ": " << target.utf8();
         }
     }
+}
+
+// The add-in asks for the topic of each of its dialogs, and of each tab, as 0x20000 and the dialog's number;
+// one that no page answers would open the contents.
+TEST(Help, EveryTopicOfTheAddinsDialogsHasItsPage)
+{
+    constexpr int kDialogTopic = 0x20000;
+    const std::pair<int, const char*> topics[] = {
+        {5000, "citing-bibliography.md"}, {5001, "citing-bibliography.md"}, {5002, "citing-bibliography.md"},
+        {5010, "citing-bibliography.md"}, {5021, "citing-bibliography.md"}, {5266, "citing-bibliography.md"},
+        {5005, "citing-preferences.md"},  {5007, "citing-preferences.md"},  {5008, "citing-preferences.md"},
+        {5015, "citing-preferences.md"},  {5029, "citing-preferences.md"},  {5030, "citing-preferences.md"},
+        {5006, "citing-insert.md"},       {5009, "citing-insert.md"},       {5020, "citing-insert.md"},
+        {5035, "citing-insert.md"},       {5022, "citing-edit.md"},         {5026, "citing-edit.md"},
+    };
+    const HelpBook book(Platform::Folders::resources() + "/Help");
+    for (const auto& [topic, page] : topics)
+        EXPECT_EQ(book.pageFor(QString::number(kDialogTopic | topic)).toStdString(), page) << topic;
 }
