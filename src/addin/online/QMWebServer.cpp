@@ -14,6 +14,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/prefs/TypedPreferences.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/text/TextCase.h"
 #include "foundation/text/Utf8.h"
 #include "web/SitePrefs.h"
 #include "web/SoapException.h"
@@ -213,8 +214,8 @@ public:
     }
 
     // The one that the last bibliography was formatted in while the service offers it, else its first. Where
-    // the service can't be asked without signing in, or fails, the favourites answer, which every list of its
-    // styles brings up to date.
+    // the service can't be asked without signing in, or fails, that one stands, or else the first of the
+    // favourites, which every list of its styles brings up to date, in the service's order.
     std::wstring GetCurrentStyle() override
     {
         if (!hasAccount())
@@ -227,10 +228,11 @@ public:
                 return stored;
             return names.empty() ? std::wstring() : UTF8ToWide(names.front());
         } catch (...) {
-            const Texts favorites = QMWebGetClientFavoriteStyles();
-            if (std::ranges::find(favorites, stored) != favorites.end())
+            if (!stored.empty())
                 return stored;
-            return favorites.empty() ? std::wstring() : favorites.front();
+            const Texts favorites = QMWebGetClientFavoriteStyles();
+            const auto first = std::ranges::min_element(favorites, {}, Orvane::FoldCase);
+            return first == favorites.end() ? std::wstring() : *first;
         }
     }
 
