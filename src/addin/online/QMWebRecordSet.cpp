@@ -39,6 +39,12 @@ Text filtered(std::basic_string_view<typename Text::value_type> input)
     return text;
 }
 
+// As the list's column and the line under it name it.
+std::wstring LibraryOf(QMWebDatabaseID database)
+{
+    return database == QMWebDatabaseID::Online ? L"Quillmark" : L"Embedded Library";
+}
+
 } // namespace
 
 QMWebRecord::QMWebRecord(std::string recordXml, QMWebDatabaseID origin)
@@ -84,8 +90,7 @@ WT::RecordSetRow QMWebRecordSet::GetRow(int index) const
             .Column2 = record.year,
             .Column3 = record.title,
             .Column4 = record.referenceTypeName,
-            .Column5 =
-                record.database == QMWebDatabaseID::Online ? L"Quillmark online" : L"Embedded Library"};
+            .Column5 = LibraryOf(record.database)};
 }
 
 void QMWebRecordSet::Sort(int column, bool ascending)
@@ -166,9 +171,7 @@ std::vector<WT::RecordSetRow> CQMWebRecordSet::GetRange(int firstRow, int lastRo
 
 std::wstring CQMWebRecordSet::GetDatabase(WT::RecordID id)
 {
-    return m_set.GetRecord(static_cast<int>(id.number)).database == QMWebDatabaseID::Online
-               ? L"Quillmark"
-               : L"Embedded Library";
+    return LibraryOf(m_set.GetRecord(static_cast<int>(id.number)).database);
 }
 
 WT::Citation CQMWebRecordSet::GetCitation(WT::RecordID id)
