@@ -1,4 +1,5 @@
 #include "addin/commands/background/ScanTasks.h"
+#include "addin/link/InkwAEHandler.h"
 #include "addin/online/QMWebRecordSet.h"
 #include "addin/online/QMWebServer.h"
 #include "addin/prefs/QMPrefs.h"
@@ -168,6 +169,22 @@ TEST_F(OnlineLibraryTest, AnInactiveSessionSkipsTheCallWithoutSigningIn)
     EXPECT_THAT(requests, Not(Contains(HasSubstr("Sign in"))));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"unavailable")));
     EXPECT_EQ(text(), before);
+}
+
+// A change in the desktop application's libraries is no change in the online library: Find Citations doesn't
+// ask the service again, and keeps what it found.
+TEST_F(OnlineLibraryTest, FindCitationsDoesNotSearchAgainForAChangeOnTheDesktop)
+{
+    write(L"A finch.");
+    dialogs.answer([&](Dialog dialog) {
+        dialog.search("smith");
+        online.takeRequests();
+        emit InkwAEHandler::sharedInstance().libraryDidChange();
+        QCoreApplication::processEvents();
+        EXPECT_THAT(online.takeRequests(), Not(Contains(HasSubstr("Search"))));
+        EXPECT_THAT(dialog.labels(), HasSubstr("2 items in list"));
+    });
+    run("QMWFindCitations");
 }
 
 // The online library formats only the exclusions: they are offered as two boxes, with no other formatting.

@@ -151,7 +151,8 @@ void CSearchDlg::showRecentSearches()
 
 void CSearchDlg::OnLibraryDidChange()
 {
-    // Not under a question that is about the rows as they are.
-    if (m_pane->recordSet() && QApplication::activeModalWidget() == this)
+    // Only the desktop application's libraries have changed. Not under a question that is about the rows as
+    // they are.
+    if (!searchesOnline() && m_pane->recordSet() && QApplication::activeModalWidget() == this)
         DoSearch(std::wstring(m_query), ReportNoMatch::No);
 }

@@ -31,7 +31,8 @@ protected:
     virtual CBasePtr<WT::IRecordSet> searchRecords(const WT::SearchSpec& spec, WT::IMDLSink* sink);
     // Searches again for what the field holds.
     void searchAgain();
-    // Whether the search goes to the network, so that the search of the last time is shown from the cache.
+    // Whether the search goes to the online library: the search of the last time is then shown from the
+    // cache, and a change of the desktop application's libraries doesn't search again.
     virtual bool searchesOnline() const;
 
     // Reads something of each selected record, up to that many. One that can't be read is left out, unless
