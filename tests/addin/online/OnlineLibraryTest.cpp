@@ -171,12 +171,14 @@ TEST_F(OnlineLibraryTest, AnInactiveSessionSkipsTheCallWithoutSigningIn)
     EXPECT_EQ(text(), before);
 }
 
-// A change in the desktop application's libraries is no change in the online library: Find Citations doesn't
-// ask the service again, and keeps what it found.
-TEST_F(OnlineLibraryTest, FindCitationsDoesNotSearchAgainForAChangeOnTheDesktop)
+// Find Citations offers no ways of inserting that the online library doesn't format. A change in the desktop
+// application's libraries is no change in the online library: it doesn't ask the service again, and keeps
+// what it found.
+TEST_F(OnlineLibraryTest, FindCitationsKeepsToWhatTheOnlineLibraryDoes)
 {
     write(L"A finch.");
     dialogs.answer([&](Dialog dialog) {
+        EXPECT_ANY_THROW(dialog.press("Insert As"));
         dialog.search("smith");
         online.takeRequests();
         emit InkwAEHandler::sharedInstance().libraryDidChange();

@@ -80,6 +80,9 @@ CCitationSearchDlg::CCitationSearchDlg(const Traits& traits, int citationsInGrou
 
 void CCitationSearchDlg::addInsertVariants()
 {
+    // The online library formats none of them.
+    if (WT::IServer::CreateInstance == CreateServer_QMWeb)
+        return;
     auto* const menu = new QMenu(this);
     for (const auto& [title, format] : kInsertVariants) {
         menu->addAction(qLocalString(title), this, [this, format] {
