@@ -3,6 +3,7 @@
 // Formatted is pasted by another program (xclip), the window on an X display of its own (xvfb-run).
 
 #include "desktop/app/QMApplicationDelegate.h"
+#include "desktop/library/actions/CopiedRecordsMimeData.h"
 #include "desktop/library/actions/ReferenceOutput.h"
 #include "desktop/library/list/QMLibraryHeaderView.h"
 #include "desktop/library/list/QMLibraryView.h"
@@ -19,6 +20,7 @@
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/printing/CustomPrintingView.h"
 
+#include <QClipboard>
 #include <QEventLoop>
 #include <QMenuBar>
 #include <QPageLayout>
@@ -122,6 +124,16 @@ void measureCopy(Bench& bench, QMLibraryView& table)
     std::filesystem::remove(pasted.native());
 }
 
+// Copy writes the references on the pool once it has answered: the rows after it time their own commands
+// only, not that writing beside them.
+void waitForCopiedBytes()
+{
+    const auto* copied = dynamic_cast<const CopiedRecordsMimeData*>(QGuiApplication::clipboard()->mimeData());
+    std::string_view bytes;
+    if (!copied || copied->bytes()->GetBytes(nullptr, bytes) != Status::Ok)
+        throw std::runtime_error("Copy wrote nothing.");
+}
+
 void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
 {
     QMLibraryView& table = window.tableView();
@@ -184,6 +196,7 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
             {table.columnViewportPosition(0) + 4, table.rowViewportPosition(table.rowAt(0)) + 4});
     });
     onScattered("Copy, a quarter scattered", "edit.copy");
+    waitForCopiedBytes();
     onScattered("Show Selected, a quarter scattered", "references.showSelected");
     run("references.showAll");
     onScattered("Hide Selected, a quarter scattered", "references.hideSelected");
