@@ -492,3 +492,31 @@ TEST(RecordLists, IntersectAndSubtractLargeListsInTheirOwnOrder)
         EXPECT_THAT(list.Difference(other)->GetRecordIDs(), testing::ElementsAreArray(only));
     }
 }
+
+// Many ids into an empty list, as the selection of a list sorted afresh: each is held once, where it first
+// came, none that names no record, and each is found at its place, whether they are of one library and
+// numbered closely, of two libraries, or numbered far apart.
+TEST(RecordLists, ManyIdsInNoOrderAreHeldOnceEachInTheOrderGiven)
+{
+    const auto id = [](int library, int number) { return RecordId{DatabaseKey(library), number}; };
+    const std::pair<const char*, std::vector<RecordId>> more[] = {
+        {"one library, close", {}}, {"two libraries", {id(8, 3)}}, {"far apart", {id(7, 1'000'000'000)}}};
+    for (const auto& [name, extra] : more) {
+        SCOPED_TRACE(name);
+        std::vector<RecordId> given = extra;
+        for (int step = 0; step < 30'000; ++step)
+            given.push_back(id(7, step * 7 % 20'011)); // Each number a second time from 20,011 on, and 0.
+        std::vector<RecordId> expected;
+        std::set<RecordId> seen;
+        for (const RecordId& one : given)
+            if (one && seen.insert(one).second)
+                expected.push_back(one);
+        Engine::RecordList list;
+        list.add(given);
+        ASSERT_THAT(list.GetRecordIDs(), testing::ElementsAreArray(expected));
+        for (std::size_t at = 0; at < expected.size(); at += 97)
+            ASSERT_EQ(list.IndexOf(expected[at]), int(at));
+        list.add(std::vector{id(7, 5), id(7, 20'012)});
+        EXPECT_EQ(list.GetCount(), int(expected.size()) + 1);
+    }
+}

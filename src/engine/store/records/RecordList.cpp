@@ -27,16 +27,25 @@ public:
     // None when the ids are of several libraries, or their numbers far more than they are.
     static std::optional<NumberSet> Of(std::span<const RecordId> ids)
     {
-        if (ids.empty())
-            return std::nullopt;
-        const auto [lowest, highest] = std::ranges::minmax(ids, {}, &RecordId::number);
-        if (lowest.number < 0 || std::size_t(highest.number) > 64 * ids.size() ||
-            std::ranges::any_of(ids, [&](const RecordId& id) { return id.database != ids.front().database; }))
-            return std::nullopt;
-        NumberSet set(ids.front().database, highest.number);
-        for (const RecordId& id : ids)
-            set.m_bits[std::size_t(id.number) / 64] |= std::uint64_t(1) << (id.number % 64);
+        std::optional<NumberSet> set = roomFor(ids);
+        if (set)
+            for (const RecordId& id : ids)
+                set->insert(id);
         return set;
+    }
+
+    // The ids in their order without repeats, nor any that names no record; none where Of gives none.
+    static std::optional<std::vector<RecordId>> Distinct(std::span<const RecordId> ids)
+    {
+        std::optional<NumberSet> set = roomFor(ids);
+        if (!set)
+            return std::nullopt;
+        std::vector<RecordId> distinct;
+        distinct.reserve(ids.size());
+        for (const RecordId& id : ids)
+            if (id && set->insert(id))
+                distinct.push_back(id);
+        return distinct;
     }
 
     bool contains(const RecordId& id) const
@@ -46,6 +55,28 @@ public:
     }
 
 private:
+    static std::optional<NumberSet> roomFor(std::span<const RecordId> ids)
+    {
+        if (ids.empty())
+            return std::nullopt;
+        const auto [lowest, highest] = std::ranges::minmax(ids, {}, &RecordId::number);
+        if (lowest.number < 0 || std::size_t(highest.number) > 64 * ids.size() ||
+            std::ranges::any_of(ids, [&](const RecordId& id) { return id.database != ids.front().database; }))
+            return std::nullopt;
+        return NumberSet(ids.front().database, highest.number);
+    }
+
+    // Whether it is new.
+    bool insert(const RecordId& id)
+    {
+        std::uint64_t& word = m_bits[std::size_t(id.number) / 64];
+        const std::uint64_t bit = std::uint64_t(1) << (id.number % 64);
+        if (word & bit)
+            return false;
+        word |= bit;
+        return true;
+    }
+
     NumberSet(DatabaseKey database, int highest)
         : m_database(database), m_highest(highest), m_bits(std::size_t(highest) / 64 + 1)
     {
@@ -56,11 +87,12 @@ private:
     std::vector<std::uint64_t> m_bits;
 };
 
+constexpr std::size_t kManyIds = 4096;
+
 // Whether `ids` are to be picked out of a list by a NumberSet of `other`: it costs a pass through the other,
 // which a few ids needn't make.
 bool WorthANumberSet(std::span<const RecordId> ids, const IRecordList& other)
 {
-    constexpr std::size_t kManyIds = 4096;
     return ids.size() >= kManyIds && ids.size() >= std::size_t(other.GetCount()) / 16;
 }
 } // namespace
@@ -105,6 +137,11 @@ void RecordList::add(std::span<const RecordId> ids)
         ++m_changeCount;
         return;
     }
+    // Many into none, as the selection of a list sorted afresh: the table that tells repeats, 8 MB for a
+    // million and each of its slots a miss of the processor's caches, is made once it is asked for.
+    if (m_ids.empty() && ids.size() >= kManyIds)
+        if (std::optional<std::vector<RecordId>> distinct = NumberSet::Distinct(ids))
+            return assign(std::move(*distinct));
     index(m_ids.size() + ids.size());
     // Room for all at once: growing a step at a time would end with the old list and one twice its size held
     // together. Small additions still grow it by half or more, so that many of them take linear time.
