@@ -77,6 +77,33 @@ TEST_F(SyncTracking, NotesWhatChangedAndLeavesTombstones)
     EXPECT_THAT(column("SELECT kind FROM sync_item"), IsEmpty());
 }
 
+// Records of several groups, and one of none: each leaves every group, stored, and is noted once.
+TEST_F(SyncTracking, ATrashTakesItsRecordsOutOfEveryGroupAndNotesEachOnce)
+{
+    const RecordId both = library.add({{Field::Title, L"In both"}}),
+                   second = library.add({{Field::Title, L"In the second"}}),
+                   stays = library.add({{Field::Title, L"Stays"}});
+    ASSERT_OK(group->AddRecords(*ListOf({both, stays})));
+    const auto other = NewGroup(*library, "Second", GroupType::Plain, {second, both});
+    const auto membersOf = [&](const CBasePtr<IGroup>& of) {
+        std::vector<std::string> members;
+        for (Rows rows = Library::Of(*library).sql().query(
+                 "SELECT record FROM group_member JOIN record_group ON row = group_row WHERE id = ?"
+                 " ORDER BY record",
+                 of->GetID());
+             rows.next();)
+            members.emplace_back(rows.text(0));
+        return members;
+    };
+    ASSERT_THAT(membersOf(other), ElementsAre("2", "3"));
+    takeChanges();
+    Trash(library, {second, id, both});
+    EXPECT_THAT(membersOf(group), ElementsAre("4"));
+    EXPECT_THAT(membersOf(other), IsEmpty());
+    EXPECT_THAT(takeChanges(), testing::UnorderedElementsAre("1:64", "1:66", "1:66"));
+    EXPECT_THAT(NumbersOf(*group), ElementsAre(stays.number));
+}
+
 TEST_F(SyncTracking, TheServersOwnChangesAreNotSentBack)
 {
     Library::Of(*library).sync().setBatchMode(true);

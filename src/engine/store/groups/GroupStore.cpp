@@ -290,26 +290,40 @@ void GroupStore::storeMembers(Transaction& transaction, const GroupEntry& group,
 
 void GroupStore::removeFromAll(Transaction& transaction, std::span<const RecordId> ids)
 {
-    const auto gone = CreateInstance<RecordList>(std::vector(ids.begin(), ids.end()));
+    // Sorted, for halving: a list that found each member by halving would make its table of every id once
+    // the members of all groups had taken more steps than that.
+    std::vector<RecordId> sorted(ids.begin(), ids.end());
+    std::ranges::sort(sorted);
+    const auto gone = CreateInstance<RecordList>(sorted);
+    // One statement for the memberships that go and one for the sync's notes of the records that left a
+    // group, rather than two for each membership.
+    ReferenceChanges memberships, left;
     for (const auto& [id, group] : m_entries) {
         if (group->type != GroupType::Plain)
             continue;
-        std::vector<RecordId> removed;
+        const std::size_t before = memberships.size();
         for (Rows rows =
                  transaction.sql().query("SELECT record FROM group_member WHERE group_row = ?", group->row);
              rows.next();) {
-            if (const RecordId member = m_library.idOf(static_cast<int>(rows.integer(0)));
-                gone->Contains(member))
-                removed.push_back(member);
+            if (const int number = static_cast<int>(rows.integer(0));
+                std::ranges::binary_search(sorted, m_library.idOf(number))) {
+                memberships.push_back({group->row, number});
+                left.push_back({number, SyncAction::Groups});
+            }
         }
-        storeMembers(transaction, *group, removed, {});
-        if (!removed.empty())
+        if (memberships.size() > before)
             transaction.groupChanged(id);
     }
+    transaction.sql().run(
+        "DELETE FROM group_member WHERE (group_row, record) IN (SELECT first, second FROM number_pairs(?))",
+        NumberPairs{memberships});
+    std::ranges::sort(left);
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    m_library.sync().referencesChanged(transaction, left);
     transaction.afterCommit([this, gone] {
         for (const auto& [id, group] : m_entries) {
             if (group->members)
-                group->members->removeIf([&](const RecordId& member) { return gone->Contains(member); });
+                group->members->remove(*gone);
         }
     });
 }

@@ -163,6 +163,15 @@ void RecordList::removeIf(const std::function<bool(const RecordId&)>& unwanted)
         assign(select(std::not_fn(unwanted)));
 }
 
+void RecordList::remove(const IRecordList& records)
+{
+    if (const auto set =
+            WorthANumberSet(m_ids, records) ? NumberSet::Of(records.GetRecordIDs()) : std::nullopt)
+        removeIf([&](const RecordId& id) { return set->contains(id); });
+    else
+        removeIf([&](const RecordId& id) { return records.Contains(id); });
+}
+
 std::vector<RecordId> RecordList::select(const std::function<bool(const RecordId&)>& wanted) const
 {
     std::vector<RecordId> ids;
@@ -247,7 +256,7 @@ Status RecordList::RemoveRecord(const RecordId& id)
 
 Status RecordList::RemoveRecords(const IRecordList& records)
 {
-    return Guard([&] { removeIf([&](const RecordId& id) { return records.Contains(id); }); });
+    return Guard([&] { remove(records); });
 }
 
 Status RecordList::RemoveAll()

@@ -19,6 +19,8 @@ public:
 
     void add(std::span<const RecordId> ids);
     void removeIf(const std::function<bool(const RecordId&)>& unwanted);
+    // Those that `records` hold, told by a bit for each number where both are many.
+    void remove(const IRecordList& records);
     // Grows with each change, so that what is made from the list knows when to be made again.
     std::uint64_t changeCount() const { return m_changeCount; }
 
