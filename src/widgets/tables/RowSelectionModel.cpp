@@ -180,10 +180,32 @@ void RowSelectionModel::forget()
     m_anchor.reset();
 }
 
+void RowSelectionModel::dispose(std::unique_ptr<QAbstractItemModel> model)
+{
+    m_disposed = std::move(model);
+    // Once what the view has asked to paint is painted: the update that it posted goes first.
+    QMetaObject::invokeMethod(&m_freeing, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+}
+
 void RowSelectionModel::freeSome()
 {
-    if (m_released.empty())
-        return m_freeing.stop();
+    if (m_disposed && (hasSelection() || !m_given.isEmpty())) {
+        // Qt's ranges share their indexes with those given, which free them in slices.
+        QSignalBlocker quiet(this);
+        m_changing = true;
+        QItemSelectionModel::select(QItemSelection(), Clear);
+        m_changing = false;
+        m_released.push_back(std::exchange(m_given, {}));
+        return;
+    }
+    if (m_released.empty()) {
+        m_freeing.stop();
+        if (m_disposed) {
+            m_disposed.reset();
+            deleteLater();
+        }
+        return;
+    }
     QItemSelection& last = m_released.back();
     if (last.size() > kFreedAtOnce)
         last.resize(last.size() - kFreedAtOnce);

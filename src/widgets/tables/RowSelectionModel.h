@@ -3,6 +3,7 @@
 #include <QItemSelectionModel>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,11 @@ public:
 
     const RowRanges& selectedRowRanges() const;
 
+    // For a view that has taken another model: frees the selection a slice at a time while the window is
+    // served, and then itself and `model`, this one's. A reset of the model would have Qt visit each index
+    // that a scattered selection holds at once.
+    void dispose(std::unique_ptr<QAbstractItemModel> model);
+
     // Sorts and joins ranges that overlap or touch.
     static RowRanges merged(RowRanges ranges);
 
@@ -51,4 +57,6 @@ private:
     QItemSelection m_given;
     std::vector<QItemSelection> m_released;
     QTimer m_freeing;
+    // Last, so that it goes first: its indexes are let go of at once then.
+    std::unique_ptr<QAbstractItemModel> m_disposed;
 };

@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -181,14 +182,31 @@ TEST_F(List, FollowsTheLibraryButAddsOnlyToAllReferences)
 }
 
 // Scattered rows, shown alone and hidden: the list keeps their order, and the selection is all of them or
-// nothing.
+// nothing. Each list comes in the columns as the user left them, and the last one goes once the window has
+// been served.
 TEST_F(List, ShowsAndHidesScatteredRowsWithTheSelectionTheyLeave)
 {
     for (const wchar_t* author : {L"Abel", L"Baker", L"Cole", L"Dunn", L"Eck", L"Ford", L"Gray"})
         add({{Field::Author, author}});
+    QMLibraryHeaderView& header = table().header();
+    header.moveSection(header.visualIndex(columnOf(Field::Year)), 0);
+    header.resizeSection(columnOf(Field::Title), 321);
+    const auto columns = [&] {
+        std::vector<std::pair<int, int>> placesAndWidths;
+        for (int section = 0; section < header.count(); ++section)
+            placesAndWidths.emplace_back(header.isSectionHidden(section) ? -1 : header.visualIndex(section),
+                                         header.sectionSize(section));
+        return placesAndWidths;
+    };
+    const auto before = columns();
     const auto scatter = [&] { table().selectRows({1, 3, 4, 6}); };
     scatter();
+    const QPointer<QAbstractItemModel> last = table().model();
     ASSERT_TRUE(run("references.showSelected"));
+    EXPECT_NE(table().model(), last);
+    EXPECT_EQ(columns(), before);
+    EXPECT_EQ(header.sortIndicatorSection(), columnOf(Field::Author));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return last.isNull(); }));
     EXPECT_THAT(shown(), ElementsAre("Baker", "Dunn", "Eck", "Gray"));
     EXPECT_THAT(table().selectedRanges(), ElementsAre(RowSelectionModel::RowRange{0, 3}));
     EXPECT_THAT(selected(), ElementsAre("Baker", "Dunn", "Eck", "Gray"));

@@ -35,8 +35,7 @@ const char* headerIconOf(Field field)
 
 } // namespace
 
-QMLibraryHeaderView::QMLibraryHeaderView(ReferenceListModel& model, QWidget* parent)
-    : QHeaderView(Qt::Horizontal, parent), m_model(model)
+QMLibraryHeaderView::QMLibraryHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setTextElideMode(Qt::ElideRight);
@@ -46,7 +45,7 @@ QMLibraryHeaderView::QMLibraryHeaderView(ReferenceListModel& model, QWidget* par
     setSectionsMovable(true);
     connect(this, &QHeaderView::sectionClicked, this, [this](int section) {
         applySortIndicator(m_sortKey); // Qt has moved it, but the sort may yet fail.
-        emit didClickTableColumn(m_model.fieldOf(section));
+        emit didClickTableColumn(rows().fieldOf(section));
     });
     connect(this, &QHeaderView::sectionResized, this, [this](int section) { userDidResize(section); });
     connect(this, &QHeaderView::sectionMoved, this,
@@ -55,9 +54,9 @@ QMLibraryHeaderView::QMLibraryHeaderView(ReferenceListModel& model, QWidget* par
 
 void QMLibraryHeaderView::displayColumns()
 {
-    m_model.setColumns(ColumnLayout::stored());
+    rows().setColumns(ColumnLayout::stored());
     for (int section = 0; section < count(); ++section)
-        setSectionHidden(section, m_model.fieldOf(section) == Field::EmptySlot);
+        setSectionHidden(section, rows().fieldOf(section) == Field::EmptySlot);
     fitColumns();
     applySortIndicator(m_sortKey);
 }
@@ -66,7 +65,7 @@ void QMLibraryHeaderView::applySortIndicator(const SortSpec::SortItem& key)
 {
     m_sortKey = key;
     // An icon's column has no room for it.
-    setSortIndicator(ColumnLayout::hasHeading(key.field) ? m_model.columns().slotOf(key.field) : -1,
+    setSortIndicator(ColumnLayout::hasHeading(key.field) ? rows().columns().slotOf(key.field) : -1,
                      key.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
@@ -97,7 +96,7 @@ void QMLibraryHeaderView::paintSection(QPainter* painter, const QRect& rect, int
     painter->save();
     QHeaderView::paintSection(painter, rect, section);
     painter->restore();
-    if (const Field field = m_model.fieldOf(section); !ColumnLayout::hasHeading(field)) {
+    if (const Field field = rows().fieldOf(section); !ColumnLayout::hasHeading(field)) {
         const int side = IconSideBeside(fontMetrics());
         LoadIcon(headerIconOf(field))
             .paint(painter, QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, {side, side}, rect));
@@ -134,7 +133,7 @@ void QMLibraryHeaderView::mouseReleaseEvent(QMouseEvent* event)
     m_isPressed = false;
     const std::vector<int> before = std::exchange(m_sizesAtPress, {});
     if (const int section = std::exchange(m_draggedSection, -1); section >= 0) {
-        ColumnLayout layout = m_model.columns();
+        ColumnLayout layout = rows().columns();
         layout.columns[section].width = sectionSize(section);
         // Beside a title to the left, the columns to the right made the room: they keep what they were left
         // with, or the title would take it back and the divider would jump away from where it was let go.
@@ -169,7 +168,7 @@ void QMLibraryHeaderView::fitColumns(int pinned)
     const QScopedValueRollback fitting(m_fitting, true);
     std::vector<int> shown;
     for (int visual = 0; visual < count(); ++visual) {
-        if (const int section = logicalIndex(visual); m_model.fieldOf(section) != Field::EmptySlot)
+        if (const int section = logicalIndex(visual); rows().fieldOf(section) != Field::EmptySlot)
             shown.push_back(section);
     }
     if (shown.empty())
@@ -180,7 +179,7 @@ void QMLibraryHeaderView::fitColumns(int pinned)
         spans[section] = spanOf(section, false);
     // Beyond its usual width the title grows by twice as much as all the others together.
     for (const int section : shown) {
-        if (m_model.fieldOf(section) == Field::Title) {
+        if (rows().fieldOf(section) == Field::Title) {
             for (const int other : shown)
                 spans[section].full += other == section ? 0 : 2 * (spans[other].full - spans[other].usual);
         }
@@ -210,7 +209,7 @@ void QMLibraryHeaderView::fitColumns(int pinned)
             sizes[section] = sectionSize(section);
         else if (span.least == span.full)
             sizes[section] = span.least;
-        else if (m_model.fieldOf(section) == Field::Title)
+        else if (rows().fieldOf(section) == Field::Title)
             takesTheRest = section;
         else
             givingWay.push_back(section);
@@ -234,7 +233,7 @@ void QMLibraryHeaderView::fitColumns(int pinned)
         }
     }
     // A title left of the dragged column stays as it is, unless none to the right can give or take the room.
-    if (const int title = m_model.columns().slotOf(Field::Title); title >= 0 && visualIndex(title) < pinned) {
+    if (const int title = rows().columns().slotOf(Field::Title); title >= 0 && visualIndex(title) < pinned) {
         if (const int rest = excess(); rest != 0)
             sizes[title] = std::max(spans[title].least, sizes[title] - rest);
     }
@@ -246,7 +245,7 @@ void QMLibraryHeaderView::fitColumns(int pinned)
 
 QMLibraryHeaderView::Span QMLibraryHeaderView::spanOf(int section, bool asChosen) const
 {
-    const ColumnLayout::Slot& slot = m_model.columns().columns[section];
+    const ColumnLayout::Slot& slot = rows().columns().columns[section];
     QFont font = parentWidget() ? parentWidget()->font() : this->font();
     const int ratingWidth = Stars::kMax * Stars::Side(QFontMetrics(font));
     const int iconWidth = IconSideBeside(QFontMetrics(font)) + kRoomBesideIcon;
@@ -281,7 +280,12 @@ void QMLibraryHeaderView::columnDidMove(int from, int to)
         const QSignalBlocker blocker(this);
         moveSection(to, from);
     }
-    ColumnLayout layout = m_model.columns();
+    ColumnLayout layout = rows().columns();
     layout.move(from, to);
     layout.store();
+}
+
+ReferenceListModel& QMLibraryHeaderView::rows() const
+{
+    return static_cast<ReferenceListModel&>(*model());
 }

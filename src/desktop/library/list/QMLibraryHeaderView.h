@@ -10,12 +10,12 @@ class ReferenceListModel;
 struct MenuEntry;
 
 // The header of the reference list. Shows the stored column layout, and stores what the user does to it:
-// widths, order, and the columns chosen in its menu.
+// widths, order, and the columns chosen in its menu. Its model is the list's, which a new list replaces.
 class QMLibraryHeaderView : public QHeaderView {
     Q_OBJECT
 
 public:
-    QMLibraryHeaderView(ReferenceListModel& model, QWidget* parent);
+    explicit QMLibraryHeaderView(QWidget* parent);
 
     void displayColumns();
     void applySortIndicator(const SortSpec::SortItem& key);
@@ -43,8 +43,8 @@ private:
     // The same width thrice for a column that the user has sized, `asChosen`.
     Span spanOf(int section, bool asChosen) const;
     void columnDidMove(int from, int to);
+    ReferenceListModel& rows() const;
 
-    ReferenceListModel& m_model;
     SortSpec::SortItem m_sortKey;
     int m_draggedSection = -1;
     std::vector<int> m_sizesAtPress;

@@ -53,21 +53,15 @@ constexpr int kPlaceholderMargin = 24;
 
 } // namespace
 
-QMLibraryView::QMLibraryView() : m_header(new QMLibraryHeaderView(m_model, this))
+QMLibraryView::QMLibraryView() : m_header(new QMLibraryHeaderView(this))
 {
     setAccessibleName(qLocalString("References"));
     setFrameShape(NoFrame);
     setAlternatingRowColors(true);
     setHorizontalHeader(m_header);
     m_header->setSortIndicatorShown(true);
-    setModel(&m_model);
-    QItemSelectionModel* const plain = selectionModel();
-    m_selection = new RowSelectionModel(&m_model, this);
-    setSelectionModel(m_selection);
-    delete plain;
+    take(std::make_unique<ReferenceListModel>());
     setItemDelegate(&m_delegate);
-    // A header that knew the selection would look at every selected row whenever it is drawn.
-    m_header->setSelectionModel(new QItemSelectionModel(&m_model, this));
     disconnect(m_header, &QHeaderView::sectionPressed, this, nullptr);
     disconnect(m_header, &QHeaderView::sectionEntered, this, nullptr);
     disconnect(m_header, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
@@ -75,10 +69,32 @@ QMLibraryView::QMLibraryView() : m_header(new QMLibraryHeaderView(m_model, this)
     CommandTarget::of(this).handle(
         kEditSelectAll, [this] { isEverythingSelected() ? clearSelection() : selectAll(); },
         [this](CommandState& state) {
-            state.enabled = m_model.rowCount() > 0;
+            state.enabled = m_model->rowCount() > 0;
             if (state.enabled && isEverythingSelected())
                 state.title = qLocalString("Unselect &All");
         });
+}
+
+void QMLibraryView::showList(ReferenceListModel::RecordList records)
+{
+    take(std::make_unique<ReferenceListModel>(std::move(records), m_model->columns()));
+}
+
+// Rather than a reset of the one model, which would have Qt let go at once of each index of a scattered
+// selection, the last model goes with its selection, which frees them a slice at a time.
+void QMLibraryView::take(std::unique_ptr<ReferenceListModel> model)
+{
+    std::unique_ptr<ReferenceListModel> last = std::exchange(m_model, std::move(model));
+    setModel(m_model.get());
+    QItemSelectionModel* const plain = selectionModel();
+    RowSelectionModel* const lastSelection =
+        std::exchange(m_selection, new RowSelectionModel(m_model.get(), this));
+    setSelectionModel(m_selection);
+    delete plain;
+    // A header that knew the selection would look at every selected row whenever it is drawn.
+    m_header->setSelectionModel(new QItemSelectionModel(m_model.get(), m_model.get()));
+    if (lastSelection)
+        lastSelection->dispose(std::move(last));
 }
 
 void QMLibraryView::setPlaceholderText(const QString& text)
@@ -124,7 +140,7 @@ void QMLibraryView::selectRows(std::vector<int> rows, std::optional<int> current
         setAutoScroll(false);
         // The keyboard can't move on from a hidden column.
         const QModelIndex index =
-            m_model.index(current.value_or(ranges.front().first), std::max(columnAt(0), 0));
+            m_model->index(current.value_or(ranges.front().first), std::max(columnAt(0), 0));
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         setAutoScroll(true);
     }
@@ -135,7 +151,7 @@ void QMLibraryView::scrollRowToCenter(int row)
 {
     executeDelayedItemsLayout();
     if (row >= 0 && !isRowVisible(row))
-        scrollTo(m_model.index(row, std::max(columnAt(0), 0)), PositionAtCenter);
+        scrollTo(m_model->index(row, std::max(columnAt(0), 0)), PositionAtCenter);
 }
 
 bool QMLibraryView::isRowVisible(int row) const
@@ -146,15 +162,15 @@ bool QMLibraryView::isRowVisible(int row) const
 
 void QMLibraryView::readShownRows()
 {
-    if (!isVisible() || m_model.rowCount() == 0)
+    if (!isVisible() || m_model->rowCount() == 0)
         return;
     executeDelayedItemsLayout();
     const int first = rowAt(0);
     if (first < 0)
         return;
     const int last = rowAt(viewport()->height() - 1);
-    for (int row = first; row <= (last < 0 ? m_model.rowCount() - 1 : last); ++row)
-        (void)m_model.row(row);
+    for (int row = first; row <= (last < 0 ? m_model->rowCount() - 1 : last); ++row)
+        (void)m_model->row(row);
 }
 
 // Rows are selected whole, so the cell that happens to be current is no reason to scroll sideways.
@@ -191,7 +207,7 @@ void QMLibraryView::mousePressEvent(QMouseEvent* event)
     const QModelIndex cell = indexAt(point);
     m_clickWasUsed =
         event->button() == Qt::LeftButton && !event->modifiers() && cell.isValid() && m_clickHandler &&
-        m_clickHandler(cell.row(), m_model.fieldOf(cell.column()), point.x() - visualRect(cell).left());
+        m_clickHandler(cell.row(), m_model->fieldOf(cell.column()), point.x() - visualRect(cell).left());
     if (!m_clickWasUsed)
         QMKeyFriendlyTable::mousePressEvent(event);
 }
@@ -234,7 +250,7 @@ void QMLibraryView::paintCells(const QRegion& region)
     QStyleOptionViewItem row;
     initViewItemOption(&row);
     const QHeaderView& columns = *horizontalHeader();
-    const int lastRow = m_model.rowCount() - 1;
+    const int lastRow = m_model->rowCount() - 1;
     const QRect cells(0, 0, columns.length() - columns.offset(),
                       rowViewportPosition(lastRow) + rowHeight(lastRow));
     const bool hasFocus = this->hasFocus() || viewport()->hasFocus();
@@ -254,13 +270,13 @@ void QMLibraryView::paintCells(const QRegion& region)
                 const int column = columns.logicalIndex(visual);
                 if (columns.isSectionHidden(column))
                     continue;
-                const QModelIndex item = m_model.index(index, column);
+                const QModelIndex item = m_model->index(index, column);
                 QStyleOptionViewItem shown = cell;
                 shown.rect = {columnViewportPosition(column), rowViewportPosition(index), columnWidth(column),
                               rowHeight(index)};
                 shown.state.setFlag(QStyle::State_HasFocus, hasFocus && item == currentIndex());
                 if (shown.state & QStyle::State_Enabled) {
-                    const bool enabled = m_model.flags(item) & Qt::ItemIsEnabled;
+                    const bool enabled = m_model->flags(item) & Qt::ItemIsEnabled;
                     shown.state.setFlag(QStyle::State_Enabled, enabled);
                     shown.palette.setCurrentColorGroup(enabled ? QPalette::Normal : QPalette::Disabled);
                 }
@@ -273,7 +289,7 @@ void QMLibraryView::paintCells(const QRegion& region)
 
 void QMLibraryView::paintEvent(QPaintEvent* event)
 {
-    if (m_model.rowCount() > 0)
+    if (m_model->rowCount() > 0)
         return paintCells(event->region());
     QPainter painter(viewport());
     painter.setPen(palette().placeholderText().color());

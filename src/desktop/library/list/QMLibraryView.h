@@ -6,6 +6,7 @@
 #include "widgets/tables/RowSelectionModel.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMLibraryHeaderView;
@@ -21,8 +22,11 @@ public:
 
     QMLibraryView();
 
-    ReferenceListModel& rows() { return m_model; }
-    const ReferenceListModel& rows() const { return m_model; }
+    ReferenceListModel& rows() { return *m_model; }
+    const ReferenceListModel& rows() const { return *m_model; }
+    // In a model of their own, in the columns shown, and none selected. The list must not change while it is
+    // shown.
+    void showList(ReferenceListModel::RecordList records);
     QMLibraryHeaderView& header() const { return *m_header; }
     ReferenceCellDelegate& cells() { return m_delegate; }
 
@@ -65,12 +69,13 @@ protected:
     void startDrag(Qt::DropActions) override { emit dragRequested(); }
 
 private:
+    void take(std::unique_ptr<ReferenceListModel> model);
     void paintCells(const QRegion& region);
-    bool isEverythingSelected() const { return numberOfSelectedRows() == m_model.rowCount(); }
+    bool isEverythingSelected() const { return numberOfSelectedRows() == m_model->rowCount(); }
 
-    ReferenceListModel m_model;
-    ReferenceCellDelegate m_delegate{m_model};
-    RowSelectionModel* m_selection;
+    std::unique_ptr<ReferenceListModel> m_model;
+    ReferenceCellDelegate m_delegate;
+    RowSelectionModel* m_selection = nullptr;
     QMLibraryHeaderView* m_header;
     ClickHandler m_clickHandler;
     bool m_clickWasUsed = false;

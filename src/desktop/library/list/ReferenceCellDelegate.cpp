@@ -42,9 +42,8 @@ QFont fontOf(const ReferenceRow& row, QFont font)
 
 } // namespace
 
-ReferenceCellDelegate::ReferenceCellDelegate(const ReferenceListModel& model)
-    : m_model(model),
-      m_read(LoadIcon("reference-read")),
+ReferenceCellDelegate::ReferenceCellDelegate()
+    : m_read(LoadIcon("reference-read")),
       m_unread(LoadIcon("reference-unread")),
       m_attachment(LoadIcon("mail-attachment")),
       m_figure(LoadIcon("checkmark"))
@@ -62,12 +61,13 @@ void ReferenceCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 {
     if (isSelected(option))
         painter->fillRect(option.rect, option.palette.highlight());
-    const ReferenceRow& row = m_model.row(index.row());
+    const auto& rows = static_cast<const ReferenceListModel&>(*index.model());
+    const ReferenceRow& row = rows.row(index.row());
     const QString& text = row.texts[index.column()];
     if (text.isEmpty())
         return;
 
-    const Field field = m_model.fieldOf(index.column());
+    const Field field = rows.fieldOf(index.column());
     if (IsTextColumn(field)) {
         painter->setFont(fontOf(row, option.font));
         paintText(*painter, option, text, field);
@@ -133,9 +133,10 @@ bool ReferenceCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view
 {
     if (event->type() != QEvent::ToolTip || !index.isValid())
         return false;
-    const ReferenceRow& row = m_model.row(index.row());
+    const auto& rows = static_cast<const ReferenceListModel&>(*index.model());
+    const ReferenceRow& row = rows.row(index.row());
     const QString& text = row.texts[index.column()];
-    const Field field = m_model.fieldOf(index.column());
+    const Field field = rows.fieldOf(index.column());
     QString tip;
     if (field == Field::ReadStatus && m_editable && row.isReadable)
         tip = qLocalString(row.isRead ? "Mark as Unread" : "Mark as Read");

@@ -4,13 +4,12 @@
 
 #include <QStyledItemDelegate>
 
-class ReferenceListModel;
 struct ReferenceRow;
 
 // Draws the cells of the reference list: texts with the search terms marked, icons and stars.
 class ReferenceCellDelegate : public QStyledItemDelegate {
 public:
-    explicit ReferenceCellDelegate(const ReferenceListModel& model);
+    ReferenceCellDelegate();
 
     // Whether a click can change read status and rating.
     void setEditable(bool editable) { m_editable = editable; }
@@ -27,7 +26,6 @@ private:
                    Field field) const;
     const QIcon& iconOf(const ReferenceRow& row, Field field) const;
 
-    const ReferenceListModel& m_model;
     QIcon m_read, m_unread, m_attachment, m_figure;
     bool m_editable = false;
     QStringList m_searchTerms;

@@ -215,7 +215,7 @@ void ReferenceList::show(RecordList records, RecordSelection selection, const Re
         const int firstSelectedRow = viewed ? m_view.selectedRanges().front().first : -1;
         const bool sameRows = std::ranges::equal(records->GetRecordIDs(), shown()->GetRecordIDs());
         if (!sameRows)
-            m_view.rows().show(std::move(records));
+            m_view.showList(std::move(records));
 
         std::vector<int> rows = wanted ? rowsOf(*wanted) : std::vector<int>();
         const int lastRow = shown()->GetCount() - 1;
@@ -245,10 +245,12 @@ std::vector<int> ReferenceList::rowsOf(const IRecordList& records) const
         std::iota(rows.begin(), rows.end(), 0);
         return rows;
     }
-    for (const RecordId& id : records.GetRecordIDs()) {
-        if (const std::optional<int> row = shown()->IndexOf(id))
-            rows.push_back(*row);
-    }
+    // Many that the list no longer holds, as the selection of those just deleted, are told apart at once
+    // rather than each looked for.
+    const RecordList held = records.Intersection(*shown());
+    rows.reserve(held->GetCount());
+    for (const RecordId& id : held->GetRecordIDs())
+        rows.push_back(*shown()->IndexOf(id));
     return rows;
 }
 

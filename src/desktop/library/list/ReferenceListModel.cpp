@@ -12,14 +12,10 @@ constexpr std::size_t kMaxPages = 64;
 
 } // namespace
 
-ReferenceListModel::ReferenceListModel() : m_records(GetDatabaseService()->CreateRecordList()) {}
-
-void ReferenceListModel::show(RecordList records)
+ReferenceListModel::ReferenceListModel(RecordList records, ColumnLayout layout)
+    : m_records(records ? std::move(records) : GetDatabaseService()->CreateRecordList()),
+      m_layout(std::move(layout))
 {
-    beginResetModel();
-    m_records = std::move(records);
-    m_pages.clear();
-    endResetModel();
 }
 
 void ReferenceListModel::setColumns(const ColumnLayout& layout)

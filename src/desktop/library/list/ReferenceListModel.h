@@ -10,15 +10,14 @@
 
 // The rows of the reference list. Holds record ids only; cell texts are fetched a page at a time, so opening
 // a large library costs no more than a small one. Each slot of the column layout is a column, the empty ones
-// too.
+// too. A model shows one list for its life: the view takes a new one for another list.
 class ReferenceListModel : public QAbstractTableModel {
 public:
     using RecordList = CBasePtr<OVServices::IRecordList>;
 
-    ReferenceListModel();
+    // None when null. The list must not change while it is shown.
+    explicit ReferenceListModel(RecordList records = {}, ColumnLayout layout = {});
 
-    // The list must not change while it is shown.
-    void show(RecordList records);
     const RecordList& records() const { return m_records; }
 
     void setColumns(const ColumnLayout& layout);
