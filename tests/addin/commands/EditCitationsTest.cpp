@@ -2,6 +2,7 @@
 #include "support/addin/AddinTest.h"
 
 #include <QHeaderView>
+#include <QTest>
 #include <QTreeWidget>
 
 using testing::ElementsAre;
@@ -97,6 +98,36 @@ TEST_F(EditCitationsTest, EditsStayWithTheirFieldsAfterAToolHasAppliedSome)
     });
     run("QMEditCitations");
     EXPECT_THAT(cited(), ElementsAre(L"#1#3", L"#2@7"));
+}
+
+// A heading is no citation to edit: a click on it keeps the one selected, and the keys pass over it.
+TEST_F(EditCitationsTest, AHeadingIsNeverSelected)
+{
+    dialogs.answer([](Dialog dialog) {
+        QTreeWidget& outline = dialog.find<QTreeWidget>();
+        const auto expectSelected = [&](QTreeWidgetItem* item) {
+            EXPECT_EQ(outline.selectedItems(), QList{item});
+        };
+        QTreeWidgetItem* const smith = outline.topLevelItem(0)->child(0);
+        QTreeWidgetItem* const jones = outline.topLevelItem(0)->child(1);
+        QTreeWidgetItem* const brown = outline.topLevelItem(1)->child(0);
+        select(dialog, 1, 0);
+        for (const int heading : {0, 1}) {
+            QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
+                              outline.visualItemRect(outline.topLevelItem(heading)).center());
+            expectSelected(brown);
+        }
+        outline.setCurrentItem(brown);
+        QTest::keyClick(&outline, Qt::Key_Up);
+        expectSelected(jones);
+        QTest::keyClick(&outline, Qt::Key_Down);
+        expectSelected(brown);
+        QTest::keyClick(&outline, Qt::Key_Home);
+        expectSelected(smith);
+        QTest::keyClick(&outline, Qt::Key_Up);
+        expectSelected(smith);
+    });
+    run("QMEditCitations");
 }
 
 TEST_F(EditCitationsTest, TheContextMenuChangesASingleCitation)

@@ -117,6 +117,27 @@ void CitationOutline::refreshDisplayText(int entry)
     m_items.at(entry)->setText(kCitation, ToQString(WT::MakeUnformatted(m_citations[entry].citation)));
 }
 
+bool CitationOutline::isHeading(const QModelIndex& index) const
+{
+    return index.isValid() && GetCitationID(itemFromIndex(index)) == kNone;
+}
+
+QItemSelectionModel::SelectionFlags CitationOutline::selectionCommand(const QModelIndex& index,
+                                                                      const QEvent* event) const
+{
+    return isHeading(index) ? QItemSelectionModel::NoUpdate : QTreeWidget::selectionCommand(index, event);
+}
+
+QModelIndex CitationOutline::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const bool upwards = action == MoveUp || action == MovePageUp;
+    QModelIndex next = QTreeWidget::moveCursor(action, modifiers);
+    while (isHeading(next))
+        next = upwards ? indexAbove(next) : indexBelow(next);
+    // Above the first heading there is nothing to go to.
+    return next.isValid() ? next : currentIndex();
+}
+
 int CitationOutline::GetCitationID(const QTreeWidgetItem* item) const
 {
     const QVariant entry = item ? item->data(kCitation, kEntryRole) : QVariant();

@@ -22,7 +22,15 @@ public:
     bool isOutlined() const;
     bool isSortedAscending() const;
 
+protected:
+    // A heading can't be selected: a click on one leaves the selection as it was, and the arrow keys pass
+    // over it.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
 private:
+    bool isHeading(const QModelIndex& index) const;
     std::vector<int> sortedEntries() const;
     QTreeWidgetItem* addHeading(int entry);
 
