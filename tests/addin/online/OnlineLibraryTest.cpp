@@ -1,4 +1,5 @@
 #include "addin/commands/background/ScanTasks.h"
+#include "addin/dialogs/records/RecordListPane.h"
 #include "addin/link/InkwAEHandler.h"
 #include "addin/online/QMWebRecordSet.h"
 #include "addin/online/QMWebServer.h"
@@ -403,6 +404,26 @@ TEST_F(SharedGroupsTest, FindCitationsSearchesTheSharedGroupsOfTheOnlineAccountB
     });
     run("QMFindCitations");
     EXPECT_FALSE(model()->GetCitations().back()->GetData().back().SharedGroups);
+}
+
+// The citations say where the references shown were found, whatever the search type has been switched to
+// since: with the field empty, no search runs, and a search that finds nothing leaves the result shown.
+TEST_F(SharedGroupsTest, ACitationSaysWhereTheReferencesShownWereFound)
+{
+    write(L"A swallow.");
+    dialogs.answer([](Dialog dialog) {
+        dialog.find<QComboBox>().setCurrentIndex(1);
+        dialog.search("swallows");
+        dialog.find<RecordListPane>().searchField()->clear();
+        dialog.find<QComboBox>().setCurrentIndex(0);
+        dialog.search("nothing such");
+        EXPECT_THAT(dialog.labels(), HasSubstr("1 item in list"));
+        dialog.press("Insert");
+    });
+    run("QMFindCitations");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"No matching references were found."));
+    ASSERT_THAT(model()->GetCitations(), SizeIs(1));
+    EXPECT_TRUE(model()->GetCitations()[0]->GetData().at(0).SharedGroups);
 }
 
 TEST_F(OnlineLibraryTest, TheDocumentsRecordsGoToTheOnlineLibraryAndARefusalIsTold)

@@ -61,11 +61,8 @@ void CCitationSearchDlg::addSearchType()
 
 CBasePtr<WT::IRecordSet> CCitationSearchDlg::searchRecords(const WT::SearchSpec& spec, WT::IMDLSink* sink)
 {
-    CBasePtr<WT::IRecordSet> found =
-        m_searchSharedGroups ? SearchOnlineSharedGroups(spec, sink) : CSearchDlg::searchRecords(spec, sink);
-    if (found)
-        m_lastSearchShared = m_searchSharedGroups;
-    return found;
+    return m_searchSharedGroups ? SearchOnlineSharedGroups(spec, sink)
+                                : CSearchDlg::searchRecords(spec, sink);
 }
 
 CCitationSearchDlg::CCitationSearchDlg(const Traits& traits, int citationsInGroup)

@@ -26,6 +26,7 @@ private:
     void addInsertVariants();
     CBasePtr<WT::IRecordSet> searchRecords(const WT::SearchSpec& spec, WT::IMDLSink* sink) override;
     bool searchesOnline() const override { return m_searchSharedGroups || CSearchDlg::searchesOnline(); }
+    void resultShown() override { m_lastSearchShared = m_searchSharedGroups; }
     void showDetail(WT::IRecordSet* records, std::optional<WT::RecordID> id) override;
     bool SaveDialogData() override;
 

@@ -89,6 +89,7 @@ void CSearchDlg::DoSearch(const std::wstring& query, ReportNoMatch reportNoMatch
             RefuseCommand(LoadString(Text::NoMatch));
         m_query = query;
         m_pane->DisplayRecordSet(found, query);
+        resultShown();
         m_recentSearches.Add(query);
         m_recentSearches.WriteList();
     });

@@ -31,6 +31,8 @@ protected:
     virtual CBasePtr<WT::IRecordSet> searchRecords(const WT::SearchSpec& spec, WT::IMDLSink* sink);
     // Searches again for what the field holds.
     void searchAgain();
+    // A search's result has taken the place of the one shown; one that found nothing for the user leaves it.
+    virtual void resultShown() {}
     // Whether the search goes to the online library: the search of the last time is then shown from the
     // cache, and a change of the desktop application's libraries doesn't search again.
     virtual bool searchesOnline() const;
