@@ -1,6 +1,7 @@
 #include "support/Bench.h"
 
 #include "foundation/text/TextPieces.h"
+#include "support/BenchDialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -54,6 +55,7 @@ Bench::Bench() : m_home(QDir::tempPath() + "/qm-bench-XXXXXX")
     qputenv("XDG_RUNTIME_DIR", m_home.filePath("run").toUtf8());
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchDialogs::Watch(std::chrono::seconds(30));
 
     double load = 0;
     getloadavg(&load, 1);
@@ -83,6 +85,11 @@ void Bench::timeMedian(std::string_view name, std::int64_t size, double targetMs
     const double measured = MedianMillisecondsOf(runs, action);
     report(name, size, measured, targetMs, "ms",
            bareSqlite ? std::optional(MedianMillisecondsOf(runs, bareSqlite)) : std::nullopt);
+}
+
+int Bench::exitCode() const
+{
+    return m_missed || BenchDialogs::AnyUnanswered() ? 1 : 0;
 }
 
 void Bench::report(std::string_view name, std::int64_t size, double measured, double target,

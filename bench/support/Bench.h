@@ -7,10 +7,11 @@
 #include <functional>
 
 // One run of a benchmark. Make it first in main: it gives the program a home of its own, off screen, so that
-// the user's settings neither count nor change. Each figure is printed as a row: name, size, measured,
-// target, and for some the time that SQLite alone takes for the same work. When QM_BENCH_TABLE names a file,
-// the rows are added to it too, for scripts/bench to print one table of all benchmarks. A name that begins
-// with spaces is a figure of the row above it, whose name the table puts before its own.
+// the user's settings neither count nor change, and fails it on a dialog that nobody answers (BenchDialogs).
+// Each figure is printed as a row: name, size, measured, target, and for some the time that SQLite alone
+// takes for the same work. When QM_BENCH_TABLE names a file, the rows are added to it too, for scripts/bench
+// to print one table of all benchmarks. A name that begins with spaces is a figure of the row above it, whose
+// name the table puts before its own.
 //
 //     Bench bench;
 //     bench.time("sort by title", Bench::references(), 300, [&] { ... });
@@ -35,8 +36,8 @@ public:
     void report(std::string_view name, std::int64_t size, double measured, double target,
                 std::string_view unit, std::optional<double> bareSqliteMs = {});
 
-    // For main: 1 when a figure has missed its target.
-    int exitCode() const { return m_missed ? 1 : 0; }
+    // For main: 1 when a figure has missed its target, or a dialog was left unanswered.
+    int exitCode() const;
 
 private:
     QTemporaryDir m_home;
