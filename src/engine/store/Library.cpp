@@ -38,6 +38,8 @@ namespace Engine {
 namespace {
 
 constexpr std::chrono::seconds kCheckpointPause{1};
+// The longest that a change waits for the checkpoint to let go of the file.
+constexpr std::chrono::seconds kOwnCheckpointWait{60};
 // A log that passes this is put into the file without a pause, and at once after the commit that passed it.
 constexpr qint64 kLogWithoutPause = 64 << 20;
 // Between changes, a checkpoint for every few megabytes: each waits for the disk three times.
@@ -184,8 +186,13 @@ void Library::open(OpenOptions options)
         Require(options.rebuildDataFolder, Status::DataFolderMissing);
         Require(m_readOnly || CDir::create(m_dataFolder.path()), Status::CannotCreateDataFolder);
     }
-    if (!m_readOnly)
+    if (!m_readOnly) {
         file().prepareForWriting();
+        // No other program writes the file meanwhile (FileLock), but the checkpoint may hold it as it starts
+        // the log again, until the disk has the log's new header: seconds where other work keeps the disk
+        // busy. A change, an import's among them, waits for it rather than failing as busy.
+        file().sql().waitLongerWhile([this] { return isCheckpointing(); }, kOwnCheckpointWait);
+    }
 
     if (Rows row = sql().query("SELECT id, change_count FROM library"); row.next()) {
         m_id = row.text(0);

@@ -23,6 +23,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -248,6 +250,34 @@ TEST(LibraryFiles, TheFileAloneHasEverythingOnceTheEngineHasBeenIdle)
     EXPECT_EQ(GroupOf(*opened, group)->GetCount(), 2);
     EXPECT_EQ(opened->GetLibraryID(), library->GetLibraryID());
     EXPECT_NE(opened->GetKey(), library->GetKey());
+}
+
+// The library's checkpoint holds the file as it starts the log again, until the disk has the log's new
+// header, which on a busy disk takes seconds: longer than a lock that another program holds is waited for.
+TEST(LibraryFiles, AnImportWaitsForTheLibrarysOwnCheckpointThatHoldsTheFileForSeconds)
+{
+    TestLibrary library;
+    AddNumbered(library, 2);
+    std::optional<HeldPool> pool(*QThreadPool::globalInstance());
+    const auto idle = GetIdleService();
+    while (idle->OnIdle())
+        continue;
+    ASSERT_TRUE(Engine::Library::Of(*library).isCheckpointing());
+    // Its write, held for longer than other holders are waited for.
+    std::promise<void> held;
+    std::thread checkpoint([&, path = library.path()] {
+        Engine::Connection sql(path, Engine::Connection::Mode::ReadWrite);
+        sql.execute("BEGIN IMMEDIATE");
+        held.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        sql.execute("COMMIT");
+    });
+    held.get_future().wait();
+    EXPECT_NO_THROW(AddNumbered(library, 3));
+    checkpoint.join();
+    pool.reset();
+    FinishEngineIdleWork();
+    EXPECT_EQ(library->GetRecordCount(), 5);
 }
 
 TEST(LibraryFiles, AWindowsLayoutIsStoredWithoutWaitingForTheDiskAndIsInTheFileOnceTheLibraryCloses)

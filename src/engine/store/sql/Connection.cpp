@@ -7,13 +7,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace Engine {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 2000;
+constexpr std::chrono::milliseconds kLockWait{2000};
 
 // SQLite tells a full disk apart only where it writes a page of the file or the log: growing the log's index,
 // flushing, or anything else that the disk refuses is an error of input or output, whose cause it keeps.
@@ -142,7 +143,7 @@ Connection::Connection(const CPath& file, Mode mode)
         sqlite3_close(m_handle);
         Fail(status);
     }
-    sqlite3_busy_timeout(m_handle, kBusyTimeoutMs);
+    sqlite3_busy_timeout(m_handle, static_cast<int>(kLockWait.count()));
     // A library may come from anybody: nothing that its schema holds is to run.
     sqlite3_db_config(m_handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(m_handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
@@ -169,6 +170,26 @@ std::int64_t Connection::lastInsertedRow() const
 bool Connection::inTransaction() const
 {
     return !sqlite3_get_autocommit(m_handle);
+}
+
+void Connection::waitLongerWhile(std::function<bool()> ownWork, std::chrono::milliseconds longest)
+{
+    m_ownWork = std::move(ownWork);
+    m_longestWait = longest;
+    sqlite3_busy_handler(m_handle, &Connection::onBusy, this);
+}
+
+int Connection::onBusy(void* connection, int attempt)
+{
+    auto& self = *static_cast<Connection*>(connection);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        self.m_busySince = now;
+    const auto waited = now - self.m_busySince;
+    if (waited >= self.m_longestWait || (waited >= kLockWait && !self.m_ownWork()))
+        return 0;
+    sqlite3_sleep(std::min(attempt + 1, 20)); // Milliseconds, as SQLite's own wait takes them.
+    return 1;
 }
 
 // It replaces SQLite's own checkpoints, which are off.

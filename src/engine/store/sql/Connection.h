@@ -3,7 +3,9 @@
 #include "engine/store/sql/TextPairs.h"
 #include "foundation/files/CPath.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -120,6 +122,9 @@ public:
 
     std::int64_t lastInsertedRow() const;
     bool inTransaction() const;
+    // A statement that finds the file locked by another connection waits for it 2 s at most, and for as long
+    // as `ownWork` says that the holder is this program's own work, which ends by itself, up to `longest`.
+    void waitLongerWhile(std::function<bool()> ownWork, std::chrono::milliseconds longest);
     // From now on, counts the pages of the log as each of this connection's commits leaves it.
     void countLogPages();
     // As the last commit left it, or as forgotten since.
@@ -135,8 +140,13 @@ private:
     sqlite3_stmt* prepare(const char* sql);
     int changedRows() const;
 
+    static int onBusy(void* connection, int attempt);
+
     sqlite3* m_handle = nullptr;
     int m_logPages = 0;
+    std::function<bool()> m_ownWork;
+    std::chrono::milliseconds m_longestWait{};
+    std::chrono::steady_clock::time_point m_busySince;
     std::unordered_map<const char*, sqlite3_stmt*> m_idleStatements;
 };
 
