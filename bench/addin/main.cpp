@@ -13,6 +13,7 @@
 #include "addin/commands/format/FormatRequests.h"
 #include "addin/dialogs/search/CCitationSearchDlg.h"
 #include "addin/document/Fields.h"
+#include "addin/link/CAEDispatchDriver.h"
 #include "addin/link/DesktopApplication.h"
 #include "addin/link/WTServer.h"
 #include "addin/online/QMWebServer.h"
@@ -31,6 +32,7 @@
 #include "writer/window/StoryView.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -44,6 +46,23 @@ const int kRecords = Bench::references();
 constexpr int kCitations = 1'000;
 constexpr int kCitationsInParagraph = 5;
 constexpr int kRecordsApart = 97;
+
+// Until the application has opened the library and answers. Opening a million references on a busy machine
+// can take longer than a call waits for its answer, which then fails as "not responding": it is asked again.
+void waitUntilServing(WT::IServer& server)
+{
+    const QDeadlineTimer deadline(std::chrono::minutes(10));
+    for (std::string failed;; QThread::msleep(100)) {
+        try {
+            if (IsServerRunning() && server.CanService() && !server.GetLibList().empty())
+                return;
+        } catch (const COleDispatchException& failure) {
+            failed = failure.what();
+        }
+        if (deadline.hasExpired())
+            throw std::runtime_error("The application did not come to serve its library. " + failed);
+    }
+}
 
 WT::Citation citationOf(WT::IServer& server, int recordNumber)
 {
@@ -425,8 +444,7 @@ int main(int argc, char** argv)
     QProcess desktop;
     desktop.start(GetAppURL(), {library.qstring()});
     const CBasePtr<WT::IServer> server = CreateServer_QM();
-    while (!IsServerRunning() || !server->CanService() || server->GetLibList().empty())
-        QThread::msleep(100);
+    waitUntilServing(*server);
 
     const auto processor = CreateInstance<Writer::WordProcessor>();
     const std::string_view alone = argc > 1 ? argv[1] : "";
