@@ -40,6 +40,15 @@ std::string SoapStatusText(int code, std::string_view reason)
     case kMime:
     case kMime + 1:
     case kMimeEnd: text = "The attachment of the server's reply is broken."; break;
+    // A call carries the user's password or token, which goes to no address but the one the user set.
+    case 301:
+    case 302:
+    case 303:
+    case 307:
+    case 308:
+        text = "The server sent the request on to another address, which Quillmark does not follow: the "
+               "server's address may have changed.";
+        break;
     case QMWebAddresses::kRefusedAddress:
         text = "Quillmark sends nothing to another computer over a connection that others could read: the "
                "server's address must begin with \u201chttps://\u201d.";

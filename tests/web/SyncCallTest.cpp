@@ -635,20 +635,26 @@ TEST(SyncSignInTest, APasswordGoesToNoOtherComputerOverPlainHttp)
 
 TEST(SyncReplyTest, AReplyThatCantBeReadIsToldInWords)
 {
-    QByteArray body;
-    LoopbackHttpServer server([&](const LoopbackHttpServer::Request&) -> LoopbackHttpServer::Reply {
-        return {body, "200 OK\r\nContent-Type: text/xml; charset=utf-8"};
-    });
+    QByteArray body, status;
+    LoopbackHttpServer server(
+        [&](const LoopbackHttpServer::Request&) -> LoopbackHttpServer::Reply { return {body, status}; });
+    const QByteArray xml = "200 OK\r\nContent-Type: text/xml; charset=utf-8";
     const struct {
+        QByteArray status;
         QByteArray body;
         const char* words;
     } cases[] = {
-        {"<?xml version=\"1.0\"?><response><fn rc=\"OK\">" + QByteArray("<map><list>").repeated(40) +
+        {xml,
+         "<?xml version=\"1.0\"?><response><fn rc=\"OK\">" + QByteArray("<map><list>").repeated(40) +
              QByteArray("</list></map>").repeated(40) + "</fn></response>",
          "nests its parts deeper"},
-        {"{\"not\": \"xml\"}", "is not the XML"},
+        {xml, "{\"not\": \"xml\"}", "is not the XML"},
+        // The request, with the user's token, goes nowhere else.
+        {"307 Temporary Redirect\r\nLocation: http://127.0.0.2:9/qmwservices/xrpc", "",
+         "sent the request on to another address"},
     };
     for (const auto& each : cases) {
+        status = each.status;
         body = each.body;
         try {
             Call(Operation::GetSyncState, Bag(server.address("/qmwservices/xrpc")));
