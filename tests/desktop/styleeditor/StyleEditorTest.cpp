@@ -474,6 +474,15 @@ TEST_F(StyleEditor, EachPageChangesWhatTheFormatterPrints)
         {"citation names", 9,
          [](auto& window) { choose(control<QComboBox>(window, "Capitalization:"), "ALL CAPITALS"); },
          "(ALVAREZ & CHEN, 2019", "(Alvarez & Chen, 2019"},
+        {"first authors' initials", 9,
+         [](auto& window) {
+             click(window, "Surnames only, but initials for first authors who share a surname");
+         },
+         "(M. T. Alvarez and W. Chen 2019; E. Lindqvist 2015)", "(Alvarez and Chen 2019; Lindqvist 2015)",
+         "Author-Date"},
+        {"name order", 18,
+         [](auto& window) { choose(control<QComboBox>(window, "First name in the list:"), "Jane Smith"); },
+         "M. T. Alvarez, & Chen, W. (2019)", "Alvarez, M. T., & Chen, W. (2019)"},
         {"citation order", 11, [](auto& window) { click(window, "Year + Author"); },
          "(Lindqvist, 2015; Alvarez & Chen, 2019)", "(Alvarez & Chen, 2019; Lindqvist, 2015)"},
         {"editor lists", 19,
