@@ -2,10 +2,13 @@
 
 #include "foundation/image/COVImage.h"
 
+#include <QCryptographicHash>
 #include <QFileIconProvider>
 #include <QFrame>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QStyle>
+#include <QUrl>
 
 namespace {
 
@@ -13,17 +16,36 @@ constexpr int kHelpId = 5020;
 constexpr int kIconSide = 512;
 constexpr int kLeastHeight = 80;
 
-// The icon of its kind for a file that is no picture.
-QPixmap figureImageForPathname(const std::wstring& path)
+// The largest of the thumbnails that the desktop's file managers keep of the file, by the freedesktop.org
+// convention: named by the hash of its address, and only one that was made of the file as it is now.
+QPixmap thumbnailImageForPathname(const QString& path)
+{
+    const QFileInfo file(path);
+    const QByteArray address = QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded();
+    const QString name = QCryptographicHash::hash(address, QCryptographicHash::Md5).toHex() + ".png";
+    const QString store =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/thumbnails/";
+    for (const char* size : {"xx-large", "x-large", "large", "normal"}) {
+        const QImage thumbnail(store + size + "/" + name);
+        if (!thumbnail.isNull() &&
+            thumbnail.text("Thumb::MTime").toLongLong() == file.lastModified().toSecsSinceEpoch())
+            return QPixmap::fromImage(thumbnail);
+    }
+    return {};
+}
+
+} // namespace
+
+QPixmap FigureImageForPathname(const std::wstring& path)
 {
     if (path.empty())
         return {};
     if (Orvane::COVImage picture; picture.load(path))
         return QPixmap::fromImage(picture.image());
+    if (QPixmap thumbnail = thumbnailImageForPathname(ToQString(path)); !thumbnail.isNull())
+        return thumbnail;
     return QFileIconProvider().icon(QFileInfo(ToQString(path))).pixmap(kIconSide);
 }
-
-} // namespace
 
 // A picture, scaled down if it doesn't fit.
 class FigureView : public QFrame {
@@ -67,7 +89,7 @@ CFigureSearchDlg::CFigureSearchDlg(FigureView* view)
 
 void CFigureSearchDlg::showDetail(WT::IRecordSet* records, std::optional<WT::RecordID> id)
 {
-    m_view->setImage(id ? figureImageForPathname(records->GetFigure(*id).Image) : QPixmap());
+    m_view->setImage(id ? FigureImageForPathname(records->GetFigure(*id).Image) : QPixmap());
 }
 
 bool CFigureSearchDlg::SaveDialogData()
