@@ -119,6 +119,19 @@ TEST_F(OnlinePagesTest, TheSelectionLeadsToTheCitationIndexAndAGroupToSuggestedJ
                                                                testing::Not(HasSubstr(L"token")))));
 }
 
+TEST_F(OnlinePagesTest, ARefusedSignInIsToldAndOpensNothing)
+{
+    LoopbackJournalMatching service;
+    ASSERT_TRUE(
+        Quillmark::SyncHelper::StoreAccount(Common::UTF8ToWide(LoopbackJournalMatching::kUser), L"wrong"));
+    focusGroups(*m_library);
+    alerts.answer(L"OK");
+    EXPECT_TRUE(run("groups.venuefit", m_library->window()));
+    EXPECT_THAT(service.takeRequests(), ElementsAre(StartsWith("UserStore.authenticate")));
+    EXPECT_THAT(launches.takeLaunches(), IsEmpty());
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"The e-mail address or password is wrong."));
+}
+
 TEST_F(OnlinePagesTest, AReferenceWindowInFrontLinksItsOwnRecordAndAReportOfNothingIsTold)
 {
     m_library->editReferences(ListOf({m_ids[0]}));
