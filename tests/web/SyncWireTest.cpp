@@ -80,6 +80,7 @@ TEST(SyncWireTest, ARequestIsOneLineOfUnprefixedElementsAfterTheDeclaration)
     call.list_ = soap_new_list(wire.context());
     call.list_->val_ = soap_new_std__listTemplateOfval(wire.context());
     _add_value("guid", L"a&b<c\"d", *call.list_->val_);
+    _add_value("", L"unnamed", *call.list_->val_);
     message.fn_->push_back(call);
     const std::string written = wire.write(message);
 
@@ -92,11 +93,15 @@ TEST(SyncWireTest, ARequestIsOneLineOfUnprefixedElementsAfterTheDeclaration)
         if (strict.readNext() == QXmlStreamReader::StartElement)
             elements.push_back(strict.name().toString() + "|" + strict.namespaceUri().toString());
     EXPECT_FALSE(strict.hasError()) << strict.errorString().toStdString();
-    EXPECT_EQ(elements, (std::vector<QString>{"request|", "fn|", "list|", "val|"}));
+    EXPECT_EQ(elements, (std::vector<QString>{"request|", "fn|", "list|", "val|", "val|"}));
     EXPECT_THAT(written, HasSubstr("src=\"app.id=test\""));
-    EXPECT_THAT(written,
-                HasSubstr("<fn name=\"ReferenceStore.expungeGroup\"><list name=\"\"><val name=\"guid\">"
-                          "a&amp;b&lt;c\"d</val></list></fn></request>"));
+    EXPECT_THAT(written, HasSubstr("<fn name=\"ReferenceStore.expungeGroup\"><list><val name=\"guid\">"
+                                   "a&amp;b&lt;c\"d</val><val>unnamed</val></list></fn></request>"));
+    // A name or source that is empty is left out, not written empty.
+    EXPECT_THAT(written, testing::Not(HasSubstr("=\"\"")));
+    request nothing;
+    EXPECT_THAT(wire.write(nothing), testing::EndsWith("\"></request>"));
+    EXPECT_THAT(wire.write(nothing), testing::Not(HasSubstr("src=")));
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1);
     EXPECT_THAT(written, testing::Not(HasSubstr("/>")));
 
