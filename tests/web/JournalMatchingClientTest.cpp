@@ -1,0 +1,127 @@
+#include "support/web/LoopbackHttpServer.h"
+#include "web/SitePrefs.h"
+#include "web/sync/SyncTransport.h"
+#include "web/venuefit/Venuefit.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using testing::HasSubstr;
+
+CBasePtr<Transfer::ITransferDetails> Bag(const std::string& address)
+{
+    CBasePtr<Transfer::ITransferDetails> bag;
+    Venuefit::VFHelper::init_settings(bag);
+    bag->SetInfo(Transfer::akServiceURL, address.c_str());
+    bag->SetInfo(Transfer::akJSONServer, address.c_str());
+    return bag;
+}
+
+// The code that the call threw, 0 when it threw none.
+int CodeOf(const std::function<void()>& call)
+{
+    try {
+        call();
+        return 0;
+    } catch (int code) {
+        return code;
+    }
+}
+
+std::string Info(const CBasePtr<Transfer::ITransferDetails>& bag, const char* key)
+{
+    std::string text;
+    bag->GetInfo(key, text);
+    return text;
+}
+
+TEST(JournalMatchingClient, RequestsAreWrittenInTheServicesOrder)
+{
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Reply{R"({"api":[{"rval":{"authenticationToken":"t1"}}]})"};
+    });
+    auto bag = Bag(server.address("/json?clientid=c"));
+    bag->SetInfo(Transfer::akUser, "me@example.invalid");
+    bag->SetInfo(Transfer::akPassword, "secret \"word\"");
+    Venuefit::Authenticate(bag, nullptr);
+    EXPECT_EQ(Info(bag, Transfer::akAuthToken), "t1");
+
+    std::string id;
+    QMWebSync::_get_appID(id);
+    const std::string key = CSitePrefs::Utf8Setting(CSitePrefs::kDevKey),
+                      secret = CSitePrefs::Utf8Setting(CSitePrefs::kSecret);
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_THAT(server.requests[0].head, HasSubstr("application/json; charset=utf-8"));
+    EXPECT_EQ(server.requests[0].body.toStdString(),
+              R"({"ver":"1.0","src":{"app.id":")" +
+                  QJsonDocument(QJsonArray{QString::fromStdString(id.substr(7))})
+                      .toJson(QJsonDocument::Compact)
+                      .mid(2)
+                      .chopped(2)
+                      .toStdString() +
+                  R"("},"api":[{"name":"UserStore.authenticate","args":{"p1":"me@example.invalid",)"
+                  R"("p2":"secret \"word\"","p3":")" +
+                  key + R"(","p4":")" + secret + R"("}}]})");
+
+    // A citation carries only what its record has; its authors in their order.
+    const std::vector<Venuefit::Citation> citations = {
+        {L"<record><titles><title>Tides</title><secondary-title>Ocean</secondary-title></titles>"
+         L"<contributors><authors><author>Ames</author><author>Bell</author><author>Cole</author>"
+         L"</authors></contributors></record>"},
+        {L"<record><accession-num>A7</accession-num><dates><year>1999</year></dates></record>"}};
+    bag->SetInfo(Transfer::kCitations, &citations);
+    bag->SetInfo(Transfer::akRequestID, "r1");
+    Venuefit::AddCitations(bag, nullptr);
+    ASSERT_EQ(server.requests.size(), 2u);
+    EXPECT_THAT(server.requests[1].body.toStdString(),
+                HasSubstr(R"({"name":"Venuefit.addCitations","args":{"p1":"r1","p2":[)"
+                          R"({"journal":"Ocean","title":"Tides","authors":["Ames","Bell","Cole"]},)"
+                          R"({"accession":"A7","year":"1999"}]}})"));
+
+    // Nothing to send is no call.
+    const std::vector<Venuefit::Citation> none;
+    bag->SetInfo(Transfer::kCitations, &none);
+    Venuefit::AddCitations(bag, nullptr);
+    EXPECT_EQ(server.requests.size(), 2u);
+}
+
+// What an answer means: an error only with both its code and its message, at the top or in the first
+// result; the service's refusal of the account; a page that isn't the service's.
+TEST(JournalMatchingClient, AnswersAreReadByTheirErrorCodeAndMessage)
+{
+    struct Case {
+        QByteArray status, body;
+        int code;
+        const char* id;      // The request id taken, on success.
+        const char* message; // Part of the message for the user, on failure.
+        const char* fault;
+    } const cases[] = {
+        {"200 OK", R"({"errc":"null","errm":"ignored","api":[{"rval":"r7"}]})", 0, "r7", "", ""},
+        {"200 OK", R"({"errc":"Server.Busy","errm":"","api":[{"rval":17}]})", 0, "17", "", ""},
+        {"200 OK", R"({"errc":7,"api":[{"errc":"Server.Request.unknown","errm":"No such request."}]})",
+         Venuefit::kOther, "", "No such request.", "Server.Request.unknown"},
+        {"200 OK", R"({"errc":"Server.AuthenticationToken.invalidUserCredentials","errm":"Wrong password."})",
+         Venuefit::kInvalidCredentials, "", "Wrong password.",
+         "Server.AuthenticationToken.invalidUserCredentials"},
+        {"404 Not Found", "{}", Venuefit::kOther, "", "(404)", ""},
+        {"200 OK", "<html>Sign in to this network</html>", Venuefit::kUnavailable, "",
+         "The online service is unavailable.", ""},
+    };
+    for (const Case& each : cases) {
+        LoopbackHttpServer server([&](const LoopbackHttpServer::Request&) {
+            return LoopbackHttpServer::Reply{each.body, each.status};
+        });
+        auto bag = Bag(server.address("/json"));
+        EXPECT_EQ(CodeOf([&] { Venuefit::GetRequestID(bag, nullptr); }), each.code) << each.body.data();
+        EXPECT_EQ(Info(bag, Transfer::akRequestID), each.id) << each.body.data();
+        EXPECT_THAT(Info(bag, Transfer::akMessage), HasSubstr(each.message)) << each.body.data();
+        EXPECT_EQ(Info(bag, Transfer::akErrorCode), each.fault) << each.body.data();
+    }
+}
+
+} // namespace
