@@ -13,6 +13,7 @@
 #include <stdsoap2.h>
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 
 #include <netinet/in.h>
@@ -101,6 +102,7 @@ SoapConnection::SoapConnection(const std::string& address) : m_soap(soap_new1(SO
     if (m_logs) {
         MakeLogFolder();
         m_soap->fpreparesend = LogSent;
+        m_soap->fignore = LogSkipped;
     }
 
     std::string user, password;
@@ -139,6 +141,7 @@ void SoapConnection::beginCall()
     m_cancelled = false;
     m_sent.clear();
     m_received.clear();
+    m_skipped.clear();
     m_sentLeftOut = m_receivedLeftOut = 0;
     m_replyBytes = 0;
     m_replyLimit = kLongestReply;
@@ -153,8 +156,11 @@ void SoapConnection::endCall()
         return;
     Append(LogFolder() + "/SENT.log", m_sent, m_sentLeftOut);
     Append(LogFolder() + "/RECV.log", m_received, m_receivedLeftOut);
+    if (!m_skipped.empty())
+        Append(LogFolder() + "/TEST.log", m_skipped, 0);
     m_sent.clear();
     m_received.clear();
+    m_skipped.clear();
 }
 
 void SoapConnection::authorize(const std::string& user, const std::string& password)
@@ -280,6 +286,23 @@ int SoapConnection::LogSent(soap* context, const char* bytes, size_t count)
 {
     SoapConnection& connection = Of(context);
     Keep(connection.m_sent, connection.m_sentLeftOut, bytes, count);
+    return SOAP_OK;
+}
+
+// An element of a reply that the reader has no place for is skipped with its content, and traced. A header
+// that must be understood still fails the read, as it does without the trace.
+int SoapConnection::LogSkipped(soap* context, const char* tag)
+{
+    if (context->mustUnderstand && !context->other)
+        return SOAP_MUSTUNDERSTAND;
+    SoapConnection& connection = Of(context);
+    char line[512];
+    const int length = std::snprintf(line, sizeof line,
+                                     "Unexpected element '%.200s' in input (level = %u, %d)\n"
+                                     "IGNORING element '%.200s'\n",
+                                     tag, context->level, static_cast<int>(context->body), tag);
+    if (length > 0 && connection.m_skipped.size() < kLoggedBytes)
+        connection.m_skipped.append(line, std::min<size_t>(static_cast<size_t>(length), sizeof line - 1));
     return SOAP_OK;
 }
 

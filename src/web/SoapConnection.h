@@ -50,7 +50,7 @@ public:
     static SoapConnection& Of(soap* context);
     // Certificates that the test's servers present are trusted besides the system's; empty for none.
     static void TrustAuthorities(const QString& pemFile);
-    // Where SENT.log and RECV.log are kept.
+    // Where SENT.log, RECV.log and TEST.log, the elements of a reply that were skipped, are kept.
     static QString LogFolder();
 
 private:
@@ -63,6 +63,7 @@ private:
     void cork(bool on);
     static int LogSent(soap* context, const char* bytes, size_t count);
     static int CountReceived(soap* context, const char* bytes, size_t count);
+    static int LogSkipped(soap* context, const char* tag);
     // False when the call was cancelled meanwhile, or the time-out passed.
     bool waitFor(int socket, short events, int timeoutSeconds);
 
@@ -79,6 +80,7 @@ private:
     bool m_logs = false;
     std::string m_sent;
     std::string m_received;
+    std::string m_skipped;
     size_t m_sentLeftOut = 0;
     size_t m_receivedLeftOut = 0;
     std::uint64_t m_replyBytes = 0;

@@ -691,6 +691,33 @@ TEST_F(SyncCallTest, WithLogsOnTheTrafficIsLoggedWithoutItsSecrets)
     }
 }
 
+// An element that the reply has no place for, or one more of what it takes once, is skipped, and with the
+// logs on the skip is traced in TEST.log.
+TEST_F(SyncCallTest, WithLogsOnTheSkippedElementsOfAReplyAreTraced)
+{
+    LoopbackHttpServer stranger([](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Reply{
+            "<?xml version=\"1.0\"?><response><fn rc=\"OK\"><map><val name=\"currentTime\">5</val>"
+            "<future><val name=\"x\"/></future></map><map/></fn></response>",
+            "200 OK\r\nContent-Type: text/xml"};
+    });
+    const QString test = Web::SoapConnection::LogFolder() + "/TEST.log";
+    QFile::remove(test);
+    LoopbackSyncServer::WriteSettings(server.address(), "<enable-logs>on</enable-logs>");
+    auto state = Call(Operation::GetSyncState, Bag(stranger.address("/xrpc")));
+    LoopbackSyncServer::WriteSettings(server.address());
+    EXPECT_EQ(state["currentTime"], L"5");
+    EXPECT_EQ(ContentsOf(CPath(test)), "Unexpected element 'future' in input (level = 3, 1)\n"
+                                       "IGNORING element 'future'\n"
+                                       "Unexpected element 'map' in input (level = 2, 0)\n"
+                                       "IGNORING element 'map'\n\n\n");
+
+    // Without the logs nothing is traced.
+    QFile::remove(test);
+    Call(Operation::GetSyncState, Bag(stranger.address("/xrpc")));
+    EXPECT_FALSE(QFile::exists(test));
+}
+
 TEST(SyncTlsTest, OnlyATrustedCertificateIsAccepted)
 {
     TestCertificates certificates;
