@@ -52,8 +52,11 @@ constexpr size_t kLongestPartHead = 64 * 1024;
 // The download of the call that runs on this thread.
 thread_local Download* tDownload = nullptr;
 
-void* ReadOpen(soap*, void* handle, const char*, const char*, const char*)
+// An upload's file is read as the attachment is written; its opening and closing are traced on stderr.
+void* ReadOpen(soap*, void* handle, const char* id, const char* type, const char*)
 {
+    std::fprintf(stderr, "Opening streaming outbound MIME channel for id=%s type=%s\n", id ? id : "",
+                 type ? type : "");
     return handle;
 }
 
@@ -64,6 +67,7 @@ size_t Read(soap*, void* handle, char* bytes, size_t count)
 
 void ReadClose(soap*, void* handle)
 {
+    std::fputs("Closing streaming outbound MIME channel\n", stderr);
     std::fclose(static_cast<FILE*>(handle));
 }
 
