@@ -722,6 +722,33 @@ TEST_F(StyleEditor, TheCommaBeforeAnAbbreviationAfterSeveralNamesIsStored)
     closeAndForget(window);
 }
 
+// A list without separator sets is joined by commas. A change on its page that leaves the sets' controls
+// empty keeps it so, rather than storing sets of nothing, which would run the names together.
+TEST_F(StyleEditor, ListsWithoutSeparatorsKeepTheirCommas)
+{
+    launch();
+    const TemporaryFolder folder;
+    Orvane::BibStyleRec style;
+    ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithPath(styles().pathOf("Chicago 17th Footnote"), style));
+    style.footnote.editors.separators.clear();
+    style.footnote.repeated.shortForm.editors.separators.clear();
+    const CPath file = folder / "No Sets.qms";
+    ASSERT_EQ(Orvane::StyleUtils::SaveStyle(file, style), OVServices::Status::Ok);
+    EXPECT_THAT(formatted(file).toStdString(), HasSubstr("ed. Susan J. Baker, Anil Rao"));
+
+    editors().edit(ContentKind::Style, file.qstring());
+    QMStyleEditorController& window = *editors().windows().back();
+    window.showPanel(25);
+    click(window, "Abbreviate long lists");
+    type(control<QLineEdit>(window, "Lists of at least (names):", 2), "9");
+    nameInSaveAs("Edited No Sets");
+    EXPECT_TRUE(run("file.saveAs", &window));
+    closeAndForget(window);
+    EXPECT_EQ(stored("Edited No Sets").footnote.editors.abbreviation.minAuthors, 9);
+    EXPECT_THAT(formatted(styles().pathOf("Edited No Sets")).toStdString(),
+                HasSubstr("ed. Susan J. Baker, Anil Rao"));
+}
+
 TEST_F(StyleEditor, VisitingTemplatePagesKeepsWhatTheirTextCantShow)
 {
     launch();

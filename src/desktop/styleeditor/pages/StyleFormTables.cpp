@@ -44,8 +44,9 @@ AuthFmt& shortEditors(BibStyleRec& style)
     return style.footnote.repeated.shortForm.editors;
 }
 
-// A member of the separator set `index` of a list. A set that the list lacks shows empty, and storing it
-// adds the sets before it.
+// A member of the separator set `index` of a list. A set that the list lacks shows empty and is added, with
+// any before it, once one of its controls is given a value. Left empty it stays out: a list without sets is
+// joined by commas, and a set of nothing would run the names together.
 template <class T>
 StyleValue separatorValue(ListOf list, std::size_t index, T Orvane::AuthSeps::* member)
 {
@@ -64,14 +65,16 @@ StyleValue separatorValue(ListOf list, std::size_t index, T Orvane::AuthSeps::* 
             return has(document) ? setOf(document).*member : CStyledString();
         };
         value.setText = [=](StyleEditorDocument& document, const CStyledString& text) {
-            setOf(document).*member = text;
+            if (has(document) || !text.empty())
+                setOf(document).*member = text;
         };
     } else {
         value.number = [=](StyleEditorDocument& document) {
             return has(document) ? static_cast<int>(setOf(document).*member) : 0;
         };
         value.setNumber = [=](StyleEditorDocument& document, int number) {
-            setOf(document).*member = static_cast<T>(number);
+            if (has(document) || number != 0)
+                setOf(document).*member = static_cast<T>(number);
         };
     }
     return value;
@@ -229,7 +232,7 @@ StyleFormTable footnoteLists(ListOf list, ListOf shortList, bool subsequentWorks
     table.afterStore = [list, shortList](BibStyleRec& style) {
         AuthFmt& full = list(style);
         AuthFmt& brief = shortList(style);
-        full.separators.resize(2);
+        full.separators.resize(std::min<std::size_t>(full.separators.size(), 2));
         brief.separators = full.separators;
         brief.subsequentWorksFormat = full.subsequentWorksFormat;
         brief.subsequentWorksText = full.subsequentWorksText;
