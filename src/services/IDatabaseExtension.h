@@ -10,6 +10,7 @@
 #include "services/Status.h"
 #include "services/StyledText.h"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +39,13 @@ public:
     virtual Status SortLibrary(OVServices::IDatabase& database, std::string_view sortXml,
                                OVServices::IProgress* progress,
                                CBasePtr<OVServices::IRecordList>& sorted) = 0;
+    // The same without holding up the caller, who is told on the main thread: at once where the library keeps
+    // that order or can't be read on other threads now, else once its records, as they are now, have been
+    // sorted on threads of the pool, with the changes made meanwhile in their places. Not told when the
+    // library closes first; told Cancelled when a sort of it in another order takes the place of this one.
+    using LibrarySorted = std::function<void(Status status, CBasePtr<OVServices::IRecordList> sorted)>;
+    virtual Status SortLibraryAside(OVServices::IDatabase& database, std::string_view sortXml,
+                                    LibrarySorted done) = 0;
 
     virtual Status GetPdfCollection(OVServices::IDatabase& database, CBasePtr<IPdfCollection>& files) = 0;
     virtual Status GetImageCollection(OVServices::IDatabase& database,

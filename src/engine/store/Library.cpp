@@ -525,6 +525,7 @@ void Library::close()
     // Its readers are told what was read for them, and the user, of what was found damaged last: the notice
     // would find the library gone.
     (void)Guard([&] { readsAside().finish(); });
+    sort().stopAside();
     awaitReadsAside();
     tellDamaged();
     waitForCheckpoint();

@@ -6,7 +6,12 @@
 #include "engine/store/records/RecordStore.h"
 #include "foundation/search/SortSpec.h"
 #include "services/IWordListService.h"
+#include "support/HeldPool.h"
 #include "support/engine/TestEngine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThreadPool>
 
 #include <filesystem>
 #include <random>
@@ -37,6 +42,42 @@ Numbers sortedLibrary(const TestLibrary& library, const std::string& xml)
     CBasePtr<IRecordList> result;
     ThrowOnError(GetDatabaseExtension()->SortLibrary(*library, xml, nullptr, result));
     return NumbersOf(*result);
+}
+
+// What sorts of a library aside have told, in turn.
+class SortsAside {
+public:
+    explicit SortsAside(const TestLibrary& library) : m_library(library) {}
+
+    void ask(const std::string& xml)
+    {
+        ASSERT_OK(GetDatabaseExtension()->SortLibraryAside(
+            *m_library, xml, [this](Status status, const CBasePtr<IRecordList>& sorted) {
+                told.emplace_back(status, sorted ? NumbersOf(*sorted) : Numbers());
+            }));
+    }
+    void waitFor(std::size_t count)
+    {
+        QElapsedTimer waiting;
+        waiting.start();
+        while (told.size() < count && waiting.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+
+    std::vector<std::pair<Status, Numbers>> told;
+
+private:
+    const TestLibrary& m_library;
+};
+
+std::vector<QMRecord> titledAtRandom(int count)
+{
+    std::mt19937 random(7);
+    std::vector<QMRecord> records;
+    for (int i = 0; i < count; ++i)
+        records.push_back(MakeRecord({{Field::Title, L"Title " + std::to_wstring(random() % 2000)},
+                                      {Field::Year, std::to_wstring(1900 + random() % 100)}}));
+    return records;
 }
 
 } // namespace
@@ -298,4 +339,71 @@ TEST(Sort, ANameWithCombiningAccentsDuplicatesTheSameNameTypedWithAccentedLetter
     ASSERT_OK(
         GetRecordListExtension()->FindDuplicates(*library.all(), byTitle, false, nullptr, sets, duplicates));
     EXPECT_THAT(IdsOf(*sets), ElementsAre(typed, decomposed));
+}
+
+// As the window sorts a large library while it shows its rows: the records as they were asked for are sorted
+// on the pool, and what changed meanwhile takes its place before the caller is told.
+TEST(Sort, ALibrarySortedAsideIsToldOnTheMainThreadWithWhatChangedMeanwhileInPlace)
+{
+    TestLibrary library;
+    const auto ids = library.addAll(titledAtRandom(20'000)); // Enough for several threads.
+    const std::string byTitle = sortXml({{Field::Title}});
+    SortsAside sorts(library);
+
+    std::optional<HeldPool> pool(*QThreadPool::globalInstance());
+    sorts.ask(byTitle);
+    library.add({{Field::Title, L"Aardvark"}});
+    library.change(ids->GetRecordID(7), {{Field::Title, L"Zz last"}});
+    Trash(library, {ids->GetRecordID(9)});
+    QCoreApplication::processEvents();
+    EXPECT_THAT(sorts.told, IsEmpty());
+    pool.reset();
+    sorts.waitFor(1);
+    const Numbers expected = NumbersOf(*sorted(*library.all(), byTitle));
+    ASSERT_EQ(expected.front(), 20'001);
+    EXPECT_THAT(sorts.told, ElementsAre(std::pair(Status::Ok, expected)));
+
+    // It is the library's order now: asked for again, it is told at once, and sorts nothing afresh.
+    sorts.told.clear();
+    sorts.ask(byTitle);
+    EXPECT_THAT(sorts.told, ElementsAre(std::pair(Status::Ok, expected)));
+    int reports = 0;
+    const auto progress = CreateInstance<ScriptedProgress>([&](int) { return ++reports, true; });
+    CBasePtr<IRecordList> again;
+    ASSERT_OK(GetDatabaseExtension()->SortLibrary(*library, byTitle, progress.get(), again));
+    EXPECT_EQ(reports, 0);
+    library.reopen();
+    EXPECT_EQ(sortedLibrary(library, byTitle), expected) << "kept for the next opening";
+}
+
+TEST(Sort, ASortAsideGivesWayToAnotherOrderAndTellsNothingToALibraryThatCloses)
+{
+    TestLibrary library;
+    library.addAll(titledAtRandom(3000));
+    const std::string byTitle = sortXml({{Field::Title}}), byYear = sortXml({{Field::Year}});
+    SortsAside sorts(library);
+
+    std::optional<HeldPool> pool(*QThreadPool::globalInstance());
+    sorts.ask(byTitle);
+    sorts.ask(byYear);
+    EXPECT_THAT(sorts.told, ElementsAre(std::pair(Status::Cancelled, Numbers())));
+    pool.reset();
+    sorts.waitFor(2);
+    ASSERT_EQ(sorts.told.size(), 2u);
+    EXPECT_EQ(sorts.told[1], std::pair(Status::Ok, NumbersOf(*sorted(*library.all(), byYear))));
+
+    // One that sorts in the same order meanwhile waits for it, and the caller is told as well.
+    sorts.told.clear();
+    sorts.ask(byTitle);
+    const Numbers byTitleNow = sortedLibrary(library, byTitle);
+    EXPECT_EQ(byTitleNow, NumbersOf(*sorted(*library.all(), byTitle)));
+    sorts.waitFor(1);
+    EXPECT_THAT(sorts.told, ElementsAre(std::pair(Status::Ok, byTitleNow)));
+
+    sorts.told.clear();
+    sorts.ask(sortXml({{Field::Title, false}}));
+    library.close();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_THAT(sorts.told, IsEmpty());
 }

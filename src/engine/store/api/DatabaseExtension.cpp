@@ -57,6 +57,17 @@ Status DatabaseExtension::SortLibrary(IDatabase& database, std::string_view sort
     });
 }
 
+Status DatabaseExtension::SortLibraryAside(IDatabase& database, std::string_view sortXml, LibrarySorted done)
+{
+    return Guard([&] {
+        Require(!database.IsTrash(), Status::NotImplemented);
+        Library::Of(database).sort().sortAside(
+            sortXml, [done = std::move(done)](Status status, const std::vector<RecordId>& ids) {
+                done(status, status == Status::Ok ? CreateInstance<RecordList>(ids) : nullptr);
+            });
+    });
+}
+
 Status DatabaseExtension::GetPdfCollection(IDatabase& database, CBasePtr<IPdfCollection>& files)
 {
     return Guard([&] { files = CreateInstance<PdfCollection>(Library::Of(database)); });

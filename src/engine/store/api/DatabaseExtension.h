@@ -13,6 +13,8 @@ public:
                                std::string_view value) override;
     Status SortLibrary(OVServices::IDatabase& database, std::string_view sortXml,
                        OVServices::IProgress* progress, CBasePtr<OVServices::IRecordList>& sorted) override;
+    Status SortLibraryAside(OVServices::IDatabase& database, std::string_view sortXml,
+                            LibrarySorted done) override;
     Status GetPdfCollection(OVServices::IDatabase& database,
                             CBasePtr<Quillmark::IPdfCollection>& files) override;
     Status GetImageCollection(OVServices::IDatabase& database,

@@ -2,11 +2,20 @@
 
 #include "engine/core/Guard.h"
 #include "engine/core/IdleService.h"
+#include "engine/core/Progress.h"
 #include "engine/query/SortOrder.h"
 #include "engine/store/Transaction.h"
 #include "engine/store/records/RecordList.h"
+#include "engine/store/records/RecordScan.h"
 #include "engine/store/records/RecordSearch.h"
 #include "engine/store/records/RecordStore.h"
+#include "engine/store/sql/LibraryFile.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <atomic>
+#include <future>
 
 namespace Engine {
 
@@ -16,7 +25,39 @@ constexpr std::string_view kListName = "sort";
 // Finding the places of more records than this, one by one, takes longer than sorting afresh.
 constexpr std::size_t kMaxChanged = 300;
 
+// Tells a sort aside that it is no longer wanted, at its next report.
+class StopFlag final : public CBaseObject<OVServices::IProgress> {
+public:
+    explicit StopFlag(const std::atomic<bool>& stopped) : m_stopped(stopped) {}
+
+    void BeginProgress(int, int, std::string_view) override {}
+    void BeginProgressNoCancel(int, int, std::string_view) override {}
+    void EndProgress() override {}
+    bool IncrementProgress() override { return !m_stopped; }
+    bool UpdateProgress(int) override { return !m_stopped; }
+    bool CheckProgress() override { return !m_stopped; }
+    bool IsIndeterminate() const override { return true; }
+
+private:
+    const std::atomic<bool>& m_stopped;
+};
+
 } // namespace
+
+// Shared with the thread of the pool that sorts.
+struct LibrarySort::Aside {
+    explicit Aside(std::string_view sortXml) : xml(sortXml), order(sortXml) {}
+
+    const std::string xml;
+    const SortOrder order;
+    std::vector<RecordId> ids; // As they were, and then in order.
+    std::int64_t changeCount = 0;
+    std::unique_ptr<ScanSnapshot> snapshot;
+    std::atomic<bool> stopped = false;
+    std::promise<void> ended;
+    std::shared_future<void> end = ended.get_future().share();
+    Status status = Status::Ok; // Written before `end` is ready.
+};
 
 void LibrarySort::load()
 {
@@ -55,6 +96,10 @@ void LibrarySort::noteChanges(const OVServices::RecordChanges& changes)
             if (m_changed.size() > kMaxChanged)
                 m_order = {};
         }
+        for (auto id = ids->begin(); id != ids->end() && m_aside && !m_asideSpoiled; ++id) {
+            m_changedAside.insert(id->number);
+            m_asideSpoiled = m_changedAside.size() > kMaxChanged;
+        }
     }
 }
 
@@ -62,6 +107,14 @@ std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IP
 {
     const OVServices::DatabaseKey key = m_library.keyOf(Place::Library);
     const std::string basis = order.fingerprint();
+    // Taken as it is, its callers told later of the kept order. What the progress lets run meanwhile may hand
+    // it over.
+    if (const std::shared_ptr<Aside> aside = m_aside;
+        aside && aside->order.fingerprint() == basis && !m_asideSpoiled) {
+        (void)ServeUntil(progress, aside->end, OnCancel::WaitOn);
+        if (aside->status == Status::Ok && m_order.basis != basis && m_aside == aside && !m_asideSpoiled)
+            adopt(*aside);
+    }
     if (basis == m_order.basis && !m_library.isBusy()) {
         placeChangedRecords(order);
         std::vector<int> numbers = m_order.numbers;
@@ -84,21 +137,130 @@ std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IP
     return ids;
 }
 
-void LibrarySort::placeChangedRecords(const SortOrder& order)
+void LibrarySort::sortAside(std::string_view sortXml, Sorted done)
 {
-    if (m_changed.empty())
+    const SortOrder order(sortXml);
+    // A library that can't be written is sorted all the same.
+    (void)Guard([&] { m_library.setProperty(OVServices::DatabaseProperty::LibrarySort, sortXml); });
+    if (m_aside && m_aside->xml == sortXml) {
+        m_asideCallers.push_back(std::move(done));
+        return;
+    }
+    const bool kept = order.fingerprint() == m_order.basis && !m_library.isBusy();
+    if (!kept && !m_library.isBusy() && m_library.file().isInPlace() &&
+        Guard([&] { startAside(sortXml); }) == Status::Ok) {
+        m_asideCallers.push_back(std::move(done));
+        return;
+    }
+    std::vector<RecordId> ids;
+    const Status status = Guard([&] { ids = sorted(order, nullptr); });
+    done(status, std::move(ids));
+}
+
+void LibrarySort::startAside(std::string_view sortXml)
+{
+    auto aside = std::make_shared<Aside>(sortXml);
+    aside->ids = IdsOf(m_library.keyOf(Place::Library), m_library.records().numbers(Place::Library));
+    aside->changeCount = m_library.changeCount();
+    aside->snapshot = std::make_unique<ScanSnapshot>(m_library);
+    const std::vector<Sorted> replaced = std::exchange(m_asideCallers, {});
+    stopAside();
+    m_aside = aside;
+    m_changedAside.clear();
+    m_asideSpoiled = false;
+    m_library.readsAsideUntil(aside->end);
+    QThreadPool::globalInstance()->start([aside, key = m_library.keyOf(Place::Library)] {
+        aside->status = Guard([&] {
+            const auto stop = CreateInstance<StopFlag>(aside->stopped);
+            aside->ids = SortRecords(aside->ids, aside->order, stop.get(), aside->snapshot.get());
+        });
+        aside->snapshot.reset(); // The library may close once it has let go of its file.
+        aside->ended.set_value();
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application,
+                [key] {
+                    if (Library* library = Library::Find(key); library && library->isOpen())
+                        library->sort().handOverAside();
+                },
+                Qt::QueuedConnection);
+    });
+    for (const Sorted& done : replaced)
+        (void)Guard([&] { done(Status::Cancelled, {}); });
+}
+
+void LibrarySort::stopAside()
+{
+    if (m_aside)
+        m_aside->stopped = true;
+    m_aside.reset();
+}
+
+void LibrarySort::handOverAside()
+{
+    if (!m_aside || m_aside->end.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    const std::shared_ptr<Aside> aside = std::exchange(m_aside, {});
+    std::vector<Sorted> callers = std::exchange(m_asideCallers, {});
+    if (aside->status == Status::Ok && m_asideSpoiled) { // Sorted afresh, as the library is now.
+        sortAside(aside->xml, [callers](Status status, const std::vector<RecordId>& ids) {
+            for (const Sorted& done : callers)
+                done(status, ids);
+        });
+        return;
+    }
+    std::vector<RecordId> ids;
+    Status status = aside->status;
+    if (status == Status::Ok) {
+        status = Guard([&] {
+            if (m_library.property(OVServices::DatabaseProperty::LibrarySort) == aside->xml) {
+                if (m_order.basis != aside->order.fingerprint())
+                    adopt(*aside);
+                ids = sorted(aside->order, nullptr);
+                return;
+            }
+            std::vector<int> numbers(aside->ids.size());
+            std::ranges::transform(aside->ids, numbers.begin(), &RecordId::number);
+            place(numbers, m_changedAside, aside->order);
+            m_library.leaveOutDamaged(numbers);
+            ids = IdsOf(m_library.keyOf(Place::Library), numbers);
+        });
+    }
+    // What a caller throws goes no further.
+    for (const Sorted& done : callers)
+        (void)Guard([&] { done(status, ids); });
+}
+
+void LibrarySort::adopt(const Aside& aside)
+{
+    std::vector<int> numbers(aside.ids.size());
+    std::ranges::transform(aside.ids, numbers.begin(), &RecordId::number);
+    m_order = {aside.changeCount, aside.order.fingerprint(), std::move(numbers)};
+    m_changed = m_changedAside;
+    m_unsaved = m_saveDue = true;
+    IdleService::instance().wake();
+}
+
+void LibrarySort::place(std::vector<int>& numbers, const std::unordered_set<int>& changed,
+                        const SortOrder& order) const
+{
+    if (changed.empty())
         return;
     const RecordStore& records = m_library.records();
     const auto rankOf = [&](int number) {
         return std::pair(order.keyOf(RecordView(number, records.bytesOf(number))), number);
     };
     const ReadLock lock(m_library.sql());
-    std::vector<int>& numbers = m_order.numbers;
-    std::erase_if(numbers, [&](int number) { return m_changed.contains(number); });
-    for (const int number : m_changed) {
+    std::erase_if(numbers, [&](int number) { return changed.contains(number); });
+    for (const int number : changed) {
         if (records.placeOf(number) == Place::Library)
             numbers.insert(std::ranges::lower_bound(numbers, rankOf(number), {}, rankOf), number);
     }
+}
+
+void LibrarySort::placeChangedRecords(const SortOrder& order)
+{
+    place(m_order.numbers, m_changed, order);
     m_changed.clear();
 }
 

@@ -3,6 +3,10 @@
 #include "engine/store/Library.h"
 #include "engine/store/sql/ComputedList.h"
 
+#include <functional>
+#include <memory>
+#include <unordered_set>
+
 namespace Engine {
 
 class SortOrder;
@@ -19,10 +23,29 @@ public:
     bool isSaveDue() const { return m_saveDue; }
     void noteChanges(const OVServices::RecordChanges& changes);
 
-    // All records outside the Trash; equal ones by number.
+    // All records outside the Trash; equal ones by number. Waits for a sort in that order under way aside.
     std::vector<RecordId> sorted(const SortOrder& order, OVServices::IProgress* progress);
 
+    using Sorted = std::function<void(Status status, std::vector<RecordId> sorted)>;
+    // As sorted, without holding up the main thread: unless the library keeps that order, or can't be read
+    // on other threads now, which `done` is told at once, its records are sorted on threads of the pool as
+    // they are now, and `done` is told on the main thread, with what changed meanwhile in its place. It is
+    // not told when the library closes first, and is told Cancelled when a sort aside in another order takes
+    // the place of this one.
+    void sortAside(std::string_view sortXml, Sorted done);
+    // As the library closes: the sort under way aside stops, and its callers aren't told.
+    void stopAside();
+
 private:
+    struct Aside;
+
+    void startAside(std::string_view sortXml);
+    void handOverAside();
+    // Its order becomes the library's, what changed meanwhile still to be placed.
+    void adopt(const Aside& aside);
+    // Into the order of the rest, which `numbers` is, or of those that weren't changed.
+    void place(std::vector<int>& numbers, const std::unordered_set<int>& changed,
+               const SortOrder& order) const;
     void placeChangedRecords(const SortOrder& order);
 
     Library& m_library;
@@ -30,6 +53,11 @@ private:
     std::unordered_set<int> m_changed;
     bool m_unsaved = false;
     bool m_saveDue = false;
+    // The sort under way aside; what only the main thread sees of it beside it.
+    std::shared_ptr<Aside> m_aside;
+    std::vector<Sorted> m_asideCallers;
+    std::unordered_set<int> m_changedAside; // Since it began.
+    bool m_asideSpoiled = false;            // Too many of those.
 };
 
 } // namespace Engine

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <future>
+#include <limits>
 #include <thread>
 
 namespace Engine {
@@ -29,11 +30,17 @@ struct Wanted {
     std::uint32_t position;
 };
 
+std::size_t threadsFor(std::size_t records)
+{
+    const std::size_t most = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+    return std::clamp<std::size_t>(records / (kChunkSize * kChunksWorthAThread), 1, most);
+}
+
 // One library's part of a scan, handed out in chunks of neighbouring records.
 class LibraryScan {
 public:
     LibraryScan(Library& library, std::vector<Wanted> wanted)
-        : m_library(&library), m_wanted(std::move(wanted))
+        : m_library(library), m_wanted(std::move(wanted))
     {
         if (!std::ranges::is_sorted(m_wanted, {}, &Wanted::number))
             std::ranges::sort(m_wanted, {}, &Wanted::number);
@@ -41,14 +48,45 @@ public:
 
     void run(ProgressScope& progress, const std::function<RecordVisitor()>& makeVisitor)
     {
-        const bool expectsAll = !m_library->isReadOnly(); // Else another program may be deleting records.
-        const std::int64_t changeCount = m_library->changeCount();
+        const bool expectsAll = !m_library.isReadOnly(); // Else another program may be deleting records.
+        const std::int64_t changeCount = m_library.changeCount();
+        // Other connections don't see what an open transaction has written.
+        const std::size_t helpers = m_library.isBusy() ? 0 : threadsFor(m_wanted.size()) - 1;
+        std::vector<std::unique_ptr<Connection>> readers;
+        // Without one the others do its share.
+        const auto openReader = [&](std::size_t) {
+            auto sql = GuardOr(std::unique_ptr<Connection>(), [&] { return m_library.file().openReader(); });
+            return sql ? readers.emplace_back(std::move(sql)).get() : nullptr;
+        };
+        // What the progress lets run may close the library, though the helpers read on.
+        run(progress, makeVisitor, m_library.sql(), helpers, openReader,
+            [&] { Require(m_library.isOpen(), Status::DatabaseError); });
+        // A record whose body has gone is damaged, unless another program has deleted it.
+        if (m_read + m_damaged < m_wanted.size() && expectsAll && m_library.changeCount() == changeCount)
+            noteMissing(m_library.sql());
+    }
+
+    // Through the snapshot's connections alone.
+    void run(ProgressScope& progress, const std::function<RecordVisitor()>& makeVisitor,
+             ScanSnapshot& snapshot)
+    {
+        const std::size_t threads = std::min(threadsFor(m_wanted.size()), snapshot.readers.size());
+        const auto readerOf = [&](std::size_t helper) { return snapshot.readers[helper + 1].get(); };
+        run(progress, makeVisitor, *snapshot.readers.front(), threads - 1, readerOf, [] {});
+        if (m_read + m_damaged < m_wanted.size() && snapshot.expectsAll)
+            noteMissing(*snapshot.readers.front());
+    }
+
+private:
+    // Each helper reads from the moment that it has its connection, which may be none.
+    void run(ProgressScope& progress, const std::function<RecordVisitor()>& makeVisitor, Connection& callers,
+             std::size_t helperCount, const std::function<Connection*(std::size_t helper)>& connectionOf,
+             const std::function<void()>& check)
+    {
         std::vector<std::future<void>> helpers;
         const auto stopHelpers = qScopeGuard([&] { m_next = m_wanted.size(); });
-        for (std::size_t i = 0; i < helperCount(); ++i) {
-            // Without it the others do its share.
-            if (auto sql = GuardOr(std::shared_ptr<Connection>(),
-                                   [&] { return std::shared_ptr(m_library->file().openReader()); })) {
+        for (std::size_t helper = 0; helper < helperCount; ++helper) {
+            if (Connection* sql = connectionOf(helper)) {
                 helpers.push_back(std::async(std::launch::async, [this, sql, visit = makeVisitor()] {
                     while (readNextChunk(*sql, visit, kChunkSize)) {
                     }
@@ -56,16 +94,15 @@ public:
             }
         }
 
-        // Reported for the helpers' reads too, which may be all of them. What the progress lets run may
-        // close the library, though the helpers read on.
+        // Reported for the helpers' reads too, which may be all of them.
         std::size_t reported = 0;
         const auto report = [&] {
             const std::size_t done = m_read;
             progress.step(done - std::exchange(reported, done));
-            Require(m_library->isOpen(), Status::DatabaseError);
+            check();
         };
         const RecordVisitor visit = makeVisitor();
-        while (readNextChunk(m_library->sql(), visit, kCallersChunkSize))
+        while (readNextChunk(callers, visit, kCallersChunkSize))
             report();
         // The window is served while the helpers read their last chunks.
         for (auto& helper : helpers) {
@@ -73,20 +110,6 @@ public:
             helper.get();
         }
         report();
-        // A record whose body has gone is damaged, unless another program has deleted it.
-        if (m_read + m_damaged < m_wanted.size() && expectsAll && m_library->changeCount() == changeCount)
-            noteMissing();
-    }
-
-private:
-    std::size_t helperCount() const
-    {
-        if (m_library->isBusy())
-            return 0; // Other connections don't see what an open transaction has written.
-        const std::size_t threads =
-            std::min<std::size_t>({m_wanted.size() / (kChunkSize * kChunksWorthAThread),
-                                   std::thread::hardware_concurrency(), kMaxThreads});
-        return std::max<std::size_t>(threads, 1) - 1;
     }
 
     bool readNextChunk(Connection& sql, const RecordVisitor& visit, std::size_t size)
@@ -124,7 +147,7 @@ private:
                     visit(next->position, record);
                     ++count;
                 } else {
-                    m_library->noteDamaged(next->number);
+                    m_library.noteDamaged(next->number);
                     ++m_damaged;
                 }
             }
@@ -133,17 +156,17 @@ private:
     }
 
     // Rare, so each is looked for again.
-    void noteMissing()
+    void noteMissing(Connection& sql)
     {
-        Connection& sql = m_library->sql();
         const ReadLock lock(sql);
         for (const Wanted& one : m_wanted) {
             if (!sql.integer("SELECT count(*) FROM record_body WHERE number = ?", one.number).value_or(0))
-                m_library->noteDamaged(one.number);
+                m_library.noteDamaged(one.number);
         }
     }
 
-    CBasePtr<Library> m_library;
+    // The caller holds it, which the progress may let close meanwhile.
+    Library& m_library;
     std::vector<Wanted> m_wanted;
     std::atomic<std::size_t> m_next = 0;
     std::atomic<std::size_t> m_read = 0;
@@ -152,9 +175,28 @@ private:
 
 } // namespace
 
-void ScanRecords(std::span<const RecordId> ids, ProgressScope& progress,
-                 const std::function<RecordVisitor()>& makeVisitor)
+ScanSnapshot::ScanSnapshot(Library& library) : library(library), expectsAll(!library.isReadOnly())
 {
+    Require(!library.isBusy(), Status::DatabaseBusy); // Its connections wouldn't see what it has written.
+    for (std::size_t i = 0; i < threadsFor(std::numeric_limits<std::size_t>::max()); ++i) {
+        readers.push_back(library.file().openReader());
+        readers.back()->run("BEGIN");
+        // The reading begins.
+        (void)readers.back()->integer("SELECT count(*) FROM record_body WHERE number = 0");
+    }
+}
+
+ScanSnapshot::~ScanSnapshot() = default;
+
+void ScanRecords(std::span<const RecordId> ids, ProgressScope& progress,
+                 const std::function<RecordVisitor()>& makeVisitor, ScanSnapshot* snapshot)
+{
+    if (snapshot) {
+        std::vector<Wanted> wanted(ids.size());
+        for (std::uint32_t position = 0; position < ids.size(); ++position)
+            wanted[position] = {ids[position].number, position};
+        return LibraryScan(snapshot->library, std::move(wanted)).run(progress, makeVisitor, *snapshot);
+    }
     for (const auto& library : Library::All()) {
         std::vector<Wanted> wanted;
         // Grown bit by bit, those of a million would at once fill 8 MB and move into 16 MB.

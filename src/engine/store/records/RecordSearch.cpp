@@ -117,13 +117,16 @@ struct Ties {
 
 // Puts the tied records of each run in the order of their whole keys; equal ones keep their order.
 void orderRuns(const Ties& ties, std::span<KeyStart> starts, const SortOrder& order,
-               const ProgressScope& whole)
+               const ProgressScope& whole, ScanSnapshot* snapshot)
 {
     std::vector<std::string> keys(ties.records.size());
     ProgressScope steps(whole, ties.records.size());
-    ScanRecords(ties.records, steps, [&] {
-        return [&](std::size_t index, const RecordView& record) { keys[index] = order.keyOf(record); };
-    });
+    ScanRecords(
+        ties.records, steps,
+        [&] {
+            return [&](std::size_t index, const RecordView& record) { keys[index] = order.keyOf(record); };
+        },
+        snapshot);
     std::size_t offset = 0;
     for (const auto& [first, end] : ties.runs) {
         std::vector<std::pair<std::string_view, std::uint32_t>> run;
@@ -140,7 +143,7 @@ void orderRuns(const Ties& ties, std::span<KeyStart> starts, const SortOrder& or
 // The whole keys are read for so many records at a time: where most records share their authors and year,
 // those of a million took 150 MB at once.
 void orderTies(std::span<const RecordId> records, std::span<KeyStart> starts, const SortOrder& order,
-               const ProgressScope& steps)
+               const ProgressScope& steps, ScanSnapshot* snapshot)
 {
     constexpr std::size_t kTiedAtOnce = 16'384;
     Ties ties;
@@ -155,12 +158,12 @@ void orderTies(std::span<const RecordId> records, std::span<KeyStart> starts, co
         for (std::size_t i = first; i < end; ++i)
             ties.records.push_back(records[starts[i].position]);
         if (ties.records.size() >= kTiedAtOnce) {
-            orderRuns(ties, starts, order, steps);
+            orderRuns(ties, starts, order, steps, snapshot);
             ties = Ties();
         }
     }
     if (!ties.records.empty())
-        orderRuns(ties, starts, order, steps);
+        orderRuns(ties, starts, order, steps, snapshot);
 }
 
 } // namespace
@@ -190,22 +193,25 @@ std::vector<RecordId> SearchRecords(Library& library, Place place, const Query& 
 }
 
 std::vector<RecordId> SortRecords(std::span<const RecordId> unsorted, const SortOrder& order,
-                                  IProgress* progress)
+                                  IProgress* progress, ScanSnapshot* snapshot)
 {
     ProgressScope steps(progress, unsorted.size(), "IDS_ENGINE_SORTING");
     // The start of a key decides nearly every comparison, and costs a fraction of a long text's whole key.
     auto made = std::make_unique_for_overwrite<KeyStart[]>(unsorted.size());
     std::vector<char> read(unsorted.size()); // Else the record was damaged or gone.
-    ScanRecords(unsorted, steps, [&] {
-        return [&](std::size_t position, const RecordView& record) {
-            KeyStart& start = made[position];
-            const std::string bytes = order.keyStartOf(record, kKeyStart, start.whole);
-            start.bytes = {};
-            start.size = static_cast<std::uint8_t>(bytes.copy(start.bytes.data(), kKeyStart));
-            start.position = static_cast<std::uint32_t>(position);
-            read[position] = true;
-        };
-    });
+    ScanRecords(
+        unsorted, steps,
+        [&] {
+            return [&](std::size_t position, const RecordView& record) {
+                KeyStart& start = made[position];
+                const std::string bytes = order.keyStartOf(record, kKeyStart, start.whole);
+                start.bytes = {};
+                start.size = static_cast<std::uint8_t>(bytes.copy(start.bytes.data(), kKeyStart));
+                start.position = static_cast<std::uint32_t>(position);
+                read[position] = true;
+            };
+        },
+        snapshot);
     // A record that could not be read, being damaged or gone, is left out, as searches leave it out.
     std::size_t count = 0;
     for (std::size_t position = 0; position < unsorted.size(); ++position) {
@@ -214,7 +220,7 @@ std::vector<RecordId> SortRecords(std::span<const RecordId> unsorted, const Sort
     }
     const std::span starts(made.get(), count);
     sortStarts(starts);
-    orderTies(unsorted, starts, order, steps);
+    orderTies(unsorted, starts, order, steps, snapshot);
 
     // The keys go before the sorted list is made: for a million records they are 48 MB.
     std::vector<std::uint32_t> positions(starts.size());

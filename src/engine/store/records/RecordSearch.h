@@ -11,6 +11,7 @@ namespace Engine {
 
 class DuplicateKey;
 class SortOrder;
+struct ScanSnapshot;
 struct Query;
 
 // The matching records of a library or its Trash: those of `scope` in its order, or else all, by number.
@@ -18,9 +19,9 @@ std::vector<RecordId> SearchRecords(Library& library, Place place, const Query& 
                                     const OVServices::IRecordList* scope, OVServices::IProgress* progress);
 
 // Records that compare equal keep their order. The ids must stay as they are until it returns: a list that
-// the progress window lets other code change is passed as a copy.
+// the progress window lets other code change is passed as a copy. With a snapshot, as ScanRecords reads it.
 std::vector<RecordId> SortRecords(std::span<const RecordId> ids, const SortOrder& order,
-                                  OVServices::IProgress* progress);
+                                  OVServices::IProgress* progress, ScanSnapshot* snapshot = nullptr);
 
 // One for each id; empty for a record that has gone.
 std::vector<std::string> DuplicateKeysOf(std::span<const RecordId> ids, const DuplicateKey& key,
