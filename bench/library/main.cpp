@@ -25,8 +25,10 @@
 #include <QMenuBar>
 #include <QPageLayout>
 #include <QProcess>
+#include <QProgressBar>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QWindow>
 
@@ -64,6 +66,16 @@ void paint()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
+}
+
+// A large library sorts on other threads while its rows stay as they were, and the status line says so: until
+// the sorted rows are painted.
+void paintSorted(const QMLibraryWindow& window)
+{
+    const auto* sorting = window.statusBar()->findChild<QProgressBar*>();
+    while (sorting->isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    paint();
 }
 
 // Returns the time that the action took. The memory is the most that the process holds meanwhile.
@@ -143,7 +155,10 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
         bench.timeMedian(name, kRecords, target, runs, [&] { action(), paint(); });
     };
     const auto scroll = [&] { table.verticalScrollBar()->triggerAction(QScrollBar::SliderPageStepAdd); };
-    const auto sortBy = [&](Field field) { emit table.header().didClickTableColumn(field); };
+    const auto sortBy = [&](Field field) {
+        emit table.header().didClickTableColumn(field);
+        paintSorted(window);
+    };
     const auto search = [&](const std::wstring& text) {
         window.searchField().setText(ToQString(text));
         QTest::keyClick(&window.searchField(), Qt::Key_Return);
@@ -297,6 +312,7 @@ int main(int argc, char** argv)
             status |= launch(unsorted, {firstTimes.qstring(), kTimingLaunch});
         }
         reportLaunches(bench, "from launch to painted rows, not yet sorted", firstTimes);
+        reportLaunches(bench, "from launch to sorted rows, not yet sorted", firstTimes.wide() + L".sorted");
         status |= launch(path, {});
         for (int run = 0; run < kLaunches; ++run)
             status |= launch(path, {keptTimes.qstring(), kTimingLaunch});
@@ -334,8 +350,12 @@ int main(int argc, char** argv)
         return bench.exitCode();
     }
     if (timingLaunch) {
+        const qint64 launched = std::atoll(argv[2]);
         std::ofstream(argv[3], std::ios::app)
-            << shown.shownAt().value_or(QDateTime::currentMSecsSinceEpoch()) - std::atoll(argv[2]) << '\n';
+            << shown.shownAt().value_or(QDateTime::currentMSecsSinceEpoch()) - launched << '\n';
+        paintSorted(window);
+        std::ofstream(std::string(argv[3]) + ".sorted", std::ios::app)
+            << QDateTime::currentMSecsSinceEpoch() - launched << '\n';
         return EXIT_SUCCESS;
     }
     bench.report("memory", kRecords, ResidentMegabytes(), 250, "MB");

@@ -23,6 +23,7 @@
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/library/LibraryMessages.h"
+#include "desktop/shell/library/StatusProgress.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
@@ -218,6 +219,15 @@ void LibraryDocument::followList()
     connect(m_list.get(), &ReferenceList::viewedRecordWasChanged, this, invalidateCommands);
     connect(m_list.get(), &ReferenceList::viewedRecordWasChanged, m_viewer, &RecordViewer::refreshPreview);
     connect(m_quickSearch, &QuickSearch::highlightChanged, this, &LibraryDocument::enableSearchHighlight);
+    const auto showSorting = [this] {
+        if (m_list->isSortingAside())
+            messages().Send(StatusProgress{.text = wLocalString("IDS_SORTING_ASIDE")});
+        else
+            messages().Send(StatusProgress{.step = StatusProgress::Step::End});
+    };
+    connect(m_list.get(), &ReferenceList::sortingAsideChanged, this, showSorting);
+    if (m_list->isSortingAside()) // It began as the window was made.
+        showSorting();
     updateEditable();
     shownRecordsDidChange();
 }

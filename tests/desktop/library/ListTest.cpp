@@ -1,4 +1,5 @@
 #include "desktop/library/LibraryWindowTest.h"
+#include "desktop/library/list/ReferenceList.h"
 #include "desktop/library/search/QuickSearchField.h"
 #include "desktop/shell/clipboard/ClipSource.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QThreadPool>
 #include <QTreeView>
 
 #include <cmath>
@@ -89,6 +91,71 @@ TEST_F(List, AHeaderClickSortsThenReversesAndKeepsTheSelectionInView)
     EXPECT_THAT(selected(), ElementsAre("Adams", "Smith"));
     EXPECT_TRUE(table().isRowVisible(0));
     EXPECT_EQ(table().header().sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+// A large library's rows show while it is sorted on other threads: what the user does meanwhile stays, and
+// another order or list asked for meanwhile takes the place of the one under way.
+TEST_F(List, ALargeLibrarySortsAsideWhileItsRowsShowAndTheUsersChoiceStays)
+{
+    const ReferenceList::SortAsideFrom atOnce(1);
+    const auto ids = addThree();
+    const auto* bar = window().statusBar()->findChild<QProgressBar*>();
+    // The sorted rows come on the main thread once the pool has sorted them: not before the window is served.
+    const auto sortingEnds = [&] {
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+        EXPECT_FALSE(bar->isVisible());
+    };
+
+    clickHeader(Field::Year);
+    EXPECT_THAT(shown(), ElementsAre("Adams", "Smith", "Young"));
+    EXPECT_TRUE(bar->isVisible());
+    select({ids[2]});
+    sortingEnds();
+    EXPECT_THAT(shown(), ElementsAre("Smith", "Young", "Adams"));
+    EXPECT_THAT(selected(), ElementsAre("Young"));
+    EXPECT_EQ(table().header().sortIndicatorSection(), columnOf(Field::Year));
+
+    clickHeader(Field::Title);
+    clickHeader(Field::Year); // Of the order shown, so the other way round.
+    sortingEnds();
+    EXPECT_THAT(shown(), ElementsAre("Adams", "Young", "Smith"));
+    EXPECT_EQ(table().header().sortIndicatorOrder(), Qt::DescendingOrder);
+
+    clickHeader(Field::Title);
+    window().searchField().setText("Young");
+    QTest::keyClick(&window().searchField(), Qt::Key_Return);
+    sortingEnds();
+    EXPECT_THAT(shown(), ElementsAre("Young"));
+    EXPECT_EQ(table().header().sortIndicatorSection(), columnOf(Field::Year));
+}
+
+TEST_F(List, ALargeLibraryThatHasntKeptItsOrderOpensWithItsRowsAndThenSortsThem)
+{
+    const ReferenceList::SortAsideFrom atOnce(1);
+    addThree();
+    close();
+    CBasePtr<OVServices::IDatabase> database;
+    ASSERT_EQ(GetDatabaseService()->OpenDatabase((folder / "Test.qmk").utf8(), {}, nullptr, database),
+              Status::Ok);
+    SortSpec byYear;
+    byYear.AppendField(Field::Year);
+    ASSERT_EQ(GetDatabaseExtension()->SetDatabaseProperty(
+                  *database, OVServices::DatabaseProperty::LibrarySort, byYear.GetXML()),
+              Status::Ok);
+    ASSERT_EQ(database->Close(), Status::Ok);
+
+    library = documents().openLibrary(folder / "Test.qmk");
+    ASSERT_TRUE(library);
+    const auto* bar = window().statusBar()->findChild<QProgressBar*>();
+    EXPECT_THAT(shown(), ElementsAre("Adams", "Smith", "Young"));
+    EXPECT_THAT(selected(), ElementsAre("Adams"));
+    EXPECT_TRUE(bar->isVisible());
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_THAT(shown(), ElementsAre("Smith", "Young", "Adams"));
+    EXPECT_THAT(selected(), ElementsAre("Smith")) << "the first row, as at an opening";
 }
 
 TEST_F(List, TheSortDialogSkipsEmptyAndRepeatedLevels)

@@ -10,6 +10,7 @@
 #include "services/IRecordListExtension.h"
 #include "widgets/progress/ProgressCallback.h"
 
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -23,6 +24,10 @@ namespace {
 
 // From so many records on, picking them out of the library's kept order is quicker than sorting them.
 constexpr int kManyRecords = 5000;
+// A library of so many that hasn't kept its order shows its rows before they are sorted: sorting a million
+// afresh reads all of them, a second or more. Fewer are sorted in less than the rows shown meanwhile and the
+// connections that read aside cost: 100,000 in 70 to 90 ms.
+int g_sortAsideFrom = 200'000;
 
 ReferenceList::RecordList listOf(std::span<const RecordId> ids = {})
 {
@@ -30,6 +35,16 @@ ReferenceList::RecordList listOf(std::span<const RecordId> ids = {})
 }
 
 } // namespace
+
+ReferenceList::SortAsideFrom::SortAsideFrom(int references)
+    : m_before(std::exchange(g_sortAsideFrom, references))
+{
+}
+
+ReferenceList::SortAsideFrom::~SortAsideFrom()
+{
+    g_sortAsideFrom = m_before;
+}
 
 ReferenceList::ReferenceList(CLibraryController& controller, QMLibraryView& view)
     : m_controller(controller), m_view(view)
@@ -41,8 +56,11 @@ ReferenceList::ReferenceList(CLibraryController& controller, QMLibraryView& view
     sortAndDisplayRecordList(nullptr, ShownList::Group, RecordSelection::FirstRow);
 
     connect(&view, &QMLibraryView::selectionDidChange, this, [this] {
-        if (!m_isShowing)
-            emit selectionChanged();
+        if (m_isShowing)
+            return;
+        if (m_awaitedSort)
+            m_awaitedSort->selectedMeanwhile = true;
+        emit selectionChanged();
     });
     connect(&view, &QMLibraryView::didHandleKeyDown, this, &ReferenceList::selectSortedRow);
     connect(&view.header(), &QMLibraryHeaderView::didClickTableColumn, this, [this](Field field) {
@@ -89,6 +107,7 @@ RecordId ReferenceList::viewedRecord() const
 void ReferenceList::displayRecordList(const RecordList& records, ShownList shows, RecordSelection selection,
                                       const RecordList& toSelect)
 {
+    dropSortAside();
     m_showingAll = false;
     noteShowing(shows);
     show(records ? records->Copy() : listOf(), selection, toSelect, Scrolling::ToSelection);
@@ -111,6 +130,22 @@ void ReferenceList::sortAndDisplayRecordList(const RecordList& records, ShownLis
                                              RecordSelection selection, const RecordList& toSelect,
                                              OVServices::IProgress* progress)
 {
+    dropSortAside();
+    if (!records) {
+        m_showingAll = true;
+        noteShowing(shows);
+        switch (sortAside({.spec = m_sortSpec, .selection = selection, .toSelect = toSelect})) {
+        case Aside::NotTried: break;
+        case Aside::Answered: return;
+        case Aside::Awaited: {
+            RecordList all; // Meanwhile in the order that the library keeps them in.
+            FailOnError(m_controller.database()->GetAllRecords(all));
+            show(std::move(all), selection, toSelect, Scrolling::ToSelection);
+            m_awaitedSort->scrolledTo = m_view.verticalScrollBar()->value();
+            return;
+        }
+        }
+    }
     RecordList sorted = inOrder(records, progress);
     m_showingAll = !records;
     noteShowing(shows);
@@ -119,6 +154,8 @@ void ReferenceList::sortAndDisplayRecordList(const RecordList& records, ShownLis
 
 void ReferenceList::displayGroup(const DisplayGroup& request)
 {
+    if (request.records)
+        dropSortAside();
     if (request.selection != RecordSelection::SameRow) {
         sortAndDisplayRecordList(request.records, ShownList::Group, request.selection,
                                  request.selected ? request.selected : selected());
@@ -151,6 +188,10 @@ void ReferenceList::selectRecords(const IRecordList& records)
 
 void ReferenceList::sortRecordList(const SortSpec& spec)
 {
+    dropSortAside();
+    if (m_showingAll &&
+        sortAside({.spec = spec, .reportsFailure = true, .selectedMeanwhile = true}) != Aside::NotTried)
+        return;
     const RecordList before = shown();
     RecordList sorted;
     if (!ReportOnError(
@@ -166,10 +207,12 @@ void ReferenceList::storeSort()
 {
     // The library keeps the order of its last sort for the next open, but lets go of it after many changes,
     // and would then sort itself afresh as it opened. While it has it, asking costs only what has changed.
+    // In the order asked for last: one still sorted aside is waited for.
+    const SortSpec spec = sortSpec();
     RecordList sorted;
     if (m_controller.isOwnView())
-        (void)sort(nullptr, m_sortSpec, nullptr, sorted); // Else the next open sorts, as it would have.
-    m_controller.setProperty(DatabaseProperty::LibrarySort, m_sortSpec.GetXML());
+        (void)sort(nullptr, spec, nullptr, sorted); // Else the next open sorts, as it would have.
+    m_controller.setProperty(DatabaseProperty::LibrarySort, spec.GetXML());
 }
 
 void ReferenceList::followDatabase()
@@ -186,8 +229,12 @@ void ReferenceList::OnRecordsChanged(const OVServices::RecordChanges& changes)
     };
 
     if (m_showingAll && std::ranges::any_of(changes.created, isInLibrary)) {
+        std::vector<RecordId> created;
+        std::ranges::copy_if(changes.created, std::back_inserter(created), isInLibrary);
         if (m_creating)
             m_missedCreated = true;
+        else if (m_awaitedSort) // The sorted rows will have them in their places.
+            show(shown()->Union(*listOf(created)), RecordSelection::SameRow, {}, Scrolling::Stay);
         else
             show(inOrder(nullptr), RecordSelection::SameRow, {}, Scrolling::Stay);
     } else if (std::ranges::any_of(changes.deleted, isShown))
@@ -276,6 +323,62 @@ Status ReferenceList::sort(const RecordList& records, const SortSpec& spec, OVSe
     return GetRecordListExtension()->Sort(*records, keys.GetXML(), progress, sorted);
 }
 
+// Asks for the whole library in that order, which the engine answers at once where it kept it.
+ReferenceList::Aside ReferenceList::sortAside(AwaitedSort awaited)
+{
+    OVServices::IDatabase& database = *m_controller.database();
+    if (database.IsTrash() || database.GetRecordCount() < g_sortAsideFrom)
+        return Aside::NotTried;
+    SortSpec keys = awaited.spec;
+    if (keys.keys().empty())
+        keys.AppendField(Field::RecordNumber);
+    const std::uint64_t ticket = awaited.ticket = ++m_sortTickets;
+    m_awaitedSort = std::move(awaited);
+    const Status status = GetDatabaseExtension()->SortLibraryAside(
+        database, keys.GetXML(), [list = QPointer(this), ticket](Status status, RecordList sorted) {
+            if (list)
+                list->takeSortedAside(ticket, status, std::move(sorted));
+        });
+    if (status != Status::Ok) {
+        m_awaitedSort.reset();
+        return Aside::NotTried;
+    }
+    if (!m_awaitedSort || m_awaitedSort->ticket != ticket)
+        return Aside::Answered;
+    emit sortingAsideChanged();
+    return Aside::Awaited;
+}
+
+void ReferenceList::takeSortedAside(std::uint64_t ticket, Status status, RecordList sorted)
+{
+    if (!m_awaitedSort || m_awaitedSort->ticket != ticket)
+        return; // Another list or order has taken its place.
+    const AwaitedSort awaited = *std::exchange(m_awaitedSort, std::nullopt);
+    emit sortingAsideChanged();
+    if (status != Status::Ok) {
+        if (awaited.reportsFailure)
+            (void)ReportOnError(status);
+        return;
+    }
+    m_sortSpec = awaited.spec;
+    m_view.header().applySortIndicator(awaited.spec.GetFieldSpec(0));
+    if (awaited.selectedMeanwhile) {
+        show(std::move(sorted), RecordSelection::Given, selected(), Scrolling::ToSelection);
+        return;
+    }
+    const bool scrolled = m_view.verticalScrollBar()->value() != awaited.scrolledTo;
+    show(std::move(sorted), awaited.selection, awaited.toSelect,
+         scrolled ? Scrolling::Stay : Scrolling::ToSelection);
+}
+
+void ReferenceList::dropSortAside()
+{
+    if (m_awaitedSort) {
+        m_awaitedSort.reset();
+        emit sortingAsideChanged();
+    }
+}
+
 // Records that can't be sorted are shown all the same.
 ReferenceList::RecordList ReferenceList::inOrder(const RecordList& records,
                                                  OVServices::IProgress* progress) const
@@ -291,7 +394,8 @@ ReferenceList::RecordList ReferenceList::inOrder(const RecordList& records,
 
 void ReferenceList::selectSortedRow(const QKeyEvent& event)
 {
-    if (!QMTableSelectionBehavior::isCharacterKeyEvent(event))
+    // The rows aren't in the order that it looks in yet.
+    if (!QMTableSelectionBehavior::isCharacterKeyEvent(event) || m_awaitedSort)
         return;
     int row = 0;
     if (GetRecordListExtension()->FindRow(*shown(), m_sortSpec.GetXML(),

@@ -17,6 +17,19 @@ class ReferenceList : public QObject, private CDatabaseNotificationClient {
 public:
     using RecordList = CBasePtr<OVServices::IRecordList>;
 
+    // While one lives, a library of at least `references` is sorted whole on other threads, rather than one
+    // of 200,000: for a test that watches it.
+    class SortAsideFrom {
+    public:
+        explicit SortAsideFrom(int references);
+        ~SortAsideFrom();
+        SortAsideFrom(const SortAsideFrom&) = delete;
+        SortAsideFrom& operator=(const SortAsideFrom&) = delete;
+
+    private:
+        int m_before;
+    };
+
     // Shows all references, in the order that the library was last seen in.
     ReferenceList(CLibraryController& controller, QMLibraryView& view);
 
@@ -43,11 +56,14 @@ public:
     void append(const OVServices::IRecordList& records);
     void selectRecords(const OVServices::IRecordList& records);
 
-    const SortSpec& sortSpec() const { return m_sortSpec; }
+    // The order asked for last, which may still be under way aside.
+    const SortSpec& sortSpec() const { return m_awaitedSort ? m_awaitedSort->spec : m_sortSpec; }
     // A failure has been reported, and leaves the order as it was.
     void sortRecordList(const SortSpec& spec);
     // For the next time that the library is opened.
     void storeSort();
+    // A large library that hasn't kept its order shows its rows while they are sorted on other threads.
+    bool isSortingAside() const { return m_awaitedSort.has_value(); }
 
     // Call when the window has turned to another database.
     void followDatabase();
@@ -57,9 +73,23 @@ signals:
     // Once for each change by the user, and once for each list that is shown.
     void selectionChanged();
     void viewedRecordWasChanged();
+    void sortingAsideChanged();
 
 private:
     enum class Scrolling { ToSelection, Stay };
+    enum class Aside { NotTried, Answered, Awaited };
+
+    // The whole library's sort on other threads, whose rows take the place of those shown meanwhile unless
+    // another list or order does first. What the user selects meanwhile stays selected.
+    struct AwaitedSort {
+        std::uint64_t ticket = 0;
+        SortSpec spec;
+        RecordSelection selection = RecordSelection::Given;
+        RecordList toSelect;
+        bool reportsFailure = false;
+        bool selectedMeanwhile = false;
+        int scrolledTo = 0;
+    };
 
     void OnRecordsChanged(const OVServices::RecordChanges& changes) override;
 
@@ -68,6 +98,9 @@ private:
     Status sort(const RecordList& records, const SortSpec& spec, OVServices::IProgress* progress,
                 RecordList& sorted) const;
     RecordList inOrder(const RecordList& records, OVServices::IProgress* progress = nullptr) const;
+    Aside sortAside(AwaitedSort awaited);
+    void takeSortedAside(std::uint64_t ticket, Status status, RecordList sorted);
+    void dropSortAside();
     void selectSortedRow(const QKeyEvent& event);
     void noteShowing(ShownList shows);
 
@@ -80,4 +113,6 @@ private:
     bool m_isShowing = false; // The table is between two lists.
     bool m_creating = false;  // Within displayCreatedRecords.
     bool m_missedCreated = false;
+    std::optional<AwaitedSort> m_awaitedSort;
+    std::uint64_t m_sortTickets = 0;
 };
