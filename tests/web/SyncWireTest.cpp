@@ -171,6 +171,17 @@ TEST(SyncWireTest, AReplyIsReadByItsOwnRules)
     EXPECT_EQ(first.map_->val_->front().__item, L"text");
     EXPECT_EQ(ValueNames(first.list_->val_), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(first.list_->map_->size(), 1u);
+    // A value that holds markup keeps it, as text, with what follows it: nothing of it is lost. An include
+    // that carries the attachment's XOP element keeps its name and reference.
+    const response* mixed =
+        wire.read("<response><fn rc=\"OK\"><map><include name=\"Stream\" href=\"cid:id0\"><xop:Include "
+                  "xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" href=\"cid:id0\"/></include>"
+                  "<val name=\"title\">Tides <i>and</i> currents</val></map></fn></response>");
+    ASSERT_TRUE(mixed);
+    const map& values = *mixed->fn_->front().map_;
+    EXPECT_EQ(values.val_->front().__item, L"Tides <i>and</i> currents");
+    EXPECT_EQ(values.include_->name, "Stream");
+    EXPECT_STREQ(values.include_->href, "cid:id0");
     try {
         FailXRPCError(*reply);
         FAIL() << "an error in the reply raised nothing";
