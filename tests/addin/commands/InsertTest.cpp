@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -162,7 +163,17 @@ TEST_F(InsertTest, AFullGroupTakesOnlyWhatFits)
 
     putCaretInCitation();
     run("QMFindCitations");
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"already holds 250 references")));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(AllOf(HasSubstr(L"already holds 250 references"),
+                                                      HasSubstr(L"Move the cursor out of it"))));
+
+    // Edit & Manage Citations opens no search for the group either, and has its own advice.
+    dialogs.answer([](Dialog dialog) {
+        dialog.press("Insert Citation…");
+        dialog.press("Cancel");
+    });
+    run("QMEditCitations");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(AllOf(HasSubstr(L"already holds 250 references"),
+                                                      HasSubstr(L"Remove one of its citations"))));
 }
 
 TEST_F(InsertTest, TheListFollowsTheDesktopApplication)

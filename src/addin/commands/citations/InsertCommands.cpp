@@ -143,7 +143,7 @@ void DoFindCitations()
     const WTSuspendBackgroundTasks suspended;
     const int citationsInGroup = citationsAtSelection(*document);
     if (!ValidateOpenLibraries(*WT::IServer::CreateInstance()) ||
-        !PreflightMaxCitationsInGroup(citationsInGroup))
+        !PreflightMaxCitationsInGroup(citationsInGroup, "Move the cursor out of it to begin another."))
         return;
     CCitationSearchDlg dialog(citationsInGroup);
     dialog.setQuery(GetQueryFromSelection(*document));

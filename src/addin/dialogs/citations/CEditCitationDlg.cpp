@@ -166,7 +166,8 @@ void CEditCitationDlg::move(int rows)
 void CEditCitationDlg::OnInsertCitation()
 {
     const int index = selected();
-    if (!PreflightMaxCitationsInGroup(m_citations.CountInGroup(index)))
+    if (!PreflightMaxCitationsInGroup(m_citations.CountInGroup(index),
+                                      "Remove one of its citations to make room for another."))
         return;
     const std::vector<WT::Citation> found = FindCitations({}, m_citations.CountInGroup(index));
     m_citations.insertAfter(index, found);

@@ -115,11 +115,11 @@ bool CCitationSearchDlg::SaveDialogData()
     return true;
 }
 
-bool PreflightMaxCitationsInGroup(int citationsInGroup)
+bool PreflightMaxCitationsInGroup(int citationsInGroup, std::string_view advice)
 {
     if (citationsInGroup < WT::kMaxCitationsInGroup)
         return true;
-    InkMessageBox(LoadString(Text::GroupIsFull, WT::kMaxCitationsInGroup));
+    InkMessageBox(LoadString(Text::GroupIsFull, WT::kMaxCitationsInGroup) + L"\r\r" + wLocalString(advice));
     return false;
 }
 

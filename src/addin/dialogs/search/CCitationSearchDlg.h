@@ -38,7 +38,8 @@ private:
     bool m_lastSearchShared = false; // Of the result shown.
 };
 
-// Whether a group of that many citations has room for another. If not, the user is told.
-bool PreflightMaxCitationsInGroup(int citationsInGroup);
+// Whether a group of that many citations has room for another. If not, the user is told, with the advice
+// that fits where the user cites.
+bool PreflightMaxCitationsInGroup(int citationsInGroup, std::string_view advice);
 // Asks whether to insert only as many of the selected references as there is room for.
 bool ConfirmFewerCitations(int room);
