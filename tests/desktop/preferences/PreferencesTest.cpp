@@ -53,6 +53,7 @@
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -810,7 +811,12 @@ TEST_F(Preferences, TheSyncPanelsLearnMoreOpensItsHelp)
     window.showPreferences(static_cast<int>(PreferencePanel::OnlineAccount));
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.page(PreferencePanel::OnlineAccount)->findChild<QPushButton*>("learnMore")->click();
+    // A link, drawn and followed as one.
+    auto* learnMore = window.page(PreferencePanel::OnlineAccount)->findChild<QLabel*>("learnMore");
+    ASSERT_TRUE(learnMore);
+    EXPECT_EQ(learnMore->textFormat(), Qt::RichText);
+    EXPECT_TRUE(learnMore->text().startsWith("<a href="));
+    QTest::mouseClick(learnMore, Qt::LeftButton, {}, learnMore->rect().center());
     const auto windows = QApplication::topLevelWidgets();
     const auto found = std::ranges::find_if(
         windows, [](QWidget* shown) { return qobject_cast<HelpWindow*>(shown) && shown->isVisible(); });

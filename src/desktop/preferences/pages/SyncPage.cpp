@@ -49,11 +49,13 @@ SyncPage::SyncPage()
     lines->addWidget(m_library);
     lines->addWidget(m_automatic);
 
-    // The help of the panel, as its window's Help key opens it.
-    auto* learnMore = new QPushButton(qLocalString("Learn More"));
+    // The help of the panel, as its window's Help key opens it: a link, which Tab reaches too.
+    auto* learnMore =
+        new QLabel(QStringLiteral("<a href=\"help\">%1</a>").arg(qLocalString("Learn More").toHtmlEscaped()));
     learnMore->setObjectName("learnMore");
-    connect(learnMore, &QPushButton::clicked, this, [] { QMHelpContext::shared().onHelpbutton(); });
-    ActionRerouter::ignore(*learnMore);
+    learnMore->setTextFormat(Qt::RichText);
+    learnMore->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(learnMore, &QLabel::linkActivated, this, [] { QMHelpContext::shared().onHelpbutton(); });
     auto* learnMoreRow = new QHBoxLayout;
     learnMoreRow->addStretch();
     learnMoreRow->addWidget(learnMore);
