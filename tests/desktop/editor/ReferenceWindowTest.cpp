@@ -1,6 +1,7 @@
 #include "desktop/editor/EditorTest.h"
 #include "desktop/editor/table/QMRefItemCell.h"
 #include "desktop/editor/window/PrintedReference.h"
+#include "desktop/shell/popups/PopupLoaders.h"
 #include "desktop/shell/spelling/QMRefsSpellChecker.h"
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/failure/StatusError.h"
@@ -14,6 +15,7 @@
 #include "widgets/spelling/SpellingPanel.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
@@ -282,6 +284,33 @@ TEST_F(ReferenceWindow, OpensOnThePdfOrTheReferenceAsTheLastOneClosed)
     ASSERT_TRUE(editors().closeRefWindow(second));
     open(first);
     EXPECT_EQ(tabs()->currentIndex(), 1);
+}
+
+// The type above the fields is on the reference's tab; on the PDF's, the toolbar offers it.
+TEST_F(ReferenceWindow, TheTypeCanBeChangedWithThePdfInFront)
+{
+    const RecordId id = add({{Field::Title, L"Read"}});
+    open(id);
+    QWidget& window = *table().window();
+    auto* toolbarType = [&] {
+        const auto popups = window.findChildren<QComboBox*>();
+        return *std::ranges::find(popups, QString("Reference Type"), &QWidget::accessibleName);
+    }();
+    const auto offered = [&] {
+        settle(); // The toolbar lays its items out later.
+        return toolbarType->isVisibleTo(&window);
+    };
+    EXPECT_FALSE(offered());
+    window.findChild<QTabWidget*>()->setCurrentIndex(1);
+    ASSERT_TRUE(offered());
+    EXPECT_EQ(SelectedRefType(*toolbarType), RefType::JournalArticle);
+    SelectRefType(*toolbarType, RefType::Book);
+    emit toolbarType->activated(toolbarType->currentIndex());
+    window.findChild<QTabWidget*>()->setCurrentIndex(0);
+    EXPECT_FALSE(offered());
+    EXPECT_EQ(SelectedRefType(*table().parentWidget()->findChild<QComboBox*>()), RefType::Book);
+    ASSERT_TRUE(run("file.save"));
+    EXPECT_EQ(RecordOf(id).GetReferenceType(), RefType::Book);
 }
 
 // The spelling panel goes on in the reference window in front, where it went on in the one whose check began.

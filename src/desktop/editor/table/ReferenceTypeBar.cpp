@@ -26,16 +26,42 @@ constexpr int kVisibleTypes = 24;
 
 } // namespace
 
-ReferenceTypeBar::ReferenceTypeBar(EditedRecord& record)
-    : m_record(record), m_types(new QComboBox), m_options(new QToolButton)
+ReferenceTypePopup::ReferenceTypePopup(EditedRecord& record) : m_record(record)
 {
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(kTypeNameLength);
+    setMaximumWidth(kMaxPopupWidth);
+    setMaxVisibleItems(kVisibleTypes);
+    setFocusPolicy(Qt::TabFocus); // After a click the caret stays in its field.
+    connect(this, &QComboBox::activated, this,
+            [this] { RunReportingFailures([this] { m_record.setType(SelectedRefType(*this)); }); });
+    for (const auto signal : {&EditedRecord::loaded, &EditedRecord::contentChanged})
+        connect(&record, signal, this, &ReferenceTypePopup::showType);
+    connect(&record, &EditedRecord::stateChanged, this, [this] { setEnabled(!m_record.isReadOnly()); });
+    Controller::MessageBus::application().Listen<PreferencesChanged>(
+        this, [this](PreferencesChanged&) { loadReferenceTypesPopup(); });
+    loadReferenceTypesPopup();
+    setEnabled(!m_record.isReadOnly());
+}
+
+void ReferenceTypePopup::loadReferenceTypesPopup()
+{
+    LoadVisibleReferenceTypesIntoPopup(*this);
+    showType();
+}
+
+void ReferenceTypePopup::showType()
+{
+    if (!m_record.hasRecord())
+        return setCurrentIndex(-1); // Not the last one's type, nor the default.
+    SelectRefType(*this, getReferenceTypeId(m_record.record()));
+}
+
+ReferenceTypeBar::ReferenceTypeBar(EditedRecord& record) : m_record(record), m_options(new QToolButton)
+{
+    auto* types = new ReferenceTypePopup(record);
     auto* label = new QLabel(qLocalString("Reference T&ype:"));
-    label->setBuddy(m_types);
-    m_types->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_types->setMinimumContentsLength(kTypeNameLength);
-    m_types->setMaximumWidth(kMaxPopupWidth);
-    m_types->setMaxVisibleItems(kVisibleTypes);
-    m_types->setFocusPolicy(Qt::TabFocus); // After a click the caret stays in its field.
+    label->setBuddy(types);
     m_options->setIcon(LoadIcon("view-visible"));
     m_options->setToolTip(qLocalString("Show or Hide Fields"));
     m_options->setAccessibleName(m_options->toolTip());
@@ -46,19 +72,13 @@ ReferenceTypeBar::ReferenceTypeBar(EditedRecord& record)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kMargins);
     layout->addWidget(label);
-    layout->addWidget(m_types, 1);
+    layout->addWidget(types, 1);
     layout->addStretch();
     layout->addWidget(m_options);
 
-    connect(m_types, &QComboBox::activated, this,
-            [this] { RunReportingFailures([this] { m_record.setType(SelectedRefType(*m_types)); }); });
     connect(m_options->menu(), &QMenu::aboutToShow, this, &ReferenceTypeBar::fillOptionsMenu);
-    for (const auto signal : {&EditedRecord::loaded, &EditedRecord::contentChanged})
-        connect(&record, signal, this, &ReferenceTypeBar::showType);
-    connect(&record, &EditedRecord::stateChanged, this, &ReferenceTypeBar::showState);
-    Controller::MessageBus::application().Listen<PreferencesChanged>(
-        this, [this](PreferencesChanged&) { loadReferenceTypesPopup(); });
-    loadReferenceTypesPopup();
+    const auto showState = [this] { m_options->setEnabled(m_record.hasRecord()); };
+    connect(&record, &EditedRecord::stateChanged, this, showState);
     showState();
 }
 
@@ -75,23 +95,4 @@ void ReferenceTypeBar::fillOptionsMenu()
     // A new reference always shows them.
     addToggle("Show &Empty Fields", bShowEmptyFields)->setEnabled(!m_record.IsNewRecord());
     addToggle("Show &Rating Field", bShowRatingInReferenceViews);
-}
-
-void ReferenceTypeBar::loadReferenceTypesPopup()
-{
-    LoadVisibleReferenceTypesIntoPopup(*m_types);
-    showType();
-}
-
-void ReferenceTypeBar::showType()
-{
-    if (!m_record.hasRecord())
-        return m_types->setCurrentIndex(-1); // Not the last one's type, nor the default.
-    SelectRefType(*m_types, getReferenceTypeId(m_record.record()));
-}
-
-void ReferenceTypeBar::showState()
-{
-    m_types->setEnabled(!m_record.isReadOnly());
-    m_options->setEnabled(m_record.hasRecord());
 }

@@ -1,10 +1,22 @@
 #pragma once
 
-#include <QWidget>
+#include <QComboBox>
 
 class EditedRecord;
-class QComboBox;
 class QToolButton;
+
+// The reference's type, which choosing another changes. Disabled while the reference is read-only.
+class ReferenceTypePopup : public QComboBox {
+public:
+    // The record must outlive the popup.
+    explicit ReferenceTypePopup(EditedRecord& record);
+
+private:
+    void loadReferenceTypesPopup();
+    void showType();
+
+    EditedRecord& m_record;
+};
 
 // The strip above a field table: the reference's type, and the menu that says which rows are shown.
 class ReferenceTypeBar : public QWidget {
@@ -14,11 +26,7 @@ public:
 
 private:
     void fillOptionsMenu();
-    void loadReferenceTypesPopup();
-    void showType();
-    void showState();
 
     EditedRecord& m_record;
-    QComboBox* m_types;
     QToolButton* m_options;
 };

@@ -60,6 +60,14 @@ QMReferenceWindow::QMReferenceWindow(EditedRecord& record, QMRefItemTable& table
     m_toolbar->setMovable(false);
     CommandActions::of(this).fill(*m_toolbar, kToolbar);
     m_toolbar->addSeparator(); // Before the read status, which comes and goes.
+    // The type above the fields is on the reference's tab; this one stands in for it on the PDF's, first,
+    // where a narrow window keeps it.
+    auto* toolbarType = new ReferenceTypePopup(record);
+    toolbarType->setToolTip(qLocalString("Reference Type"));
+    toolbarType->setAccessibleName(toolbarType->toolTip());
+    QAction* first = m_toolbar->actions().front();
+    m_toolbarType = {m_toolbar->insertWidget(first, toolbarType), m_toolbar->insertSeparator(first)};
+    showToolbarType(false);
 }
 
 void QMReferenceWindow::addPdfPane(QWidget& pane)
@@ -72,6 +80,13 @@ void QMReferenceWindow::addPdfPane(QWidget& pane)
     m_tabs->addTab(&pane, qLocalString("PDF"));
     CommandTarget::of(&pane).setNext(&m_table);
     setCentralWidget(m_tabs);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int shown) { showToolbarType(shown == 1); });
+}
+
+void QMReferenceWindow::showToolbarType(bool show)
+{
+    for (QAction* item : m_toolbarType)
+        item->setVisible(show);
 }
 
 void QMReferenceWindow::setPdfTitle(const QString& title)

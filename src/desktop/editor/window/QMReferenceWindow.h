@@ -3,6 +3,8 @@
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/record/QMRecord.h"
 
+#include <array>
+
 class EditedRecord;
 class QLabel;
 class QTabWidget;
@@ -42,10 +44,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void showToolbarType(bool show);
+
     QString m_title;
     QLabel* m_timestamps;
     bool m_shown = false;
     QToolBar* m_toolbar;
+    std::array<QAction*, 2> m_toolbarType; // and the separator after it
     QMRefItemTable& m_table;
     QTabWidget* m_tabs = nullptr;
 };
