@@ -60,18 +60,21 @@ std::vector<MenuEntry> TermListFieldHelper::termListEntries() const
     CBasePtr<ITermLists> lists;
     RunReportingFailures([&] { lists = GetTermLists(m_library.getUserDatabase().get()); });
     const int count = lists ? std::min(lists->GetListCount(), ITermLists::kMaxLists) : 0;
-    if (count == 0)
-        return {{.title = qLocalString("No Term Lists Available"), .enabled = false}};
-    const std::optional<int> linked = linkedIndex(*lists);
     std::vector<MenuEntry> entries;
+    const std::optional<int> linked = count > 0 ? linkedIndex(*lists) : std::nullopt;
     for (int i = 0; i < count; ++i) {
-        // An entry stands at its list's index, also when the list can't be read.
+        // A list that can't be read, which answers no name, is left out; the others open at their index.
         const auto list = lists->GetListAt(i);
-        entries.push_back({.title = qLocalString("%1 Term List", list ? list->GetName() : std::string()),
+        const std::string name = list ? list->GetName() : std::string();
+        if (name.empty())
+            continue;
+        entries.push_back({.title = qLocalString("%1 Term List", name),
                            .run = [library = &m_library,
                                    i] { TermListFieldHelper(*library).OnToolsTermslistsSubmenuAction(i); },
                            .checked = linked == i});
     }
+    if (entries.empty())
+        return {{.title = qLocalString("No Term Lists Available"), .enabled = false}};
     return entries;
 }
 

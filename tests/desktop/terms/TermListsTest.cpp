@@ -22,6 +22,7 @@
 #include "support/OnceProgressShows.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/commands/CommandRouter.h"
 #include "widgets/frames/WindowFrame.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
@@ -615,6 +616,29 @@ TEST_F(TermLists, TermsAreEditedInOneStepAndInsertedIntoTheField)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_TRUE(opened) << name;
     }
+}
+
+// A list stored without a name, as a damaged file may hold it, is left out of the menu, and the others open
+// still at their own index.
+TEST_F(TermLists, AListThatCantBeReadIsLeftOutOfTheMenu)
+{
+    const CPath path = library->getDatabase()->GetPath();
+    ASSERT_TRUE(documents().closeDocument(*library));
+    settle();
+    RunSql(path, "INSERT INTO term_list VALUES (4, '', 0, 0, ''), (5, 'Places', 0, 0, '')");
+    library = documents().openLibrary(path);
+    ASSERT_TRUE(library);
+    activate(library->window());
+    QStringList titles;
+    for (const MenuEntry& entry : CommandRouter::shared().entries("tools.openTermLists", library->window()))
+        titles << entry.title;
+    EXPECT_THAT(titles, testing::ElementsAre("Authors Term List", "Journals Term List", "Keywords Term List",
+                                             "Places Term List"));
+    inDialog<QMTermListDialogController>([](QMTermListDialogController& lists) {
+        ASSERT_TRUE(lists.currentList());
+        EXPECT_EQ(lists.currentList()->GetName(), "Places");
+    });
+    EXPECT_TRUE(choose("tools.openTermLists", "Places Term List"));
 }
 
 TEST_F(TermLists, ASearchRowTakesTermsOfItsField)

@@ -138,29 +138,29 @@ void OVServices::PrintTo(Status status, std::ostream* out)
     *out << static_cast<int>(status);
 }
 
-void MakeFirstVersion(const CPath& library)
+void RunSql(const CPath& library, const char* sql)
 {
     sqlite3* database = nullptr;
     const bool opened = sqlite3_open(library.utf8().c_str(), &database) == SQLITE_OK;
-    const int result =
-        opened
-            ? sqlite3_exec(
-                  database,
-                  "DROP TABLE computed_list; DROP TABLE sync_activity; ALTER TABLE sync_item DROP COLUMN "
-                  "revision; DROP INDEX sync_item_by_sent_guid; ALTER TABLE sync_item DROP COLUMN sent_guid;"
-                  " DROP INDEX group_member_by_record; DROP INDEX sync_item_unsent; DROP INDEX "
-                  "sync_item_changed; DROP INDEX sync_item_flagged; ALTER TABLE sync_item DROP COLUMN "
-                  "synced_checksum; DROP TABLE sync_fields; DROP TABLE sync_gone;"
-                  " UPDATE sync_item SET changed_at = changed_at / 1000, groups_at = groups_at / 1000,"
-                  " read_status_at = read_status_at / 1000, rating_at = rating_at / 1000,"
-                  " trash_at = trash_at / 1000;"
-                  " UPDATE sync_tombstone SET deleted_at = deleted_at / 1000;"
-                  " UPDATE record_group SET modified = modified / 1000;"
-                  " UPDATE group_set SET modified = modified / 1000;"
-                  " PRAGMA user_version = 1",
-                  nullptr, nullptr, nullptr)
-            : SQLITE_CANTOPEN;
+    const int result = opened ? sqlite3_exec(database, sql, nullptr, nullptr, nullptr) : SQLITE_CANTOPEN;
     sqlite3_close(database);
     if (result != SQLITE_OK)
-        throw std::runtime_error("The library could not be made older: " + library.utf8());
+        throw std::runtime_error("SQL failed on " + library.utf8() + ": " + sql);
+}
+
+void MakeFirstVersion(const CPath& library)
+{
+    RunSql(library,
+           "DROP TABLE computed_list; DROP TABLE sync_activity; ALTER TABLE sync_item DROP COLUMN "
+           "revision; DROP INDEX sync_item_by_sent_guid; ALTER TABLE sync_item DROP COLUMN sent_guid;"
+           " DROP INDEX group_member_by_record; DROP INDEX sync_item_unsent; DROP INDEX "
+           "sync_item_changed; DROP INDEX sync_item_flagged; ALTER TABLE sync_item DROP COLUMN "
+           "synced_checksum; DROP TABLE sync_fields; DROP TABLE sync_gone;"
+           " UPDATE sync_item SET changed_at = changed_at / 1000, groups_at = groups_at / 1000,"
+           " read_status_at = read_status_at / 1000, rating_at = rating_at / 1000,"
+           " trash_at = trash_at / 1000;"
+           " UPDATE sync_tombstone SET deleted_at = deleted_at / 1000;"
+           " UPDATE record_group SET modified = modified / 1000;"
+           " UPDATE group_set SET modified = modified / 1000;"
+           " PRAGMA user_version = 1");
 }

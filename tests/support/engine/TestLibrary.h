@@ -56,6 +56,9 @@ std::vector<std::string> TextsOf(const OVServices::IRecordList& records, Field f
 std::vector<RecordId> IdsOf(const OVServices::IRecordList& records);
 CBasePtr<OVServices::IRecordList> ListOf(const std::vector<RecordId>& ids);
 
+// Runs SQL on a closed library file, as a damaged or foreign file would hold it. Throws when it fails.
+void RunSql(const CPath& library, const char* sql);
+
 // Takes a closed library file back to the first version of its tables, as that version wrote it (its times of
 // changes in seconds), so that it must be converted before it opens.
 void MakeFirstVersion(const CPath& library);
