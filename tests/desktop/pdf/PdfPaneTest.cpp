@@ -29,6 +29,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -43,6 +44,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <tuple>
 
 #include <gmock/gmock.h>
 
@@ -517,6 +519,24 @@ TEST_F(PdfPaneTest, TheGoToAndZoomWindowsGoToAPageAndAZoomThatThereAre)
     EXPECT_DOUBLE_EQ(view().scaleFactor(), 64);
     answer("pdf.zoom", "150");
     EXPECT_DOUBLE_EQ(view().scaleFactor(), 1.5);
+    // A zoom that the view doesn't take says, before OK, the one that it will.
+    for (const auto& [typed, taken, scale] : {std::tuple{"10%", "25%", 0.25},
+                                              {"110", "100%", 1.0},
+                                              {"9000%", "6400%", 64.0},
+                                              {"150%", "", 1.5}}) {
+        QString said;
+        OnNextDialog([&](QDialog& dialog) {
+            const auto* note = dialog.findChild<QLabel*>("taken");
+            dialog.findChild<QLineEdit*>()->setText(typed);
+            said = note->isVisibleTo(&dialog) ? note->text() : QString();
+            dialog.accept();
+        });
+        ASSERT_TRUE(run("pdf.zoom", window));
+        EXPECT_TRUE(QString(taken).isEmpty() ? said.isEmpty()
+                                             : said.startsWith(QString("This zooms to %1:").arg(taken)))
+            << typed << ": " << said.toStdString();
+        EXPECT_DOUBLE_EQ(view().scaleFactor(), scale) << typed;
+    }
     for (const char* unusable : {"abc", "0%"}) {
         answer("pdf.zoom", unusable);
         EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::StartsWith(L"Unacceptable Character")))

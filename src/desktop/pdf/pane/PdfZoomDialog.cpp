@@ -1,17 +1,25 @@
 #include "desktop/pdf/pane/PdfZoomDialog.h"
 
 #include "desktop/pdf/pane/PDFDisplayController.h"
+#include "desktop/pdf/view/PdfView.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/forms/FieldForm.h"
 
 #include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
 
 #include <cmath>
 
 namespace {
 
 // More than the toolbar's, as far as the view goes.
-constexpr int kSteps[] = {10, 25, 50, 75, 100, 125, 150, 200, 400, 800, 1600, 2400, 3200, 6400};
+constexpr int kSteps[] = {25, 50, 75, 100, 125, 150, 200, 400, 800, 1600, 2400, 3200, 6400};
+
+int percentOf(double scale)
+{
+    return static_cast<int>(std::lround(scale * 100));
+}
 
 QString percentText(int percent)
 {
@@ -21,7 +29,7 @@ QString percentText(int percent)
 } // namespace
 
 PdfZoomDialog::PdfZoomDialog(PDFDisplayController& display, QWidget* parent)
-    : QDialog(parent), m_displayController(display), m_zoom(new QComboBox)
+    : QDialog(parent), m_displayController(display), m_zoom(new QComboBox), m_taken(new QLabel)
 {
     setWindowTitle(qLocalString("Zoom"));
     m_zoom->setEditable(true);
@@ -34,6 +42,24 @@ PdfZoomDialog::PdfZoomDialog(PDFDisplayController& display, QWidget* parent)
     m_zoom->setCurrentIndex(m_zoom->findText(shown));
     m_zoom->setEditText(shown);
     LayOutFieldForm(*this, qLocalString("&Zoom:"), m_zoom);
+    // What a percentage that the view can't show zooms to, said before OK.
+    m_taken->setObjectName("taken");
+    m_taken->setWordWrap(true);
+    m_taken->setMaximumWidth(m_zoom->sizeHint().width() * 2);
+    static_cast<QFormLayout*>(layout())->insertRow(1, QString(), m_taken);
+    connect(m_zoom, &QComboBox::editTextChanged, this, &PdfZoomDialog::showTakenZoom);
+    showTakenZoom(shown);
+}
+
+void PdfZoomDialog::showTakenZoom(const QString& text)
+{
+    const int percent = leadingPercent(text);
+    const int taken = percentOf(PdfView::acceptedScale(percent / 100.0));
+    m_taken->setText(percent > 0 && taken != percent
+                         ? qLocalString("IDS_PDF_ZOOM_TAKEN", taken, percentOf(PdfView::kMinScale),
+                                        percentOf(PdfView::kMaxScale), percentOf(PdfView::kScaleStep))
+                         : QString());
+    m_taken->setVisible(!m_taken->text().isEmpty());
 }
 
 void PdfZoomDialog::run(PDFDisplayController& display, QWidget* parent)

@@ -4,6 +4,7 @@
 
 class PDFDisplayController;
 class QComboBox;
+class QLabel;
 
 // Asks for the zoom of the shown PDF as a percentage, from steps or typed, and zooms to it.
 class PdfZoomDialog : public QDialog {
@@ -19,7 +20,9 @@ public:
 
 private:
     void accept() override;
+    void showTakenZoom(const QString& text);
 
     PDFDisplayController& m_displayController;
     QComboBox* m_zoom;
+    QLabel* m_taken;
 };

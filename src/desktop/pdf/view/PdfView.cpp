@@ -135,9 +135,15 @@ std::vector<int> PdfView::visiblePages() const
     return pages;
 }
 
+double PdfView::acceptedScale(double scale)
+{
+    return std::clamp(std::floor(std::clamp(scale, kMinScale, kMaxScale) / kScaleStep) * kScaleStep,
+                      kMinScale, kMaxScale);
+}
+
 void PdfView::setScaleFactor(double scale)
 {
-    scale = std::clamp(std::floor(std::clamp(scale, kMinScale, kMaxScale) * 4) / 4, kMinScale, kMaxScale);
+    scale = acceptedScale(scale);
     m_fit = Fit::None;
     if (scale == m_scale)
         return;

@@ -50,8 +50,11 @@ public:
     std::vector<int> visiblePages() const;
 
     double scaleFactor() const { return m_scale; }
-    // Within kMinScale and kMaxScale, in steps of a quarter (rounding down); ends fitting. Fitting takes the
-    // scale that fits, within the limits.
+    // The scale that the view takes for this one: within kMinScale and kMaxScale, in steps of kScaleStep
+    // (rounding down).
+    static double acceptedScale(double scale);
+    static constexpr double kScaleStep = 0.25;
+    // At the accepted scale; ends fitting. Fitting takes the scale that fits, within the limits.
     void setScaleFactor(double scale);
     Fit fit() const { return m_fit; }
     void setFit(Fit fit);
