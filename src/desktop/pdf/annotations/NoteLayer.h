@@ -179,6 +179,7 @@ private:
     // Closes it instead when it is open. A new note's window takes the keyboard, its text selected, so that
     // what the user types replaces the default text.
     void openNoteWindow(const std::shared_ptr<PdfNote>& note, bool isNew = false);
+    void showNoteWindow(NoteWindow& window, bool isNew);
     std::optional<NoteKind> currentTool() const;
     bool canEdit() const { return !isReadOnly() && !m_hideNotes; }
     // The active note, where Copy takes it along.
@@ -218,4 +219,6 @@ private:
     std::optional<EditorStyle> m_editorStyle;
     std::weak_ptr<PdfNote> m_edited;
     std::vector<QPointer<NoteWindow>> m_windows;
+    // Where each note's window was when it closed, for the next time it opens.
+    std::vector<std::pair<std::weak_ptr<PdfNote>, QByteArray>> m_windowPlaces;
 };

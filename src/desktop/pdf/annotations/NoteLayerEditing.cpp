@@ -161,7 +161,16 @@ void NoteLayer::openNoteWindow(const std::shared_ptr<PdfNote>& note, bool isNew)
     auto* window = new NoteWindow(*m_notes, note, isReadOnly(), m_view.window());
     std::erase_if(m_windows, [](const QPointer<NoteWindow>& w) { return w.isNull(); });
     m_windows.emplace_back(window);
-    // Beside the pointer, on the side where the window has room on the screen.
+    std::erase_if(m_windowPlaces, [](const auto& place) { return place.first.expired(); });
+    const auto remembered =
+        std::ranges::find_if(m_windowPlaces, [&](const auto& place) { return place.first.lock() == note; });
+    connect(window, &NoteWindow::closing, this, [this, note = std::weak_ptr(note)](const QByteArray& place) {
+        std::erase_if(m_windowPlaces, [&](const auto& kept) { return kept.first.lock() == note.lock(); });
+        m_windowPlaces.emplace_back(note, place);
+    });
+    // Where it was last, within the screen; else beside the pointer, on the side where it has room.
+    if (remembered != m_windowPlaces.end() && window->restoreGeometry(remembered->second))
+        return showNoteWindow(*window, isNew);
     const QPoint pointer = QCursor::pos();
     QRect place(pointer + QPoint(16, 16), window->size());
     if (const QScreen* screen = QGuiApplication::screenAt(pointer)) {
@@ -173,9 +182,14 @@ void NoteLayer::openNoteWindow(const std::shared_ptr<PdfNote>& note, bool isNew)
         place.moveTopLeft({std::max(place.left(), room.left()), std::max(place.top(), room.top())});
     }
     window->move(place.topLeft());
-    window->show();
+    showNoteWindow(*window, isNew);
+}
+
+void NoteLayer::showNoteWindow(NoteWindow& window, bool isNew)
+{
+    window.show();
     // It takes the keyboard, so that the Close key closes it and not the window beneath.
-    window->takeKeyboard(isNew && !isReadOnly());
+    window.takeKeyboard(isNew && !isReadOnly());
 }
 
 void NoteLayer::closeNoteWindows()

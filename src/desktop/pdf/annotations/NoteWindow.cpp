@@ -5,6 +5,7 @@
 #include "widgets/frames/WindowFrame.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
@@ -73,6 +74,12 @@ bool NoteWindow::eventFilter(QObject* watched, QEvent* event)
         return event->type() == QEvent::KeyPress;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void NoteWindow::closeEvent(QCloseEvent* event)
+{
+    emit closing(saveGeometry());
+    QWidget::closeEvent(event);
 }
 
 void NoteWindow::refresh()

@@ -8,7 +8,8 @@ class QAction;
 class QPlainTextEdit;
 
 // A small window with the text of one note. Only typing changes the note: its text and its date, as one
-// step of undo while the typing goes on. Moving or resizing the window changes nothing.
+// step of undo while the typing goes on. Moving or resizing the window changes nothing in the note or the
+// file; whoever opens it may keep where it was (closing).
 class NoteWindow : public QWidget {
     Q_OBJECT
 
@@ -24,8 +25,13 @@ public:
     // Takes the keyboard; with all the text selected, typing replaces it.
     void takeKeyboard(bool selectAll);
 
+signals:
+    // As it closes, with its place and size as saveGeometry gives them.
+    void closing(const QByteArray& geometry);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void typed();

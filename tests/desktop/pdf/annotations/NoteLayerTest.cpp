@@ -681,6 +681,38 @@ TEST_F(NoteLayerTest, ANoteWindowOpensWhollyOnTheScreen)
     }
 }
 
+// Each note's window opens again where it was left, at its size, without changing the note; another note's
+// opens beside the pointer.
+TEST_F(NoteLayerTest, ANoteWindowOpensAgainWhereItWasLeft)
+{
+    auto first = PdfNote::create(NoteKind::Text, {300, 300, 24, 24});
+    auto second = PdfNote::create(NoteKind::Text, {100, 100, 24, 24});
+    notes->addNote(first, 0, "Add Note");
+    notes->addNote(second, 0, "Add Note");
+    notes->undoStack().setClean();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QCursor::setPos(room.center());
+    const auto open = [&](const std::shared_ptr<PdfNote>& note, QPointF at) {
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, this->at(0, at));
+        return layer.noteWindow(note.get());
+    };
+    NoteWindow* window = open(first, {312, 312});
+    ASSERT_NE(window, nullptr);
+    const QRect left(room.topLeft() + QPoint(30, 40), QSize(320, 260));
+    window->setGeometry(left);
+    QApplication::processEvents();
+    window->close();
+    QApplication::processEvents();
+
+    window = open(first, {312, 312});
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->geometry(), left);
+    window = open(second, {112, 112});
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window->geometry().topLeft(), left.topLeft());
+    EXPECT_FALSE(notes->isDirty());
+}
+
 TEST_F(NoteLayerTest, TypingInATextBoxIsKeptWhenTheFileIsSavedOrAnotherShown)
 {
     layer.chooseTool(NoteKind::FreeText);
