@@ -464,6 +464,8 @@ TEST_F(SubjectBibliography, LayoutTakesAStyleAnOrderAndTheReferencesStartAndEnd)
                   vancouver.bibliography.prefixGroups);
         OnNextDialog<QMSortOptionsDialogController>([](QMSortOptionsDialogController& sheet) {
             const auto levels = sheet.findChildren<QComboBox*>();
+            // As a style's own order, its language is one of its own.
+            EXPECT_EQ(levels.back()->findText("System Default"), -1);
             SelectField(*levels.at(0), Field::Year);
             SelectField(*levels.at(2), Field::Title);
             sheet.accept();

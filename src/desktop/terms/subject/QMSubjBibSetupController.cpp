@@ -182,7 +182,7 @@ void QMSubjBibSetupController::onStylePopup()
 
 void QMSubjBibSetupController::doSortDialog()
 {
-    QMSortOptionsDialogController sheet(m_SortSpec, true, this);
+    QMSortOptionsDialogController sheet(m_SortSpec, false, this);
     if (sheet.exec() != QDialog::Accepted)
         return;
     m_SortSpec = sheet.sortSpec();
