@@ -58,6 +58,9 @@ template <class Work>
 void CLinksSoapServer::call(int id, const Work& work)
 {
     m_call.Invoke(id, [&](soap* context) {
+        // A cancel before the call began, which the call's own start forgets.
+        if (m_cancelled)
+            throw CSoapException(CSoapException::kCancelled);
         soap_set_namespaces(context, QMWebLinksServices::kNamespaces);
         soap_set_imode(context, SOAP_C_UTFSTRING);
         soap_set_omode(context, SOAP_C_UTFSTRING);
@@ -72,6 +75,12 @@ void CLinksSoapServer::call(int id, const Work& work)
                 m_cookies.emplace_back(cookie->name, cookie->value);
         }
     });
+}
+
+void CLinksSoapServer::Cancel()
+{
+    m_cancelled = true;
+    m_call.Cancel();
 }
 
 bool CLinksSoapServer::IsAuthorizationFault(const CSoapException& failure)

@@ -2,6 +2,7 @@
 
 #include "web/SoapCall.h"
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,8 @@ public:
     void Authenticate();
     // Those it was given, with what the service and the session's page set, as they were after the last call.
     const std::vector<Cookie>& Cookies() const { return m_cookies; }
+    // From any thread: the call under way, and any after it, fail as cancelled.
+    void Cancel();
 
     // The service wants an authorized session.
     static bool IsAuthorizationFault(const CSoapException& failure);
@@ -41,4 +44,5 @@ private:
     std::string m_endpoint;
     std::vector<Cookie> m_cookies;
     Web::SoapCall m_call;
+    std::atomic<bool> m_cancelled = false;
 };

@@ -787,6 +787,25 @@ TEST_F(FindFullTextWithLinks, AsManyCallsOfTheServiceAsThePoolHasThreadsAllEnd)
     EXPECT_THAT(rows(), ElementsAre(L"Found PDF 4"));
 }
 
+TEST_F(FindFullTextWithLinks, AServiceThatTricklesItsAnswersHoldsNoCallBeyondTheReceiveTimeOut)
+{
+    // Each blank comes well within the time-out of a wait, so that only a bound on the whole call ends it.
+    const HostileWeb hostile;
+    web.setLinksEndpoint(hostile.address("/trickle?xml=1&every=100"));
+    const CPath file = CPath(Platform::Folders::applicationData() + "/Quillmark") / L"Settings.xml";
+    std::string settings = CFileUtils::read(file).value_or("");
+    settings.replace(settings.find("</web>"), 0, "<receive-timeout>1</receive-timeout>");
+    ASSERT_TRUE(CFileUtils::write(file, settings));
+    CSitePrefs::ReadSettings();
+
+    const RecordId id = add({{Field::Doi, L"10.1000/trickled"}});
+    find({id}, false);
+    EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr(".pdf")) << "through the DOI, by the own rules";
+    EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1"));
+    EXPECT_THAT(hostile.takeRequests(), ElementsAre(HasSubstr("POST /trickle"), HasSubstr("POST /trickle")))
+        << "the rules, then the record's links";
+}
+
 } // namespace
 
 namespace {

@@ -150,7 +150,9 @@ Reply FullTextWeb::answerLinks(const LoopbackHttpServer::Request& request) const
             "<wsdl:definitions xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\" "
             "xmlns:wsdlsoap=\"http://schemas.xmlsoap.org/wsdl/soap/\"><wsdl:service name=\"linksservices\">"
             "<wsdl:port name=\"links\"><wsdlsoap:address location=\"" +
-                origin + "/linksservices/1.0/service\"/></wsdl:port></wsdl:service></wsdl:definitions>",
+                (m_linksEndpoint.empty() ? origin + "/linksservices/1.0/service"
+                                         : QString::fromStdString(m_linksEndpoint).toHtmlEscaped().toUtf8()) +
+                "\"/></wsdl:port></wsdl:service></wsdl:definitions>",
             "200 OK\r\nContent-Type: text/xml"};
     if (path == "/session")
         return {"<html>Session</html>",

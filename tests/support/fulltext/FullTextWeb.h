@@ -40,6 +40,8 @@ public:
     // Each answer takes that long.
     void setReplyDelay(int ms) { m_replyDelayMs = ms; }
     void startLinksService() { m_linksService = true; }
+    // The address that the links service's description names for its calls, in place of its own.
+    void setLinksEndpoint(std::string address) { m_linksEndpoint = std::move(address); }
     // The PDF that the landing pages "elsewhere-N" name.
     void setElsewherePdf(std::string address) { m_elsewherePdf = std::move(address); }
 
@@ -53,5 +55,6 @@ private:
     int m_replyDelayMs = 0;
     bool m_linksService = false;
     std::string m_elsewherePdf;
+    std::string m_linksEndpoint;
     std::array<std::unique_ptr<LoopbackHttpServer>, kHostCount> m_servers;
 };

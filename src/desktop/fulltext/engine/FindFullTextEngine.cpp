@@ -9,6 +9,7 @@
 #include "foundation/strings/LocalString.h"
 #include "gateway/RecordExchange.h"
 #include "platform/Folders.h"
+#include "web/SitePrefs.h"
 #include "web/SoapException.h"
 #include "web/links/LinksSoapServer.h"
 #include "web/online/OnlineAddresses.h"
@@ -207,12 +208,19 @@ CFindFullTextEngine::CFindFullTextEngine(IFindFullTextRecSink* sink, const Recor
 {
     if (!m_id)
         m_services = {ScrapingRules::kGetSignatures};
+    m_linksDeadline.setSingleShot(true);
+    QObject::connect(&m_linksDeadline, &QTimer::timeout, [this] {
+        if (m_linksCall)
+            m_linksCall->Cancel();
+    });
     DoLogSearchContext();
 }
 
 CFindFullTextEngine::~CFindFullTextEngine()
 {
     m_cancelled = true;
+    if (m_linksCall)
+        m_linksCall->Cancel();
     m_get.reset();
     m_attaching.reset();
     m_tasks.pacing().ReleaseAccess(m_accessKey, m_taskId);
@@ -515,6 +523,8 @@ void CFindFullTextEngine::Cancel()
     m_get.reset();
     m_attaching.reset();
     m_worker.Abort();
+    if (m_linksCall)
+        m_linksCall->Cancel();
     // No slice ends it any more: the statistics keep it now.
     m_tasks.statistics().AppendRecordStats(
         m_stats.GetStatsText(m_tasks.nextRecordStatsNumber(), m_id.number));
@@ -1018,6 +1028,8 @@ void CFindFullTextEngine::QueryLinksService(DownloadType type,
     ResetDownload(type);
     m_stats.ActionStart(type == kOpenURLQuery ? Stats::kOpenURLQuery : Stats::kLinksQuery, {});
     const auto done = [this, endpoint = m_linksEndpoint](const LinksReply& reply) {
+        m_linksDeadline.stop();
+        m_linksCall.reset();
         // The service's session, begun by one call, is known to the next.
         QList<QNetworkCookie> cookies;
         for (const auto& [name, value] : reply.cookies)
@@ -1028,12 +1040,17 @@ void CFindFullTextEngine::QueryLinksService(DownloadType type,
         m_stats.ActionEnd(static_cast<long>(reply.text.size()));
         SetTaskComplete();
     };
+    m_linksCall = std::make_shared<CLinksSoapServer>(m_linksEndpoint, CookiesFor(m_linksEndpoint));
+    // Each wait for the service is bounded by the receive time-out; so is the whole of the call, its
+    // sign-in and second question included.
+    long seconds = 0;
+    CSitePrefs::GetSetting(CSitePrefs::kReceiveTimeout, seconds);
+    m_linksDeadline.start(std::chrono::seconds(std::max(1L, seconds)));
     // A failed call is an empty reply, which the step reads as such.
     m_worker.InvokeAsynch<LinksReply>(
-        [call = std::move(call), endpoint = m_linksEndpoint, cookies = CookiesFor(m_linksEndpoint)] {
-            CLinksSoapServer server(endpoint, cookies);
-            std::string text = call(server);
-            return LinksReply{std::move(text), server.Cookies()};
+        [call = std::move(call), server = m_linksCall] {
+            std::string text = call(*server);
+            return LinksReply{std::move(text), server->Cookies()};
         },
         done, [done](const std::exception_ptr&) { done({}); });
 }

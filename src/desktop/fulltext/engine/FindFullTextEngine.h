@@ -9,6 +9,7 @@
 #include "foundation/net/HttpGet.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <memory>
 #include <set>
@@ -177,6 +178,10 @@ private:
     // Where the library answers whether it attached the PDF; gone once nothing waits for that.
     std::shared_ptr<const std::function<void(bool)>> m_attaching;
     CTaskThreadQueue m_worker;
+    // The call of the links service under way, given up when the record is or when it outlasts its deadline:
+    // however a server trickles its answer, the record goes on and the pool's thread comes free.
+    std::shared_ptr<CLinksSoapServer> m_linksCall;
+    QTimer m_linksDeadline;
     bool m_cancelled = false;
 
     RecordId m_id;

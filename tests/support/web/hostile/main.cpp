@@ -195,9 +195,12 @@ void File(int socket, const QUrlQuery& query)
 void Trickle(int socket, const QUrlQuery& query)
 {
     const auto every = std::chrono::milliseconds(query.queryItemValue("every").toInt());
-    if (!SendAll(socket, Head("application/pdf") + "%PDF-1.4\n"))
+    // A file, or with xml=1 a web service's answer that never comes to its first element.
+    const bool xml = query.queryItemValue("xml") == "1";
+    if (!SendAll(socket, xml ? Head("text/xml; charset=utf-8") + "<?xml version=\"1.0\"?>\n"
+                             : Head("application/pdf") + "%PDF-1.4\n"))
         return;
-    while (SendAll(socket, "\n", 1))
+    while (SendAll(socket, xml ? " " : "\n", 1))
         std::this_thread::sleep_for(every);
 }
 
