@@ -519,7 +519,8 @@ TEST_F(PdfPaneTest, TheGoToAndZoomWindowsGoToAPageAndAZoomThatThereAre)
     EXPECT_DOUBLE_EQ(view().scaleFactor(), 64);
     answer("pdf.zoom", "150");
     EXPECT_DOUBLE_EQ(view().scaleFactor(), 1.5);
-    // A zoom that the view doesn't take says, before OK, the one that it will.
+    // The dialog says the zooms that there are, and of one that the view doesn't take, before OK, the one
+    // that it will.
     for (const auto& [typed, taken, scale] : {std::tuple{"10%", "25%", 0.25},
                                               {"110", "100%", 1.0},
                                               {"9000%", "6400%", 64.0},
@@ -528,12 +529,12 @@ TEST_F(PdfPaneTest, TheGoToAndZoomWindowsGoToAPageAndAZoomThatThereAre)
         OnNextDialog([&](QDialog& dialog) {
             const auto* note = dialog.findChild<QLabel*>("taken");
             dialog.findChild<QLineEdit*>()->setText(typed);
-            said = note->isVisibleTo(&dialog) ? note->text() : QString();
+            said = note->text();
             dialog.accept();
         });
         ASSERT_TRUE(run("pdf.zoom", window));
-        EXPECT_TRUE(QString(taken).isEmpty() ? said.isEmpty()
-                                             : said.startsWith(QString("This zooms to %1:").arg(taken)))
+        EXPECT_TRUE(said.startsWith(QString(taken).isEmpty() ? QString("From 25% to 6400%")
+                                                             : QString("This zooms to %1:").arg(taken)))
             << typed << ": " << said.toStdString();
         EXPECT_DOUBLE_EQ(view().scaleFactor(), scale) << typed;
     }

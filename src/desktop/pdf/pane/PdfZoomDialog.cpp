@@ -16,6 +16,8 @@ namespace {
 // More than the toolbar's, as far as the view goes.
 constexpr int kSteps[] = {25, 50, 75, 100, 125, 150, 200, 400, 800, 1600, 2400, 3200, 6400};
 
+constexpr int kNoteLetters = 34;
+
 int percentOf(double scale)
 {
     return static_cast<int>(std::lround(scale * 100));
@@ -42,11 +44,13 @@ PdfZoomDialog::PdfZoomDialog(PDFDisplayController& display, QWidget* parent)
     m_zoom->setCurrentIndex(m_zoom->findText(shown));
     m_zoom->setEditText(shown);
     LayOutFieldForm(*this, qLocalString("&Zoom:"), m_zoom);
-    // What a percentage that the view can't show zooms to, said before OK.
+    // The zooms that the view shows, and what one that it doesn't comes to, before OK.
     m_taken->setObjectName("taken");
     m_taken->setWordWrap(true);
-    m_taken->setMaximumWidth(m_zoom->sizeHint().width() * 2);
-    static_cast<QFormLayout*>(layout())->insertRow(1, QString(), m_taken);
+    m_taken->setFixedWidth(m_taken->fontMetrics().averageCharWidth() * kNoteLetters);
+    m_taken->setMinimumHeight(m_taken->fontMetrics().lineSpacing() * 2);
+    m_taken->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    static_cast<QFormLayout*>(layout())->insertRow(1, m_taken);
     connect(m_zoom, &QComboBox::editTextChanged, this, &PdfZoomDialog::showTakenZoom);
     showTakenZoom(shown);
 }
@@ -55,11 +59,11 @@ void PdfZoomDialog::showTakenZoom(const QString& text)
 {
     const int percent = leadingPercent(text);
     const int taken = percentOf(PdfView::acceptedScale(percent / 100.0));
+    const int least = percentOf(PdfView::kMinScale), most = percentOf(PdfView::kMaxScale),
+              step = percentOf(PdfView::kScaleStep);
     m_taken->setText(percent > 0 && taken != percent
-                         ? qLocalString("IDS_PDF_ZOOM_TAKEN", taken, percentOf(PdfView::kMinScale),
-                                        percentOf(PdfView::kMaxScale), percentOf(PdfView::kScaleStep))
-                         : QString());
-    m_taken->setVisible(!m_taken->text().isEmpty());
+                         ? qLocalString("IDS_PDF_ZOOM_TAKEN", taken, least, most, step)
+                         : qLocalString("IDS_PDF_ZOOM_RANGE", least, most, step));
 }
 
 void PdfZoomDialog::run(PDFDisplayController& display, QWidget* parent)
