@@ -754,6 +754,25 @@ TEST_F(FindFullTextWithLinks, TheLinksServiceAsksForASessionOnceAndItsOpenURLIsR
         << "rewritten";
     EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr(".pdf"));
     EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1"));
+
+    // The rules' task counts two downloads, the description and the rules; the record asks two questions.
+    const std::string session = CFileUtils::read(CPath(Platform::Folders::applicationData() +
+                                                       "/Quillmark/Logs/Find Full Text/Session.xml"))
+                                    .value_or("");
+    const auto count = [](std::string_view text, std::string_view part) {
+        int found = 0;
+        for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
+            ++found;
+        return found;
+    };
+    const size_t record = session.find("<record-stats item-id=\"2\"");
+    ASSERT_NE(record, std::string::npos);
+    const std::string_view rules = std::string_view(session).substr(0, record);
+    const std::string_view searched = std::string_view(session).substr(record);
+    EXPECT_EQ(count(rules, R"(action-type="Download       ")"), 2);
+    EXPECT_EQ(count(rules, "Query"), 0);
+    EXPECT_EQ(count(searched, R"(action-type="CIX Links Query")"), 1);
+    EXPECT_EQ(count(searched, R"(action-type="OpenURL Query  ")"), 1);
 }
 
 TEST_F(FindFullTextWithLinks, TheServicesSessionIsKeptForTheCallsThatFollow)

@@ -1026,7 +1026,11 @@ void CFindFullTextEngine::QueryLinksService(DownloadType type,
                                             std::function<std::string(CLinksSoapServer&)> call)
 {
     ResetDownload(type);
-    m_stats.ActionStart(type == kOpenURLQuery ? Stats::kOpenURLQuery : Stats::kLinksQuery, {});
+    // The rules are fetched as a download, as the service's description before them.
+    m_stats.ActionStart(type == kOpenURLQuery ? Stats::kOpenURLQuery
+                        : type == kRulesData  ? Stats::kDownload
+                                              : Stats::kLinksQuery,
+                        {});
     const auto done = [this, endpoint = m_linksEndpoint](const LinksReply& reply) {
         m_linksDeadline.stop();
         m_linksCall.reset();
