@@ -9,6 +9,7 @@
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/commands/CommandActions.h"
 #include "widgets/commands/CommandTarget.h"
+#include "widgets/frames/PanelTabs.h"
 #include "widgets/frames/WindowFrame.h"
 
 #include <QCloseEvent>
@@ -73,9 +74,7 @@ QMReferenceWindow::QMReferenceWindow(EditedRecord& record, QMRefItemTable& table
 void QMReferenceWindow::addPdfPane(QWidget& pane)
 {
     QWidget* reference = takeCentralWidget();
-    m_tabs = new QTabWidget;
-    m_tabs->setDocumentMode(true);
-    m_tabs->setElideMode(Qt::ElideRight); // a PDF's long name is cut short in a narrow window
+    m_tabs = new PanelTabs;
     m_tabs->addTab(reference, qLocalString("Reference"));
     m_tabs->addTab(&pane, qLocalString("PDF"));
     CommandTarget::of(&pane).setNext(&m_table);

@@ -1,10 +1,10 @@
 #include "desktop/library/window/LibraryPanes.h"
 
 #include "foundation/strings/LocalString.h"
+#include "widgets/frames/PanelTabs.h"
 #include "widgets/prefs/AppearancePreferences.h"
 #include "widgets/splitters/AutomaticSplitterDelegate.h"
 
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -99,11 +99,8 @@ LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview)
     : m_preview(preview),
       m_listAndPanel(new FoldingSplitter),
       m_searchAndList(new QSplitter(Qt::Vertical)),
-      m_tabs(new QTabWidget)
+      m_tabs(new PanelTabs)
 {
-    m_tabs->setDocumentMode(true);
-    // A PDF's long name is cut short, so that Quick Edit's tab stays in view beside it.
-    m_tabs->setElideMode(Qt::ElideRight);
     m_panel->setObjectName("panel");
     m_panel->addWidget(m_tabs);
 
