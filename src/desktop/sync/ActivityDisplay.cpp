@@ -120,20 +120,31 @@ std::vector<ActivityLine> ActivityLine::Of(const std::vector<SyncActivity>& entr
 {
     constexpr std::uint64_t kMinute = 60'000;
     std::vector<ActivityLine> lines;
+    // One command's entries need not stand together: a reference's files go between it and the next.
+    // The lines of the entry's minute are the last ones.
+    const auto lineOf = [&lines](const SyncActivity& entry) -> ActivityLine* {
+        if (entry.objectGuid.empty())
+            return nullptr;
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+            const SyncActivity& first = line->activity;
+            if (first.date / kMinute != entry.date / kMinute)
+                break;
+            if (!line->guids.empty() && first.userName == entry.userName && first.type == entry.type &&
+                first.action == entry.action)
+                return &*line;
+        }
+        return nullptr;
+    };
     for (const SyncActivity& entry : entries) {
-        const SyncActivity* last =
-            lines.empty() || lines.back().guids.empty() ? nullptr : &lines.back().activity;
-        const bool continues = last && !entry.objectGuid.empty() && last->userName == entry.userName &&
-                               last->type == entry.type && last->action == entry.action &&
-                               last->date / kMinute == entry.date / kMinute;
-        if (continues)
-            lines.back().activity.count += entry.count;
+        ActivityLine* line = lineOf(entry);
+        if (line)
+            line->activity.count += entry.count;
         else
-            lines.push_back({entry, {}, {}});
+            line = &lines.emplace_back(ActivityLine{entry, {}, {}});
         if (!entry.objectGuid.empty())
-            lines.back().guids.push_back(entry.objectGuid);
+            line->guids.push_back(entry.objectGuid);
         if (!entry.name.empty())
-            lines.back().names.push_back(entry.name);
+            line->names.push_back(entry.name);
     }
     return lines;
 }

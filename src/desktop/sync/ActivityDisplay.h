@@ -8,8 +8,8 @@
 
 class ILibraryWindow;
 
-// A line of the activity feed. The feed tells of each object apart; the entries in a row by one person of
-// one change to one kind of object, within the minute that a header shows, are one line about all of them.
+// A line of the activity feed. The feed tells of each object apart; the entries by one person of one
+// change to one kind of object, within the minute that a header shows, are one line about all of them.
 struct ActivityLine {
     Quillmark::SyncActivity activity; // The first entry, with the count of them all.
     std::vector<std::string> guids, names;

@@ -446,6 +446,37 @@ TEST_F(SharingTest, ALineOfAttachmentsSaysWhenSomeOfThemHaveGone)
                 ElementsAre(testing::StartsWith(L"Some of the attachments have since been")));
 }
 
+TEST_F(SharingTest, OneEmptyTrashIsOneLineForTheReferencesAndOneForTheirFiles)
+{
+    const std::vector<QMRecord> two{MakeRecord({{Field::Title, L"One"}}),
+                                    MakeRecord({{Field::Title, L"Two"}})};
+    const auto ids = IdsOf(*library.addAll(two));
+    // Each reference's file is deleted with it, between it and the next reference in the feed.
+    for (std::size_t index = 0; index < ids.size(); ++index)
+        library.attach(ids[index],
+                       library.folder().write("file" + std::to_string(index) + ".pdf", "%PDF-1.4"));
+    library.close();
+    launch({library.path()});
+    ILibraryWindow& window = *documents().frontDocument();
+    alerts.answer(L"No"); // No backup.
+    sync(window);
+    CBasePtr<OVServices::IRecordList> trashed;
+    ASSERT_EQ(window.getUserDatabase()->MoveToTrash(*ListOf(ids), nullptr, trashed), Status::Ok);
+    sync(window);
+    alerts.answer(L"Yes");
+    ASSERT_TRUE(run("references.emptyTrash", window.window()));
+    sync(window);
+
+    ASSERT_TRUE(run("file.activityFeed", window.window()));
+    const auto* shown = window.window()->findChildren<ActivityPopover*>().back();
+    std::vector<std::string> deleted;
+    for (int row = 0; row < shown->list().topLevelItemCount(); ++row)
+        if (const QString line = shown->list().topLevelItem(row)->text(0); line.contains(" deleted "))
+            deleted.push_back(line.toStdString());
+    EXPECT_THAT(deleted, testing::UnorderedElementsAre(HasSubstr("deleted 2 references"),
+                                                       HasSubstr("deleted 2 attachments")));
+}
+
 TEST_F(SharingTest, ALineOfGroupsDeletedTogetherNamesThemAll)
 {
     ILibraryWindow& window = launchSynced();
