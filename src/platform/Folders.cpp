@@ -99,4 +99,18 @@ QString temporary()
     return folder;
 }
 
+QString logs(const QString& name)
+{
+    const QString folder = applicationData() + "/Quillmark/Logs/" + name;
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+bool openLog(QFile& file, QIODevice::OpenMode mode)
+{
+    constexpr auto kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    return file.open(mode, kOwnerOnly) && file.setPermissions(kOwnerOnly);
+}
+
 } // namespace Platform::Folders

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 
 // Where things are on this machine. The user's folders follow XDG and are created when asked for.
@@ -21,5 +22,11 @@ QString desktop();
 QString runtime();
 // Another such folder, for temporary files.
 QString temporary();
+
+// The folder of one of the program's logs, which only the user can enter. What a log holds is the user's
+// alone: a log file is opened with openLog().
+QString logs(const QString& name);
+// Opens a log file for the user alone, one that an earlier version made open to all as well.
+bool openLog(QFile& file, QIODevice::OpenMode mode);
 
 } // namespace Platform::Folders

@@ -51,23 +51,11 @@ void Keep(std::string& log, size_t& leftOut, const char* bytes, size_t count)
     leftOut += count - std::min(room, count);
 }
 
-// What the logs hold is for this user alone, in a folder that only this user may open.
-constexpr auto kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
-
-void MakeLogFolder()
-{
-    const QString folder = SoapConnection::LogFolder();
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, kOwnerOnly | QFile::ExeOwner);
-}
-
 void Append(const QString& file, const std::string& message, size_t leftOut)
 {
     QFile log(file);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly))
+    if (!Platform::Folders::openLog(log, QIODevice::WriteOnly | QIODevice::Append))
         return;
-    // Also one that an earlier version made open to all.
-    log.setPermissions(kOwnerOnly);
     log.write(MaskSecrets(message).c_str());
     if (leftOut)
         log.write(QString("\n[%1 more bytes]").arg(leftOut).toUtf8());
@@ -100,7 +88,6 @@ SoapConnection::SoapConnection(const std::string& address) : m_soap(soap_new1(SO
     m_logs = CSitePrefs::LogsEnabled();
     m_soap->fpreparerecv = CountReceived;
     if (m_logs) {
-        MakeLogFolder();
         m_soap->fpreparesend = LogSent;
         m_soap->fignore = LogSkipped;
     }
@@ -187,7 +174,7 @@ void SoapConnection::TrustAuthorities(const QString& pemFile)
 
 QString SoapConnection::LogFolder()
 {
-    return Platform::Folders::applicationData() + "/Quillmark/Logs/Quillmark Web";
+    return Platform::Folders::logs("Quillmark Web");
 }
 
 SoapConnection& SoapConnection::Of(soap* context)

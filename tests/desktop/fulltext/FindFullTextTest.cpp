@@ -339,6 +339,13 @@ TEST_F(FindFullText, ALargePdfIsNotHeldInMemoryNorCopiedIntoTheLog)
     const QByteArray text = log.readAll();
     EXPECT_TRUE(text.contains("Received:     104857600")) << text.left(2000).toStdString();
     EXPECT_TRUE(text.contains("more bytes]"));
+    // It tells of the user's references and addresses: it and its folder are the user's alone.
+    constexpr auto kEveryone = QFile::Permissions(0x7077); // the owner, the group and others
+    EXPECT_EQ(QFile::permissions(logFolder) & kEveryone,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const QFileInfo& file : QDir(logFolder).entryInfoList(QDir::Files))
+        EXPECT_EQ(file.permissions() & kEveryone, QFile::ReadOwner | QFile::WriteOwner)
+            << file.fileName().toStdString();
 
     web.setElsewherePdf(hostile.address("/file?length=0&bytes=" + std::to_string(2048 * kMegabyte)));
     const RecordId endless = add({{Field::Title, L"Endless"}, {Field::Doi, L"10.1000/elsewhere-2"}});

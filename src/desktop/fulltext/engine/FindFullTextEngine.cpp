@@ -14,7 +14,6 @@
 #include "web/links/LinksSoapServer.h"
 #include "web/online/OnlineAddresses.h"
 
-#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -1195,11 +1194,8 @@ void CFindFullTextEngine::Log(const std::string& text) const
 {
     if (!m_logging)
         return;
-    const QString folder = Platform::Folders::applicationData() + "/Quillmark/Logs/Find Full Text";
-    if (!QDir().mkpath(folder))
-        return;
-    QFile file(folder + QString("/FFTTask_%1.log").arg(m_taskId));
-    if (file.open(QIODevice::Append))
+    QFile file(Platform::Folders::logs(kLogFolder) + QString("/FFTTask_%1.log").arg(m_taskId));
+    if (Platform::Folders::openLog(file, QIODevice::WriteOnly | QIODevice::Append))
         file.write(text.data(), static_cast<qint64>(text.size()));
 }
 
@@ -1207,8 +1203,7 @@ void CFindFullTextEngine::DoLogSearchContext() const
 {
     if (!m_logging || !m_id)
         return;
-    QFile::remove(Platform::Folders::applicationData() +
-                  QString("/Quillmark/Logs/Find Full Text/FFTTask_%1.log").arg(m_taskId));
+    QFile::remove(Platform::Folders::logs(kLogFolder) + QString("/FFTTask_%1.log").arg(m_taskId));
     std::string services;
     for (const ScrapingRules::ServiceType service : m_services)
         services += std::to_string(service) + ", ";

@@ -43,6 +43,8 @@ public:
         kBatchedDownload = 11,
         kAttachedPdf = 12, // The library's answer to a PDF handed to it.
     };
+    // The logs' folder, with the tasks' logs and the session's.
+    static constexpr const char* kLogFolder = "Find Full Text";
 
     // An empty id makes the task that fetches the rules from `linksServer`.
     CFindFullTextEngine(IFindFullTextRecSink* sink, const RecordId& id, IFindFullTextRecSink::Record record,

@@ -7,7 +7,6 @@
 #include "gateway/RecordExchange.h"
 #include "platform/Folders.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -468,8 +467,7 @@ void CFindFullTextTasks::RecordStatsClose()
     QTimer::singleShot(0, &m_pacingTimer, [this] { m_settings.CheckEndSession(OVServices::Status::Ok); });
     if (!m_settings.GetEnableLogs())
         return;
-    const QString folder = Platform::Folders::applicationData() + "/Quillmark/Logs/Find Full Text";
-    QFile file(folder + "/Session.xml");
-    if (QDir().mkpath(folder) && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile file(Platform::Folders::logs(CFindFullTextEngine::kLogFolder) + "/Session.xml");
+    if (Platform::Folders::openLog(file, QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(m_lastSession.data(), static_cast<qint64>(m_lastSession.size()));
 }
