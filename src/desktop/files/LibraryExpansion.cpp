@@ -79,7 +79,9 @@ bool PreFlightExpandedLibrary(const CZipReader& reader, const CPath& archive, co
 bool mayReplace(const CPath& library)
 {
     const Alert question{
-        .text = wLocalString("%@ already exists.\rDo you want to replace it?", library.wide()) + L"\n\n" +
+        .text = wLocalString("%@ already exists.\rDo you want to replace it?",
+                             library.copy_unicode_item(CPath::item_name)) +
+                L"\n\n" +
                 wLocalString("A file or folder with the same name already exists in %@. Replacing it will "
                              "overwrite its current contents.",
                              library.get_item(CPath::item_parent).copy_unicode_item(CPath::item_name)),

@@ -305,7 +305,8 @@ TEST_F(LibraryFiles, ExpandingReplacesALibraryOnlyWhenToldToAndWhenItIsClosed)
     EXPECT_FALSE(open(archive));
     alerts.answer(L"Yes");
     EXPECT_EQ(titlesOf(open(archive)).size(), 5u);
-    EXPECT_THAT(alerts.takeTexts(), testing::Each(HasSubstr(L"already exists")));
+    // The library is named as every alert names a file, not by its path.
+    EXPECT_THAT(alerts.takeTexts(), testing::Each(testing::StartsWith(L"Refs.qmk already exists.")));
 }
 
 TEST_F(LibraryFiles, AnArchiveWhoseNameLeavesTheLibrarysLogNoRoomIsExpandedUnderAShorterName)
