@@ -157,11 +157,13 @@ bool do_activation_signup(QWidget* parent)
     return false;
 }
 
-bool do_sync_activation(QWidget* parent, SignInPurpose purpose)
+bool do_sync_activation(QWidget* parent, SignInPurpose purpose, const std::wstring& user,
+                        const std::wstring& password)
 {
     CQMWParams params;
-    params.SetUsername(strSyncUserName.value().c_str());
-    params.SetPassword(StoredPassword(params.m_strUsername).c_str());
+    params.SetUsername(user.empty() ? strSyncUserName.value().c_str() : user.c_str());
+    params.SetPassword(!user.empty() && !password.empty() ? password.c_str()
+                                                          : StoredPassword(params.m_strUsername).c_str());
     for (;;) {
         const bool confirmed = SyncActivationDlg(params, purpose, parent).doModal();
         // What was typed as the address stays, even when the dialog was cancelled.

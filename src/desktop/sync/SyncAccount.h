@@ -42,7 +42,9 @@ SignInResult sign_up(const Bag& details, OVServices::IProgress* progress, const 
 bool do_activation_signup(QWidget* parent);
 // Asks for the account until signing in with it works or the user cancels. What was typed is stored
 // either way, the password only once the service has taken it. True when an account is there to sync with.
-bool do_sync_activation(QWidget* parent, SignInPurpose purpose);
+// The dialog starts with the stored account, or with an address and password the user has typed elsewhere.
+bool do_sync_activation(QWidget* parent, SignInPurpose purpose, const std::wstring& user = {},
+                        const std::wstring& password = {});
 
 // The libraries that others share with the stored account, into the SharedItemMap at "keySharedLibraryMap",
 // after asking for an account when there is none; false when the user cancelled that. Waits as the calls

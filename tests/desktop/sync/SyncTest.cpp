@@ -22,6 +22,7 @@
 #include "foundation/files/CFileUtils.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
+#include "foundation/strings/LocalString.h"
 #include "foundation/strings/WordForms.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
@@ -815,6 +816,29 @@ TEST_F(SyncTest, ThePreferencesStoreAnAccountOnlyOnceItSignsIn)
     window.doSavePreferences();
     EXPECT_TRUE(alerts.takeTexts().empty());
     EXPECT_FALSE(Quillmark::SyncHelper::is_configured());
+}
+
+TEST_F(SyncTest, ThePreferencesSignInStartsWithTheAccountTypedThere)
+{
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(L"earlier@example.invalid", L"old"));
+    launch();
+    PreferencesController& window =
+        Providers::application().find<PreferencesFeature>()->showPreferences(PreferencePanel::OnlineAccount);
+    auto& page = *dynamic_cast<SyncPage*>(window.page(PreferencePanel::OnlineAccount));
+    type(page.emailField(), QString::fromStdWString(kUser));
+    type(page.passwordField(), QString::fromStdWString(kPassword));
+    QStringList asked;
+    OnNextDialog<SyncActivationDlg>([&](SyncActivationDlg& dialog) {
+        for (const QLineEdit* field : dialog.findChildren<QLineEdit*>())
+            asked.push_back(field->text());
+        dialog.accept();
+    });
+    for (QPushButton* button : page.findChildren<QPushButton*>())
+        if (button->text() == qLocalString("IDS_PREFS_SYNC_SIGN_IN"))
+            button->click();
+    EXPECT_THAT(asked, ElementsAre(QString::fromStdWString(kUser), QString::fromStdWString(kPassword)));
+    EXPECT_EQ(strSyncUserName.value(), kUser);
+    EXPECT_EQ(StoredAccount().password, "correct horse");
 }
 
 TEST_F(SyncTest, AConflictIsShownWithItsFieldAndSettledByTheVersionKept)

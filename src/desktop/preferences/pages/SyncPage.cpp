@@ -90,7 +90,8 @@ void SyncPage::setDefaults()
 
 void SyncPage::signIn()
 {
-    if (!Sync::do_sync_activation(window(), SignInPurpose::Sync))
+    if (!Sync::do_sync_activation(window(), SignInPurpose::Sync, m_email->text().trimmed().toStdWString(),
+                                  m_password->text().toStdWString()))
         return;
     const Quillmark::SyncAccount account = Sync::StoredAccount();
     m_email->setText(QString::fromStdString(account.user));
