@@ -283,6 +283,11 @@ void SetAuthorizationPrompt(AuthorizationPrompt prompt)
     Prompt() = std::move(prompt);
 }
 
+bool HasAuthorizationPrompt()
+{
+    return static_cast<bool>(Prompt());
+}
+
 bool GetAuthorization(const std::string& realm, const std::string& address, int port, std::string& user,
                       std::string& password, bool& remember)
 {

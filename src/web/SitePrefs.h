@@ -91,5 +91,6 @@ bool GetHTTPProxySetting(const std::string& address, std::string& host, std::str
 using AuthorizationPrompt = std::function<bool(const QString& realm, const QString& address, int port,
                                                QString& user, QString& password, bool& remember)>;
 void SetAuthorizationPrompt(AuthorizationPrompt prompt);
+bool HasAuthorizationPrompt();
 bool GetAuthorization(const std::string& realm, const std::string& address, int port, std::string& user,
                       std::string& password, bool& remember);

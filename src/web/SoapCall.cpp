@@ -266,7 +266,7 @@ void SoapCall::attempt(const Preparation& prepare)
 
 bool SoapCall::recoverProxyCredentials()
 {
-    if (!m_connection->hasProxy())
+    if (!m_connection->hasProxy() || !HasAuthorizationPrompt())
         return false;
     CProxyPrefs prefs;
     prefs.setAddress(UTF8ToWide(m_connection->proxyHost()));
@@ -276,8 +276,9 @@ bool SoapCall::recoverProxyCredentials()
         password = ToUTF8(prefs.m_password);
     }
     bool remember = prefs.remember();
+    // Declining to give them cancels the call, as any other cancel does.
     if (!GetAuthorization("", m_connection->proxyHost(), m_connection->proxyPort(), user, password, remember))
-        return false;
+        throw CSoapException(CSoapException::kCancelled);
     prefs.setRemember(remember);
     if (remember) {
         prefs.setUser(UTF8ToWide(user));

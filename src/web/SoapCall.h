@@ -65,6 +65,7 @@ private:
     // The work of a call that was given up may still be ending; the context is its until then.
     void waitForAbandoned();
     void attempt(const Preparation& prepare);
+    // False when nobody can be asked for them; throws a cancel when the user declines.
     bool recoverProxyCredentials();
 
     std::shared_ptr<SoapConnection> m_connection;

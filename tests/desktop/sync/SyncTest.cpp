@@ -19,6 +19,7 @@
 #include "desktop/sync/SyncSignUpDlg.h"
 #include "desktop/sync/SyncStatusController.h"
 #include "desktop/sync/SyncStatusPage.h"
+#include "desktop/web/ProxyLoginDialog.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
@@ -455,6 +456,31 @@ TEST_F(SyncTest, CancellingASlowSignInAsksNothingAndStoresNothing)
     });
     ASSERT_TRUE(run("tools.sync", library.window()));
     EXPECT_TRUE(pressed);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    EXPECT_EQ(StoredAccount().password, "");
+    EXPECT_FALSE(controllerOf(library).isSyncing());
+}
+
+TEST_F(SyncTest, CancellingTheProxysQuestionEndsTheSignInQuietly)
+{
+    TestProxy proxy("proxy user", "proxy password");
+    proxy.useAsSystemProxy();
+    ILibraryWindow& library = launchWith(1);
+    int asked = 0;
+    OnNextDialog<SyncActivationDlg>([&](SyncActivationDlg& dialog) {
+        const auto fields = dialog.findChildren<QLineEdit*>();
+        fields[0]->setText(QString::fromStdWString(kUser));
+        fields[1]->setText(QString::fromStdWString(kPassword));
+        OnNextDialog<ProxyLoginDialog>([&](ProxyLoginDialog& prompt) {
+            ++asked;
+            prompt.reject();
+        });
+        dialog.accept();
+    });
+    ASSERT_TRUE(run("tools.sync", library.window()));
+    qunsetenv("http_proxy");
+    EXPECT_EQ(asked, 1);
+    EXPECT_GE(proxy.refused, 1);
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
     EXPECT_EQ(StoredAccount().password, "");
     EXPECT_FALSE(controllerOf(library).isSyncing());
