@@ -81,8 +81,10 @@ OpenDocumentPtr WordProcessor::open(const CPath& path)
 
 OpenDocumentPtr WordProcessor::addUntitled(std::unique_ptr<DocxFile> file)
 {
-    return add(CreateInstance<OpenDocument>(*this, std::move(file), CPath(),
-                                            wLocalString("IDS_WRITER_UNTITLED", ++m_untitledCount)));
+    std::wstring name = std::exchange(m_nextUntitledName, {});
+    if (name.empty())
+        name = wLocalString("IDS_WRITER_UNTITLED", ++m_untitledCount);
+    return add(CreateInstance<OpenDocument>(*this, std::move(file), CPath(), std::move(name)));
 }
 
 OpenDocumentPtr WordProcessor::add(OpenDocumentPtr document)

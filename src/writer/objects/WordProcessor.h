@@ -40,6 +40,9 @@ public:
     // as an untitled document.
     OpenDocumentPtr open(const CPath& path);
     OpenDocumentPtr addUntitled(std::unique_ptr<DocxFile> file);
+    // The next untitled document takes this name, as it takes the place of the blank one that has it; empty
+    // for the next number.
+    void nameNextUntitled(std::wstring name) { m_nextUntitledName = std::move(name); }
     void setActive(OpenDocument* document);
     // Without asking.
     void close(OpenDocument& document);
@@ -106,6 +109,7 @@ private:
     int m_majorVersion = 16;
     bool m_screenUpdating = true;
     int m_untitledCount = 0;
+    std::wstring m_nextUntitledName;
     int m_openRecords = 0;
     std::wstring m_recordName;
     std::function<void()> m_documentChangeHandler;

@@ -210,7 +210,12 @@ void Desk::openInPlaceOfBlank(const std::function<void()>& open)
     const OpenDocumentPtr only = m_processor.documents().size() == 1 ? m_processor.active() : nullptr;
     const bool isBlank =
         only && only->path().empty() && only->Saved() && only->content().mainText().length() == 1;
-    if (RunReportingFailures(open) && isBlank && !QApplication::activeModalWidget())
+    // A document made from a template is named as the one whose place it takes.
+    if (isBlank && !QApplication::activeModalWidget())
+        m_processor.nameNextUntitled(only->Name());
+    const bool opened = RunReportingFailures(open);
+    m_processor.nameNextUntitled({});
+    if (opened && isBlank && !QApplication::activeModalWidget())
         windowOf(*only)->close();
 }
 

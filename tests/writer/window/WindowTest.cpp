@@ -817,6 +817,7 @@ TEST_F(Windows, ANewDocumentFromATemplateTakesThePlaceOfAnEmptyOne)
     word.save(document, folder / "a.dotx");
     run(kCloseDocument);
     desk.start({});
+    const std::wstring blank = word.processor().active()->Name();
 
     ASSERT_TRUE(EventEndpoint::shared().listen(kWordProcessorProgram));
     Event request{kWordProcessorEventClass, kNewDocumentFromTemplate, {}};
@@ -827,6 +828,11 @@ TEST_F(Windows, ANewDocumentFromATemplateTakesThePlaceOfAnEmptyOne)
         QTest::qWaitFor([&] { return word.processor().active()->Content()->Text() == L"template\r"; }));
     EXPECT_EQ(word.processor().active()->Path(), L"");
     EXPECT_EQ(word.application()->Documents()->Count(), 1);
+    // It takes the blank one's name, and the next one the name after it.
+    EXPECT_EQ(word.processor().active()->Name(), blank);
+    EXPECT_TRUE(window().windowTitle().startsWith(QString::fromStdWString(blank) + "[*]"));
+    const std::wstring next = word.application()->Documents()->Add()->Name();
+    EXPECT_EQ(next.back(), blank.back() + 1);
     EventEndpoint::shared().close();
 }
 
