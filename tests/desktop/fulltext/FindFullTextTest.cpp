@@ -281,6 +281,20 @@ TEST_F(FindFullText, ALandingPageIsKeptAsTheAddressAndNothingIsNotFound)
     EXPECT_THAT(rows(), ElementsAre(L"Found URL 1"));
 }
 
+TEST_F(FindFullText, PagesThatLeadOnWithoutEndLeaveTheRecordAtItsFirstOne)
+{
+    const RecordId chain = add({{Field::Title, L"Chain"}, {Field::Doi, L"10.1000/chain-1"}});
+    const RecordId paper = add({{Field::Title, L"Paper"}, {Field::Doi, L"10.1000/paper"}});
+    find({chain, paper});
+    EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1", L"Found URL 1"));
+    EXPECT_EQ(TextOf(chain, Field::Url), web.origin(FullTextWeb::kPublisher) + "/landing/chain-1");
+    EXPECT_EQ(web.requests(FullTextWeb::kPublisher), 51) << "50 of the pages, and the paper's";
+    EXPECT_THAT(CFileUtils::read(CPath(Platform::Folders::applicationData() +
+                                       "/Quillmark/Logs/Find Full Text/Session.xml"))
+                    .value_or(""),
+                HasSubstr("The search gave up after 50 downloads."));
+}
+
 TEST_F(FindFullText, ConfirmedPmidsShareOneELinkAndACitationGoesThroughESearch)
 {
     const RecordId first =
@@ -780,6 +794,7 @@ TEST_F(FindFullTextWithLinks, TheLinksServiceAsksForASessionOnceAndItsOpenURLIsR
     EXPECT_EQ(count(rules, "Query"), 0);
     EXPECT_EQ(count(searched, R"(action-type="CIX Links Query")"), 1);
     EXPECT_EQ(count(searched, R"(action-type="OpenURL Query  ")"), 1);
+    EXPECT_EQ(count(searched, "<logged-error"), 0) << "an empty list of links is an answer";
 }
 
 TEST_F(FindFullTextWithLinks, TheServicesSessionIsKeptForTheCallsThatFollow)

@@ -80,6 +80,11 @@ Reply FullTextWeb::answer(Host host, const LoopbackHttpServer::Request& request)
         const QByteArray title = "<meta name=\"citation_title\" content=\"Paper " + name.toUtf8() + "\">";
         if (name.startsWith("abstract"))
             return Html(title);
+        if (name.startsWith("chain-"))
+            // A landing page that names another as its PDF, without end.
+            return Html(title + "<meta name=\"citation_pdf_url\" content=\"" +
+                        m_servers[kPublisher]->origin().toUtf8() + "/landing/chain-" +
+                        QByteArray::number(name.section('-', 1).toInt() + 1) + "\">");
         if (name.startsWith("elsewhere"))
             return Html(title + "<meta name=\"citation_pdf_url\" content=\"" +
                         QString::fromStdString(m_elsewherePdf).toHtmlEscaped().toUtf8() + "\">");

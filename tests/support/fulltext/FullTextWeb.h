@@ -12,8 +12,8 @@
 // - the DOI resolver sends any DOI, 10.1000/NAME, to the publisher's landing page of NAME;
 // - the publisher's landing page names its PDF at the PDF host for indexers (citation_pdf_url); "abstract-N"
 //   is a landing page without a PDF, "protected-N" names a PDF that needs the PDF host's cookie, "excluded"
-//   is sent on to the excluded host, "elsewhere-N" names the PDF that the test gives; names that it doesn't
-//   know are not found;
+//   is sent on to the excluded host, "elsewhere-N" names the PDF that the test gives, "chain-N" names the
+//   page "chain-N+1" as its PDF; names that it doesn't know are not found;
 // - the PDF host gives a PDF for any name, and behind /protected only with the cookie that /signin sets;
 // - PubMed's ELink knows every PMID, whose PDF is at the PDF host, and ESearch finds PMID 777 for a first
 //   author, and each PMID for itself;

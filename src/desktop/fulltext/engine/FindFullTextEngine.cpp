@@ -27,6 +27,10 @@ constexpr size_t kLongestPage = size_t(16) << 20;
 // What the task's log keeps of a reply, and what memory keeps of a PDF that went into a file.
 constexpr size_t kBodyHead = 64 * 1024;
 constexpr int kFirstSuccess = 200, kLastSuccess = 299, kFirstErrorStatus = 400;
+// The most pages and PDFs that the search of one record fetches: pages that lead on to further pages without
+// end leave the record with what was found by then. At the shipped pacing, that many of one site take
+// a few minutes.
+constexpr int kMostDownloads = 50;
 
 bool HasPdfHeader(std::string_view data)
 {
@@ -262,6 +266,13 @@ bool CFindFullTextEngine::DoTask()
             m_stats.ServiceEnd();
             return false;
         }
+        if (m_downloads >= kMostDownloads && !(m_candidatePdfLinks.empty() && m_candidateLinks.empty())) {
+            m_stats.LogError(Stats::kDownloadError,
+                             wLocalString("IDS_FULLTEXT_TOO_MANY_DOWNLOADS", kMostDownloads));
+            m_done = true;
+            m_stats.ServiceEnd();
+            return false;
+        }
         if (!DownloadNextLinkFromList(m_candidatePdfLinks, kCandidatePdf) &&
             !DownloadNextLinkFromList(m_candidateLinks, kCandidatePage) && !TryNextService()) {
             m_done = true;
@@ -328,6 +339,9 @@ void CFindFullTextEngine::Download(const FullTextUrl& url, DownloadType type)
 {
     if (!m_visitedLinks.IsInList(url.m_strUrl))
         m_visitedLinks.Insert(url, false);
+    // A batch's download is the batch's, not this record's.
+    if (type != kBatchedDownload)
+        ++m_downloads;
     ResetDownload(type);
     m_download.originalUrl = m_download.url = url;
     m_deferredDownload = true;

@@ -203,6 +203,7 @@ private:
     bool m_attachedPdf = false;
     DownloadType m_savedBatchType = kNoStep;
     int m_batchIndex = -1;
+    int m_downloads = 0;
     FullTextUrlList m_visitedLinks, m_candidateLinks, m_candidatePdfLinks, m_abstractLinks;
     std::set<std::wstring> m_retriedHosts;
     std::vector<ScrapingRules::ServiceType> m_services;
