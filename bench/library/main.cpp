@@ -155,9 +155,15 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
         bench.timeMedian(name, kRecords, target, runs, [&] { action(), paint(); });
     };
     const auto scroll = [&] { table.verticalScrollBar()->triggerAction(QScrollBar::SliderPageStepAdd); };
-    const auto sortBy = [&](Field field) {
-        emit table.header().didClickTableColumn(field);
-        paintSorted(window);
+    // Until the sorted rows are painted, and beside it until the window has painted its answer to the click:
+    // a large library's rows as they were, while it sorts.
+    const auto sortBy = [&](std::string_view name, Field field) {
+        double answered = 0;
+        time(name, 400, 1, [&] {
+            answered = MillisecondsOf([&] { emit table.header().didClickTableColumn(field), paint(); });
+            paintSorted(window);
+        });
+        bench.report(std::string(name) + ", until the window answers", kRecords, answered, 100, "ms");
     };
     const auto search = [&](const std::wstring& text) {
         window.searchField().setText(ToQString(text));
@@ -175,8 +181,8 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
     searchFor("quick search, a rare word", SampleWord(1000));
     searchFor("quick search, a word in nearly all", SampleWord(0));
     time("end the search", Bench::kNoTarget, 1, [&] { search({}); });
-    time("click the Title header", 400, 1, [&] { sortBy(Field::Title); });
-    time("click the Year header", 400, 1, [&] { sortBy(Field::Year); });
+    sortBy("click the Title header", Field::Title);
+    sortBy("click the Year header", Field::Year);
 
     QMenu* menu = window.menuBar()->actions().at(2)->menu();
     time("Select All, then open a menu", 100, 1, [&] {
@@ -189,7 +195,7 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
     std::vector<int> quarter(kRecords / 4);
     std::iota(quarter.begin(), quarter.end(), 0);
     table.selectRows(quarter);
-    time("click a header, a quarter selected", 400, 1, [&] { sortBy(Field::Author); });
+    sortBy("click a header, a quarter selected", Field::Author);
     time("scroll a page, that selection scattered", 16, kRuns, scroll);
 
     // The commands on that selection: each starts from the same quarter, scattered.
