@@ -7,6 +7,9 @@
 
 #include <QScopeGuard>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <future>
 #include <limits>
@@ -24,6 +27,8 @@ constexpr std::size_t kChunksWorthAThread = 4;
 constexpr std::size_t kMaxThreads = 8;
 // Reading this many rows in a row costs about what looking one up does.
 constexpr std::size_t kRowsPerLookUp = 3;
+// A scan that the window doesn't wait for leaves the processor to it first: its helpers are so much nicer.
+constexpr int kYieldingNice = 5;
 
 struct Wanted {
     int number;
@@ -72,7 +77,7 @@ public:
     {
         const std::size_t threads = std::min(threadsFor(m_wanted.size()), snapshot.readers.size());
         const auto readerOf = [&](std::size_t helper) { return snapshot.readers[helper + 1].get(); };
-        run(progress, makeVisitor, *snapshot.readers.front(), threads - 1, readerOf, [] {});
+        run(progress, makeVisitor, *snapshot.readers.front(), threads - 1, readerOf, [] {}, kYieldingNice);
         if (m_read + m_damaged < m_wanted.size() && snapshot.expectsAll)
             noteMissing(*snapshot.readers.front());
     }
@@ -81,16 +86,20 @@ private:
     // Each helper reads from the moment that it has its connection, which may be none.
     void run(ProgressScope& progress, const std::function<RecordVisitor()>& makeVisitor, Connection& callers,
              std::size_t helperCount, const std::function<Connection*(std::size_t helper)>& connectionOf,
-             const std::function<void()>& check)
+             const std::function<void()>& check, int helpersNice = 0)
     {
         std::vector<std::future<void>> helpers;
         const auto stopHelpers = qScopeGuard([&] { m_next = m_wanted.size(); });
         for (std::size_t helper = 0; helper < helperCount; ++helper) {
             if (Connection* sql = connectionOf(helper)) {
-                helpers.push_back(std::async(std::launch::async, [this, sql, visit = makeVisitor()] {
-                    while (readNextChunk(*sql, visit, kChunkSize)) {
-                    }
-                }));
+                helpers.push_back(
+                    std::async(std::launch::async, [this, sql, visit = makeVisitor(), helpersNice] {
+                        // Each a thread of its own, which ends with the scan.
+                        if (helpersNice != 0)
+                            (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), helpersNice);
+                        while (readNextChunk(*sql, visit, kChunkSize)) {
+                        }
+                    }));
             }
         }
 
