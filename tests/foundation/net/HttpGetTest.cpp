@@ -159,6 +159,22 @@ TEST_F(Fetch, AnEndlessOrTricklingReplyEndsAtItsBounds)
     EXPECT_GT(trickled.received, 1) << "the silence limit never came";
 }
 
+TEST_F(Fetch, AReplyCutShortOfItsLengthFails)
+{
+    const HostileWeb hostile;
+    // Small and large: the end may come with the last bytes or after they were read.
+    for (const long long cut : {2000LL, 3LL << 20}) {
+        Recorder cutShort;
+        cutShort.keepBody = false;
+        QMURL::HttpGet get(QString::fromStdString(hostile.address("/file?bytes=" + std::to_string(cut * 2) +
+                                                                  "&cut=" + std::to_string(cut))),
+                           cutShort);
+        ASSERT_TRUE(cutShort.wait());
+        EXPECT_EQ(cutShort.events, (std::vector<std::string>{"begin 200", "failed", "begin 0", "complete"}))
+            << cut;
+    }
+}
+
 TEST_F(Fetch, AnUnreachableServerFailsOnce)
 {
     LoopbackHttpServer closed([](const auto&) { return Reply{.status = ""}; });

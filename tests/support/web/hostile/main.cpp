@@ -6,7 +6,7 @@
 //   /attachment?bytes=B&part=1     a sync download whose attachment's part begins and then brings B bytes
 //                                  that no boundary ends; with part=0 no part begins after the document
 //   /file?bytes=B&length=1         a PDF of B bytes, its length given; with length=0 it ends as the
-//                                  connection closes
+//                                  connection closes; with cut=C the connection closes after C bytes
 //   /trickle?every=MS              a PDF's head, and then a byte at that interval for ever
 //   /nested?depth=N                a sync reply whose parts nest N levels deep (100 by default)
 //
@@ -188,8 +188,9 @@ void File(int socket, const QUrlQuery& query)
     const std::string pdf = "%PDF-1.4\n";
     const long long bytes = std::max<long long>(query.queryItemValue("bytes").toLongLong(), pdf.size());
     const bool length = query.queryItemValue("length") != "0";
+    const long long sent = query.hasQueryItem("cut") ? query.queryItemValue("cut").toLongLong() : bytes;
     if (SendAll(socket, Head("application/pdf", length ? bytes : -1) + pdf))
-        SendFill(socket, bytes - static_cast<long long>(pdf.size()), '\0');
+        SendFill(socket, std::min(sent, bytes) - static_cast<long long>(pdf.size()), '\0');
 }
 
 void Trickle(int socket, const QUrlQuery& query)
