@@ -380,6 +380,52 @@ TEST_F(FindFullText, AnErrorPageLabelledAsAPdfIsNotAttached)
     EXPECT_THAT(rows(), ElementsAre(L"Found URL 1"));
 }
 
+// The statistics of a run: each record's services, downloads with their redirects, what the scraper matched,
+// the errors and what was found; the signatures by family; the settings of the run.
+TEST_F(FindFullText, TheStatisticsTellEachRecordsWayToItsResult)
+{
+    const RecordId found = add({{Field::Title, L"Found"}, {Field::Doi, L"10.1000/a"}});
+    const RecordId excluded = add({{Field::Title, L"Excluded"}, {Field::Doi, L"10.1000/excluded"}});
+    find({found, excluded});
+    const std::string& stats = fullText->tasks().lastSessionStats();
+    const auto record = [&](long number) {
+        const size_t at = stats.find("record-number=\"" + std::to_string(number) + "\"");
+        return at == std::string::npos ? std::string()
+                                       : stats.substr(at, stats.find("</record-stats>", at) - at);
+    };
+    using testing::ContainsRegex;
+
+    EXPECT_THAT(stats, StartsWith("<fft-session-stats app-version=\"Linux Quillmark R7 "));
+    EXPECT_THAT(stats, ContainsRegex(R"re(app-version="[^"]* [0-9]+\.[0-9]+\.[0-9]+ \(build [0-9]+\)")re"));
+    EXPECT_THAT(stats, HasSubstr(R"(<fft-prefs cix-links-enabled="true" doi-enabled="true")"));
+    EXPECT_THAT(record(-1), HasSubstr(R"(<search-service service-type="Get Signatures")"))
+        << "the task that fetched the rules, which has no record";
+
+    const std::string pdf = record(found.number);
+    EXPECT_THAT(pdf,
+                StartsWith(R"(record-number=")" + std::to_string(found.number) + R"(" result="Found PDF")"));
+    EXPECT_THAT(pdf, HasSubstr(R"(<user-result result="Found PDF" service-type="DOI" domain="127.0.0.3")"));
+    // The DOI's redirect to the landing page is a step of one download; the page's PDF is a download of its
+    // own, after the scraper found it.
+    EXPECT_THAT(pdf, ContainsRegex(
+                         R"(<search-service service-type="DOI"[^>]*><download [^>]*subdownload-count="2")"
+                         R"([^>]*><sub-download action-type="Download       "[^<]*/10\.1000/a</sub-download>)"
+                         R"(<sub-download action-type="HTTP Redirect  "[^<]*/landing/a</sub-download>)"
+                         R"(</download><scraper-session [^>]*><scraper-url>[^<]*/landing/a</scraper-url>)"
+                         R"(.*sig-name="citation_pdf_url".*</scraper-session><download .*/files/a\.pdf)"));
+
+    const std::string refused = record(excluded.number);
+    EXPECT_THAT(refused, HasSubstr(R"(result="Not Found")"));
+    EXPECT_THAT(refused, HasSubstr(R"(logged-errors-count="1")"));
+    EXPECT_THAT(refused, ContainsRegex(R"re(<logged-error error-type="Rejected HTTP redirect \(to enforce )re"
+                                       R"re(exclusion list\)" description="[^"]*/x">)re"));
+    EXPECT_THAT(refused, ContainsRegex(R"(<excluded-links><excluded-link>[^<]*/x</excluded-link>)"));
+
+    // Two signatures of the shipped rules, 30 and 31, that found nothing on the page.
+    EXPECT_THAT(stats, ContainsRegex(R"(<signature-family-stats-matchednofilters>.*<signature-family-stats )"
+                                     R"(sig-count="2" links="0" filter-matches="0" base-sig-id="30")"));
+}
+
 } // namespace
 
 namespace {

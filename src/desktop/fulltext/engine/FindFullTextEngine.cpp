@@ -539,8 +539,7 @@ void CFindFullTextEngine::Cancel()
     if (m_linksCall)
         m_linksCall->Cancel();
     // No slice ends it any more: the statistics keep it now.
-    m_tasks.statistics().AppendRecordStats(
-        m_stats.GetStatsText(m_tasks.nextRecordStatsNumber(), m_id.number));
+    m_tasks.statistics().AppendRecordStats(m_stats.GetStatsText(m_tasks.nextRecordStatsNumber(), m_id));
 }
 
 void CFindFullTextEngine::DoEndTask()
@@ -552,8 +551,7 @@ void CFindFullTextEngine::DoEndTask()
             AttachFullTextUrl();
         m_sink->OnRecComplete(m_id);
     }
-    m_tasks.statistics().AppendRecordStats(
-        m_stats.GetStatsText(m_tasks.nextRecordStatsNumber(), m_id.number));
+    m_tasks.statistics().AppendRecordStats(m_stats.GetStatsText(m_tasks.nextRecordStatsNumber(), m_id));
 }
 
 void CFindFullTextEngine::AttachFullTextUrl()
@@ -1222,8 +1220,8 @@ void CFindFullTextEngine::DoLogSearchContext() const
     for (const ScrapingRules::ServiceType service : m_services)
         services += std::to_string(service) + ", ";
     std::string text = "Task ID:      " + std::to_string(m_taskId) +
-                       "\nVersion:      " QUILLMARK_VERSION_TEXT + std::string("\nReference:    ") +
-                       m_record.referenceText + "\nFileName:     " + Utf8(m_fileName) +
+                       "\nVersion:      " + CFullTextStats::Release() +
+                       "\nReference:    " + m_record.referenceText + "\nFileName:     " + Utf8(m_fileName) +
                        "\nServices:     " + services;
     if (std::ranges::find(m_services, ScrapingRules::kOpenURL) != m_services.end()) {
         std::wstring resolver, authenticate;

@@ -230,12 +230,12 @@ void CFullTextRecStats::LogError(StatsErrorType error, const std::wstring& descr
         m_searchServicesXml += xml.GetOutput();
 }
 
-std::string CFullTextRecStats::GetStatsText(int itemId, long recordNumber) const
+std::string CFullTextRecStats::GetStatsText(int itemId, const RecordId& id) const
 {
     CXmlWriter xml;
     xml.OpenElement("record-stats");
     xml.AddAttribute("item-id", itemId);
-    xml.AddAttribute("record-number", recordNumber);
+    xml.AddAttribute("record-number", id ? static_cast<long>(id.number) : -1L);
     xml.AddAttribute("result", ResultText(m_result));
     xml.AddAttribute("elapsed-time", Now() - m_recordStart);
     xml.AddAttribute("start-time", static_cast<long>(m_recordStart));

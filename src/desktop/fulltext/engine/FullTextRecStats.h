@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/fulltext/rules/ScrapingRules.h"
+#include "services/RecordId.h"
 
 #include <ctime>
 #include <set>
@@ -41,8 +42,9 @@ public:
     void LogError(StatsErrorType error, const std::wstring& description);
 
     StatsResultType result() const { return m_result; }
-    // The "record-stats" element.
-    std::string GetStatsText(int itemId, long recordNumber) const;
+    // The "record-stats" element; its record number is -1 without a record, as for the task that fetches
+    // the rules.
+    std::string GetStatsText(int itemId, const RecordId& id) const;
 
     static const char* ServiceText(int service);
 

@@ -15,6 +15,11 @@ std::string LocalTimeText(std::time_t time)
 
 } // namespace
 
+const char* CFullTextStats::Release()
+{
+    return QUILLMARK_VERSION_TEXT " (build " QUILLMARK_BUILD_TEXT ")";
+}
+
 void CFullTextStats::OpenSession()
 {
     if (IsSessionOpen())
@@ -40,7 +45,7 @@ std::string CFullTextStats::CloseSession(const CFFTSessionSettings& settings, co
     const auto flag = [](bool on) { return on ? "true" : "false"; };
     CXmlWriter xml;
     xml.OpenElement("fft-session-stats");
-    xml.AddAttribute("app-version", "Linux Quillmark R7 " QUILLMARK_VERSION_TEXT);
+    xml.AddAttribute("app-version", std::string("Linux Quillmark R7 ") + Release());
     xml.AddAttribute("elapsed-time", static_cast<long>(now - m_sessionStart));
     xml.AddAttribute("start-timestamp", LocalTimeText(m_sessionStart));
     xml.AddAttribute("end-timestamp", LocalTimeText(now));

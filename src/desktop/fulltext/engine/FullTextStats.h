@@ -11,6 +11,9 @@ class CFullTextStats {
 public:
     virtual ~CFullTextStats() = default;
 
+    // The release and its build, as "7.1.2 (build 7120)".
+    static const char* Release();
+
     void OpenSession();
     bool IsSessionOpen() const { return m_sessionStart != 0; }
     void AppendRecordStats(const std::string& text);
