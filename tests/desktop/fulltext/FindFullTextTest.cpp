@@ -37,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -670,6 +671,18 @@ TEST_F(FindFullTextRun, ClosingALibraryStopsItsRunAndAnotherFinishes)
 
 namespace {
 
+// The sign-in window's button that ends it as signed in. The test doesn't link the window's shared object, so
+// its parts are found by their kind.
+QAbstractButton* DoneButton(QDialog& window)
+{
+    auto* box = window.findChild<QDialogButtonBox*>();
+    for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            return button;
+    }
+    return nullptr;
+}
+
 TEST_F(FindFullText, APdfThatNeedsASessionComesAfterSigningIn)
 {
     const RecordId id = add({{Field::Title, L"Protected"}, {Field::Doi, L"10.1000/protected-2"}});
@@ -688,12 +701,9 @@ TEST_F(FindFullText, APdfThatNeedsASessionComesAfterSigningIn)
             return !window.findChild<QProgressBar*>()->isVisible() &&
                    !QMURL::SharedCookies::jar().cookiesForUrl(pdfs).isEmpty();
         }));
-        // The test doesn't link the window's shared object, so its parts are found by their kind.
-        auto* box = window.findChild<QDialogButtonBox*>();
-        EXPECT_EQ(box->button(QDialogButtonBox::Cancel), nullptr) << "no Cancel button from the menu";
-        QAbstractButton* done = nullptr;
-        for (QAbstractButton* button : box->buttons())
-            done = box->buttonRole(button) == QDialogButtonBox::AcceptRole ? button : done;
+        EXPECT_EQ(window.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), nullptr)
+            << "no Cancel button from the menu";
+        QAbstractButton* done = DoneButton(window);
         ASSERT_NE(done, nullptr);
         EXPECT_EQ(done->text(), "Done");
         signedIn = true;
@@ -713,6 +723,26 @@ TEST_F(FindFullText, ASignInAddressThatIsNoWebPageOpensNothing)
     ASSERT_TRUE(run("references.authenticate"));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"is not a web address")));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(FindFullText, ASignInPageThatCantBeLoadedSaysWhyAndLeavesTheWindowToTheUser)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString address = QString("http://127.0.0.1:%1/signin").arg(closed.serverPort());
+    closed.close();
+    Common::Preferences::strFindFullTextAuthenticateUrl = address;
+    std::vector<std::wstring> told;
+    OnNextDialog([&](QDialog& window) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(told = alerts.takeTexts()).empty(); }, 20'000));
+        EXPECT_TRUE(window.isVisible()) << "to sign in later, or go on without";
+        EXPECT_FALSE(window.findChild<QProgressBar*>()->isVisible());
+        DoneButton(window)->click();
+    });
+    ASSERT_TRUE(run("references.authenticate"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_THAT(told.front(), StartsWith(L"The page " + address.toStdWString() + L" could not be loaded: "));
+    EXPECT_THAT(told.front(), HasSubstr(L"REFUSED")) << "the reason";
 }
 
 TEST_F(FindFullText, ASignInWindowThatCantBeLoadedSaysWhyAndSignsNobodyIn)

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -74,8 +76,9 @@ FindFullTextLoginController::FindFullTextLoginController(const QUrl& address, bo
     layout->addLayout(bottom);
     ResizeWithinScreen(*this, kPageSize);
 
-    connect(m_view, &QWebEngineView::loadStarted, m_spinner, &QWidget::show);
-    connect(m_view, &QWebEngineView::loadFinished, this, &FindFullTextLoginController::loadFinished);
+    // Of the main frame alone: a frame of the page that fails changes nothing.
+    connect(m_view->page(), &QWebEnginePage::loadingChanged, this,
+            &FindFullTextLoginController::loadingChanged);
     connect(this, &QDialog::finished, this, [this] {
         m_permitAlerts = false;
         m_view->stop();
@@ -88,14 +91,18 @@ FindFullTextLoginController::~FindFullTextLoginController()
     delete m_view; // Before its profile.
 }
 
-void FindFullTextLoginController::loadFinished(bool succeeded)
+void FindFullTextLoginController::loadingChanged(const QWebEngineLoadingInfo& loading)
 {
+    if (loading.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        return m_spinner->show();
     if (!m_permitAlerts)
         return;
     m_spinner->hide();
-    if (!succeeded)
+    // The window stays, to sign in later or go on without.
+    if (loading.status() == QWebEngineLoadingInfo::LoadFailedStatus)
         PresentAlert(
-            {.text = wLocalString("IDS_FULLTEXT_LOGIN_FAILED", m_view->url().toString().toStdWString()),
+            {.text = wLocalString("IDS_FULLTEXT_LOGIN_FAILED", loading.url().toString().toStdWString(),
+                                  loading.errorString().toStdWString()),
              .parent = this});
 }
 

@@ -5,6 +5,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -24,7 +25,7 @@ public:
     static bool checkUrlFormat(const QUrl& address);
 
 private:
-    void loadFinished(bool succeeded);
+    void loadingChanged(const QWebEngineLoadingInfo& loading);
 
     QWebEngineProfile* m_profile;
     QWebEngineView* m_view;
