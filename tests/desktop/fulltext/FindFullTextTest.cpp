@@ -530,6 +530,28 @@ TEST_F(FindFullTextRun, ALinkAddedWhileThePdfIsWrittenIsKept)
     alerts.takeTexts();
 }
 
+// A record deleted while it waits is dropped, and one deleted while it is searched takes nothing; the others'
+// run goes on to its end, and nobody is told of the deleted ones.
+TEST_F(FindFullTextRun, RecordsDeletedDuringTheRunAreLeftOutAndTheOthersFinish)
+{
+    web.setReplyDelay(100);
+    const std::vector<RecordId> ids = papers(8);
+    library().messages().Send(StartFindFullText{.records = ListOf(ids)});
+    ASSERT_TRUE(WaitFor([&] { return web.requests(FullTextWeb::kDoi) >= 1; }));
+    const RecordId searched = ids.front(), waiting = ids.back();
+    ASSERT_EQ(library().getUserDatabase()->DeleteRecords(*ListOf({searched, waiting}), nullptr),
+              OVServices::Status::Ok);
+    ASSERT_TRUE(WaitFor([] { return !running(); }));
+    settle();
+    EXPECT_EQ(attached({ids.begin() + 1, ids.end() - 1}), 6);
+    EXPECT_THAT(rows(), ElementsAre(L"Found PDF 6"))
+        << "the deleted ones in no group, the searching one gone";
+    for (const auto& request : web.asked(FullTextWeb::kDoi))
+        EXPECT_NE(request.url.path().toStdString(), "/10.1000/p8") << "the waiting one is never looked for";
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(StartsWith(L"The links service at "))) << "only that";
+    EXPECT_THAT(fullText->tasks().lastSessionStats(), Not(HasSubstr("record-number=\"8\"")));
+}
+
 TEST_F(FindFullTextRun, MoreThanTheLimitAsksAndRunsTheFirstOnesPacedPerDomain)
 {
     const std::vector<RecordId> ids = papers(300);
