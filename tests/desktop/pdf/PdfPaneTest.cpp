@@ -675,6 +675,37 @@ TEST_F(PdfPaneTest, ThumbnailsShowTheNotesAndFollowThem)
     EXPECT_EQ(redIn(0), 0);
 }
 
+// The current page's thumbnail shows the page as it is, in a frame of the highlight: the style washed it in
+// that colour, which left little of the page to be seen.
+TEST_F(PdfPaneTest, TheCurrentPagesThumbnailIsFramedNotWashedInTheHighlight)
+{
+    open({{{"paper.pdf", pdf({"One", "Two"})}}});
+    select(0);
+    PdfThumbnailView& thumbnails = pane().thumbnails();
+    thumbnails.setCurrentPage(0);
+    const QPalette& palette = thumbnails.palette();
+    const auto isHighlight = [&](QColor colour) {
+        return colour == palette.color(QPalette::Active, QPalette::Highlight) ||
+               colour == palette.color(QPalette::Inactive, QPalette::Highlight);
+    };
+    const QImage drawn = thumbnails.viewport()->grab().toImage();
+    for (const int page : {0, 1}) {
+        const QRect item = thumbnails.visualRect(thumbnails.model()->index(page, 0));
+        const QColor middle = drawn.pixelColor(item.center());
+        EXPECT_GT(std::min({middle.red(), middle.green(), middle.blue()}), 240)
+            << page << ": " << middle.name().toStdString();
+        // The frame's sides run down the page, above its number.
+        int framedRows = 0;
+        for (int y = item.top() + 8; y < item.center().y(); ++y) {
+            bool framed = false;
+            for (int x = item.left(); x <= item.right(); ++x)
+                framed |= isHighlight(drawn.pixelColor(x, y));
+            framedRows += framed;
+        }
+        EXPECT_EQ(framedRows, page == 0 ? item.center().y() - item.top() - 8 : 0) << page;
+    }
+}
+
 // Red pixels of an image, as of a red note.
 int redIn(const QImage& image)
 {

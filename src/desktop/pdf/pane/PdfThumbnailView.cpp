@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 namespace {
@@ -16,6 +17,35 @@ namespace {
 constexpr int kFrame = 6;
 // Thumbnails wait so long for the first pages of a document newly shown.
 constexpr int kFirstDelayMs = 150;
+
+// The current page is drawn as it is, in a frame of the highlight: the style would wash it in that colour,
+// which leaves little of the page to be seen.
+class PageDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!(option.state & QStyle::State_Selected))
+            return;
+        QStyleOptionViewItem page = option;
+        initStyleOption(&page, index);
+        const QWidget* view = option.widget;
+        const QRect shown = view->style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &page, view);
+        painter->save();
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+        painter->drawRect(QRectF(shown).adjusted(-1, -1, 1, 1));
+        painter->restore();
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->icon.addPixmap(index.data(Qt::DecorationRole).value<QPixmap>(), QIcon::Selected);
+    }
+};
 
 } // namespace
 
@@ -169,6 +199,7 @@ PdfThumbnailView::PdfThumbnailView(QWidget* parent) : QListView(parent), m_model
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new PageDelegate(this));
     setMinimumWidth(kMinWidth);
     connect(this, &QListView::clicked, this,
             [this](const QModelIndex& index) { emit pageChosen(index.row()); });
