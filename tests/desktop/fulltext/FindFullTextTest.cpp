@@ -372,6 +372,26 @@ TEST_F(FindFullText, ALargePdfIsNotHeldInMemoryNorCopiedIntoTheLog)
     EXPECT_LT(second.rise(), 48 * kMegabyte);
 }
 
+// Pages made to cost a search of them as much as it can bear, each of 15 MB but the loop, are searched to
+// their end and attach nothing, and pages that link to themselves and each other are each asked for once.
+TEST_F(FindFullText, AHostilePageEndsItsReferenceAndAttachesNothing)
+{
+    const HostileWeb hostile;
+    const std::string bytes = std::to_string(15 << 20);
+    int n = 0;
+    for (const std::string kind : {"running", "unclosed", "unterminated", "nested", "loop"}) {
+        web.setElsewherePdf(hostile.address("/page?kind=" + kind + "&bytes=" + bytes));
+        hostile.takeRequests();
+        const RecordId id = add({{Field::Title, Common::UTF8ToWide(kind)},
+                                 {Field::Doi, L"10.1000/elsewhere-" + std::to_wstring(++n)}});
+        find({id}, n == 1);
+        EXPECT_EQ(TextOf(id, Field::FileAttachments), "") << kind;
+        if (kind == "loop")
+            EXPECT_EQ(hostile.takeRequests().size(), 3u) << "each of its three addresses once";
+    }
+    EXPECT_THAT(rows(), ElementsAre(L"Found URL 5"));
+}
+
 TEST_F(FindFullText, AnErrorPageLabelledAsAPdfIsNotAttached)
 {
     const RecordId id = add({{Field::Title, L"Protected"}, {Field::Doi, L"10.1000/protected-1"}});

@@ -26,6 +26,11 @@ TEST(Scraper, FindsAttributesOnlyInsideTheirTags)
 {
     const Tags href = {{"href", false}};
     EXPECT_TRUE(Links("<p>see href=x.pdf</p>", "a", "href", href).empty()) << "running text";
+    EXPECT_TRUE(Links(R"(<a href="x.pdf"><b>get pdf</b></a>)", "a", "href", {{"get pdf", false}}).empty())
+        << "running text right after two tags";
+    EXPECT_EQ(Links(R"(<a title="<b>" href="x.pdf">x</a>)", "a", "href", href),
+              std::vector<std::wstring>{L"https://pub.example/articles/x.pdf"})
+        << "a tag whose attribute holds a tag";
     EXPECT_TRUE(Links(R"(<a href = "x.pdf">x</a>)", "a", "href", href).empty()) << "blanks before =";
     EXPECT_EQ(Links(R"(<a href="Files/X.pdf">x</a>)", "a", "href", href),
               std::vector<std::wstring>{L"https://pub.example/articles/Files/X.pdf"});

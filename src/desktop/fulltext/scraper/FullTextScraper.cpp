@@ -31,36 +31,122 @@ bool IsEmptyElement(const std::string& element)
            element == "base" || element == "img";
 }
 
-// The "<" of the start tag around `at`, walking back over tags that end before it.
-size_t EnclosingTagStart(const std::string& text, size_t at)
-{
-    size_t point = at;
-    while (true) {
-        const size_t open = text.rfind('<', point);
-        if (open == npos)
-            return npos;
-        const size_t close = text.find('>', open);
-        if (close == npos || close >= point)
-            return open;
-        if (open == 0)
-            return npos;
-        point = open - 1;
+// The first occurrence of a text at or after a position. It remembers its last two answers, so that a
+// search through a page whose positions only grow reads each byte about once, where searching afresh from
+// each would read the rest of a hostile page again for each occurrence.
+class NextFinder {
+public:
+    NextFinder(const std::string& text, std::string needle) : m_text(text), m_needle(std::move(needle)) {}
+
+    size_t from(size_t position)
+    {
+        for (int i : {0, 1}) {
+            // Nothing stands between a search's start and what it found.
+            if (const Answer& known = m_known[i];
+                known.from != npos && position >= known.from && position <= known.at) {
+                m_latest = i;
+                return known.at;
+            }
+        }
+        m_latest = 1 - m_latest;
+        m_known[m_latest] = {position, m_text.find(m_needle, position)};
+        return m_known[m_latest].at;
     }
+
+private:
+    struct Answer {
+        size_t from = npos, at = npos;
+    };
+    const std::string& m_text;
+    const std::string m_needle;
+    Answer m_known[2];
+    int m_latest = 0;
+};
+
+// The last "<" at or before a position, for positions that grow.
+class LastOpenFinder {
+public:
+    explicit LastOpenFinder(const std::string& text) : m_text(text) {}
+
+    size_t before(size_t position)
+    {
+        if (m_upTo == npos || position < m_upTo) {
+            m_at = m_text.rfind('<', position);
+        } else if (position > m_upTo) {
+            const size_t found = std::string_view(m_text).substr(m_upTo + 1, position - m_upTo).rfind('<');
+            if (found != npos)
+                m_at = m_upTo + 1 + found;
+        }
+        m_upTo = position;
+        return m_at;
+    }
+
+private:
+    const std::string& m_text;
+    size_t m_upTo = npos, m_at = npos;
+};
+
+// What one search through a page asks of it again and again.
+struct TagSearch {
+    TagSearch(const PageText& page, const std::string& element, const CFullTextScraper::Tags& tags)
+        : open(page.text()),
+          close(page.text(), ">"),
+          nextOpen(page.text(), "<"),
+          laterClose(page.text(), ">"),
+          laterOpen(page.text(), "<"),
+          closing(page.text(), "</" + element + ">")
+    {
+        for (const LinkSignatureTag& tag : tags)
+            tagFinders.emplace_back(page.text(), tag.text);
+    }
+
+    LastOpenFinder open;
+    // A start tag's first ">" and "<" are looked for apart from those past a "<" inside it, so that neither
+    // search moves the other back.
+    NextFinder close, nextOpen, laterClose, laterOpen, closing;
+    std::vector<NextFinder> tagFinders;
+};
+
+// The "<" of the start tag around `at`: the last "<" before it when no ">" stands between them, else the last
+// "<" before that whose own text holds no ">" before the next "<" (as a tag whose attribute holds a "<").
+size_t EnclosingTagStart(const PageText& page, TagSearch& search, size_t at)
+{
+    const size_t open = search.open.before(at);
+    if (open == npos)
+        return npos;
+    if (search.close.from(open) >= at)
+        return open;
+    const std::vector<uint32_t>& unclosed = page.unclosedTagStarts();
+    const auto before = std::ranges::lower_bound(unclosed, static_cast<uint32_t>(open));
+    return before == unclosed.begin() ? npos : *std::prev(before);
 }
 
 // The ">" that ends the start tag at `open`.
-size_t StartTagEnd(const std::string& text, size_t open)
+size_t StartTagEnd(TagSearch& search, size_t open)
 {
     size_t from = open + 1;
-    while (true) {
-        const size_t close = text.find('>', from);
+    for (bool first = true;; first = false) {
+        const size_t close = (first ? search.close : search.laterClose).from(from);
         if (close == npos)
             return npos;
-        const size_t inner = text.find('<', from);
+        const size_t inner = (first ? search.nextOpen : search.laterOpen).from(from);
         if (inner == npos || inner > close)
             return close;
         from = close + 1;
     }
+}
+
+// Whether each tag from `first` on stands, or for an excluding one doesn't, in [from, to).
+bool TagsMatch(const CFullTextScraper::Tags& tags, std::vector<NextFinder>& finders, size_t from, size_t to,
+               size_t first)
+{
+    for (size_t i = first; i < tags.size(); ++i) {
+        const size_t at = finders[i].from(from);
+        const bool present = at != npos && at + tags[i].text.size() <= to;
+        if (present == tags[i].exclude)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -184,16 +270,10 @@ void CFullTextScraper::TrimWhiteSpace(std::wstring& text)
 bool CFullTextScraper::MatchesSigTags(const std::string& text, const Tags& tags, size_t from, size_t to,
                                       size_t first)
 {
-    if (to == npos)
-        to = text.size();
-    for (size_t i = first; i < tags.size(); ++i) {
-        const std::string& tag = tags[i].text;
-        const size_t at = text.find(tag, from);
-        const bool present = at != npos && at + tag.size() <= to;
-        if (present == tags[i].exclude)
-            return false;
-    }
-    return true;
+    std::vector<NextFinder> finders;
+    for (const LinkSignatureTag& tag : tags)
+        finders.emplace_back(text, tag.text);
+    return TagsMatch(tags, finders, from, to == npos ? text.size() : to, first);
 }
 
 bool CFullTextScraper::MatchesContainerElements(const std::string& text, const Containers& containers,
@@ -234,41 +314,47 @@ bool CFullTextScraper::GetAttributeFromTagAndSigs(const PageText& page, const st
     const std::string& anchor = tags.front().text;
     const size_t start = position;
     position = text.size();
+    TagSearch search(page, element, tags);
+    size_t tried = npos;
     for (size_t at = text.find(anchor, start); at != npos; at = text.find(anchor, at + 1)) {
         if (at == 0)
             continue;
-        const size_t open = EnclosingTagStart(text, at);
-        if (open == npos || text.compare(open + 1, element.size(), element) != 0 ||
+        const size_t open = EnclosingTagStart(page, search, at);
+        // Every occurrence in one tag ends as the first did.
+        if (open == npos || open == tried)
+            continue;
+        tried = open;
+        if (text.compare(open + 1, element.size(), element) != 0 ||
             open + 1 + element.size() >= text.size() || !IsBlank(text[open + 1 + element.size()]))
             continue;
         const size_t attributes = open + 1 + element.size();
-        const size_t tagEnd = StartTagEnd(text, open);
+        const size_t tagEnd = StartTagEnd(search, open);
         if (tagEnd == npos)
             continue;
         size_t extent = tagEnd + 1;
         if (!IsEmptyElement(element) && text[tagEnd - 1] != '/') {
-            const std::string closing = "</" + element + ">";
-            const size_t close = text.find(closing, tagEnd + 1);
+            const size_t close = search.closing.from(tagEnd + 1);
             if (close == npos)
                 continue;
-            extent = close + closing.size();
+            extent = close + element.size() + 3;
         }
-        if (!MatchesSigTags(text, tags, open, extent, 1) || !MatchesContainerElements(text, containers, open))
+        if (!TagsMatch(tags, search.tagFinders, open, extent, 1) ||
+            !MatchesContainerElements(text, containers, open))
             continue;
 
         const std::string name = attribute + "=";
-        size_t found = text.find(name, attributes);
-        while (found != npos && found < tagEnd && !IsBlank(text[found - 1]))
-            found = text.find(name, found + 1);
-        if (found == npos || found >= tagEnd)
+        const std::string_view area = std::string_view(text).substr(attributes, tagEnd - attributes);
+        size_t found = area.find(name);
+        while (found != npos && (found == 0 || !IsBlank(area[found - 1])))
+            found = area.find(name, found + 1);
+        if (found == npos)
             continue;
-        const size_t valueStart = found + name.size();
+        const size_t valueStart = attributes + found + name.size();
         size_t from = valueStart, to = valueStart;
         if (const char quote = text[valueStart]; quote == '"' || quote == '\'') {
             from = valueStart + 1;
-            to = text.find(quote, from);
-            if (to == npos || to > tagEnd)
-                to = from;
+            const size_t end = std::string_view(text).substr(from, tagEnd - from).find(quote);
+            to = end == npos ? from : from + end;
         } else {
             while (to < tagEnd && !IsBlank(text[to]))
                 ++to;

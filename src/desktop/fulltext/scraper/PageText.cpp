@@ -45,3 +45,27 @@ std::wstring PageText::baseAddress(const std::wstring& base,
     }
     return m_ownBase->empty() ? base : *m_ownBase;
 }
+
+const std::vector<uint32_t>& PageText::unclosedTagStarts() const
+{
+    if (!m_unclosed) {
+        std::vector<uint32_t> starts;
+        constexpr auto kNone = std::string::npos;
+        size_t open = kNone;
+        bool closed = false;
+        for (size_t i = 0; i < m_text.size(); ++i) {
+            if (m_text[i] == '<') {
+                if (open != kNone && !closed)
+                    starts.push_back(static_cast<uint32_t>(open));
+                open = i;
+                closed = false;
+            } else if (m_text[i] == '>') {
+                closed = true;
+            }
+        }
+        if (open != kNone && !closed)
+            starts.push_back(static_cast<uint32_t>(open));
+        m_unclosed = std::move(starts);
+    }
+    return *m_unclosed;
+}

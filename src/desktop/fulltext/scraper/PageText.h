@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A downloaded page as the rules search it: its bytes, the same in small letters (A to Z only) at the same
 // positions, and the character set in which to read what is copied out of it.
@@ -28,9 +29,14 @@ public:
     // The page's own base address when `find` gives one, else `base`; looked for once for each page.
     std::wstring baseAddress(const std::wstring& base, const std::function<bool(std::wstring&)>& find) const;
 
+    // The "<" after which no ">" comes before the next "<" (or the end), in order: the starts of tags that
+    // hold a "<" in their attributes, and strays. Found once for each page.
+    const std::vector<uint32_t>& unclosedTagStarts() const;
+
 private:
     std::string m_raw;
     std::string m_text;
     std::string m_charset;
     mutable std::optional<std::wstring> m_ownBase; // Empty when the page has none.
+    mutable std::optional<std::vector<uint32_t>> m_unclosed;
 };

@@ -9,6 +9,11 @@
 //                                  connection closes; with cut=C the connection closes after C bytes
 //   /trickle?every=MS              a PDF's head, and then a byte at that interval for ever
 //   /nested?depth=N                a sync reply whose parts nest N levels deep (100 by default)
+//   /page?kind=K&bytes=B           an HTML page of about B bytes (1 MB by default) that offers a PDF in ways
+//                                  that lead nowhere: K is "running" (the words of links in its text),
+//                                  "unclosed" (links whose element never ends), "unterminated" (start tags
+//                                  that never end), "nested" (links deep inside elements) or "loop" (a link
+//                                  to itself and one to a page that links back)
 //
 // Any request, GET or POST, gets the answer of its path; each is logged in requests.log of the --data folder.
 
@@ -205,6 +210,54 @@ void Trickle(int socket, const QUrlQuery& query)
         std::this_thread::sleep_for(every);
 }
 
+void Page(int socket, const QUrlQuery& query)
+{
+    const QString kind = query.queryItemValue("kind");
+    const long long bytes =
+        query.hasQueryItem("bytes") ? query.queryItemValue("bytes").toLongLong() : 1 << 20;
+    std::string head =
+        "<html><head><meta name=\"citation_title\" content=\"A hostile page\"></head><body>pdf ";
+    std::string unit, tail = "</body></html>";
+    if (kind == "running") {
+        unit = "<b>citation_pdf_url href= .pdf\" pdf</a></b> ";
+    } else if (kind == "unclosed") {
+        unit = "<a href=\"x.pdf\">x ";
+    } else if (kind == "unterminated") {
+        unit = "<meta name=\"citation_pdf_url\" <a href=\"x.pdf\" ";
+    } else if (kind == "nested") {
+        const long long depth = bytes / 11;
+        std::string page = head;
+        for (long long i = 0; i < depth; ++i)
+            page += "<div><span>";
+        page += "<a href=\"/page?kind=loop\">pdf</a>";
+        for (long long i = 0; i < depth; ++i)
+            page += "</span></div>";
+        page += tail;
+        SendAll(socket, Head("text/html", static_cast<long long>(page.size())) + page);
+        return;
+    } else {
+        const std::string page = head + "<a href=\"/page?kind=loop\">pdf</a>" +
+                                 "<a href=\"/page?kind=loop&amp;again=1\">pdf</a>" + tail;
+        SendAll(socket, Head("text/html", static_cast<long long>(page.size())) + page);
+        return;
+    }
+    const long long count = std::max<long long>(1, bytes / static_cast<long long>(unit.size()));
+    const long long length =
+        static_cast<long long>(head.size() + tail.size()) + count * static_cast<long long>(unit.size());
+    if (!SendAll(socket, Head("text/html", length) + head))
+        return;
+    std::string block;
+    for (long long i = 0; i < count; ++i) {
+        block += unit;
+        if (block.size() >= kBlock || i + 1 == count) {
+            if (!SendAll(socket, block))
+                return;
+            block.clear();
+        }
+    }
+    SendAll(socket, tail);
+}
+
 void Serve(int socket, const QString& log)
 {
     std::string request;
@@ -232,6 +285,8 @@ void Serve(int socket, const QString& log)
         Trickle(socket, query);
     else if (path == "/nested")
         Nested(socket, query);
+    else if (path == "/page")
+        Page(socket, query);
     else
         SendAll(socket, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     // What the client sent and didn't have read is dropped without a reset, which would lose the answer.
