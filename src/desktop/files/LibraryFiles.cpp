@@ -107,12 +107,14 @@ void LibraryFiles::attach(ILibraryWindow& library)
 {
     const CPath file = library.getUserDatabase()->GetPath();
     CommandTarget& target = CommandTarget::of(&library);
+    // Neither in the online mode, whose library is the one that holds what an online search found.
+    const auto isLocal = [&library] { return library.displayMode() != DisplayMode::Online; };
     target.handle(
         kCompressedLibrary, [&library] { OnFileSendMail(library); },
-        [&library] { return library.getDatabase()->GetRecordCount() > 0; });
+        [&library, isLocal] { return isLocal() && library.getDatabase()->GetRecordCount() > 0; });
     target.handle(
         kSaveAsPackage, [&library] { OnFileSendPackage(library); },
-        [&library, inPackage = PackageOrFileOf(file) != file] {
-            return !inPackage && !library.IsReadOnly();
+        [&library, isLocal, inPackage = PackageOrFileOf(file) != file] {
+            return isLocal() && !inPackage && !library.IsReadOnly();
         });
 }

@@ -509,7 +509,15 @@ TEST_F(LibraryFiles, ConvertingAPackageInPlaceSparesTheUsersOwnFiles)
 
 TEST_F(LibraryFiles, SaveAsPackageMovesBothPartsUnlessTheNameIsTaken)
 {
-    openSource();
+    ILibraryWindow& library = openSource();
+    // The online mode's library holds what an online search found, and is no file of the user's.
+    ASSERT_TRUE(library.providers().find<ILibraryGroups>()->changeMode(DisplayMode::Online));
+    for (const char* command : {"file.saveAsPackage", "file.compressedLibrary"})
+        EXPECT_FALSE(stateOf(command, library.window()).enabled) << command;
+    ASSERT_TRUE(library.providers().find<ILibraryGroups>()->changeMode(DisplayMode::Local));
+    for (const char* command : {"file.saveAsPackage", "file.compressedLibrary"})
+        EXPECT_TRUE(stateOf(command, library.window()).enabled) << command;
+
     CDir::create(source.folder() / "Library.qmkp");
     run("file.saveAsPackage");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"already exists")));
