@@ -521,7 +521,6 @@ TEST_P(InEachHost, TheWord2011BuildDoesNotReformatADocumentWithTrackedChangesInT
     document = word.addMarkup(R"(<w:p><w:ins w:id="1" w:author="A"><w:r><w:t>Added. </w:t></w:r></w:ins>)"
                               R"(<w:r><w:t>{Smith, 2000 #1} and {Brown, 2010 #3}.</w:t></w:r></w:p>)");
     run("QMFormatBibliography");
-    run("QMToggleLiveFormatting");
     model()->GetCitations().at(0)->Delete();
     ASSERT_TRUE(ScanChanges(model()));
 

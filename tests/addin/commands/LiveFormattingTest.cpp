@@ -101,27 +101,28 @@ TEST_F(LiveFormattingTest, GoesOnAfterAStepThatFailed)
     EXPECT_TRUE(becomes({L"[1]"}));
 }
 
-// A document that keeps no live formatting of its own takes the preference's as it is unformatted, and the
-// next update turns that on; one that the user switched off stays off.
+// A new document takes the preference's live formatting as it is first updated, and keeps it through being
+// unformatted and updated again; one that the user switched off stays off.
 TEST_F(LiveFormattingTest, ComesBackAfterUnformattingAsTheDocumentOrThePreferenceHadIt)
 {
-    const auto unformatAndUpdate = [&] {
-        run("QMUnformatCitations");
-        run("QMFormatBibliography");
-        return control("QM.LiveFormattingDropDown").label();
-    };
+    const auto label = [&] { return control("QM.LiveFormattingDropDown").label(); };
     for (const bool preference : {true, false}) {
         QMPrefs::bEnableLiveFormatting = preference;
         write(L"Birds {Smith, 2000 #1} sing.");
+        const char* const expected = preference ? "Live Form&atting is On" : "Live Form&atting is Off";
         run("QMFormatBibliography");
-        EXPECT_EQ(control("QM.LiveFormattingDropDown").label(), "Live Form&atting is Off");
-        EXPECT_EQ(unformatAndUpdate(), preference ? "Live Form&atting is On" : "Live Form&atting is Off");
+        EXPECT_EQ(label(), expected);
+        run("QMUnformatCitations");
+        run("QMFormatBibliography");
+        EXPECT_EQ(label(), expected);
     }
     QMPrefs::bEnableLiveFormatting = true;
     write(L"Birds {Smith, 2000 #1} sing.");
     control("QM.ToggleLiveFormatting").press();
     control("QM.ToggleLiveFormatting").press();
-    EXPECT_EQ(unformatAndUpdate(), "Live Form&atting is Off");
+    run("QMUnformatCitations");
+    run("QMFormatBibliography");
+    EXPECT_EQ(label(), "Live Form&atting is Off");
     EXPECT_EQ(citations(), std::vector<std::wstring>{L"(Smith 2000)"});
 }
 

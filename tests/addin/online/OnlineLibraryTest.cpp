@@ -558,6 +558,28 @@ TEST_F(OnlineLibraryTest, TheBibliographySettingsSwitchLiveFormattingAtOnceAndMa
     run("QMFormatBibliographyDlg");
 }
 
+// Updated, a new document has live formatting as the preference gives it, and the ribbon and the settings
+// say the same.
+TEST_F(OnlineLibraryTest, TheRibbonAndTheSettingsAgreeOnANewDocumentsLiveFormatting)
+{
+    const auto enabledAgain = qScopeGuard([] { QMPrefs::bEnableLiveFormatting = true; });
+    for (const bool preference : {true, false}) {
+        QMPrefs::bEnableLiveFormatting = preference;
+        write(L"Birds {Smith, 2000 #1} sing.");
+        run("QMFormatBibliography");
+        ASSERT_EQ(citations(), std::vector<std::wstring>{L"(Smith 2000)"});
+        EXPECT_EQ(control("QM.LiveFormattingDropDown").label(),
+                  preference ? "Live Form&atting is On" : "Live Form&atting is Off");
+        dialogs.answer([&](Dialog dialog) {
+            EXPECT_THAT(dialog.labels(), HasSubstr(preference ? "Live formatting is currently on."
+                                                              : "Live formatting is currently off."));
+            dialog.press("Cancel");
+        });
+        run("QMWFormatBibliographyDlg");
+        EXPECT_EQ(model()->settings().LiveFormattingEnabled(), preference);
+    }
+}
+
 // Word 2011 shows the online library's toolbar, whose box of styles formats the paper in the one chosen.
 class OnlineLibraryIn2011 : public AddinTest {
 protected:

@@ -102,6 +102,9 @@ void FormatBibliography(const WT::DocumentPtr& document, WT::LayoutSpec layout)
         QMPrefs::strDefaultOutputStyle.setAside(layout.Style);
     if (!document->settings().HasLayoutSpec())
         document->settings().UpdateLayoutSpec(layout);
+    // Formatted, it is one of ours: its live formatting is what the preference gives a new document, and the
+    // ribbon, the settings and the background scans all say so from now on.
+    document->settings().SetInkwDocument();
     if (step)
         FormatResultQueue::shared().ApplyAwaited(document);
 }
