@@ -4,13 +4,13 @@
 #include "desktop/editor/commands/ReferenceSpellCheck.h"
 #include "desktop/editor/table/QMLinkToPdfItemView.h"
 #include "desktop/editor/table/QMRefItemTable.h"
+#include "desktop/shell/attachments/UrlField.h"
 #include "desktop/shell/confirm/QMConfirmDialogController.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/library/LibraryMessages.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
-#include "foundation/text/TextPieces.h"
 #include "widgets/commands/CommandRouter.h"
 
 #include <QDialog>
@@ -167,12 +167,7 @@ bool ReferenceEditor::doRemovePdfLink(int linkIndex)
 bool ReferenceEditor::doAttachUrl(const std::wstring& url, bool skipIfAlreadyAttached)
 {
     return !url.empty() && m_record.changeField(Field::Url, [&](CStyledString& addresses) {
-        const auto lines = Common::NonEmptyLines(addresses.text());
-        if (skipIfAlreadyAttached && std::ranges::find(lines, url) != lines.end())
-            return true;
-        if (!addresses.empty() && !addresses.text().ends_with(L'\r'))
-            addresses += L'\r';
-        addresses += url;
+        UpdateUrlField(addresses, url, skipIfAlreadyAttached);
         return true;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "desktop/fulltext/library/CFFTGroupSet.h"
 #include "desktop/shell/attachments/CPdfFieldHelper.h"
+#include "desktop/shell/attachments/UrlField.h"
 #include "desktop/shell/editing/IReferenceEditor.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
@@ -18,22 +19,6 @@
 #include <mutex>
 
 using namespace OVServices;
-
-namespace {
-
-// A URL field holds each address on a line of its own.
-bool AlreadyHasUrl(const std::wstring& text, const std::wstring& url)
-{
-    for (size_t at = text.find(url); at != std::wstring::npos; at = text.find(url, at + 1)) {
-        const bool starts = at == 0 || text[at - 1] == L'\r' || text[at - 1] == L'\n';
-        const size_t end = at + url.size();
-        if (starts && (end == text.size() || text[end] == L'\r' || text[end] == L'\n'))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 CFullTextRecsHelper::CFullTextRecsHelper(ILibraryWindow& library, CFFTGroupSet& groups)
     : m_library(&library), m_groups(groups)
@@ -237,12 +222,9 @@ bool CFullTextRecsHelper::OnAttachUrl(const RecordId& id, const std::wstring& ur
         LoadXML(id, record);
         CStyledString text = record.GetField(Field::Url);
         // Found where the record already keeps it, as a PDF that it already has is found.
-        found = AlreadyHasUrl(text.text(), url);
+        found = !UpdateUrlField(text, url, true);
         if (found)
             return;
-        if (!text.text().empty() && !text.text().ends_with(L'\r'))
-            text += L'\r';
-        text += url;
         record.SetField(Field::Url, text);
         StoreXML(*m_library->getUserDatabase(), id, record, false);
         attached = found = true;
