@@ -1,6 +1,7 @@
 #include "addin/document/DocumentTest.h"
 
 #include "addin/document/CitationFieldData.h"
+#include "addin/document/Guards.h"
 #include "addin/document/WTUnformatted.h"
 #include "addin/document/WebAddresses.h"
 #include "addin/document/embedded/CEmbeddedLibraryDatabase.h"
@@ -160,4 +161,100 @@ TEST_F(DocumentTest, EmbeddedRecordsAreToldApartByTheirKeys)
     CEmbeddedLibraryDatabase embedded(*model);
     EXPECT_EQ(embedded.GetRecord(embedded.groups().back().records->ids().at(0)).keys.at(0).id, "2");
     EXPECT_EQ(embedded.groups().at(embedded.kUnassignedReferences).records->GetCount(), 2);
+}
+
+TEST_F(DocumentTest, CitationsAreListedInReadingOrderAndGroupedWhereTheyTouch)
+{
+    write(L"XY Z[^one][^two] T[^W three] U\fV");
+    const auto cite = [&](std::wstring_view where, std::vector<WT::Citation> citations,
+                          Word::StoryType story = Word::StoryType::MainText) {
+        model->InsertFormatted(RangeOf(document, where, story), L"(c)", std::move(citations));
+    };
+    cite(L"X", {{.Author = L"x"}});
+    cite(L"Y", {{.Author = L"y1"}, {.Author = L"y2", .Note = L"see"}, {.Author = L"y3"}});
+    cite(L"W", {{.Author = L"w"}}, Word::StoryType::Footnotes);
+    cite(L"U", {{.Author = L"u"}});
+    cite(L"Z", {{.Author = L"z"}});
+    cite(L"V", {{.Author = L"v"}});
+
+    struct Row {
+        std::wstring author;
+        bool contiguous;
+        WT::FootnoteInfo footnote;
+        int noteId, sectionId;
+        bool operator==(const Row&) const = default;
+    };
+    std::vector<Row> rows;
+    for (const WT::CitationFieldPair& pair : WT::BuildCitationList(*model)) {
+        const WT::FormattedCitation& cited = pair.formatted;
+        rows.push_back({cited.Author, cited.Contiguous, cited.Footnote, cited.NoteID, cited.SectionID});
+    }
+    using enum WT::FootnoteInfo;
+    EXPECT_THAT(rows, ElementsAre(Row{L"x", false, NotInNote, 1, 1}, Row{L"y1", true, NotInNote, 1, 1},
+                                  Row{L"y2", false, NotInNote, 1, 1}, Row{L"y3", false, NotInNote, 1, 1},
+                                  Row{L"z", false, NotInNote, 1, 1}, Row{L"w", false, AtStartOfNote, 3, 1},
+                                  Row{L"u", false, NotInNote, 1, 1}, Row{L"v", false, NotInNote, 1, 2}));
+}
+
+TEST_F(DocumentTest, TouchingCitationsMakeGroupsOfAtMost250)
+{
+    for (const auto& [first, second, joined] :
+         {std::tuple{200, 50, true}, {200, 51, false}, {200, 60, false}}) {
+        write(L"AB");
+        model->InsertFormatted(RangeOf(document, L"A"), L"(a)", std::vector<WT::Citation>(first));
+        model->InsertFormatted(RangeOf(document, L"B"), L"(b)", std::vector<WT::Citation>(second));
+        const WT::CitationList list = WT::BuildCitationList(*model);
+        ASSERT_EQ(list.size(), first + second);
+        EXPECT_EQ(list[first].formatted.Contiguous, joined) << first << " and " << second;
+    }
+}
+
+TEST_F(DocumentTest, EachOpenDocumentKeepsOneModelUntilItCloses)
+{
+    write(L"first");
+    const Word::DocumentPtr first = document;
+    const WT::DocumentPtr firstModel = model;
+    write(L"second");
+    EXPECT_EQ(WT::IDocument::GetActiveDocument(), model);
+    EXPECT_EQ(WT::IDocument::GetDocument(first), firstModel);
+    EXPECT_NE(firstModel->GetDocID(), model->GetDocID());
+
+    const int closedId = firstModel->GetDocID();
+    word.close(first);
+    EXPECT_THAT(WT::IDocument::ForgetClosedDocuments(), ElementsAre(closedId));
+    EXPECT_EQ(WT::IDocument::GetDocumentWithID(closedId), nullptr);
+    EXPECT_TRUE(WT::IDocument::ForgetClosedDocuments().empty());
+
+    const int id = model->GetDocID();
+    WT::IDocument::OnAppQuit();
+    const WT::DocumentPtr again = WT::IDocument::GetDocument(document);
+    EXPECT_NE(again, model);
+    EXPECT_NE(again->GetDocID(), id);
+}
+
+TEST_F(DocumentTest, EditGuardsGiveBackTheViewTrackingAndScreenOnceTheOutermostEnds)
+{
+    write(L"Some text to edit.");
+    const Word::ViewPtr view = document->ActiveWindow()->View();
+    view->SetType(Word::ViewType::Outline);
+    view->SetRevisionsView(Word::RevisionsView::Original);
+    document->SetTrackRevisions(true);
+    RangeOf(document, L"text")->Select();
+    {
+        const WT::stEdit outer(*model, WT::UndoName::FormatBibliography);
+        const WT::stEnableDraftView draft(*model);
+        EXPECT_EQ(view->Type(), Word::ViewType::Normal);
+        StartOf(document->Content())->Select();
+        {
+            const WT::stEdit inner(*model, WT::UndoName::FormatBibliography);
+        }
+        EXPECT_FALSE(document->TrackRevisions());
+        EXPECT_FALSE(gWordApp->ScreenUpdating());
+        EXPECT_EQ(view->RevisionsView(), Word::RevisionsView::Final);
+    }
+    EXPECT_EQ(view->Type(), Word::ViewType::Outline);
+    EXPECT_EQ(gWordApp->Selection()->Text(), L"text");
+    EXPECT_TRUE(document->TrackRevisions());
+    EXPECT_TRUE(gWordApp->ScreenUpdating());
+    EXPECT_EQ(view->RevisionsView(), Word::RevisionsView::Original);
 }
