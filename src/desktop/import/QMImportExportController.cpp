@@ -103,8 +103,9 @@ ImportSpec QMImportExportController::getImportSpec(const CPath& file) const
             filesOf(kind == Connection ? ContentKind::Connection : ContentKind::Filter).pathOf(title);
         spec.filterPath = path.empty() ? CPath(title) : path;
     }
-    spec.findFullText = Common::Preferences::bFindFullTextInvokeAfterImport &&
-                        spec.importOption != ImportOption::Pdf && spec.importOption != ImportOption::Library;
+    // A PDF brings its full text along.
+    spec.findFullText =
+        Common::Preferences::bFindFullTextInvokeAfterImport && spec.importOption != ImportOption::Pdf;
     return spec;
 }
 

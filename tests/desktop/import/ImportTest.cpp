@@ -145,6 +145,25 @@ TEST_F(ImportTest, ALongNameOfAFilterLeavesThePanelAsWideAsTheOtherChoicesNeed)
     EXPECT_LT(accessory.minimumSizeHint().width(), options->fontMetrics().horizontalAdvance(name));
 }
 
+// Finding full text after an import, where the user wants it, is for every import but one of PDFs.
+TEST_F(ImportTest, ThePanelFindsFullTextAfterAnyImportButOfPdfs)
+{
+    launch();
+    Common::Preferences::bFindFullTextInvokeAfterImport = true;
+    const QMImportExportController accessory;
+    auto* options = accessory.findChild<QComboBox*>("importOptions");
+    for (const auto& [option, findsFullText] : {std::pair("PDF File or Folder", false),
+                                                {"PDF Folder as a Group Set", false},
+                                                {"Quillmark Library", true},
+                                                {"RIS", true},
+                                                {"Detect the Format", true}}) {
+        options->setCurrentText(option);
+        EXPECT_EQ(accessory.getImportSpec(folder.path()).findFullText, findsFullText) << option;
+    }
+    Common::Preferences::bFindFullTextInvokeAfterImport = false;
+    EXPECT_FALSE(accessory.getImportSpec(folder.path()).findFullText);
+}
+
 TEST_F(ImportTest, DiscardsOrDivertsDuplicatesAndRemembersTheChoice)
 {
     ILibraryWindow& library = launchWithLibrary();
