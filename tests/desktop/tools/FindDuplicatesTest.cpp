@@ -164,6 +164,23 @@ TEST_F(FindDuplicates, TheDialogMarksDifferencesAndKeepsEditsOfTheKeptSide)
     EXPECT_EQ(TextOf(ids[0], Field::Year), "2001");
 }
 
+// The first difference is the row selected on the left; a pair that differs nowhere has no row selected,
+// which would look like one that differs.
+TEST_F(FindDuplicates, OnlyADifferenceIsSelectedAsTheDialogOpens)
+{
+    ILibraryWindow& library = open();
+    const RecordId copy = StoreXML(*library.getDatabase(), {}, RecordOf(ids[2]), false);
+    for (const auto& [right, differences, selected] :
+         {std::tuple(ids[1], std::vector{Field::Title}, Field::Title), {copy, {}, Field::None}}) {
+        FindDuplicatesDialogController dialog({ids[2], right, L"", differences}, library.window());
+        dialog.show();
+        activate(&dialog);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.table(DualRefItemViewsDialogBase::Left).selectedField(), selected);
+        EXPECT_EQ(dialog.table(DualRefItemViewsDialogBase::Right).selectedField(), Field::None);
+    }
+}
+
 TEST_F(FindDuplicates, TheTablesShowEachFieldBesideTheSameField)
 {
     ILibraryWindow& library = open();

@@ -68,6 +68,9 @@ FindDuplicatesDialogController::FindDuplicatesDialogController(const DuplicatePa
     MakeDefaultButton(*skip);
     layout->addWidget(buttons);
     markDifferences();
+    // A table that has the keyboard selects its row, which would look like a difference.
+    if (pair.differences.empty())
+        skip->setFocus();
 }
 
 void FindDuplicatesDialogController::keepSide(Side side)
