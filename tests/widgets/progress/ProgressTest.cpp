@@ -81,6 +81,26 @@ TEST_F(Progress, HoldsCommandsBackAndSurvivesAnEndDuringAReport)
         ASSERT_TRUE(progress->CheckProgress());
 }
 
+// Work that stops reporting without ending, as after a failure, mustn't leave its window up or the commands
+// held back; before it begins, a check lets it go on and a step shows nothing.
+TEST_F(Progress, ACallbackLetGoOfClosesItsWindow)
+{
+    const QMProgressWindowController::ShowDelay atOnce(0ms);
+    {
+        const auto progress = Quillmark::CreateProgressCallback();
+        EXPECT_TRUE(progress->CheckProgress());
+        EXPECT_FALSE(progress->UpdateProgress(1));
+        EXPECT_FALSE(QApplication::activeModalWidget());
+        progress->BeginProgress(0, 0, "Working");
+        EXPECT_TRUE(progress->IsIndeterminate());
+        std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(progress->CheckProgress());
+        ASSERT_TRUE(QApplication::activeModalWidget());
+    }
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_FALSE(CommandRouter::shared().isHeldBack());
+}
+
 // Work that follows other work with no events served between them, as the change of records follows the
 // search for them, serves the window at its first report once the interval since they were last served has
 // passed, not only once it has passed since this work began.
