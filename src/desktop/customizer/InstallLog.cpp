@@ -40,17 +40,14 @@ QString resultName(int result)
 
 std::filesystem::path InstallLog::file()
 {
-    return std::filesystem::path(Platform::Folders::applicationData().toStdString()) / "Logs" /
+    return std::filesystem::path(Platform::Folders::logs(QStringLiteral("Customizer")).toStdString()) /
            "Quillmark R7 Stub Install.log";
 }
 
 void InstallLog::message(const QString& text)
 {
-    const std::filesystem::path path = file();
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    QFile log(QString::fromStdString(path.string()));
-    if (!log.open(QIODevice::Append | QIODevice::WriteOnly))
+    QFile log(QString::fromStdString(file().string()));
+    if (!Platform::Folders::openLog(log, QIODevice::Append | QIODevice::WriteOnly))
         return; // A line that can't be written is dropped.
     const QString date = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     log.write(QStringLiteral("%1 +0000 %2\n").arg(date, text).toUtf8());

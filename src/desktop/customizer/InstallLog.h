@@ -8,7 +8,7 @@
 namespace Customizer {
 
 // The install log, which every step of the installer and the customizer appends a line to: the date in UTC,
-// a blank, the text. The file is opened for each line and never truncated.
+// a blank, the text. The file, which only the user can read, is opened for each line and never truncated.
 class InstallLog {
 public:
     static std::filesystem::path file();

@@ -80,7 +80,7 @@ protected:
     {
         strApplicationsFolder = (root.path() / "Applications").qstring();
         strSystemRoot = (root.path() / "system").qstring();
-        for (const char* folder : {"applications", "qmwrite", "Logs"})
+        for (const char* folder : {"applications", "qmwrite", "Quillmark/Logs/Customizer"})
             QDir(data(folder)).removeRecursively();
         QDir(Common::Preferences::GetDefaultFolder(L"").qstring()).removeRecursively();
         Platform::PreferenceDomain::named("com.MarlowPenrith.QuillmarkCustomizer").clear();
@@ -182,6 +182,11 @@ TEST_F(CustomizerTest, FailedFileStepsFailAndTheirRightsAreAskedOnce)
     EXPECT_EQ(FileToolbox().copyPath(root.path().native() / "missing", inside), 1);
     EXPECT_THAT(logText(), HasSubstr("Authentication status :Failed"));
     EXPECT_THAT(logText(), HasSubstr("Copy: source path does not exist: "));
+    // It names the user's folders and programs: only the user may read it.
+    EXPECT_EQ(fs::status(InstallLog::file()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(InstallLog::file().parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
 }
 
 // While it lives, this thread is held to the permissions of the files, as a user is, even when the tests run

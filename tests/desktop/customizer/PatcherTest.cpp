@@ -77,7 +77,7 @@ protected:
         strApplicationsFolder = (root.path() / "Applications").qstring();
         strSystemRoot = (root.path() / "system").qstring();
         strCustomizerResources = (root.path() / "resources").qstring();
-        for (const char* folder : {"applications", "qmwrite", "Logs"})
+        for (const char* folder : {"applications", "qmwrite", "Quillmark/Logs/Customizer"})
             QDir(data(folder)).removeRecursively();
         QDir(Common::Preferences::GetDefaultFolder(L"").qstring()).removeRecursively();
         Platform::PreferenceDomain::named("com.MarlowPenrith.QuillmarkCustomizer").clear();
