@@ -175,6 +175,11 @@ int HostDiscovery::getMajorVersion(const QString& program)
         if (const auto entry = hostOf(file.filePath());
             entry && QFileInfo(entry->program).canonicalFilePath() == canonical)
             return entry->version;
+    // One that no entry starts, as the build's own, stands for the version it runs as when not told.
+    const QFileInfo file(program);
+    if (file.fileName() == QLatin1String(Platform::kWordProcessorProgram.data()) && file.isFile() &&
+        file.isExecutable())
+        return kNewestVersion;
     return kUnknownVersion;
 }
 

@@ -25,7 +25,8 @@ public:
     static QStringList applicationsForType(const QString& mimeType);
     static bool isWordRunning();
 
-    // 255 when no desktop entry tells it.
+    // What the desktop entry that starts it tells; a host that none starts is of the newest version. 255
+    // for a program that is no host.
     int getMajorVersion(const QString& program);
     // The hosts that desktop entries name, of these versions.
     QStringList findApplicationsWithBundleIdentifier(int fromVersion, int toVersion);

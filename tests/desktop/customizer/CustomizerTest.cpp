@@ -620,11 +620,22 @@ TEST_F(CustomizerTest, AHostLocatedByHandJoinsTheListWithItsOwnStartupFolder)
     EXPECT_EQ(controller.locations(),
               QStringList{prefix + "/bin/qmwrite|||" + prefix + "/share/qmwrite/Startup/Word|||14"});
 
-    filePanels.answer(root.path() / "Applications");
-    alerts.answer(L"OK");
+    // One that no entry starts, as the build's own, runs as the newest version.
+    const QString bare = root.write("bare/bin/qmwrite", "#!/bin/sh\n").qstring();
+    QFile(bare).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    filePanels.answer(CPath(bare));
+    alerts.answer(L"No");
     controller.askUserForWord();
-    EXPECT_THAT(alerts.takeTexts().back(),
-                HasSubstr(L"does not seem to be in a Microsoft Word installation"));
+    EXPECT_THAT(controller.locations(),
+                testing::Contains(bare + "|||" + data("qmwrite/Startup/Word") + "|||16"));
+
+    for (const CPath& notAHost : {root.path() / "Applications", root.write("bare/bin/other", "x")}) {
+        filePanels.answer(notAHost);
+        alerts.answer(L"OK");
+        controller.askUserForWord();
+        EXPECT_THAT(alerts.takeTexts().back(),
+                    HasSubstr(L"does not seem to be in a Microsoft Word installation"));
+    }
 }
 
 } // namespace
