@@ -310,13 +310,15 @@ void qcController::updateTitleText()
     m_pages->setTitle({});
 }
 
-void qcController::logBanner(const char* line)
+void qcController::logBanner(const char* line, int blanksAfter)
 {
     const QString stars = QStringLiteral("******************************************************");
     const QString blank = QStringLiteral("**                                                  **");
-    for (const QString& text :
-         {stars, stars, blank, QString::fromLatin1(line), blank, blank,
-          QStringLiteral("**    Build number: %1").arg(kBuildNumber), blank, stars, stars})
+    QStringList lines{stars, stars, blank, QString::fromLatin1(line)};
+    for (int count = 0; count < blanksAfter; ++count)
+        lines << blank;
+    lines << QStringLiteral("**    Build number: %1").arg(kBuildNumber) << blank << stars << stars;
+    for (const QString& text : lines)
         InstallLog::message(text);
 }
 
@@ -446,7 +448,7 @@ void qcController::startToMakeChange()
 
 void qcController::initialInstall()
 {
-    logBanner("**  Initial install                                 **");
+    logBanner("**  Initial install                                 **", 3);
     m_components.installWordMode(Components::Remove, 0);
     m_components.installWordMode(Components::Install, 0);
     nextState();
@@ -492,21 +494,19 @@ void qcController::doFoundMSWord()
     // qmwrite loads the add-in from the suite's own folders, whatever is found.
     const QString qmwrite = qLocalString("qmwrite, the word processor that comes with Quillmark, cites with "
                                          "the add-in as it is installed, without a step of its own.");
+    QString text;
     if (found == 0)
-        m_pages->setWordsFound(qLocalString("%1 The %2 found no other word processor for the add-in on this "
-                                            "computer: Microsoft Word 2008, 2011 or 2016.",
-                                            qmwrite, program));
+        text = qLocalString(
+            "The %@ could not find Microsoft Word 2008, 2011 nor 2016 installed on this computer.", program);
     else if (found == 1)
-        m_pages->setWordsFound(
-            qLocalString("%1 The %2 will also install the Inkwell add-in for the instance "
-                         "of Microsoft Word 2008, 2011, or 2016 installed on this computer.",
-                         qmwrite, program));
+        text = qLocalString("The %@ will install the Inkwell add-in for the instance of Microsoft Word 2008, "
+                            "2011, or 2016 installed on this computer.",
+                            program);
     else
-        m_pages->setWordsFound(
-            qLocalString("%1 The %2 will also install the Inkwell add-in for the %3 "
-                         "instances of Microsoft Word 2008, 2011 or 2016 installed on this "
-                         "computer.",
-                         qmwrite, program, static_cast<int>(found)));
+        text = qLocalString("The %@ will install the Inkwell add-in for the %d instances of Microsoft Word "
+                            "2008, 2011 or 2016 installed on this computer.",
+                            program, static_cast<int>(found));
+    m_pages->setWordsFound(qmwrite + ' ' + text);
     m_pages->setUninstallShown(false, false);
 }
 

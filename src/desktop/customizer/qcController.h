@@ -102,7 +102,7 @@ private:
     void updateOutlineText();
     void updateTitleText();
     const State& row(int index) const { return m_table[static_cast<std::size_t>(index)]; }
-    void logBanner(const char* line);
+    void logBanner(const char* line, int blanksAfter = 2);
     void addLocation(const QString& word, const QString& startup, const QString& version);
 
     void beginLongStep(bool cancellable);

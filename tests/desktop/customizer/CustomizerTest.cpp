@@ -311,6 +311,12 @@ TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
         model.setData(model.index(group, 0), Qt::Checked, Qt::CheckStateRole);
     controller.next();
     EXPECT_EQ(window.shownPage(), kWordsFoundPage);
+    EXPECT_TRUE(std::ranges::any_of(window.findChildren<QLabel*>(), [&](const QLabel* label) {
+        return label->isVisibleTo(&window) &&
+               label->text().endsWith("The Quillmark R7 Installer will install the Inkwell add-in for the "
+                                      "instance of Microsoft Word 2008, 2011, or 2016 installed on this "
+                                      "computer.");
+    }));
     controller.next();
     EXPECT_EQ(window.shownPage(), kServicesPage); // Find and Cite is newly ticked.
     // Its question has its heading and its step, and a choice of one.
