@@ -14,6 +14,8 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -284,6 +286,29 @@ TEST_F(LibraryFiles, WithTheSearchPanelShownAWindowOf800By600KeepsEverySearchCon
     window().resize(1500, 900);
     settle();
     EXPECT_EQ(listAndPanel.sizes()[1], panel);
+}
+
+// Beside another window on a screen 1280 wide, or narrower still: the toolbar folds what it can't show into
+// its extension menu, and the panes give way, so that the list keeps its least.
+TEST_F(LibraryFiles, AWindowNarrowerThanItsToolbarKeepsTheListAndFoldsTheToolbar)
+{
+    const int letter = window().panes().fontMetrics().averageCharWidth();
+    auto* toolbar = window().findChild<QToolBar*>();
+    ASSERT_NE(toolbar, nullptr);
+    const int wide = toolbar->sizeHint().width();
+    for (const int width : {640, window().minimumWidth()}) {
+        SCOPED_TRACE(width);
+        ASSERT_LT(width, wide);
+        window().resize(width, 600);
+        settle();
+        ASSERT_EQ(window().width(), width);
+        EXPECT_GE(table().width(), 55 * letter);
+        EXPECT_GT(window().panes().sizes()[0], 10 * letter); // The groups are still there.
+        EXPECT_LE(toolbar->geometry().right(), window().width());
+        const auto* extension = toolbar->findChild<QToolButton*>("qt_toolbar_ext_button");
+        ASSERT_NE(extension, nullptr);
+        EXPECT_TRUE(extension->isVisible());
+    }
 }
 
 // Two open libraries of one name are told apart by their paths, in their titles and in the Window menu, as

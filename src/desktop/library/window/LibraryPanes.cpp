@@ -297,6 +297,11 @@ void LibraryPanes::resizeEvent(QResizeEvent* event)
     giveWayToList();
 }
 
+int LibraryPanes::leastWidth() const
+{
+    return fontMetrics().averageCharWidth() * (kLeastList + kLeastGivenWaySideBar) + handleWidth();
+}
+
 // The panes beside the list lend it width, or take back what they lent, so that it keeps its least while they
 // can.
 void LibraryPanes::giveWayToList()

@@ -37,6 +37,8 @@ public:
     // For the groups and the search panel.
     bool barIsOpen(Pane pane) const;
     void setBarOpen(Pane pane, bool open);
+    // The least width in which the list keeps its least beside the groups, both having given way.
+    int leastWidth() const;
     // The width of the groups, or that with which they will open again.
     int sideBarSize() const;
     void setSideBarSize(int width);

@@ -32,7 +32,8 @@ const MenuTable kTrailingTools = {
 };
 // clang-format on
 
-constexpr QSize kMinimumSize(942, 383), kPreferredSize(1500, 900);
+constexpr int kMinimumHeight = 383;
+constexpr QSize kPreferredSize(1500, 900);
 constexpr QSize kRoomAroundWindow(24, 64);
 constexpr QSize kToolIconSize(22, 22);
 constexpr int kGap = 6;
@@ -69,8 +70,10 @@ QMLibraryWindow::QMLibraryWindow()
     statusBar()->addWidget(m_counts, 1);
     statusBar()->addPermanentWidget(m_selection);
 
+    // As narrow as the panes, giving way, let it be; the toolbar folds what it can't show into its extension
+    // menu.
     const QSize room = screen()->availableSize() - kRoomAroundWindow;
-    setMinimumSize(kMinimumSize.boundedTo(room));
+    setMinimumSize(QSize(m_panes->leastWidth(), kMinimumHeight).boundedTo(room));
     resize(kPreferredSize.boundedTo(room));
 }
 
