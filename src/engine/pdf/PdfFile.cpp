@@ -39,6 +39,7 @@ std::string asOneLine(QString text)
 PdfFile::PdfFile(const CPath& path)
 {
     Require(std::filesystem::is_regular_file(path.native()), Status::NotFound);
+    QuietPoppler();
     m_document = Poppler::Document::load(path.qstring());
     Require(m_document != nullptr, Status::ConversionError);
     Require(!m_document->isLocked(), Status::FileAccessDenied);

@@ -2,6 +2,13 @@
 
 #include <poppler-qt6.h>
 
+void QuietPoppler()
+{
+    static const bool quiet =
+        (Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, {}), true);
+    (void)quiet;
+}
+
 std::unique_ptr<Poppler::Page>
 PageWithoutFreeTextNotes(const Poppler::Document& document, int index,
                          const std::function<void(const Poppler::Annotation&)>& read)

@@ -9,6 +9,10 @@ class Document;
 class Page;
 } // namespace Poppler
 
+// What is wrong with a file is told to the user, not to the terminal: Poppler's remarks on the files that it
+// reads are dropped, for the whole process. Called before a document is read.
+void QuietPoppler();
+
 // A page of `document` without its free-text notes, for reading its text or drawing it: Poppler lays out the
 // text of a free-text note that has no appearance of its own, and may do so for ever (one a point wide, whose
 // text holds a control character). `read`, when given, sees each of the page's annotations first. Removing a

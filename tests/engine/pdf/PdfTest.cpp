@@ -6,6 +6,10 @@
 #include "support/engine/TestEngine.h"
 #include "support/engine/TestLibrary.h"
 
+#include <QtGlobal>
+
+#include <atomic>
+
 #include <gmock/gmock.h>
 
 using testing::ElementsAre, testing::IsEmpty, testing::SizeIs;
@@ -71,7 +75,15 @@ TEST_F(Pdfs, AreSearchedByTextAndNotes)
         {.pages = {"Rats"},
          .annotations = {kFreeTextAPointWide,
                          "<</Type/Annot/Subtype/FreeText/Rect[100 100 300 150]/Contents(Typed remark)>>"}});
+    // What is wrong with the broken one is no remark on the terminal.
+    static std::atomic<int> remarks = 0;
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            remarks += text.contains("trailer");
+        });
     FinishEngineIdleWork();
+    qInstallMessageHandler(before);
+    EXPECT_EQ(remarks, 0);
 
     EXPECT_THAT(search(L"in laboratory mice"), ElementsAre(mice));
     EXPECT_THAT(search(L"check ω"), ElementsAre(mice));

@@ -133,10 +133,7 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString& path, Problem* pro
 std::shared_ptr<PdfDocument> PdfDocument::fromBytes(QByteArray bytes, const QString& path, Problem* problem,
                                                     const QByteArray& password)
 {
-    // What is wrong with a file is told to the user, not to the terminal.
-    static const bool quiet =
-        (Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, {}), true);
-    (void)quiet;
+    QuietPoppler();
     const auto fail = [&](Problem reason) {
         if (problem)
             *problem = reason;

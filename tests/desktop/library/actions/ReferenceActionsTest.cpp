@@ -15,6 +15,7 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "support/NextDialog.h"
 #include "support/OnceProgressShows.h"
+#include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "widgets/progress/QMProgressWindowController.h"
@@ -96,7 +97,7 @@ protected:
 
 TEST_F(ReferenceActions, ACutReferenceBringsItsPdfAlsoAfterTheTrashIsEmptied)
 {
-    dropFile(1, folder.write("paper.pdf", "the paper"));
+    dropFile(1, folder.write("paper.pdf", TestPdf{.pages = {"the paper"}}.bytes()));
     alerts.answer(L"Yes");
     ASSERT_TRUE(run("edit.cut", library.window()));
     EXPECT_EQ(QApplication::clipboard()->text(), "{Baker, 2001 #2}");
@@ -111,7 +112,7 @@ TEST_F(ReferenceActions, ACutReferenceBringsItsPdfAlsoAfterTheTrashIsEmptied)
     ILibraryWindow& other = newLibrary("Other.qmk");
     ASSERT_TRUE(run("edit.paste", other.window()));
     ASSERT_EQ(other.selectedCount(), 1);
-    EXPECT_EQ(ContentsOf(fileOf(other, other.viewedRecord())), "the paper");
+    EXPECT_EQ(ContentsOf(fileOf(other, other.viewedRecord())), TestPdf{.pages = {"the paper"}}.bytes());
 }
 
 TEST_F(ReferenceActions, APasteGetsTheReferencesAsTheyWereCopied)
@@ -255,8 +256,8 @@ TEST_F(ReferenceActions, AnExportReplacesNoLibraryThatIsOpenByAnyNameButOneThatI
 
 TEST_F(ReferenceActions, MailCarriesTheFilesThatExistAndMissingOnesAreFound)
 {
-    dropFile(1, folder.write("kept.pdf", "x"));
-    dropFile(2, folder.write("lost.pdf", "x"));
+    dropFile(1, folder.write("kept.pdf", TestPdf{}.bytes()));
+    dropFile(2, folder.write("lost.pdf", TestPdf{}.bytes()));
     run("references.email");
     EXPECT_THAT(launches.takeLaunches(),
                 ElementsAre(testing::AllOf(HasSubstr("Reference: Baker, 2001"), HasSubstr("Bees"),
@@ -330,7 +331,7 @@ TEST_F(ReferenceActions, ConvertingLinksCountsOpenEditorsAndTheRestTogether)
 
 TEST_F(ReferenceActions, RenamingPdfsTellsASuccessAsInformation)
 {
-    dropFile(1, folder.write("paper.pdf", "%PDF-1.4"));
+    dropFile(1, folder.write("paper.pdf", TestPdf{}.bytes()));
     Common::Preferences::strPdfManualRenameFields = L"41 ";
     alerts.answer(L"OK");
     OnNextDialog([](QDialog& dialog) { dialog.accept(); });
@@ -345,7 +346,7 @@ TEST_F(ReferenceActions, RenamingPdfsTellsASuccessAsInformation)
 TEST_F(ReferenceActions, RenamingPdfsSaysSoWhileItWorks)
 {
     for (const int row : {0, 2})
-        dropFile(row, folder.write("paper.pdf", "%PDF-1.4"));
+        dropFile(row, folder.write("paper.pdf", TestPdf{}.bytes()));
     Common::Preferences::strPdfManualRenameFields = L"41 ";
     library.selectRecords(*ListOf({ids[0], ids[2]})); // Quick Edit renames the one that it shows itself.
     alerts.answer(L"OK");
