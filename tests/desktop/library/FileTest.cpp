@@ -31,6 +31,22 @@ using LibraryFiles = LibraryWindowTest;
 
 constexpr int kMostSideBar = 540; // However large the font.
 
+// What the user sees of a widget: its rectangle, less what each pane around it cuts off.
+QRect ShownOf(const QWidget& widget)
+{
+    const QWidget& window = *widget.window();
+    QRect shown(widget.mapTo(&window, QPoint()), widget.size());
+    for (const QWidget* around = widget.parentWidget(); around; around = around->parentWidget())
+        shown &= QRect(around->mapTo(&window, QPoint()), around->size());
+    return shown;
+}
+
+// The search panel above the list.
+QWidget& SearchPanelOf(LibraryPanes& panes)
+{
+    return *static_cast<QSplitter*>(panes.findChild<QSplitter*>("list")->widget(0))->widget(0);
+}
+
 TEST_F(LibraryFiles, RememberTheirWindowAndSort)
 {
     const auto panes = [&]() -> LibraryPanes& { return window().panes(); };
@@ -236,7 +252,7 @@ TEST_F(LibraryFiles, WithTheSearchPanelShownAWindowOf800By600KeepsEverySearchCon
     window().resize(1500, 900);
     settle();
     auto& listAndPanel = *panes.findChild<QSplitter*>("list");
-    QWidget& search = *static_cast<QSplitter*>(listAndPanel.widget(0))->widget(0);
+    QWidget& search = SearchPanelOf(panes);
     const int panel = listAndPanel.sizes()[1];
     ASSERT_GT(panel, 0);
 
@@ -246,19 +262,12 @@ TEST_F(LibraryFiles, WithTheSearchPanelShownAWindowOf800By600KeepsEverySearchCon
     settle();
     EXPECT_LE(window().minimumWidth(), 800); // What a window manager is told.
     ASSERT_EQ(window().width(), 800);
-    // What the user sees of a widget: its rectangle, less what each pane around it cuts off.
-    const auto shownOf = [&](const QWidget& widget) {
-        QRect shown(widget.mapTo(&window(), QPoint()), widget.size());
-        for (const QWidget* around = widget.parentWidget(); around; around = around->parentWidget())
-            shown &= QRect(around->mapTo(&window(), QPoint()), around->size());
-        return shown;
-    };
     const auto expectAllShown = [&] {
         int seen = 0;
         for (const QWidget* control : search.findChildren<QWidget*>()) {
             if (control->isVisible() && control->focusPolicy() != Qt::NoFocus && !control->isWindow()) {
                 SCOPED_TRACE(control->metaObject()->className());
-                EXPECT_EQ(shownOf(*control).size(), control->size());
+                EXPECT_EQ(ShownOf(*control).size(), control->size());
                 ++seen;
             }
         }
@@ -267,7 +276,7 @@ TEST_F(LibraryFiles, WithTheSearchPanelShownAWindowOf800By600KeepsEverySearchCon
         const int third = header.logicalIndex(2);
         EXPECT_LE(header.sectionViewportPosition(third) + header.sectionSize(third),
                   header.viewport()->width());
-        EXPECT_EQ(shownOf(*header.viewport()).size(), header.viewport()->size());
+        EXPECT_EQ(ShownOf(*header.viewport()).size(), header.viewport()->size());
     };
     expectAllShown();
     // Without the search panel there is room for the panel again.
@@ -309,6 +318,26 @@ TEST_F(LibraryFiles, AWindowNarrowerThanItsToolbarKeepsTheListAndFoldsTheToolbar
         ASSERT_NE(extension, nullptr);
         EXPECT_TRUE(extension->isVisible());
     }
+
+    // The search panel's rows keep every control: the window widens for them, and may narrow again after.
+    const int least = window().minimumWidth();
+    ASSERT_TRUE(run("tools.search"));
+    settle();
+    EXPECT_GT(window().minimumWidth(), least);
+    EXPECT_EQ(window().width(), window().minimumWidth());
+    int seen = 0;
+    for (const QWidget* control : SearchPanelOf(window().panes()).findChildren<QWidget*>()) {
+        if (control->isVisible() && control->focusPolicy() != Qt::NoFocus && !control->isWindow()) {
+            SCOPED_TRACE(control->metaObject()->className());
+            EXPECT_EQ(ShownOf(*control).size(), control->size());
+            ++seen;
+        }
+    }
+    EXPECT_GE(seen, 5);
+    EXPECT_GE(table().width(), 55 * letter);
+    window().panes().setBarOpen(Pane::Search, false);
+    settle();
+    EXPECT_EQ(window().minimumWidth(), least);
 }
 
 // Two open libraries of one name are told apart by their paths, in their titles and in the Window menu, as

@@ -299,7 +299,20 @@ void LibraryPanes::resizeEvent(QResizeEvent* event)
 
 int LibraryPanes::leastWidth() const
 {
-    return fontMetrics().averageCharWidth() * (kLeastList + kLeastGivenWaySideBar) + handleWidth();
+    return leastListWidth() + leastSideBarWidth() + handleWidth();
+}
+
+// The list's column holds the search panel too, whose rows keep every control.
+int LibraryPanes::leastListWidth() const
+{
+    return std::max(fontMetrics().averageCharWidth() * kLeastList,
+                    m_searchAndList->minimumSizeHint().width());
+}
+
+int LibraryPanes::leastSideBarWidth() const
+{
+    return std::max(fontMetrics().averageCharWidth() * kLeastGivenWaySideBar,
+                    m_groupsHost->minimumSizeHint().width());
 }
 
 // The panes beside the list lend it width, or take back what they lent, so that it keeps its least while they
@@ -321,12 +334,9 @@ void LibraryPanes::giveWayToList()
     const int letter = fontMetrics().averageCharWidth();
     const bool panelBeside = !m_panel->isHidden() && m_listAndPanel->orientation() == Qt::Horizontal;
     const bool groupsOpen = barIsOpen(Pane::Groups);
-    // The list's column holds the search panel too, whose rows keep every control.
-    int need = std::max(letter * kLeastList, m_searchAndList->minimumSizeHint().width()) -
-               inner[0]; // Less than 0 when the list could give back.
+    int need = leastListWidth() - inner[0]; // Less than 0 when the list could give back.
     const int leastPanel = std::max(letter * kLeastGivenWayPanel, m_panel->minimumSizeHint().width());
-    const int leastSideBar =
-        std::max(letter * kLeastGivenWaySideBar, m_groupsHost->minimumSizeHint().width());
+    const int leastSideBar = leastSideBarWidth();
     // What a pane gave way is what it lacks of the width that it wants.
     const auto lend = [&need](int& pane, int wanted, int least) {
         const int lent = need > 0 ? std::clamp(pane - least, 0, need) : -std::clamp(wanted - pane, 0, -need);

@@ -37,7 +37,8 @@ public:
     // For the groups and the search panel.
     bool barIsOpen(Pane pane) const;
     void setBarOpen(Pane pane, bool open);
-    // The least width in which the list keeps its least beside the groups, both having given way.
+    // The least width in which the list, or the search panel while it is open, keeps its least beside the
+    // groups, both having given way.
     int leastWidth() const;
     // The width of the groups, or that with which they will open again.
     int sideBarSize() const;
@@ -72,6 +73,8 @@ private:
         return pane == Pane::Groups ? *m_sideBar : *m_topBar;
     }
     void implement();
+    int leastListWidth() const;
+    int leastSideBarWidth() const;
     void rememberSizes();
     void restoreSizes();
     void revealInPanel(QWidget* widget);

@@ -70,11 +70,17 @@ QMLibraryWindow::QMLibraryWindow()
     statusBar()->addWidget(m_counts, 1);
     statusBar()->addPermanentWidget(m_selection);
 
-    // As narrow as the panes, giving way, let it be; the toolbar folds what it can't show into its extension
-    // menu.
+    // The toolbar folds what it can't show into its extension menu. The search panel's rows keep every
+    // control: while it is open the window is as wide as they need.
+    keepLeastSize();
+    connect(m_panes, &LibraryPanes::barOpenChanged, this, &QMLibraryWindow::keepLeastSize);
+    resize(kPreferredSize.boundedTo(screen()->availableSize() - kRoomAroundWindow));
+}
+
+void QMLibraryWindow::keepLeastSize()
+{
     const QSize room = screen()->availableSize() - kRoomAroundWindow;
     setMinimumSize(QSize(m_panes->leastWidth(), kMinimumHeight).boundedTo(room));
-    resize(kPreferredSize.boundedTo(room));
 }
 
 void QMLibraryWindow::buildToolbar()

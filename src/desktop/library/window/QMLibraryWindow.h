@@ -27,6 +27,8 @@ public:
 
 private:
     QWidget* createPreviewPane();
+    // As narrow as the panes, giving way, let it be, within the screen.
+    void keepLeastSize();
 
     QMLibraryView* m_tableView;
     QMPreviewView* m_previewView;
