@@ -44,7 +44,7 @@ struct Tables {
     };
     static constexpr C::State kCustom[] = {
         {kSearchPage, nullptr, &C::startToFind},
-        {kComponentsPage, nullptr, &C::disableBack},
+        {kComponentsPage, nullptr, &C::showComponents},
         {kWordsFoundPage, nullptr, &C::doFoundMSWord},
         {kLocationsPage, "altINKW", &C::doAltINKW},
         {kServicesPage, nullptr, &C::adjustServSpot},
@@ -167,6 +167,8 @@ void qcController::startState(int mode)
     m_done = false;
     m_backAction = &qcController::skipToPrevState;
     m_pages->setHelpVisible(true);
+    // Only the components offer to remove them all; an update removes nothing.
+    m_pages->setUninstallShown(mode == Custom, !m_bUninstall);
     if (mode == InitialInstall) {
         m_secretIdentity.clear();
         m_pages->setHelpVisible(false);
@@ -180,7 +182,6 @@ void qcController::startState(int mode)
     } else if (mode == Update) {
         m_table = Tables::kUpdate, m_navigation = Tables::kUpdateLines;
         m_secretIdentity = QStringLiteral("Customizer_Patcher");
-        m_pages->setUninstallShown(false, false); // An update removes nothing.
     } else if (mode == InkwellInstall) {
         m_table = Tables::kInkwell, m_navigation = Tables::kInkwellLines;
         m_secretIdentity = QStringLiteral("Customizer_QMWeb_Install");
@@ -385,7 +386,7 @@ bool qcController::doQMWUninstall()
             qLocalString("No"), qLocalString("Yes")) != 0)
         return true;
     m_bUninstall = true;
-    m_pages->setUninstallShown(true, false);
+    m_pages->setUninstallShown(false, false);
     skipToState("doQMWUninstall");
     return false;
 }
@@ -461,6 +462,13 @@ void qcController::makeChange()
     skipToNextState();
     if (m_bUninstall)
         skipToNextState();
+}
+
+// The Uninstall button is there again when the user comes back from the pages that hide it.
+void qcController::showComponents()
+{
+    disableBack();
+    m_pages->setUninstallShown(true, !m_bUninstall);
 }
 
 void qcController::disableBack()

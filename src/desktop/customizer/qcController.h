@@ -113,6 +113,7 @@ private:
     void startToMakeChange();
     void initialInstall();
     void makeChange();
+    void showComponents();
     void disableBack();
     void setDone();
     void setExit();

@@ -526,6 +526,15 @@ TEST_F(CustomizerTest, UninstallRemovesEveryExternalComponentOnlyWhenAgreed)
     qcController controller;
     CustomizerWindow window(controller);
     controller.start(qcController::kCustomFromMenu);
+    // Offered with the components, also when the user comes back to them from the pages that hide it.
+    const QList<QPushButton*> buttons = window.findChildren<QPushButton*>();
+    const QPushButton* uninstall = *std::ranges::find(buttons, "Uninstall", &QPushButton::text);
+    EXPECT_TRUE(uninstall->isVisibleTo(&window));
+    controller.next();
+    EXPECT_FALSE(uninstall->isVisibleTo(&window));
+    controller.back();
+    ASSERT_EQ(window.shownPage(), kComponentsPage);
+    EXPECT_TRUE(uninstall->isVisibleTo(&window) && uninstall->isEnabled());
     controller.components().installWordMode(Components::Install, 0);
     alerts.answer(L"No");
     controller.doUninstall();
