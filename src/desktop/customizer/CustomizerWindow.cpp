@@ -451,11 +451,15 @@ void CustomizerWindow::setWrapped(QLabel& label, const QString& text) const
     label.setText(Wrappable(text, label.fontMetrics(), m_stack->width() - margins.left() - margins.right()));
 }
 
+// Painted at once: the steps that set it keep the window from painting until they are done.
 void CustomizerWindow::setProcessing(const QString& text)
 {
     for (QLabel* label : m_stack->findChildren<QLabel*>())
-        if (label->property("processing").toBool())
+        if (label->property("processing").toBool()) {
             setWrapped(*label, text);
+            label->parentWidget()->layout()->activate(); // Its lines take their room now, too.
+            label->repaint();
+        }
 }
 
 void CustomizerWindow::setOutcome(bool succeeded, const QString& reason)
