@@ -305,6 +305,27 @@ TEST_F(ImportTest, APdfJoinsItsReferenceOrIsLookedUpOrIsNamedAfterItsFile)
     EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 4);
 }
 
+// A reference that holds as many files as a reference can is passed over for the next one with the DOI.
+TEST_F(ImportTest, APdfJoinsTheFirstReferenceWithItsDoiThatHasRoomForIt)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    std::wstring links;
+    for (int i = 0; i < 45; ++i)
+        links += L"file:///elsewhere/" + std::to_wstring(i) + L".pdf\r";
+    const auto store = [&](const wchar_t* title, const std::wstring& files) {
+        return StoreXML(
+            *library.getUserDatabase(), {},
+            MakeRecord(
+                {{Field::Title, title}, {Field::Doi, L"10.1000/full"}, {Field::FileAttachments, files}}),
+            false);
+    };
+    const RecordId full = store(L"Full", links), roomy = store(L"Roomy", L"");
+    import(folder.write("paper.pdf", pdfWith("doi:10.1000/full")), "PDF File or Folder");
+    EXPECT_THAT(TextOf(roomy, Field::FileAttachments), EndsWith("/paper.pdf"));
+    EXPECT_THAT(TextOf(full, Field::FileAttachments), testing::Not(HasSubstr("paper.pdf")));
+    EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 2);
+}
+
 TEST_F(ImportTest, APdfForAReferenceThatAnEditorShowsIsStoredBesideTheUsersEdits)
 {
     ILibraryWindow& library = launchWithLibrary();
