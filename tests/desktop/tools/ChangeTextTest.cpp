@@ -116,6 +116,38 @@ TEST_F(ChangeText, AReplacementPastedInSmallCapitalsKeepsThem)
                                                            CStyledString(L"flow", {.face = Face::Bold}));
 }
 
+// A line break of a field is found as a field holds it, a carriage return, whether Insert Special put it into
+// the text to find or it came with a paste of several lines.
+TEST_F(ChangeText, FindsLineBreaksInsertedOrPasted)
+{
+    ILibraryWindow& library = open();
+    const RecordId keywords = StoreXML(*library.getDatabase(), {},
+                                       MakeRecord({{Field::Keywords, L"cell\rdeath\rgene\rdrift"}}), false);
+    library.displayRecordList(ListOfIds({keywords}), nullptr);
+    for (const bool inserted : {true, false}) {
+        OnNextDialog([inserted](QDialog& dialog) {
+            ChooseItem(*dialog.findChild<QComboBox*>("field"), "Keywords");
+            auto* find = dialog.findChild<QLineEdit*>("find");
+            find->setFocus();
+            find->setText(inserted ? "cell" : "gene\r\ndrift");
+            if (inserted) {
+                ChooseItem(*dialog.findChild<QComboBox*>("insertSpecial"), "Carriage return");
+                find->insert("death");
+                EXPECT_TRUE(dialog.findChild<StyledTextEntry*>()->isEmpty());
+            }
+            dialog.findChild<StyledTextEntry*>()->textView().setPlainText(inserted ? "apoptosis"
+                                                                                   : "genetic drift");
+            dialog.findChild<QPushButton*>("change")->click();
+            EXPECT_EQ(find->text(), inserted ? "cell\rdeath" : "gene\rdrift");
+        });
+        alerts.answer(L"OK");
+        ASSERT_TRUE(run("edit.changeText", window()));
+        EXPECT_THAT(alerts.takeTexts(),
+                    ElementsAre(HasSubstr(L"found in 1 reference"), L"1 change made in 1 reference."));
+    }
+    EXPECT_EQ(TextOf(keywords, Field::Keywords), "apoptosis\rgenetic drift");
+}
+
 TEST_F(ChangeText, AnyFieldAndReferenceTypes)
 {
     open();

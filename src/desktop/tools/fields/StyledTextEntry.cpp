@@ -5,6 +5,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTextEdit>
 #include <QToolButton>
@@ -169,12 +170,19 @@ void StyledTextEntry::reflectStyle()
     m_plain->setChecked(face == Face::Plain);
 }
 
+// Into the text that has the keyboard: this one, or a line of the window being edited, as a text to find.
 void StyledTextEntry::insertSpecial(int index)
 {
+    m_insertSpecial->setCurrentIndex(0);
+    auto* line = qobject_cast<QLineEdit*>(window()->focusWidget());
+    if (line && !line->isReadOnly()) {
+        if (index > 0)
+            line->insert(index == 1 ? "\t" : "\r");
+        return;
+    }
     if (index == 1)
         m_text->insertPlainText("\t");
     else if (index == 2)
         m_text->textCursor().insertBlock();
-    m_insertSpecial->setCurrentIndex(0);
     m_text->setFocus();
 }

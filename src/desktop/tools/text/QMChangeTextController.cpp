@@ -96,7 +96,11 @@ void QMChangeTextController::accept()
     request.matchCase = m_matchCase->isChecked();
     request.wholeWords = m_matchWords->isChecked();
     request.retainCapitalisation = m_retainCaps->isChecked();
-    request.find = m_find->text().toStdWString();
+    // Lines end in carriage returns in fields, whatever a pasted text ended them with.
+    QString find = m_find->text();
+    find.replace("\r\n", "\r").replace('\n', '\r');
+    m_find->setText(find);
+    request.find = find.toStdWString();
     request.replacement = m_replacement->text();
     if (request.field == Field::ReferenceType) {
         request.oldType = RefTypeNameToID(request.find);
