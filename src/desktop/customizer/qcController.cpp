@@ -609,7 +609,27 @@ bool qcController::isUserLocation(int row) const
 void qcController::addLocation(const QString& word, const QString& startup, const QString& version)
 {
     m_crumbs.addWordCrumb(WordLocation{word, startup, version}.record());
-    m_hosts.refresh(); // A word processor located by hand joins the list.
+    refreshLocations(); // A word processor located by hand joins the list.
+}
+
+// The add-in can be installed once there is a word processor, and not once there is none. One located by hand
+// where none was found was located to be given it: the add-in is ticked.
+void qcController::refreshLocations()
+{
+    m_hosts.refresh();
+    const bool hosts = m_hosts.checkWordExists();
+    for (int item = 0; item < m_rules.count(); ++item) {
+        if (m_rules.getItemMethod(item).value_or(QString()).trimmed() != QLatin1String("inst_Word"))
+            continue;
+        if (hosts && m_rules.getItemState(item) == kUnavailable) {
+            m_rules.setInitialItemState(item, m_components.installWordMode(Components::Check, item));
+            m_rules.setItemState(item, kInstalled);
+        } else if (!hosts) {
+            m_rules.setItemState(item, kUnavailable);
+        }
+    }
+    m_model.refresh();
+    m_pages->reloadComponents();
     m_pages->reloadLocations();
 }
 
@@ -661,7 +681,7 @@ void qcController::doACminus(int row)
             m_files.removeFile(file.toStdString());
         if (const int crumb = m_crumbs.find(record); crumb >= 0)
             m_crumbs.deleteWordCrumb(crumb);
-        m_hosts.refresh();
+        return refreshLocations();
     }
     m_pages->reloadLocations();
 }
@@ -684,8 +704,7 @@ void qcController::doACReset(int row)
         return;
     if (const int crumb = m_crumbs.find(locations()[row]); crumb >= 0) {
         m_crumbs.deleteWordCrumb(crumb);
-        m_hosts.refresh();
-        m_pages->reloadLocations();
+        refreshLocations();
     }
 }
 

@@ -104,6 +104,7 @@ private:
     const State& row(int index) const { return m_table[static_cast<std::size_t>(index)]; }
     void logBanner(const char* line, int blanksAfter = 2);
     void addLocation(const QString& word, const QString& startup, const QString& version);
+    void refreshLocations();
 
     void beginLongStep(bool cancellable);
 

@@ -615,6 +615,41 @@ TEST_F(CustomizerTest, AChangedStartupFolderIsRememberedUntilReset)
     EXPECT_FALSE(remove->isEnabled() || reset->isEnabled());
 }
 
+// Where no word processor was found, the add-in can't be chosen until one is located by hand, which is then
+// given it; and it can't be once none is left.
+TEST_F(CustomizerTest, AHostLocatedWhereNoneWasFoundIsGivenTheAddIn)
+{
+    const QString word = root.write("elsewhere/bin/qmwrite", "#!/bin/sh\n").qstring();
+    QFile(word).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kCustomFromMenu);
+    ComponentModel& model = controller.componentModel();
+    const QModelIndex inkwell = model.index(0, 0, model.index(0, 0));
+    EXPECT_FALSE(model.flags(inkwell) & Qt::ItemIsEnabled);
+    controller.next();
+    controller.skipToAltINKW();
+    filePanels.answer(CPath(word));
+    alerts.answer(L"No");
+    controller.askUserForWord();
+    EXPECT_TRUE(model.flags(inkwell) & Qt::ItemIsEnabled);
+    EXPECT_EQ(model.data(inkwell, Qt::CheckStateRole), Qt::Checked);
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::CheckStateRole), Qt::Checked);
+
+    // Taken away again, and put back.
+    alerts.answer(L"Uninstall");
+    controller.doACminus(0);
+    EXPECT_TRUE(controller.locations().isEmpty());
+    EXPECT_FALSE(model.flags(inkwell) & Qt::ItemIsEnabled);
+    filePanels.answer(CPath(word));
+    alerts.answer(L"No");
+    controller.askUserForWord();
+    controller.next();
+    ASSERT_EQ(window.shownPage(), kFinishPage);
+    EXPECT_THAT(logText(), HasSubstr("Installing: Inkwell for each Microsoft Word found Result: Succeeded"));
+    EXPECT_TRUE(QFileInfo(data("qmwrite/Startup/Word/Quillmark INKW Word 16.bundle")).isSymLink());
+}
+
 TEST_F(CustomizerTest, AHostLocatedByHandJoinsTheListWithItsOwnStartupFolder)
 {
     // Not in the applications folder, so no search finds it.
