@@ -71,6 +71,36 @@ TEST(Scraper, ContainersAndFurtherTagsNarrowTheSearch)
               std::vector<std::wstring>{L"https://pub.example/a.pdf"});
 }
 
+// A page of many links, each in an element that never closes, but for the last: every link asks about the
+// elements around it and the tags in it, which the whole page answers.
+TEST(Scraper, ContainersAndFurtherTagsOfAPageOfManyLinks)
+{
+    constexpr int kLinks = 60'000;
+    std::string html = "<body>";
+    for (int i = 0; i < kLinks; ++i)
+        html += "<div class=q><a href=\"/" + std::to_string(i) + ".pdf\">pdf</a>\n";
+    html += R"(<div class="tools"><a href="/tools.pdf">get</a></div></body>)";
+    const LinkElementTags tools{"div", {{{"tools", false}}, {}}, false};
+    LinkElementTags notTools = tools;
+    notTools.exclude = true;
+    const struct {
+        Tags tags;
+        CFullTextScraper::Containers containers;
+        size_t links;
+    } rows[] = {
+        {{{"href", false}}, {tools}, 1},
+        {{{"href", false}}, {notTools}, kLinks},
+        {{{"href", false}, {"get", false}}, {}, 1},
+        {{{"href", false}, {"get", true}}, {}, kLinks},
+    };
+    for (const auto& row : rows) {
+        const std::vector<std::wstring> links = Links(html, "a", "href", row.tags, row.containers);
+        EXPECT_EQ(links.size(), row.links);
+        if (row.links == 1 && !links.empty())
+            EXPECT_EQ(links.front(), L"https://pub.example/tools.pdf");
+    }
+}
+
 TEST(Scraper, FormsBecomeTheirSubmissionAddress)
 {
     FullTextUrlList links;

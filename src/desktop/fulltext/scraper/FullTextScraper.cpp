@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <span>
+
 namespace {
 
 constexpr auto npos = std::string::npos;
@@ -88,7 +90,7 @@ private:
 
 // What one search through a page asks of it again and again.
 struct TagSearch {
-    TagSearch(const PageText& page, const std::string& element, const CFullTextScraper::Tags& tags)
+    TagSearch(const PageText& page, const std::string& element)
         : open(page.text()),
           close(page.text(), ">"),
           nextOpen(page.text(), "<"),
@@ -96,15 +98,12 @@ struct TagSearch {
           laterOpen(page.text(), "<"),
           closing(page.text(), "</" + element + ">")
     {
-        for (const LinkSignatureTag& tag : tags)
-            tagFinders.emplace_back(page.text(), tag.text);
     }
 
     LastOpenFinder open;
     // A start tag's first ">" and "<" are looked for apart from those past a "<" inside it, so that neither
     // search moves the other back.
     NextFinder close, nextOpen, laterClose, laterOpen, closing;
-    std::vector<NextFinder> tagFinders;
 };
 
 // The "<" of the start tag around `at`: the last "<" before it when no ">" stands between them, else the last
@@ -136,17 +135,28 @@ size_t StartTagEnd(TagSearch& search, size_t open)
     }
 }
 
-// Whether each tag from `first` on stands, or for an excluding one doesn't, in [from, to).
-bool TagsMatch(const CFullTextScraper::Tags& tags, std::vector<NextFinder>& finders, size_t from, size_t to,
-               size_t first)
+// The first of a page's occurrences at or after a position, and the last at or before it.
+size_t FirstAtOrAfter(const std::vector<uint32_t>& occurrences, size_t position)
 {
-    for (size_t i = first; i < tags.size(); ++i) {
-        const size_t at = finders[i].from(from);
-        const bool present = at != npos && at + tags[i].text.size() <= to;
-        if (present == tags[i].exclude)
-            return false;
-    }
-    return true;
+    const auto at = std::ranges::lower_bound(occurrences, position, {}, [](uint32_t o) { return size_t(o); });
+    return at == occurrences.end() ? npos : *at;
+}
+
+size_t LastAtOrBefore(const std::vector<uint32_t>& occurrences, size_t position)
+{
+    const auto after =
+        std::ranges::upper_bound(occurrences, position, {}, [](uint32_t o) { return size_t(o); });
+    return after == occurrences.begin() ? npos : *std::prev(after);
+}
+
+// Whether each tag stands, or for an excluding one doesn't, in [from, to).
+bool TagsWithin(const PageText& page, std::span<const LinkSignatureTag> tags, size_t from, size_t to)
+{
+    return std::ranges::all_of(tags, [&](const LinkSignatureTag& tag) {
+        const size_t at = tag.text.empty() ? from : FirstAtOrAfter(page.occurrences(tag.text), from);
+        const bool present = at != npos && at + tag.text.size() <= to;
+        return present != tag.exclude;
+    });
 }
 
 } // namespace
@@ -270,31 +280,41 @@ void CFullTextScraper::TrimWhiteSpace(std::wstring& text)
 bool CFullTextScraper::MatchesSigTags(const std::string& text, const Tags& tags, size_t from, size_t to,
                                       size_t first)
 {
-    std::vector<NextFinder> finders;
-    for (const LinkSignatureTag& tag : tags)
-        finders.emplace_back(text, tag.text);
-    return TagsMatch(tags, finders, from, to == npos ? text.size() : to, first);
+    to = std::min(to, text.size());
+    for (size_t i = first; i < tags.size(); ++i) {
+        const size_t at = text.find(tags[i].text, from);
+        const bool present = at != npos && at + tags[i].text.size() <= to;
+        if (present == tags[i].exclude)
+            return false;
+    }
+    return true;
 }
 
-bool CFullTextScraper::MatchesContainerElements(const std::string& text, const Containers& containers,
+bool CFullTextScraper::MatchesContainerElements(const PageText& page, const Containers& containers,
                                                 size_t position)
 {
+    // Each occurrence of an anchor asks again about the elements around it: they are looked up among the
+    // page's occurrences of their tags, where searching the page would read it again for each.
     for (const LinkElementTags& container : containers) {
-        bool present = false;
         const std::string open = "<" + container.name;
         size_t start = npos;
+        bool selfClosing = false;
         for (const std::string& form : {open + " ", open + ">", open + "/>"}) {
-            const size_t at = position < text.size() ? text.rfind(form, position) : text.rfind(form);
-            if (at != npos && (start == npos || at > start || (at == start && form == open + "/>")))
+            const size_t at = LastAtOrBefore(page.occurrences(form), position);
+            if (at != npos && (start == npos || at > start)) {
                 start = at;
+                selfClosing = form.ends_with("/>");
+            }
         }
-        if (start != npos && text.compare(start, open.size() + 2, open + "/>") != 0) {
+        bool present = false;
+        if (start != npos && !selfClosing) {
             const size_t nameEnd = start + open.size();
-            const size_t close = text.find('>', nameEnd);
-            const size_t closing = close == npos ? npos : text.find("</" + container.name + ">", close);
+            const size_t close = FirstAtOrAfter(page.occurrences(">"), nameEnd);
+            const size_t closing =
+                close == npos ? npos : FirstAtOrAfter(page.occurrences("</" + container.name + ">"), close);
             present = close != npos && close < position && closing != npos && closing > position &&
-                      MatchesSigTags(text, container.tags.tags, nameEnd, close, 0) &&
-                      MatchesContainerElements(text, container.tags.containers, start);
+                      TagsWithin(page, container.tags.tags, nameEnd, close) &&
+                      MatchesContainerElements(page, container.tags.containers, start);
         }
         if (present == container.exclude)
             return false;
@@ -314,7 +334,7 @@ bool CFullTextScraper::GetAttributeFromTagAndSigs(const PageText& page, const st
     const std::string& anchor = tags.front().text;
     const size_t start = position;
     position = text.size();
-    TagSearch search(page, element, tags);
+    TagSearch search(page, element);
     size_t tried = npos;
     for (size_t at = text.find(anchor, start); at != npos; at = text.find(anchor, at + 1)) {
         if (at == 0)
@@ -338,8 +358,10 @@ bool CFullTextScraper::GetAttributeFromTagAndSigs(const PageText& page, const st
                 continue;
             extent = close + element.size() + 3;
         }
-        if (!TagsMatch(tags, search.tagFinders, open, extent, 1) ||
-            !MatchesContainerElements(text, containers, open))
+        // The search begins again after each link found, so a further tag is looked up among its occurrences,
+        // where searching for one that isn't there would read the rest of the page for each link.
+        if (!TagsWithin(page, std::span(tags).subspan(1), open, extent) ||
+            !MatchesContainerElements(page, containers, open))
             continue;
 
         const std::string name = attribute + "=";

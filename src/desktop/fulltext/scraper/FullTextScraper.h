@@ -62,8 +62,7 @@ public:
                                       const std::string& element, const std::string& attribute,
                                       FullTextUrlList& links);
 
-    static bool MatchesContainerElements(const std::string& text, const Containers& containers,
-                                         size_t position);
+    static bool MatchesContainerElements(const PageText& page, const Containers& containers, size_t position);
     static bool MatchesSigTags(const std::string& text, const Tags& tags, size_t from, size_t to,
                                size_t first);
 };

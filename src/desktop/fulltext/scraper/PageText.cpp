@@ -69,3 +69,17 @@ const std::vector<uint32_t>& PageText::unclosedTagStarts() const
     }
     return *m_unclosed;
 }
+
+const std::vector<uint32_t>& PageText::occurrences(const std::string& needle) const
+{
+    auto found = m_occurrences.find(needle);
+    if (found == m_occurrences.end()) {
+        std::vector<uint32_t> at;
+        if (!needle.empty()) {
+            for (size_t i = m_text.find(needle); i != std::string::npos; i = m_text.find(needle, i + 1))
+                at.push_back(static_cast<uint32_t>(i));
+        }
+        found = m_occurrences.emplace(needle, std::move(at)).first;
+    }
+    return found->second;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ public:
     // The "<" after which no ">" comes before the next "<" (or the end), in order: the starts of tags that
     // hold a "<" in their attributes, and strays. Found once for each page.
     const std::vector<uint32_t>& unclosedTagStarts() const;
+    // Where each occurrence of a text begins in the small letters, in order; found once for each page and
+    // text, for searches that go back and forth.
+    const std::vector<uint32_t>& occurrences(const std::string& needle) const;
 
 private:
     std::string m_raw;
@@ -39,4 +43,5 @@ private:
     std::string m_charset;
     mutable std::optional<std::wstring> m_ownBase; // Empty when the page has none.
     mutable std::optional<std::vector<uint32_t>> m_unclosed;
+    mutable std::map<std::string, std::vector<uint32_t>, std::less<>> m_occurrences;
 };
