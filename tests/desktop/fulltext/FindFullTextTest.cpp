@@ -1016,6 +1016,58 @@ TEST_F(FindFullText, RulesThatDontLoadAreToldCompleteTheRunAndAreTriedAgain)
     alerts.takeTexts();
 }
 
+// A client whose library fails as it is told what wasn't found.
+struct FailingSink : RecordingSink {
+    bool OnGetRec(const RecordId&, Record& out) override
+    {
+        ++asked;
+        out.record = MakeRecord({{Field::Title, L"Nowhere to be found"}});
+        return true;
+    }
+    void OnNotFound(const RecordId&) override
+    {
+        ++notFound;
+        throw std::runtime_error("the library went away");
+    }
+    void OnRecComplete(const RecordId&) override { ++recordsComplete; }
+
+    int notFound = 0;
+    int recordsComplete = 0;
+};
+
+// A step that fails ends its own search, the fetching of the rules included, and leaves the runs going.
+TEST_F(FindFullText, AStepThatFailsEndsItsSearchAndTheRunsGoOn)
+{
+    int loads = 0;
+    CFindFullTextTasks tasks(CFullTextDomainAccessMgr::SystemClock,
+                             [&](ScrapingRules& rules, const std::string& data) {
+                                 // The first loads as the run begins, the second what the links service gave.
+                                 if (++loads == 2)
+                                     throw std::runtime_error("out of memory");
+                                 return rules.Init(data);
+                             });
+    FailingSink sink;
+    const auto records = ListOf({add({{Field::Title, L"One"}})});
+    tasks.AddRecords(&sink, *records);
+    ASSERT_TRUE(WaitFor([&] { return sink.completed == 1; }));
+    settle();
+    EXPECT_EQ(sink.asked, 0);
+    EXPECT_THAT(alerts.takeTexts(), testing::Contains(HasSubstr(L"could not read its rules")));
+
+    tasks.AddRecords(&sink, *records);
+    ASSERT_TRUE(WaitFor([&] { return sink.completed == 2; }));
+    settle();
+    EXPECT_EQ(sink.asked, 1);
+    EXPECT_EQ(sink.notFound, 2) << "told again as its search ended, failing again";
+    EXPECT_EQ(sink.recordsComplete, 0);
+    EXPECT_FALSE(tasks.HaveTasksForSink(&sink));
+    EXPECT_THAT(tasks.lastSessionStats(), HasSubstr("<record-stats ")) << "the run ended";
+
+    tasks.AddRecords(&sink, *records);
+    ASSERT_TRUE(WaitFor([&] { return sink.completed == 3; })) << "and the next";
+    alerts.takeTexts();
+}
+
 } // namespace
 
 namespace {

@@ -542,6 +542,20 @@ void CFindFullTextEngine::Cancel()
     m_tasks.statistics().AppendRecordStats(m_stats.GetStatsText(m_tasks.nextRecordStatsNumber(), m_id));
 }
 
+bool CFindFullTextEngine::Abandon()
+{
+    if (std::exchange(m_abandoned, true))
+        return false;
+    m_done = true;
+    m_stats.ServiceEnd();
+    m_get.reset();
+    m_worker.Abort();
+    if (m_linksCall)
+        m_linksCall->Cancel();
+    Log("\nThe search stopped: a step of it failed.\n");
+    return true;
+}
+
 void CFindFullTextEngine::DoEndTask()
 {
     if (m_cancelled)

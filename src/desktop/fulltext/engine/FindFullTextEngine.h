@@ -56,6 +56,8 @@ public:
     bool RunTaskLoop();
     // Nothing more reaches the sink.
     void Cancel();
+    // Ends the search after a slice failed, with what it found; false when it had failed before.
+    bool Abandon();
     bool IsCancelled() const { return m_cancelled; }
     // Whether a slice would do something now.
     bool HasWork() const;
@@ -198,6 +200,7 @@ private:
     std::wstring m_pmid;
     std::wstring m_accessKey;
     bool m_done = false;
+    bool m_abandoned = false;
     bool m_start = true;
     bool m_deferredDownload = false;
     bool m_attachedPdf = false;

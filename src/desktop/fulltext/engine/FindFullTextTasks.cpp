@@ -357,6 +357,26 @@ void CFindFullTextTasks::WakeAtNextOpening()
 
 bool CFindFullTextTasks::OnIdleTask()
 {
+    // A failure is left behind with the step that met it, so that the run, and every run after it, go on.
+    try {
+        return RunSlice();
+    } catch (...) {
+        return true;
+    }
+}
+
+bool CFindFullTextTasks::RunEngine(CFindFullTextEngine& engine)
+{
+    try {
+        return engine.RunTaskLoop();
+    } catch (...) {
+        // A search that fails ends with what it found; one that fails again as it ends, as it stands.
+        return !engine.Abandon();
+    }
+}
+
+bool CFindFullTextTasks::RunSlice()
+{
     m_cancelled.clear();
     m_pacing.Refresh();
     CheckPendingTasks();
@@ -372,7 +392,7 @@ bool CFindFullTextTasks::OnIdleTask()
     bool ended = false;
     for (size_t i = 0; i < m_running.size() && !ended; ++i) {
         CFindFullTextEngine* engine = m_running[i].get();
-        if (may[i] && engine->WaitsForDomain() && engine->HasWork() && engine->RunTaskLoop()) {
+        if (may[i] && engine->WaitsForDomain() && engine->HasWork() && RunEngine(*engine)) {
             OnTaskComplete(engine);
             ended = true;
         }
@@ -388,7 +408,7 @@ bool CFindFullTextTasks::OnIdleTask()
             continue;
         }
         CFindFullTextEngine* engine = m_running[m_nextEngine++].get();
-        if (engine->RunTaskLoop()) {
+        if (RunEngine(*engine)) {
             OnTaskComplete(engine);
             break;
         }
@@ -415,6 +435,9 @@ void CFindFullTextTasks::OnTaskComplete(CFindFullTextEngine* engine)
     m_running.erase(found);
     ended.reset();
     PurgeRetiredScrapingRules();
+    // The task that fetches the rules ends by handing them over, unless it failed on its way.
+    if (!sink && m_state == State::Initialising)
+        FailWithoutRules();
     CheckPendingTasks();
     if (sink && DecrementRecCountForSink(sink, 1) && !cancelled)
         sink->OnComplete();
@@ -429,14 +452,21 @@ void CFindFullTextTasks::CancelTasksForSink(IFindFullTextRecSink* sink)
     for (auto engine = m_running.begin(); engine != m_running.end();) {
         const IFindFullTextRecSink* own = (*engine)->GetRecSink();
         if (own && (!sink || own == sink)) {
-            (*engine)->Cancel();
+            // An engine that fails to stop is stopped all the same: nothing of it runs again.
+            try {
+                (*engine)->Cancel();
+            } catch (...) {
+            }
             m_cancelled.push_back(std::move(*engine));
             engine = m_running.erase(engine);
         } else {
             ++engine;
         }
     }
-    m_batches.RemoveTasksForSink(sink);
+    try {
+        m_batches.RemoveTasksForSink(sink);
+    } catch (...) {
+    }
     if (sink)
         m_outstanding.erase(sink);
     else

@@ -88,6 +88,8 @@ private:
     };
 
     bool OnIdleTask() override;
+    bool RunSlice();
+    static bool RunEngine(CFindFullTextEngine& engine);
     void CheckPendingTasks();
     // The next task whose client isn't paused.
     bool GetNextRec(PendingTask& task, IFindFullTextRecSink::Record& record);
