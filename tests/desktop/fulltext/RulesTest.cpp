@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -68,6 +69,38 @@ TEST(Rules, ASourceThatFailsInAnySectionIsAbandonedWhole)
     EXPECT_TRUE(Loads(Changed(R"(generic-query-delay="3000")", R"(generic-query-delay="3600000")")));
 }
 
+// The data folder's document, then what the links service gave, then the shipped one: each that doesn't load
+// whole gives way to the next.
+TEST(Rules, EachSourceThatDoesntLoadGivesWayToTheNext)
+{
+    const auto marked = [](std::string_view host) {
+        return Changed(R"(prefix="https://doi.org/")", "prefix=\"https://" + std::string(host) + "/\"");
+    };
+    const std::string given = QByteArray::fromStdString(marked("given.example")).toBase64().toStdString();
+    const CPath local = ScrapingRules::LocalRulesFile();
+    ASSERT_TRUE(QDir().mkpath(local.get_item(CPath::item_parent).qstring()));
+    const struct {
+        std::string local, given;
+        std::wstring prefix;
+    } rows[] = {
+        {marked("local.example"), given, L"https://local.example/"},
+        {Shipped().substr(0, 200), given, L"https://given.example/"},
+        {"", given, L"https://given.example/"},
+        {"<fulltext-rules/>", "", L"https://doi.org/"},
+        {"<fulltext-rules/>", "not*base64", L"https://doi.org/"},
+    };
+    for (const auto& row : rows) {
+        if (row.local.empty())
+            QFile::remove(local.qstring());
+        else
+            ASSERT_TRUE(CFileUtils::write(local, row.local));
+        ScrapingRules rules;
+        EXPECT_TRUE(rules.Init(row.given));
+        EXPECT_EQ(rules.doi.query.prefix, row.prefix);
+    }
+    QFile::remove(local.qstring());
+}
+
 TEST(Rules, RepeatedAndUnknownEntriesAreLeftOut)
 {
     ScrapingRules rules;
@@ -108,7 +141,7 @@ TEST(Rules, PubMedSubqueriesFollowTheTerms)
     ScrapingRules rules;
     ASSERT_TRUE(rules.InitFromFile(ScrapingRules::ShippedRulesFile()));
     const auto& terms = rules.pubmed.terms;
-    const PubmedRules::QueryTemplate query{L"", L"", L"<", L">", L""};
+    const UrlQueryTemplate query{L"", L"", L"<", L">", L""};
     EXPECT_EQ(terms.MakePlainSubquery(L"Smith", L"", L"Nature", L"3", L"", L"10", L"", query),
               L"<((Nature[journal]))+AND+(3[vi])+AND+(10[pg])+AND+(Smith[1au])>");
     EXPECT_EQ(terms.MakePmidSubquery(L"123", L"", L"Smith", L"", L"", L"", query),
