@@ -884,10 +884,9 @@ void CFindFullTextEngine::PerformDownloadForBatchHandler(const std::vector<std::
                                                          int type, int batchId)
 {
     const PubmedRules& rules = m_rules.pubmed;
-    const PubmedRules::QueryTemplate& query = type == kPubMedElinkReply ? rules.elink : rules.esearch;
+    const UrlQueryTemplate& query = type == kPubMedElinkReply ? rules.elink : rules.esearch;
     FullTextUrl url;
-    Rules::MakeQueryUrl(UrlQueryTemplate{query.prefix, query.suffix, {}, {}, query.connector}, subqueries,
-                        url);
+    Rules::MakeQueryUrl(query, subqueries, url);
     m_savedBatchType = static_cast<DownloadType>(type);
     m_batchIndex = batchId;
     Download(url, kBatchedDownload);

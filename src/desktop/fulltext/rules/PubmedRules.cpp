@@ -4,18 +4,6 @@
 
 #include <map>
 
-namespace {
-
-bool InitTemplate(const CXMLTree& tree, std::wstring_view path, PubmedRules::QueryTemplate& out)
-{
-    ScrapingRules::UrlQueryTemplate read;
-    const bool valid = read.Init(tree, path);
-    out = {read.prefix, read.suffix, read.subqueryPrefix, read.subquerySuffix, read.connector};
-    return valid;
-}
-
-} // namespace
-
 bool PubmedRules::ElinkReplyRule::Init(const CElement& linkType)
 {
     *this = {};
@@ -52,7 +40,7 @@ bool PubmedRules::Init(const CXMLTree& tree)
     if (batch.size() != 1 ||
         (batchSize = static_cast<int>(Rules::Number(batch.front().attribute(L"max-records")))) <= 0)
         return false;
-    if (!InitTemplate(tree, L"fulltext-rules.pubmed.elink.query-url", elink))
+    if (!elink.Init(tree, L"fulltext-rules.pubmed.elink.query-url"))
         return false;
     Rules::InitHostList(tree, L"fulltext-rules.pubmed.elink.pubmed-central-hosts", pubmedCentralHosts);
     Rules::InitHostList(tree, L"fulltext-rules.pubmed.elink.pmid-hosts", pmidHosts);
@@ -61,7 +49,7 @@ bool PubmedRules::Init(const CXMLTree& tree)
         if (ElinkReplyRule rule; rule.Init(linkType))
             elinkRules.push_back(std::move(rule));
     }
-    if (elinkRules.empty() || !InitTemplate(tree, L"fulltext-rules.pubmed.esearch.query.query-url", esearch))
+    if (elinkRules.empty() || !esearch.Init(tree, L"fulltext-rules.pubmed.esearch.query.query-url"))
         return false;
 
     const std::map<std::wstring, std::wstring*, std::less<>> termNames = {
@@ -89,7 +77,7 @@ std::wstring PubmedRules::EsearchQuery::MakePmidSubquery(const std::wstring& pmi
                                                          const std::wstring& firstAuthor,
                                                          const std::wstring& year, const std::wstring& volume,
                                                          const std::wstring& issue,
-                                                         const QueryTemplate& query) const
+                                                         const UrlQueryTemplate& query) const
 {
     if (pmid.empty() || (startPage.empty() && firstAuthor.empty()))
         return {};
@@ -118,7 +106,7 @@ std::wstring
 PubmedRules::EsearchQuery::MakePlainSubquery(const std::wstring& firstAuthor, const std::wstring& issn,
                                              const std::wstring& journal, const std::wstring& volume,
                                              const std::wstring& issue, const std::wstring& startPage,
-                                             const std::wstring& year, const QueryTemplate& query) const
+                                             const std::wstring& year, const UrlQueryTemplate& query) const
 {
     if (firstAuthor.empty() || (issn.empty() && journal.empty()) || volume.empty() || startPage.empty())
         return {};

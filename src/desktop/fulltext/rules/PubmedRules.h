@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/fulltext/rules/RuleParts.h"
 #include "foundation/xml/CXMLTree.h"
 
 #include <set>
@@ -9,10 +10,6 @@
 // The PubMed section of the rules: how ELink and ESearch queries are made, and how their replies are read.
 class PubmedRules {
 public:
-    struct QueryTemplate {
-        std::wstring prefix, suffix, subqueryPrefix, subquerySuffix, connector;
-    };
-
     // One way of reading an ELink reply.
     struct ElinkReplyRule {
         std::wstring query;
@@ -31,11 +28,11 @@ public:
         std::wstring MakePmidSubquery(const std::wstring& pmid, const std::wstring& startPage,
                                       const std::wstring& firstAuthor, const std::wstring& year,
                                       const std::wstring& volume, const std::wstring& issue,
-                                      const QueryTemplate& query) const;
+                                      const UrlQueryTemplate& query) const;
         std::wstring MakePlainSubquery(const std::wstring& firstAuthor, const std::wstring& issn,
                                        const std::wstring& journal, const std::wstring& volume,
                                        const std::wstring& issue, const std::wstring& startPage,
-                                       const std::wstring& year, const QueryTemplate& query) const;
+                                       const std::wstring& year, const UrlQueryTemplate& query) const;
         void AppendParamToQuery(std::wstring& query, const std::wstring& value, const std::wstring& tag,
                                 bool withAnd) const;
     };
@@ -44,10 +41,10 @@ public:
     static std::wstring MakeElinkSubquery(const std::wstring& pmid) { return pmid; }
 
     int batchSize = 0;
-    QueryTemplate elink;
+    UrlQueryTemplate elink;
     std::set<std::wstring> pubmedCentralHosts, pmidHosts;
     std::vector<ElinkReplyRule> elinkRules;
-    QueryTemplate esearch;
+    UrlQueryTemplate esearch;
     EsearchQuery terms;
     std::wstring countQuery, pmidQuery;
 };
