@@ -857,6 +857,7 @@ void qcController::offerPatch()
     m_backAction = &qcController::doPatchNo;
     m_pages->setBack(true, qLocalString("No"));
     m_pages->setNext(true, qLocalString("Yes"));
+    m_pages->setCancelEnabled(true);
 }
 
 void qcController::unSetPatchActions(const char* state)
@@ -881,7 +882,7 @@ void qcController::patchProgressUI()
 
 void qcController::doPatchYes()
 {
-    disableButtonsInPatch();
+    beginLongStep(false);
     const QString folder = setupCurrentQuillmark();
     m_pages->repaintNow();
     // Trying again asks again for the rights that were refused.

@@ -187,9 +187,17 @@ TEST_F(PatcherTest, EachCopyTheDesktopKnowsIsAskedAboutAndUpdatedWithItsAddInAnd
     const QString victim = Common::Preferences::GetDefaultFolder(L"").qstring() + "/../Victim.qms";
     QFile(victim).open(QIODevice::WriteOnly);
 
-    const PrivilegedRunner::Scoped administrator(runAsUser);
     qcController controller;
     CustomizerWindow window(controller);
+    // While a copy is patched, nothing can be clicked: a Cancel would be taken once it is done.
+    const QList<QPushButton*> buttons = window.findChildren<QPushButton*>();
+    const QPushButton* cancel = *std::ranges::find(buttons, "Cancel", &QPushButton::text);
+    bool clickable = false;
+    const PrivilegedRunner::Scoped administrator(
+        [&](const QString& program, const QStringList& arguments, QByteArray& output) {
+            clickable = clickable || cancel->isEnabled();
+            return runAsUser(program, arguments, output);
+        });
     controller.start(qcController::kUpdate);
     EXPECT_EQ(window.shownPage(), kUpdateWelcomePage);
     EXPECT_THAT(shown(window), HasSubstr("Welcome to Quillmark R7.1.2 Update"));
@@ -217,11 +225,13 @@ TEST_F(PatcherTest, EachCopyTheDesktopKnowsIsAskedAboutAndUpdatedWithItsAddInAnd
                           "this location:\n\n" +
                           failing.toStdString() + "\n\nWould you like to try again?"));
     EXPECT_THAT(shown(window), HasSubstr("[No]\n[Yes]"));
+    EXPECT_THAT(shown(window), HasSubstr("[Cancel]")); // And again once it is done.
     controller.back();
     EXPECT_THAT(shown(window), HasSubstr(usual.toStdString() + "\n\nWould you like to update this copy?"));
     controller.next();
     EXPECT_EQ(window.shownPage(), kUpdatedPage);
     EXPECT_THAT(shown(window), HasSubstr("[Done]"));
+    EXPECT_FALSE(clickable);
 
     const QString testing = "-i " + patch() + " -n";
     EXPECT_EQ(calls(),
