@@ -42,11 +42,16 @@ CPath ScrapingRules::ShippedRulesFile()
 
 bool ScrapingRules::Init(const std::string& base64)
 {
-    if (const CPath local = LocalRulesFile(); local.exists() && InitFromFile(local))
-        return true;
-    if (!base64.empty() && InitFromBase64(base64))
-        return true;
-    return InitFromFile(ShippedRulesFile());
+    // Rules that fail to load, however they fail, are rules that didn't load: the run that wanted them ends.
+    try {
+        if (const CPath local = LocalRulesFile(); local.exists() && InitFromFile(local))
+            return true;
+        if (!base64.empty() && InitFromBase64(base64))
+            return true;
+        return InitFromFile(ShippedRulesFile());
+    } catch (...) {
+        return false;
+    }
 }
 
 bool ScrapingRules::InitFromFile(const CPath& file)
