@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using testing::Contains;
@@ -181,6 +182,39 @@ TEST_F(SettingsTest, ReferencesAreDraggedIntoANewCategory)
     EXPECT_THAT(fieldsTagged(kRefListTag).at(0)->Result()->Text(),
                 testing::AllOf(StartsWith(L"Jones"),
                                testing::EndsWith(L" drive.\rBirds\rSmith, A. 2000. Zebra finch song.\r")));
+}
+
+// A right click acts on the group that it is on, and a heading is none.
+TEST_F(SettingsTest, TheContextMenuOfTheCategoriesIsThatOfTheRowClicked)
+{
+    run("QMFormatBibliography");
+    dialogs.answer([](Dialog dialog) {
+        QTreeWidget& list = dialog.find<QTreeWidget>();
+        // What the menu that the row's right click opens enables, by title; empty when none opens.
+        const auto menuOn = [&](int row) {
+            std::map<QString, bool> enabled;
+            QTimer closer; // The row's records may be read meanwhile.
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                if (QWidget* const menu = QApplication::activePopupWidget()) {
+                    for (const QAction* action : menu->actions())
+                        enabled[action->text().remove('&')] = action->isEnabled();
+                    menu->close();
+                }
+            });
+            closer.start(10);
+            const QPoint at = list.visualItemRect(list.topLevelItem(row)).center();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list.viewport(), &click);
+            return enabled;
+        };
+        EXPECT_TRUE(menuOn(4).at("Delete Category"));
+        EXPECT_FALSE(menuOn(2).at("Delete Category"));
+        list.setCurrentItem(list.topLevelItem(4));
+        for (const int heading : {0, 3})
+            EXPECT_TRUE(menuOn(heading).empty()) << heading;
+        dialog.press("Cancel");
+    });
+    run("QMConfigureReferenceCategoriesDlg");
 }
 
 // The headings take the colour of a theme that the desktop turns to while the dialog is open, where they kept

@@ -168,6 +168,14 @@ void QMCategoriesTableViewController::closeEditor(QWidget* editor, QAbstractItem
 
 void QMCategoriesTableViewController::contextMenuEvent(QContextMenuEvent* event)
 {
+    // The menu is that of the group clicked. A heading is none, and can't be selected: its menu would be
+    // that of the group that is.
+    if (QTreeWidgetItem* const clicked =
+            event->reason() == QContextMenuEvent::Mouse ? itemAt(event->pos()) : nullptr) {
+        if (groupOf(clicked) == kNone)
+            return;
+        setCurrentItem(clicked);
+    }
     if (selectedGroup() == kNone)
         return;
     CReferenceGroup& group = m_controller.group(selectedGroup());
