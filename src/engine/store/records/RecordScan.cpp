@@ -23,7 +23,11 @@ constexpr std::size_t kChunkSize = 1024;
 // The caller's thread reports between its chunks, so that the window answers: a chunk of 1,024 records whose
 // every field is searched took it 60 to 110 ms on a busy machine.
 constexpr std::size_t kCallersChunkSize = kChunkSize / 8;
-constexpr std::size_t kChunksWorthAThread = 4;
+// A thread and its connection cost what a few hundred records do, and what a connection allocates stays
+// resident after it closes: a list has a thread for every two chunks of it. A short one is cut into smaller
+// chunks, this many for each thread, so that the threads end together.
+constexpr std::size_t kRecordsWorthAThread = 2 * kChunkSize;
+constexpr std::size_t kChunksPerThread = 4;
 constexpr std::size_t kMaxThreads = 8;
 // Reading this many rows in a row costs about what looking one up does.
 constexpr std::size_t kRowsPerLookUp = 3;
@@ -38,7 +42,7 @@ struct Wanted {
 std::size_t threadsFor(std::size_t records)
 {
     const std::size_t most = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
-    return std::clamp<std::size_t>(records / (kChunkSize * kChunksWorthAThread), 1, most);
+    return std::clamp<std::size_t>(records / kRecordsWorthAThread, 1, most);
 }
 
 // One library's part of a scan, handed out in chunks of neighbouring records.
@@ -90,14 +94,16 @@ private:
     {
         std::vector<std::future<void>> helpers;
         const auto stopHelpers = qScopeGuard([&] { m_next = m_wanted.size(); });
+        const std::size_t chunkSize = std::clamp(m_wanted.size() / ((helperCount + 1) * kChunksPerThread),
+                                                 kCallersChunkSize, kChunkSize);
         for (std::size_t helper = 0; helper < helperCount; ++helper) {
             if (Connection* sql = connectionOf(helper)) {
-                helpers.push_back(
-                    std::async(std::launch::async, [this, sql, visit = makeVisitor(), helpersNice] {
+                helpers.push_back(std::async(
+                    std::launch::async, [this, sql, chunkSize, visit = makeVisitor(), helpersNice] {
                         // Each a thread of its own, which ends with the scan.
                         if (helpersNice != 0)
                             (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), helpersNice);
-                        while (readNextChunk(*sql, visit, kChunkSize)) {
+                        while (readNextChunk(*sql, visit, chunkSize)) {
                         }
                     }));
             }
