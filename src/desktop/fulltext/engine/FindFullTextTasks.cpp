@@ -163,6 +163,7 @@ void CFindFullTextTasks::StartInitTask(const std::wstring& webServer, bool loggi
     m_running.push_back(std::make_unique<CFindFullTextEngine>(
         nullptr, RecordId(), IFindFullTextRecSink::Record(), std::wstring(), m_nextTaskId++, *this,
         *m_activeRules, std::string(), webServer, logging));
+    m_initTask = m_running.back().get();
     wake();
 }
 
@@ -433,10 +434,13 @@ void CFindFullTextTasks::OnTaskComplete(CFindFullTextEngine* engine)
     const auto found = std::ranges::find_if(m_running, [&](const auto& e) { return e.get() == engine; });
     std::unique_ptr<CFindFullTextEngine> ended = std::move(*found);
     m_running.erase(found);
+    const bool fetchedRules = engine == m_initTask;
+    if (fetchedRules)
+        m_initTask = nullptr;
     ended.reset();
     PurgeRetiredScrapingRules();
     // The task that fetches the rules ends by handing them over, unless it failed on its way.
-    if (!sink && m_state == State::Initialising)
+    if (fetchedRules && m_state == State::Initialising)
         FailWithoutRules();
     CheckPendingTasks();
     if (sink && DecrementRecCountForSink(sink, 1) && !cancelled)

@@ -112,7 +112,8 @@ private:
     std::map<IFindFullTextRecSink*, int> m_outstanding;
     std::deque<PendingTask> m_pending;
     std::vector<std::unique_ptr<CFindFullTextEngine>> m_running;
-    size_t m_nextEngine = 0;                                       // Where the next slice begins.
+    const CFindFullTextEngine* m_initTask = nullptr; // The one that fetches the rules, while it runs.
+    size_t m_nextEngine = 0;                         // Where the next slice begins.
     std::vector<std::unique_ptr<CFindFullTextEngine>> m_cancelled; // Deleted outside their own calls.
     State m_state = State::NoRules;
     bool m_cancelling = false;
