@@ -749,6 +749,85 @@ TEST_F(StyleEditor, ListsWithoutSeparatorsKeepTheirCommas)
                 HasSubstr("ed. Susan J. Baker, Anil Rao"));
 }
 
+// The name, list, numbering and ambiguity pages show codes in an order of their own: surnames only comes
+// second among the initials, "1a" first among the citations of one work, and a title or a letter that was
+// never chosen shows the first form. A code that no button offers shows on the last. A page that is changed
+// stores what its controls show; one that is only looked at leaves the style as it was.
+TEST_F(StyleEditor, PagesShowAndStoreTheCodesOfTheirChoices)
+{
+    launch();
+    const TemporaryFolder folder;
+    Orvane::BibStyleRec style;
+    ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithPath(styles().pathOf("Numbered"), style));
+    style.citation.authors.initialsFormat = Orvane::InitialsFormat::SurnameOnly;
+    style.citation.primaryAuthorsInitials = {Orvane::InitialsFormat::SurnameOnly, true};
+    style.citation.abbreviatedCitations = Orvane::AbbreviatedCitations::UnlessSuffixed;
+    style.bibliography.authors.abbreviation.abbreviate = Orvane::ListAbbreviation{5};
+    style.citation.groupedRefs.useGroupReferences = true;
+    style.citation.groupedRefs.useLetters = true;
+    style.citation.groupedRefs.letterNumberFormat = Orvane::LetterNumberFormat::Joined;
+    style.citation.ambiguityTitle = {Orvane::AmbiguityTitle::Full, true};
+    style.citation.ambiguityLetter = {Orvane::AmbiguityLetter::Unset, false};
+    const CPath file = folder / "Codes.qms";
+    ASSERT_EQ(Orvane::StyleUtils::SaveStyle(file, style), OVServices::Status::Ok);
+    editors().edit(ContentKind::Style, file.qstring());
+    QMStyleEditorController& window = *editors().windows().back();
+
+    window.showPanel(9);
+    auto& initials = control<QComboBox>(window, "Initials:");
+    EXPECT_EQ(initials.currentText(), qLocalString("Surnames only"));
+    auto& primary = control<QCheckBox>(window, "Surnames only, but initials for first authors who share a surname");
+    EXPECT_TRUE(primary.isChecked());
+    EXPECT_TRUE(control<QCheckBox>(window, "Except for citations with a suffix").isChecked());
+    choose(initials, "B.C.");
+    click(window, qLocalString("Cite works of the same authors together: (Smith 1999, 2001)"));
+    EXPECT_FALSE(control<QCheckBox>(window, "Except for citations with a suffix").isEnabled());
+    EXPECT_FALSE(control<QLineEdit>(window, "Separator:").isEnabled());
+
+    window.showPanel(17);
+    const auto buttons = window.currentPanel()->findChildren<QRadioButton*>();
+    const auto ellipsis = std::ranges::find(buttons, qLocalString("Use an ellipsis before the last name"),
+                                            &QRadioButton::text);
+    ASSERT_NE(ellipsis, buttons.end());
+    EXPECT_TRUE((*ellipsis)->isChecked());
+    EXPECT_TRUE(control<QLineEdit>(window, "Ellipsis:").isEnabled());
+    EXPECT_FALSE(control<QLineEdit>(window, "Then add:").isEnabled());
+    type(control<QLineEdit>(window, "Ellipsis:"), ", ... ");
+
+    window.showPanel(10);
+    auto& oneWork = control<QComboBox>(window, "Citation of one work:");
+    EXPECT_EQ(oneWork.currentText(), "1a");
+    choose(oneWork, "1(a)");
+    click(window, qLocalString("Share one number and one entry"));
+    EXPECT_FALSE(oneWork.isEnabled()) << "the letters go with the shared entries";
+
+    window.showPanel(7);
+    EXPECT_TRUE(control<QCheckBox>(window, "Add the title").isChecked());
+    EXPECT_EQ(control<QComboBox>(window, "Title:").currentText(), qLocalString("Full title"));
+    EXPECT_FALSE(control<QCheckBox>(window, "Add a letter after the year").isChecked());
+    EXPECT_FALSE(control<QComboBox>(window, "Letters:").isEnabled());
+    EXPECT_EQ(control<QComboBox>(window, "Letters:").currentIndex(), 0);
+    click(window, qLocalString("List more authors"));
+    window.showPanel(0);
+
+    nameInSaveAs("Codes Stored");
+    EXPECT_TRUE(run("file.saveAs", &window));
+    closeAndForget(window);
+    const Orvane::BibStyleRec saved = stored("Codes Stored");
+    EXPECT_EQ(saved.citation.authors.initialsFormat, Orvane::InitialsFormat::Periods);
+    EXPECT_EQ(saved.citation.primaryAuthorsInitials,
+              (Orvane::Switchable<Orvane::InitialsFormat>{Orvane::InitialsFormat::Periods, true}));
+    EXPECT_EQ(saved.citation.abbreviatedCitations, Orvane::AbbreviatedCitations::Off);
+    EXPECT_EQ(saved.bibliography.authors.abbreviation.abbreviate, Orvane::ListAbbreviation::Ellipsis);
+    EXPECT_EQ(saved.bibliography.authors.abbreviation.ellipsis, L", ... ");
+    EXPECT_EQ(saved.citation.groupedRefs.letterNumberFormat, Orvane::LetterNumberFormat::Parentheses);
+    EXPECT_FALSE(saved.citation.groupedRefs.useGroupReferences);
+    EXPECT_EQ(saved.citation.ambiguityTitle,
+              (Orvane::Switchable<Orvane::AmbiguityTitle>{Orvane::AmbiguityTitle::Full, true}));
+    EXPECT_EQ(saved.citation.ambiguityLetter,
+              (Orvane::Switchable<Orvane::AmbiguityLetter>{Orvane::AmbiguityLetter::RepeatYear, false}));
+}
+
 TEST_F(StyleEditor, VisitingTemplatePagesKeepsWhatTheirTextCantShow)
 {
     launch();
