@@ -238,6 +238,24 @@ TEST_F(SearchPane, MovesBetweenRowsAndInsertsLineBreaks)
     EXPECT_EQ(search({{}}), Numbers{5});
 }
 
+// Terms chosen in the term lists take the place of what was selected in the row, on one line, and stay
+// selected, so that the next choice replaces them.
+TEST_F(SearchPane, TermsFromTheTermListsReplaceTheSelectionAndStaySelected)
+{
+    QTextEdit& text = *textOf(0);
+    QTest::keyClicks(&text, "Smith and Co");
+    QTextCursor cursor = text.textCursor();
+    cursor.setPosition(6);
+    cursor.setPosition(9, QTextCursor::KeepAnchor);
+    text.setTextCursor(cursor);
+    auto& row = dynamic_cast<SearchTermView&>(*RowsOf(pane())[0]);
+    row.ReplaceSelectionWithText("Jones\rBrown");
+    EXPECT_EQ(text.toPlainText(), "Smith Jones Brown Co");
+    EXPECT_EQ(text.textCursor().selectedText(), "Jones Brown");
+    row.ReplaceSelectionWithText("Lee");
+    EXPECT_EQ(row.getEntireTextField(), "Smith Lee Co");
+}
+
 TEST_F(SearchPane, ASavedSearchComesBackAndConvertsWithItsJoints)
 {
     const CPath file = folder / "Mine.qmq";

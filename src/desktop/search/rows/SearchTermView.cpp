@@ -67,9 +67,16 @@ void SearchTermView::ReplaceSelectionWithText(const QString& text)
 {
     if (!m_text->isVisible())
         return;
-    // Several terms become one line, as a search value is.
+    // Several terms become one line, as a search value is. They stay selected, so that another choice
+    // replaces them.
+    const QString line = QString(text).replace('\r', ' ');
     m_text->setFocus();
-    m_text->insertPlainText(QString(text).replace('\r', ' '));
+    QTextCursor cursor = m_text->textCursor();
+    const int start = cursor.selectionStart();
+    cursor.insertText(line);
+    cursor.setPosition(start);
+    cursor.setPosition(start + static_cast<int>(line.size()), QTextCursor::KeepAnchor);
+    m_text->setTextCursor(cursor);
 }
 
 void SearchTermView::setTerm(const SearchTerm& term)
