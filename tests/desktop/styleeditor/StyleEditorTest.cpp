@@ -776,7 +776,8 @@ TEST_F(StyleEditor, PagesShowAndStoreTheCodesOfTheirChoices)
     window.showPanel(9);
     auto& initials = control<QComboBox>(window, "Initials:");
     EXPECT_EQ(initials.currentText(), qLocalString("Surnames only"));
-    auto& primary = control<QCheckBox>(window, "Surnames only, but initials for first authors who share a surname");
+    auto& primary =
+        control<QCheckBox>(window, "Surnames only, but initials for first authors who share a surname");
     EXPECT_TRUE(primary.isChecked());
     EXPECT_TRUE(control<QCheckBox>(window, "Except for citations with a suffix").isChecked());
     choose(initials, "B.C.");
@@ -786,8 +787,8 @@ TEST_F(StyleEditor, PagesShowAndStoreTheCodesOfTheirChoices)
 
     window.showPanel(17);
     const auto buttons = window.currentPanel()->findChildren<QRadioButton*>();
-    const auto ellipsis = std::ranges::find(buttons, qLocalString("Use an ellipsis before the last name"),
-                                            &QRadioButton::text);
+    const auto ellipsis =
+        std::ranges::find(buttons, qLocalString("Use an ellipsis before the last name"), &QRadioButton::text);
     ASSERT_NE(ellipsis, buttons.end());
     EXPECT_TRUE((*ellipsis)->isChecked());
     EXPECT_TRUE(control<QLineEdit>(window, "Ellipsis:").isEnabled());
