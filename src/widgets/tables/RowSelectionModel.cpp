@@ -105,6 +105,13 @@ const RowSelectionModel::RowRanges& RowSelectionModel::selectedRowRanges() const
     return *m_rows;
 }
 
+bool RowSelectionModel::isRowSelected(int row) const
+{
+    const RowRanges& ranges = selectedRowRanges();
+    const auto range = std::ranges::lower_bound(ranges, row, {}, &RowRange::last);
+    return range != ranges.end() && range->first <= row;
+}
+
 void RowSelectionModel::select(const QItemSelection& selection, SelectionFlags command)
 {
     selectRows(rowsOf(selection), command);

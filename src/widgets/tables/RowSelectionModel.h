@@ -31,6 +31,8 @@ public:
     void reset() override;
 
     const RowRanges& selectedRowRanges() const;
+    // As Qt's, in time that follows the logarithm of the ranges' number rather than their number.
+    bool isRowSelected(int row) const;
 
     // For a view that has taken another model: frees the selection a slice at a time while the window is
     // served, and then itself and `model`, this one's. A reset of the model would have Qt visit each index

@@ -178,6 +178,52 @@ TEST_F(SubjectBibliography, TheTermsToChooseAreShownWhole)
     }
 }
 
+// The terms paint themselves from their selection's ranges, for speed with a scattered selection: pixel for
+// pixel as a table would, its grid too.
+TEST_F(SubjectBibliography, PaintsTheTermsToChooseAsATableWould)
+{
+    for (int i = 0; i < 40; ++i)
+        StoreXML(*library->getDatabase(), {},
+                 MakeRecord({{Field::Keywords, L"term " + std::to_wstring(10 + i)}}), false);
+    CBasePtr<OVServices::IRecordList> all;
+    FailOnError(library->getDatabase()->GetAllRecords(all));
+    controller.setRecordSource(all);
+    controller.GatherTerms();
+    QMSelectTermsController choice(controller, nullptr);
+    choice.show();
+    QTableView& table = choice.table();
+    for (const int row : {1, 2, 3, 7, 12, 13, 20, 42})
+        table.selectionModel()->select(table.model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    table.selectionModel()->setCurrentIndex(table.model()->index(12, 0), QItemSelectionModel::NoUpdate);
+    table.verticalScrollBar()->setValue(3);
+
+    QTableView plain(&choice); // Of the same window, so that both are active or neither.
+    plain.setModel(table.model());
+    plain.setSelectionModel(table.selectionModel());
+    plain.verticalHeader()->hide();
+    plain.verticalHeader()->setDefaultSectionSize(table.rowHeight(0));
+    plain.setWordWrap(false);
+    plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (const int column : {0, 1})
+        plain.setColumnWidth(column, table.columnWidth(column));
+    plain.show();
+    plain.resize(plain.size() + table.viewport()->size() - plain.viewport()->size());
+    plain.verticalScrollBar()->setValue(table.verticalScrollBar()->value());
+    ASSERT_EQ(plain.viewport()->size(), table.viewport()->size());
+
+    // With the focus given by the keyboard, which is when it is drawn.
+    choice.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&choice));
+    const auto shown = [](QTableView& view, QWidget& focus) {
+        focus.setFocus(Qt::TabFocusReason);
+        return view.viewport()->grab().toImage();
+    };
+    EXPECT_EQ(shown(table, table), shown(plain, plain)) << "the terms have the keyboard";
+    EXPECT_EQ(shown(table, choice.okButton()), shown(plain, choice.okButton())) << "the terms don't have it";
+}
+
 TEST_F(SubjectBibliography, SortingTheTermsToChooseKeepsTheUsersSelection)
 {
     controller.GatherTerms();

@@ -5,6 +5,7 @@
 #include "widgets/commands/CommandActions.h"
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/commands/EditCommands.h"
+#include "widgets/tables/PaintRows.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -118,9 +119,7 @@ int QMLibraryView::numberOfSelectedRows() const
 
 bool QMLibraryView::isSelected(int row) const
 {
-    const auto& ranges = selectedRanges();
-    const auto range = std::ranges::lower_bound(ranges, row, {}, &RowRange::last);
-    return range != ranges.end() && range->first <= row;
+    return m_selection->isRowSelected(row);
 }
 
 int QMLibraryView::selectedRow() const
@@ -242,55 +241,13 @@ void QMLibraryView::contextMenuEvent(QContextMenuEvent* event)
     ShowContextMenu(this, kContextMenu, position);
 }
 
-// As the table would, but for the selection: the table looks for each cell among all selected ranges, which
-// made a page of a scattered selection take as long as a hundred of one range.
-void QMLibraryView::paintCells(const QRegion& region)
-{
-    QPainter painter(viewport());
-    QStyleOptionViewItem row;
-    initViewItemOption(&row);
-    const QHeaderView& columns = *horizontalHeader();
-    const int lastRow = m_model->rowCount() - 1;
-    const QRect cells(0, 0, columns.length() - columns.offset(),
-                      rowViewportPosition(lastRow) + rowHeight(lastRow));
-    const bool hasFocus = this->hasFocus() || viewport()->hasFocus();
-    for (const QRect& dirty : region) {
-        const QRect area = dirty & (isRightToLeft() ? QRect(viewport()->width() - cells.width(), 0,
-                                                            cells.width(), cells.height())
-                                                    : cells);
-        if (area.isEmpty())
-            continue;
-        const auto [left, right] =
-            std::minmax(columns.visualIndexAt(area.left()), columns.visualIndexAt(area.right()));
-        for (int index = rowAt(area.top()); index >= 0 && index <= rowAt(area.bottom()); ++index) {
-            QStyleOptionViewItem cell = row;
-            cell.features.setFlag(QStyleOptionViewItem::Alternate, alternatingRowColors() && index % 2 == 1);
-            cell.state.setFlag(QStyle::State_Selected, isSelected(index));
-            for (int visual = std::max(left, 0); visual <= right; ++visual) {
-                const int column = columns.logicalIndex(visual);
-                if (columns.isSectionHidden(column))
-                    continue;
-                const QModelIndex item = m_model->index(index, column);
-                QStyleOptionViewItem shown = cell;
-                shown.rect = {columnViewportPosition(column), rowViewportPosition(index), columnWidth(column),
-                              rowHeight(index)};
-                shown.state.setFlag(QStyle::State_HasFocus, hasFocus && item == currentIndex());
-                if (shown.state & QStyle::State_Enabled) {
-                    const bool enabled = m_model->flags(item) & Qt::ItemIsEnabled;
-                    shown.state.setFlag(QStyle::State_Enabled, enabled);
-                    shown.palette.setCurrentColorGroup(enabled ? QPalette::Normal : QPalette::Disabled);
-                }
-                style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &shown, &painter, this);
-                itemDelegateForIndex(item)->paint(&painter, shown, item);
-            }
-        }
-    }
-}
-
 void QMLibraryView::paintEvent(QPaintEvent* event)
 {
-    if (m_model->rowCount() > 0)
-        return paintCells(event->region());
+    if (m_model->rowCount() > 0) {
+        QStyleOptionViewItem row;
+        initViewItemOption(&row);
+        return PaintRows(*this, *m_selection, row, event->region());
+    }
     QPainter painter(viewport());
     painter.setPen(palette().placeholderText().color());
     painter.drawText(viewport()->rect().adjusted(kPlaceholderMargin, 0, -kPlaceholderMargin, 0),

@@ -70,7 +70,6 @@ protected:
 
 private:
     void take(std::unique_ptr<ReferenceListModel> model);
-    void paintCells(const QRegion& region);
     bool isEverythingSelected() const { return numberOfSelectedRows() == m_model->rowCount(); }
 
     std::unique_ptr<ReferenceListModel> m_model;

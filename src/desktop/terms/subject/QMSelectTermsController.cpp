@@ -4,6 +4,7 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/strings/WordForms.h"
 #include "widgets/frames/WindowFrame.h"
+#include "widgets/tables/PaintRows.h"
 #include "widgets/tables/RowSelectionModel.h"
 
 #include <QAbstractTableModel>
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
@@ -60,22 +62,49 @@ private:
     SubjectBibController& m_controller;
 };
 
+namespace {
+
+// Sorting keeps the selection, which may be in as many pieces as half the terms: the table paints from their
+// ranges.
+class TermsTable : public QTableView {
+public:
+    explicit TermsTable(QAbstractItemModel* terms)
+    {
+        setModel(terms);
+        QItemSelectionModel* const plain = selectionModel();
+        m_selection = new RowSelectionModel(terms, this);
+        setSelectionModel(m_selection);
+        delete plain;
+    }
+
+    RowSelectionModel& rowSelection() const { return *m_selection; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QStyleOptionViewItem row;
+        initViewItemOption(&row);
+        PaintRows(*this, *m_selection, row, event->region());
+    }
+
+private:
+    RowSelectionModel* m_selection;
+};
+
+} // namespace
+
 QMSelectTermsController::QMSelectTermsController(SubjectBibController& controller, QWidget* parent)
     : QDialog(parent),
       m_controller(controller),
       m_model(new SelectedTermsModel(controller, this)),
-      m_table(new QTableView),
       m_count(new QLabel)
 {
+    auto* const terms = new TermsTable(m_model);
+    m_table = terms;
+    m_selection = &terms->rowSelection();
     setWindowTitle(qLocalString("Subject Terms"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(qLocalString("Choose the terms of the subject bibliography:")));
-    m_table->setModel(m_model);
-    // Sorting keeps the selection, which may be in as many pieces as half the terms.
-    QItemSelectionModel* const plain = m_table->selectionModel();
-    m_selection = new RowSelectionModel(m_model, m_table);
-    m_table->setSelectionModel(m_selection);
-    delete plain;
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->hide();
