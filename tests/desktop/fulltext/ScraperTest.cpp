@@ -107,9 +107,36 @@ TEST(Scraper, FormsBecomeTheirSubmissionAddress)
     const std::string html = R"(<form action="/get"><input name="a" value="1"><input name="skip">)"
                              R"(<input name="b" value="2"><input type="submit" class="pdf"></form>)";
     ASSERT_TRUE(CFullTextScraper::GetUrlsForForms(PageText(html, {}), FullTextUrl(kBase, kBase, false, false),
-                                                  "input", "type", {{"class=\"pdf\"", false}}, links));
+                                                  "input", "type", {{"class=\"pdf\"", false}}, links, 2));
     EXPECT_EQ(links.links().at(0).m_strUrl, L"https://pub.example/get?a=1&b=2")
         << "a valueless input adds nothing";
+}
+
+// Pages of many buttons outside any form, or in forms that never close: each form is read once, and no more
+// links are made than are asked for.
+TEST(Scraper, FormsOfAPageOfManyElements)
+{
+    const std::string button = R"(<input type="submit" class="pdf">)";
+    const std::string form = R"(<form action="/get"><input name="a" value="1">)" + button;
+    std::string loose, unclosed;
+    for (int i = 0; i < 40'000; ++i)
+        loose += button + "<input name=\"skip\">\n";
+    for (int i = 0; i < 20'000; ++i)
+        unclosed += form + "\n";
+    const struct {
+        std::string html;
+        size_t most, links;
+    } rows[] = {
+        {loose + form + "</form>", 2, 1},
+        {unclosed + "</form>", 2, 2},
+        {unclosed + "</form>", 1, 1},
+    };
+    for (const auto& row : rows) {
+        FullTextUrlList links;
+        CFullTextScraper::GetUrlsForForms(PageText(row.html, {}), FullTextUrl(kBase, kBase, false, false),
+                                          "input", "type", {{"class=\"pdf\"", false}}, links, row.most);
+        EXPECT_EQ(links.size(), row.links);
+    }
 }
 
 TEST(Scraper, EntitiesOfTheFewKnownNamesAndNumbersAreDecoded)

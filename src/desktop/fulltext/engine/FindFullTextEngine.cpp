@@ -27,10 +27,6 @@ constexpr size_t kLongestPage = size_t(16) << 20;
 // What the task's log keeps of a reply, and what memory keeps of a PDF that went into a file.
 constexpr size_t kBodyHead = 64 * 1024;
 constexpr int kFirstSuccess = 200, kLastSuccess = 299, kFirstErrorStatus = 400;
-// The most pages and PDFs that the search of one record fetches: pages that lead on to further pages without
-// end leave the record with what was found by then. At the shipped pacing, that many of one site take
-// a few minutes.
-constexpr int kMostDownloads = 50;
 
 bool HasPdfHeader(std::string_view data)
 {

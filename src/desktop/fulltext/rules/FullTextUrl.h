@@ -4,6 +4,11 @@
 #include <unordered_map>
 #include <vector>
 
+// The most pages and PDFs that the search of one record fetches: pages that lead on to further pages without
+// end leave the record with what was found by then. At the shipped pacing, that many of one site take
+// a few minutes.
+inline constexpr int kMostDownloads = 50;
+
 // A link that find full text follows, with the address of the query or page whose chain of links it belongs
 // to, and what the rules found out about it.
 struct FullTextUrl {

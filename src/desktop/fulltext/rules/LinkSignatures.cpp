@@ -217,7 +217,12 @@ bool LinkSignature::Apply(ILinkCollector& collector, const PageText& page, const
         return true;
     }
     case kForm:
-        if (!CFullTextScraper::GetUrlsForForms(page, pageUrl, m_element, m_attribute, m_tags.tags, links) ||
+        // Two links are enough to know that there is more than one, and one PDF is all that is taken; more
+        // than a record's search downloads are never asked for.
+        if (!CFullTextScraper::GetUrlsForForms(page, pageUrl, m_element, m_attribute, m_tags.tags, links,
+                                               !m_properties.permitMultipleLinks  ? 2
+                                               : m_properties.contentType == kPdf ? 1
+                                                                                  : kMostDownloads) ||
             (!m_properties.permitMultipleLinks && links.size() != 1))
             return false;
         if (m_properties.contentType == kPdf && links.size() > 1) {

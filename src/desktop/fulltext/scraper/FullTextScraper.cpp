@@ -441,11 +441,12 @@ bool CFullTextScraper::GetAttributePairFromTagAndSigs(const PageText& page, cons
         firstValue.clear();
         return false;
     }
-    // The second value comes from the same element; one without it has none, rather than a later one's.
-    const std::string& text = page.text();
-    size_t own = text.rfind("<" + element + " ", std::min(after, text.size()) - 1);
+    // The second value comes from the same element; one without it has none, rather than a later one's, which
+    // isn't looked for.
+    size_t own =
+        LastAtOrBefore(page.occurrences("<" + element + " "), std::min(after, page.text().size()) - 1);
     std::wstring candidate;
-    if (own != npos &&
+    if (own != npos && FirstAtOrAfter(page.occurrences(second + "="), own) < after &&
         GetAttributeFromTagAndSigs(page, {}, element, second, {{second + "=", false}}, {}, candidate, own,
                                    false) &&
         own == after)
@@ -456,17 +457,23 @@ bool CFullTextScraper::GetAttributePairFromTagAndSigs(const PageText& page, cons
 
 bool CFullTextScraper::GetUrlsForForms(const PageText& page, const FullTextUrl& pageUrl,
                                        const std::string& element, const std::string& attribute,
-                                       const Tags& tags, FullTextUrlList& links)
+                                       const Tags& tags, FullTextUrlList& links, size_t most)
 {
     links.Clear();
     const std::string& text = page.text();
     size_t position = 0;
+    size_t lastForm = npos;
     std::wstring value;
-    while (position < text.size() && GetAttributeFromTagAndSigs(page, pageUrl.m_strUrl, element, attribute,
-                                                                tags, {}, value, position, false)) {
+    while (links.size() < most && position < text.size() &&
+           GetAttributeFromTagAndSigs(page, pageUrl.m_strUrl, element, attribute, tags, {}, value, position,
+                                      false)) {
         const size_t match = position - 1; // The end of the element found.
-        const size_t form = text.rfind("<form", match);
-        const size_t formEnd = form == npos ? npos : text.find("</form>", form);
+        // The form's start and end are looked up among the page's, and each form's link is made once, where
+        // each element found would otherwise read its form, or the page back to its start, again.
+        const size_t form = LastAtOrBefore(page.occurrences("<form"), match);
+        if (form == npos || form == std::exchange(lastForm, form))
+            continue;
+        const size_t formEnd = FirstAtOrAfter(page.occurrences("</form>"), form);
         if (formEnd == npos || match >= formEnd)
             continue;
         size_t from = form;

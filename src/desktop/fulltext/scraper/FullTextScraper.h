@@ -48,9 +48,10 @@ public:
                                                const std::string& first, const std::string& second,
                                                const Tags& tags, std::wstring& firstValue,
                                                std::wstring& secondValue, size_t& position);
-    // The submission address of each form around an element that the tags find.
+    // The submission address of each form around an element that the tags find, the first `most` of them.
     static bool GetUrlsForForms(const PageText& page, const FullTextUrl& pageUrl, const std::string& element,
-                                const std::string& attribute, const Tags& tags, FullTextUrlList& links);
+                                const std::string& attribute, const Tags& tags, FullTextUrlList& links,
+                                size_t most);
     static bool GetUrlFromDelimitingStrings(const PageText& page, const std::wstring& base,
                                             const std::string& start, int startOffset, const std::string& end,
                                             int endOffset, std::wstring& value, size_t& position);
