@@ -239,6 +239,22 @@ TEST_F(FieldTable, PastesCharacterStylesAndNothingElse)
     EXPECT_EQ(editor.record().GetField(Field::Abstract), L"a\rb");
 }
 
+// Terms chosen in the term lists take the place of the field's selection and stay selected, so that the
+// next choice replaces them rather than adding to them.
+TEST_F(FieldTable, TermsPutInAFieldReplaceItsSelectionAndStaySelected)
+{
+    const ReferenceEditor& editor = open(add({{Field::Keywords, L"mice\rrats\rvoles"}}));
+    table().selectRowUsingFieldID(Field::Keywords, 5, 4);
+    table().ReplaceSelectionWithText("moles\rshrews");
+    EXPECT_EQ(shown(Field::Keywords), "mice\nmoles\nshrews\nvoles");
+    EXPECT_EQ(selectedText(), QString("moles") + QChar::ParagraphSeparator + "shrews");
+    table().ReplaceSelectionWithText("bats");
+    table().ReplaceSelectionWithText("");
+    EXPECT_EQ(shown(Field::Keywords), "mice\nbats\nvoles");
+    EXPECT_EQ(selectedText(), "bats");
+    EXPECT_EQ(editor.record().GetField(Field::Keywords).text(), L"mice\rbats\rvoles");
+}
+
 TEST_F(FieldTable, TakesNoMoreThanAFieldHolds)
 {
     std::wstring text(65530, L'x');

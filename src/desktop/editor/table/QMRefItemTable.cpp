@@ -148,11 +148,17 @@ QString QMRefItemTable::getEntireTextField() const
 void QMRefItemTable::ReplaceSelectionWithText(const QString& text)
 {
     QMRefAutoCompleteText* field = textOf(selectedField());
-    if (!field || field->isReadOnly())
+    if (!field || field->isReadOnly() || text.isEmpty())
         return;
+    // The terms stay selected, so that another choice from the lists replaces them. The field may have
+    // taken less than all of them, as it holds no more than a field can.
     field->setFocus();
     QTextCursor cursor = field->textCursor();
+    const int start = cursor.selectionStart();
     cursor.insertText(QString(text).replace(QChar(u'\r'), QChar(u'\n')));
+    const int end = cursor.position();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
     field->setTextCursor(cursor);
 }
 
