@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -61,6 +62,9 @@ QMGSController::QMGSController(std::unique_ptr<GuideClock> clock) : m_clock(std:
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Nothing in it is left unsaved, so Escape closes it, as it does a dialog.
     CloseOnEscape(*this);
+    // A welcome window is no place for a second copy of the application's menus, which the library's
+    // window holds; their keys still work in it, since their actions belong to the window.
+    menuBar()->hide();
 }
 
 QMGSController::~QMGSController()
@@ -82,8 +86,8 @@ void QMGSController::gsWindowStartup()
     updatePageDisplay();
     const QRect room = RoomOnScreen(*this); // under the title bar that it will have
     show();
-    // With its menu bar, which comes as it shows: on a small screen at a large scale the page gives up some
-    // of its height, which its texts leave empty, so that Turn Over and the dots stay on the screen.
+    // On a small screen at a large scale the page gives up some of its height, which its texts leave empty,
+    // so that Turn Over and the dots stay on the screen.
     if (const int over = height() - room.height(); first && over > 0) {
         const int page = std::max(m_pageView->height() - over, kPageSize.height() / 2);
         const int shorter = height() - (m_pageView->height() - page);

@@ -9,6 +9,7 @@
 #include "support/application/ApplicationTest.h"
 
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -237,7 +238,11 @@ TEST_F(GuideInTheApplication, OpensOnceAtTheFirstLaunchAndItsLinkOpensThePrefere
     QMGSController& guide = Providers::application().find<GuideFeature>()->guide();
     EXPECT_TRUE(guide.isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return guide.currentPage() == 0 && !guide.isUpdating(); }, 5000));
-    guide.close();
+    // It shows no menus of its own, but the application's keys work in it.
+    EXPECT_FALSE(guide.menuBar()->isVisible());
+    activate(&guide);
+    QTest::keyClick(&guide, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(guide.isVisible());
 
     launch();
     EXPECT_FALSE(Providers::application().find<GuideFeature>()->guide().isVisible());
