@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -84,10 +86,89 @@ public:
     }
     sqlite3_int64 number(int column) const { return sqlite3_column_int64(m_statement, column); }
     double real(int column) const { return sqlite3_column_double(m_statement, column); }
+    sqlite3_stmt* handle() const { return m_statement; }
 
 private:
     sqlite3_stmt* m_statement = nullptr;
 };
+
+// What the ranking of a find works out once for all its rows.
+struct Ranking {
+    double averageLength = 0;
+    std::vector<double> rarity; // Of each phrase.
+    std::vector<double> frequency;
+};
+
+int countRecord(const Fts5ExtensionApi*, Fts5Context*, void* records)
+{
+    ++*static_cast<sqlite3_int64*>(records);
+    return SQLITE_OK;
+}
+
+Ranking* rankingOf(const Fts5ExtensionApi* api, Fts5Context* query, int& result)
+{
+    if (auto* ranking = static_cast<Ranking*>(api->xGetAuxdata(query, 0)))
+        return ranking;
+    auto made = std::make_unique<Ranking>();
+    sqlite3_int64 records = 0;
+    sqlite3_int64 words = 0;
+    result = api->xRowCount(query, &records);
+    if (result == SQLITE_OK)
+        result = api->xColumnTotalSize(query, -1, &words);
+    if (result != SQLITE_OK)
+        return nullptr;
+    made->averageLength = double(words) / double(records);
+    const int phrases = api->xPhraseCount(query);
+    auto& holding = *static_cast<std::vector<qint64>*>(api->xUserData(query));
+    holding.assign(phrases, 0);
+    made->rarity.resize(phrases);
+    made->frequency.resize(phrases);
+    for (int phrase = 0; phrase < phrases; ++phrase) {
+        sqlite3_int64 hits = 0;
+        if ((result = api->xQueryPhrase(query, phrase, &hits, countRecord)) != SQLITE_OK)
+            return nullptr;
+        holding[phrase] = hits;
+        const double rarity = std::log((double(records) - double(hits) + 0.5) / (double(hits) + 0.5));
+        made->rarity[phrase] = rarity > 0 ? rarity : 1e-6;
+    }
+    Ranking* ranking = made.get();
+    // Deleted by SQLite with the query, or at once where it fails.
+    result = api->xSetAuxdata(query, made.release(), [](void* data) { delete static_cast<Ranking*>(data); });
+    return result == SQLITE_OK ? ranking : nullptr;
+}
+
+// BM25, as SQLite's own ranking works it out. It starts by counting the records that hold each phrase, which
+// the find needs for its total too: these counts are kept for it. The lower, the better.
+void rank(const Fts5ExtensionApi* api, Fts5Context* query, sqlite3_context* context, int, sqlite3_value**)
+{
+    constexpr double k1 = 1.2;
+    constexpr double b = 0.75;
+    int result = SQLITE_OK;
+    Ranking* ranking = rankingOf(api, query, result);
+    if (!ranking)
+        return sqlite3_result_error_code(context, result);
+    std::ranges::fill(ranking->frequency, 0.0);
+    int instances = 0;
+    result = api->xInstCount(query, &instances);
+    for (int i = 0; result == SQLITE_OK && i < instances; ++i) {
+        int phrase = 0, column = 0, offset = 0;
+        if ((result = api->xInst(query, i, &phrase, &column, &offset)) == SQLITE_OK)
+            ranking->frequency[phrase] += 1.0;
+    }
+    int length = 0;
+    if (result == SQLITE_OK)
+        result = api->xColumnSize(query, -1, &length);
+    if (result != SQLITE_OK)
+        return sqlite3_result_error_code(context, result);
+    double score = 0;
+    for (std::size_t phrase = 0; phrase < ranking->rarity.size(); ++phrase) {
+        const double frequency = ranking->frequency[phrase];
+        score += ranking->rarity[phrase] *
+                 ((frequency * (k1 + 1.0)) /
+                  (frequency + k1 * (1 - b + b * double(length) / ranking->averageLength)));
+    }
+    sqlite3_result_double(context, -score);
+}
 
 } // namespace
 
@@ -102,8 +183,8 @@ struct IndexShard::Statements {
           words(database, "INSERT INTO words(rowid, contents) VALUES(?1, ?2)"),
           // Ranking costs for each row, so a word that most records hold is ranked among its first hits only.
           find(database,
-               "SELECT records.display, records.file, hits.rank FROM (SELECT rowid, rank FROM words "
-               "WHERE words MATCH ?1 LIMIT ?3) AS hits JOIN records ON records.id = hits.rowid "
+               "SELECT records.display, records.file, hits.rank FROM (SELECT rowid, ranking(words) AS rank "
+               "FROM words WHERE words MATCH ?1 LIMIT ?3) AS hits JOIN records ON records.id = hits.rowid "
                "ORDER BY hits.rank LIMIT ?2"),
           count(database, "SELECT count(*) FROM words WHERE words MATCH ?1")
     {
@@ -126,6 +207,7 @@ IndexShard::IndexShard(const QString& file)
     execute("PRAGMA synchronous = NORMAL");
     execute("PRAGMA cache_size = -65536"); // So that indexing many files writes each page once.
     create();
+    addRanking();
     m_statements = std::make_unique<Statements>(m_database);
 }
 
@@ -154,6 +236,18 @@ void IndexShard::useLog() const
            !deadline.hasExpired())
         QThread::msleep(5);
     execute("PRAGMA journal_mode = WAL"); // Tells what kept it from the log, and costs nothing once it is on.
+}
+
+void IndexShard::addRanking()
+{
+    fts5_api* fts5 = nullptr;
+    {
+        Statement api(m_database, "SELECT fts5(?1)");
+        sqlite3_bind_pointer(api.handle(), 1, &fts5, "fts5_api_ptr", nullptr);
+        api.step();
+    }
+    if (!fts5 || fts5->xCreateFunction(fts5, "ranking", &m_phraseRecords, rank, nullptr) != SQLITE_OK)
+        throw std::runtime_error("The index could not rank what it finds.");
 }
 
 // Only a new shard is written to here, so that a find never waits for a run of indexing.
@@ -229,8 +323,9 @@ void IndexShard::forget(const QString& recordFile)
     statements.forgetRecord.reset();
 }
 
-std::vector<IndexShard::Hit> IndexShard::find(const QString& expression, int limit) const
+std::vector<IndexShard::Hit> IndexShard::find(const QString& expression, int limit, qint64* total) const
 {
+    m_phraseRecords.clear();
     std::vector<Hit> hits;
     Statement& find = m_statements->find;
     // All are ranked where all are asked for (SQLite takes a negative limit for none).
@@ -238,6 +333,9 @@ std::vector<IndexShard::Hit> IndexShard::find(const QString& expression, int lim
     while (find.step())
         hits.push_back({find.text(0), find.text(1), find.real(2)});
     find.reset();
+    // The records that hold a single phrase are those that its ranking counted; several are counted apart.
+    if (total)
+        *total = m_phraseRecords.size() == 1 ? m_phraseRecords.front() : count(expression);
     return hits;
 }
 

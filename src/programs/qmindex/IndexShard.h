@@ -32,17 +32,21 @@ public:
     // Replaces what the shard held of the file.
     void store(const QString& recordFile, const QVariantMap& metadata);
     void forget(const QString& recordFile);
-    // `expression` is FTS5 query syntax, best first; a negative limit finds all.
-    std::vector<Hit> find(const QString& expression, int limit) const;
-    qint64 count(const QString& expression) const;
+    // `expression` is FTS5 query syntax, best first; a negative limit finds all. Where `total` is given, it
+    // is told how many records match.
+    std::vector<Hit> find(const QString& expression, int limit, qint64* total = nullptr) const;
 
 private:
     void execute(const char* sql) const;
     void useLog() const;
     void create();
+    void addRanking();
+    qint64 count(const QString& expression) const;
 
     sqlite3* m_database = nullptr;
     QString m_identity;
     struct Statements;
     std::unique_ptr<Statements> m_statements;
+    // How many records hold each phrase of the last find, as its ranking counted them.
+    mutable std::vector<qint64> m_phraseRecords;
 };

@@ -116,15 +116,22 @@ void MetadataIndex::store(std::span<const Entry> entries)
     });
 }
 
-std::vector<MetadataIndex::Hit> MetadataIndex::find(const QString& words, int limit) const
+std::vector<MetadataIndex::Hit> MetadataIndex::find(const QString& words, int limit, qint64* total) const
 {
     std::vector<Hit> hits;
+    if (total)
+        *total = 0;
     const QString expression = matchExpression(words);
     if (expression.isEmpty())
         return hits;
     // Each shard on a thread of its own: a word that most records hold takes each a while to rank.
     std::vector<std::vector<Hit>> found(m_shards.size());
-    eachShard([&](std::size_t shard) { found[shard] = m_shards[shard]->find(expression, limit); });
+    std::vector<qint64> counts(m_shards.size());
+    eachShard([&](std::size_t shard) {
+        found[shard] = m_shards[shard]->find(expression, limit, total ? &counts[shard] : nullptr);
+    });
+    if (total)
+        *total = std::accumulate(counts.begin(), counts.end(), qint64(0));
     for (std::vector<Hit>& some : found)
         hits.insert(hits.end(), std::make_move_iterator(some.begin()), std::make_move_iterator(some.end()));
     std::ranges::sort(hits, [](const Hit& a, const Hit& b) {
@@ -143,14 +150,4 @@ std::vector<MetadataIndex::Hit> MetadataIndex::find(const QString& words, int li
     }
     hits.resize(kept);
     return hits;
-}
-
-qint64 MetadataIndex::count(const QString& words) const
-{
-    const QString expression = matchExpression(words);
-    if (expression.isEmpty())
-        return 0;
-    std::vector<qint64> counts(m_shards.size());
-    eachShard([&](std::size_t shard) { counts[shard] = m_shards[shard]->count(expression); });
-    return std::accumulate(counts.begin(), counts.end(), qint64(0));
 }

@@ -35,10 +35,9 @@ public:
     static constexpr int kAll = -1;
 
     // The records that hold every word, best first, of those whose files are still there; at most `limit`
-    // of them, or all. The words are words, never query syntax.
-    std::vector<Hit> find(const QString& words, int limit = 100) const;
-    // How many records hold every word, counting those whose files have gone.
-    qint64 count(const QString& words) const;
+    // of them, or all. The words are words, never query syntax. Where `total` is given, it is told how many
+    // records hold every word, counting those whose files have gone.
+    std::vector<Hit> find(const QString& words, int limit = 100, qint64* total = nullptr) const;
 
 private:
     IndexShard& shardOf(const QString& recordFile) const;

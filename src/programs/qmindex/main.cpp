@@ -66,14 +66,15 @@ int find(const QStringList& words, bool all)
 {
     constexpr int kBest = 100;
     const MetadataIndex metadata(MetadataIndex::defaultFolder());
-    const auto hits = metadata.find(words.join(' '), all ? MetadataIndex::kAll : kBest);
+    qint64 total = 0;
+    const auto hits =
+        metadata.find(words.join(' '), all ? MetadataIndex::kAll : kBest, all ? nullptr : &total);
     for (const MetadataIndex::Hit& hit : hits)
         std::cout << hit.displayName.toStdString() << '\t' << hit.file.toStdString() << '\n';
     if (hits.empty())
         return complain("No matching records were found.");
     // Those whose files have gone, which the index still counts, aren't found.
-    if (const qint64 more = all ? 0 : metadata.count(words.join(' ')) - std::ssize(hits);
-        more > 0 && std::ssize(hits) == kBest) {
+    if (const qint64 more = total - std::ssize(hits); more > 0 && std::ssize(hits) == kBest) {
         std::cout << std::flush;
         std::cerr << "qmindex: " << QString::fromStdWString(countText(more)).toStdString()
                   << " more records hold " << (words.size() == 1 ? "the word" : "the words")

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <sqlite3.h>
+
 #include <array>
 #include <filesystem>
 
@@ -83,6 +85,14 @@ Outcome qmindex(const QStringList& arguments, const QString& dataHome = {})
     QProcess process;
     startQmindex(process, arguments, dataHome);
     return finish(process);
+}
+
+// A record file as the application writes it, of a reference that holds these words.
+void writeRecordFile(const QString& file, const QString& contents, const QString& displayName)
+{
+    QFile output(file);
+    ASSERT_TRUE(output.open(QIODevice::WriteOnly));
+    output.write(PropertyList::Write(QVariantMap{{"Contents", contents}, {"DisplayName", displayName}}));
 }
 
 // The real application in this process, with the real qmindex beside it.
@@ -444,12 +454,9 @@ TEST_F(IndexTest, ManyFilesAreIndexedBatchAfterBatch)
     const QString records = folder.path().qstring() + "/Many.Data/SpotLight";
     QDir().mkpath(records);
     const auto fileOf = [&](int i) { return QString("%1/Many.%2.qmr").arg(records).arg(i); };
-    for (int i = 0; i < kFiles; ++i) {
-        QFile output(fileOf(i));
-        output.open(QIODevice::WriteOnly);
-        output.write(PropertyList::Write(QVariantMap{{"Contents", QString("orbit%1 planet").arg(i)},
-                                                     {"DisplayName", QString("Many %1").arg(i)}}));
-    }
+    for (int i = 0; i < kFiles; ++i)
+        writeRecordFile(fileOf(i), QString("orbit%1 planet%2").arg(i).arg(i % 2 ? "" : " even"),
+                        QString("Many %1").arg(i));
     QFile(records + "/.full_info_spotlight").open(QIODevice::WriteOnly);
     const Outcome run = qmindex({"index", records});
     EXPECT_EQ(run.status, 0) << run.errors.toStdString();
@@ -467,6 +474,65 @@ TEST_F(IndexTest, ManyFilesAreIndexedBatchAfterBatch)
     const Outcome all = qmindex({"find", "--all", "planet"});
     EXPECT_EQ(all.output.count('\n'), kFiles);
     EXPECT_EQ(all.errors, "");
+    // Those that hold both words, of the many that hold either.
+    const Outcome both = qmindex({"find", "even", "planet"});
+    EXPECT_EQ(both.output.count('\n'), 100);
+    EXPECT_THAT(both.errors.toStdString(), HasSubstr("1,150 more records hold the words;"));
+}
+
+// Best first as SQLite's own ranking would have them, of every shard: the more often a record holds the
+// words, the shorter it is and the rarer the words that it holds, the better.
+TEST_F(IndexTest, QmindexFindsTheBestFirst)
+{
+    const QString records = folder.path().qstring() + "/Ranked.Data/SpotLight";
+    QDir().mkpath(records);
+    const char* contents[] = {"planet planet planet",
+                              "planet comet",
+                              "planet moon sun star dust rock ice",
+                              "planet comet comet",
+                              "planet planet comet",
+                              "comet sun",
+                              "moon"};
+    for (int i = 0; i < 60; ++i) {
+        writeRecordFile(QString("%1/Ranked.%2.qmr").arg(records).arg(i),
+                        QString("%1 %2").arg(contents[i % std::size(contents)]).arg(i % 4 ? "" : "sun"),
+                        QString("Ranked %1").arg(i));
+    }
+    QFile(records + "/.full_info_spotlight").open(QIODevice::WriteOnly);
+    ASSERT_EQ(qmindex({"index", records}).status, 0);
+
+    const QDir index(Folders::applicationData() + "/Quillmark/Index");
+    const QStringList shards = index.entryList({"References.*.sqlite"}, QDir::Files);
+    ASSERT_EQ(shards.size(), 4);
+    for (const char* words : {"\"planet\"", "\"planet\" \"comet\"", "\"sun\""}) {
+        std::vector<std::pair<double, QString>> ranked;
+        for (const QString& shard : shards) {
+            sqlite3* database = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(index.filePath(shard).toUtf8().constData(), &database,
+                                      SQLITE_OPEN_READONLY, nullptr),
+                      SQLITE_OK);
+            sqlite3_stmt* find = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(database,
+                                         "SELECT bm25(words), records.file FROM words JOIN records ON "
+                                         "records.id = words.rowid WHERE words MATCH ?1",
+                                         -1, &find, nullptr),
+                      SQLITE_OK);
+            sqlite3_bind_text(find, 1, words, -1, SQLITE_STATIC);
+            while (sqlite3_step(find) == SQLITE_ROW)
+                ranked.emplace_back(
+                    sqlite3_column_double(find, 0),
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(find, 1))));
+            sqlite3_finalize(find);
+            sqlite3_close(database);
+        }
+        std::ranges::sort(ranked);
+        QString expected;
+        for (const auto& [rank, file] : ranked)
+            expected +=
+                QString("Ranked %1\t%2\n").arg(QFileInfo(file).completeBaseName().section('.', 1), file);
+        const QString unquoted = QString(words).remove('"');
+        EXPECT_EQ(qmindex(QStringList{"find", "--all"} + unquoted.split(' ')).output, expected) << words;
+    }
 }
 
 TEST_F(IndexTest, TheIndexIsTheUsersAlone)
