@@ -339,3 +339,35 @@ TEST_F(FieldTable, GoToWrapsRoundAndSaysWhenThereIsNothing)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"The search term was not found in this record."));
     EXPECT_EQ(text.count(), 1);
 }
+
+// Leaving the text for another control searches as Return does; a click on Next searches once, not again
+// for the text losing the focus.
+TEST_F(FieldTable, GoToSearchesWhenTheTextIsLeft)
+{
+    const ReferenceEditor& editor = open(add({{Field::Title, L"Cell to cell"}, {Field::Notes, L"CELLS"}}));
+    table().selectRowUsingFieldID(Field::Title, 3, 0);
+    ASSERT_TRUE(run("references.goTo"));
+    const auto windows = QApplication::topLevelWidgets();
+    QWidget& panel =
+        **std::ranges::find_if(windows, [](QWidget* w) { return w->inherits("QMGoToDialogController"); });
+    const auto found = [&] {
+        return editor.table().textOf(editor.table().selectedField())->textCursor().selectedText();
+    };
+    QComboBox& text = *panel.findChild<QComboBox*>();
+    text.setEditText("cell");
+    activate(&panel); // A panel counts as active while its window is: wait until it has the keys itself.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.hasFocus(); }));
+    QTest::keyClick(&text, Qt::Key_Tab);
+    EXPECT_EQ(found(), "cell");
+    EXPECT_FALSE(text.hasFocus());
+
+    text.setFocus(Qt::TabFocusReason);
+    const auto buttons = panel.findChildren<QPushButton*>();
+    QPushButton& next =
+        **std::ranges::find_if(buttons, [](QPushButton* b) { return b->text().remove('&') == "Next"; });
+    QTest::mouseClick(&next, Qt::LeftButton);
+    EXPECT_EQ(found(), "CELL");
+    EXPECT_TRUE(text.hasFocus());
+    panel.close();
+    EXPECT_EQ(found(), "CELL");
+}

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +65,10 @@ QMGoToDialogController::QMGoToDialogController() : QDialog(nullptr, Qt::Tool), m
     form->addRow(qLocalString("&Find in this reference:"), m_text);
     form->addRow(buttons);
     MakeDefaultButton(*m_next);
+    // Leaving the text acts as Next, so a click on a button mustn't take the focus from it as well.
+    for (QAbstractButton* button : buttons->buttons())
+        button->setFocusPolicy(Qt::TabFocus);
+    m_text->installEventFilter(this);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QMGoToDialogController::onNextButton);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -89,6 +94,18 @@ void QMGoToDialogController::showGoToDialog(QMRefItemTable& table)
     m_text->setFocus();
     StayAbove(*this, *table.window());
     BringToFront(this);
+}
+
+bool QMGoToDialogController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return goes to the default button; leaving the text for another control of the panel searches too,
+    // but not when the panel itself goes behind or the list of texts opens.
+    if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible())
+            onNextButton();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void QMGoToDialogController::followFocus(const QWidget* focused)

@@ -21,6 +21,7 @@ public:
     void showGoToDialog(QMRefItemTable& table);
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void followFocus(const QWidget* focused);
     void setTable(QMRefItemTable* table);
     void updateNextButton();
