@@ -139,6 +139,33 @@ TEST(Scraper, FormsOfAPageOfManyElements)
     }
 }
 
+// The start text nearest the end text delimits a link; the page may hold many starts without an end.
+TEST(Scraper, ADelimitedLinkBeginsAtTheStartNearestItsEnd)
+{
+    std::string many = "<body>";
+    for (int i = 0; i < 100'000; ++i)
+        many += "<pdf>%zz ";
+    const struct {
+        std::string html;
+        std::wstring link;
+    } rows[] = {
+        {"see http://x.example/ and http://y.example/a.pdf here", L"http://y.example/a.pdf"},
+        {"http://y.example/a.pdf and http://y.example/a.pdf", L"http://y.example/a.pdf"},
+        {"http://y.example/a.pdf and http://z.example/b.pdf", L""},
+        {many + "</pdf>", L""},
+        {many + "<pdf>/files/x.pdf</pdf>", L"https://pub.example/files/x.pdf"},
+    };
+    for (const auto& row : rows) {
+        const bool http = row.html.starts_with("see") || row.html.starts_with("http");
+        std::wstring link;
+        EXPECT_EQ(CFullTextScraper::FindUniqueDelimitedString(PageText(row.html, {}), kBase, {},
+                                                              http ? "http://" : "<pdf>", http ? 0 : 5,
+                                                              http ? ".pdf" : "</pdf>", http ? 0 : 6, link),
+                  !row.link.empty());
+        EXPECT_EQ(link, row.link);
+    }
+}
+
 TEST(Scraper, EntitiesOfTheFewKnownNamesAndNumbersAreDecoded)
 {
     const std::pair<std::wstring, std::wstring> cases[] = {{L"a&#38;b&amp;c", L"a&b&c"},

@@ -508,9 +508,14 @@ bool CFullTextScraper::GetUrlFromDelimitingStrings(const PageText& page, const s
     value.clear();
     const std::string& text = page.text();
     for (size_t s = text.find(start, position); s != npos; s = text.find(start, s + 1)) {
-        const size_t e = text.find(end, s + start.size());
+        const size_t after = s + start.size();
+        const size_t e = end.empty() ? after : FirstAtOrAfter(page.occurrences(end), after);
         if (e == npos)
             break;
+        // The start text nearest the end delimits the link: a range that holds another is running text, and
+        // trying each such range of a page of many starts would read the page again for each.
+        if (!start.empty() && FirstAtOrAfter(page.occurrences(start), s + 1) < e)
+            continue;
         const auto from = static_cast<long>(s) + startOffset;
         const auto to = static_cast<long>(e + end.size()) - endOffset;
         if (from < 0 || to <= from || static_cast<size_t>(to) > text.size())
