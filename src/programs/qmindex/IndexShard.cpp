@@ -181,11 +181,12 @@ struct IndexShard::Statements {
           forget(database, "DELETE FROM words WHERE rowid = ?1"),
           forgetRecord(database, "DELETE FROM records WHERE id = ?1"),
           words(database, "INSERT INTO words(rowid, contents) VALUES(?1, ?2)"),
-          // Ranking costs for each row, so a word that most records hold is ranked among its first hits only.
+          // Ranking costs for each row, so a word that most records hold is ranked among its first hits only;
+          // only the best are looked up.
           find(database,
-               "SELECT records.display, records.file, hits.rank FROM (SELECT rowid, ranking(words) AS rank "
-               "FROM words WHERE words MATCH ?1 LIMIT ?3) AS hits JOIN records ON records.id = hits.rowid "
-               "ORDER BY hits.rank LIMIT ?2"),
+               "SELECT records.display, records.file, hits.rank FROM (SELECT rowid, rank FROM (SELECT rowid, "
+               "ranking(words) AS rank FROM words WHERE words MATCH ?1 LIMIT ?3) ORDER BY rank LIMIT ?2) AS hits "
+               "JOIN records ON records.id = hits.rowid ORDER BY hits.rank"),
           count(database, "SELECT count(*) FROM words WHERE words MATCH ?1")
     {
     }
@@ -206,6 +207,9 @@ IndexShard::IndexShard(const QString& file)
     useLog();
     execute("PRAGMA synchronous = NORMAL");
     execute("PRAGMA cache_size = -65536"); // So that indexing many files writes each page once.
+    // Pages are read where the file is mapped, not copied to memory of the shard's own: a find that reads
+    // many has four threads take more memory page after page, which they wait for each other to be given.
+    execute("PRAGMA mmap_size = 2147418112");
     create();
     addRanking();
     m_statements = std::make_unique<Statements>(m_database);
