@@ -918,6 +918,9 @@ TEST_F(FindFullTextWithLinks, TheLinksServiceAsksForASessionOnceAndItsOpenURLIsR
 TEST_F(FindFullTextWithLinks, TheServicesSessionIsKeptForTheCallsThatFollow)
 {
     Common::Preferences::strOpenURLPath = QString::fromStdString(web.origin(FullTextWeb::kResolver) + "/sfx");
+    QMURL::SharedCookies::jar().setCookiesFromUrl(
+        {QNetworkCookie("b", "2"), QNetworkCookie("A", "1")},
+        QUrl(QString::fromStdString(web.origin(FullTextWeb::kLinks))));
     find({add({{Field::Title, L"First"}})}, false);
     find({add({{Field::Title, L"Second"}})}, false);
     int sessions = 0, withoutSession = 0;
@@ -925,6 +928,8 @@ TEST_F(FindFullTextWithLinks, TheServicesSessionIsKeptForTheCallsThatFollow)
         sessions += request.url.path() == "/session";
         const bool call = request.body.contains("GetFullText>") || request.body.contains("GetOpenURL>");
         withoutSession += call && !request.head.contains("linkssession=ok");
+        if (request.url.path() != "/wsdl" && request.url.path() != "/session")
+            EXPECT_LT(request.head.indexOf("A=1"), request.head.indexOf("b=2")) << "by name, in any case";
     }
     EXPECT_EQ(sessions, 1) << "begun once for the process";
     EXPECT_EQ(withoutSession, 1) << "only the first question goes without it";

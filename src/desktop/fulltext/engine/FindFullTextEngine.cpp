@@ -1026,12 +1026,17 @@ bool CFindFullTextEngine::GetProvidersFromDoi(const std::wstring& doi)
 namespace {
 
 // The cookies that the process holds for the service's host, for its calls.
+// Those that the process holds for the service, by their names in any case.
 std::vector<CLinksSoapServer::Cookie> CookiesFor(const std::string& endpoint)
 {
     std::vector<CLinksSoapServer::Cookie> cookies;
     for (const QNetworkCookie& cookie :
          QMURL::SharedCookies::jar().cookiesForUrl(QUrl(QString::fromStdString(endpoint))))
         cookies.emplace_back(cookie.name().toStdString(), cookie.value().toStdString());
+    std::ranges::sort(cookies, [](const auto& a, const auto& b) {
+        return QString::fromStdString(a.first).compare(QString::fromStdString(b.first), Qt::CaseInsensitive) <
+               0;
+    });
     return cookies;
 }
 
