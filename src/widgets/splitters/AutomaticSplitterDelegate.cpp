@@ -1,6 +1,7 @@
 #include "widgets/splitters/AutomaticSplitterDelegate.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QSplitter>
 
 AutomaticSplitterDelegate::AutomaticSplitterDelegate(QSplitter& splitter, QWidget& automaticView)
@@ -17,7 +18,11 @@ AutomaticSplitterDelegate::AutomaticSplitterDelegate(QSplitter& splitter, QWidge
 
 void AutomaticSplitterDelegate::setAutomaticViewConstraints(int minimum, int maximum)
 {
+    if (m_open)
+        return constrain(m_automaticView, minimum, maximum);
+    fold(false); // They are the open pane's, and stand once it opens.
     constrain(m_automaticView, minimum, maximum);
+    fold(true);
 }
 
 void AutomaticSplitterDelegate::setUserViewConstraints(int minimum, int maximum)
@@ -27,7 +32,7 @@ void AutomaticSplitterDelegate::setUserViewConstraints(int minimum, int maximum)
 
 bool AutomaticSplitterDelegate::automaticViewOpen() const
 {
-    return m_automaticView.isVisibleTo(&m_splitter);
+    return m_open;
 }
 
 int AutomaticSplitterDelegate::automaticViewSize() const
@@ -57,7 +62,7 @@ bool AutomaticSplitterDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &m_splitter) {
         if (event->type() == QEvent::Show)
-            applyPendingSize();
+            layOut();
         return false;
     }
     if (event->type() != QEvent::MouseButtonDblClick)
@@ -75,10 +80,46 @@ void AutomaticSplitterDelegate::setOpen(bool open)
         return;
     if (!open && m_splitter.isVisible())
         m_pendingSize = automaticViewSize();
-    m_automaticView.setVisible(open);
-    if (m_splitter.isVisible())
-        applyPendingSize();
+    m_open = open;
+    fold(!open);
+    layOut();
     emit automaticViewOpenChanged(open);
+}
+
+// Folded, the pane has no least and no room, so that the splitter counts it for nothing; it keeps its
+// divider, and is kept out of the keyboard's way as well as out of sight.
+void AutomaticSplitterDelegate::fold(bool folded)
+{
+    QLayout* layout = m_automaticView.layout();
+    if (folded) {
+        m_openMinimum = m_automaticView.minimumSize();
+        m_openMaximum = m_automaticView.maximumSize();
+        if (layout) { // A layout that sets the pane's limits would set them back.
+            m_openConstraint = layout->sizeConstraint();
+            layout->setSizeConstraint(QLayout::SetNoConstraint);
+        }
+        m_automaticView.setMinimumSize(0, 0);
+        m_automaticView.setMaximumSize(0, 0);
+    } else {
+        m_automaticView.setMinimumSize(m_openMinimum);
+        m_automaticView.setMaximumSize(m_openMaximum);
+        if (layout)
+            layout->setSizeConstraint(static_cast<QLayout::SizeConstraint>(m_openConstraint));
+    }
+    m_automaticView.setEnabled(!folded);
+}
+
+void AutomaticSplitterDelegate::layOut()
+{
+    if (!m_splitter.isVisible())
+        return;
+    if (m_open)
+        return applyPendingSize();
+    QList<int> sizes{0, std::max(room(), 1)};
+    if (m_splitter.widget(0) == &m_userView)
+        sizes.swapItemsAt(0, 1);
+    m_splitter.refresh();
+    m_splitter.setSizes(sizes);
 }
 
 void AutomaticSplitterDelegate::applyPendingSize()

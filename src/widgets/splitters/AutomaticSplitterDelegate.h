@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 
 #include <functional>
 
@@ -8,7 +9,8 @@ class QSplitter;
 class QWidget;
 
 // Manages a splitter of two panes: the user's main one, and an automatic one that the program, or a double
-// click on the divider, opens and closes. Sizes are measured along the split.
+// click on the divider, opens and closes. A closed pane folds to nothing and keeps its divider, which a
+// double click opens again. Sizes are measured along the split.
 class AutomaticSplitterDelegate : public QObject {
     Q_OBJECT
 
@@ -44,6 +46,8 @@ signals:
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void setOpen(bool open);
+    void fold(bool folded);
+    void layOut();
     void applyPendingSize();
     void constrain(QWidget& view, int minimum, int maximum) const;
     int extentOf(const QSize& size) const;
@@ -53,6 +57,10 @@ private:
     QWidget& m_automaticView;
     QWidget& m_userView;
     int m_pendingSize = 0;
+    bool m_open = true;
     bool m_locked = false;
+    // The pane's limits and its layout's rule while it is folded.
+    QSize m_openMinimum, m_openMaximum;
+    int m_openConstraint = 0;
     std::function<void()> m_action;
 };

@@ -95,6 +95,28 @@ TEST_F(LibraryFiles, ShowAndHideTheirGroupsAndSearchPanelInEveryWindowTogether)
     }
 }
 
+// Closed, the groups leave their divider at the window's edge, and a double click on it opens them again at
+// their width, in every window as the command does.
+TEST_F(LibraryFiles, OpenTheirClosedGroupsByADoubleClickOnTheirDivider)
+{
+    auto& other = static_cast<QMLibraryWindow&>(*newLibrary("Other.qmk").window());
+    settle();
+    LibraryPanes& panes = window().panes();
+    ASSERT_TRUE(panes.barIsOpen(Pane::Groups));
+    const int width = panes.sizes()[0];
+    ASSERT_TRUE(run("groups.showHide", &window()));
+    ASSERT_FALSE(other.panes().barIsOpen(Pane::Groups));
+    EXPECT_EQ(panes.sizes()[0], 0);
+    EXPECT_TRUE(panes.handle(1)->isVisible());
+
+    QTest::mouseDClick(panes.handle(1), Qt::LeftButton);
+    EXPECT_TRUE(panes.barIsOpen(Pane::Groups));
+    EXPECT_TRUE(other.panes().barIsOpen(Pane::Groups));
+    EXPECT_EQ(panes.sizes()[0], width);
+    QTest::mouseDClick(panes.handle(1), Qt::LeftButton);
+    EXPECT_FALSE(other.panes().barIsOpen(Pane::Groups));
+}
+
 TEST_F(LibraryFiles, OpenWithTheGroupsAsWideAsTheirNamesInALargeFont)
 {
     PreferenceDomain::application().setValues(

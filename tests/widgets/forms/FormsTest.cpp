@@ -43,7 +43,9 @@ TEST(AutomaticSplitter, ReopensAtItsSizeWithinItsLimits)
 {
     QSplitter splitter;
     new QWidget(&splitter);
-    auto& delegate = *new AutomaticSplitterDelegate(splitter, *new QWidget(&splitter));
+    auto& pane = *new QWidget(&splitter);
+    pane.setMinimumWidth(100);
+    auto& delegate = *new AutomaticSplitterDelegate(splitter, pane);
     splitter.resize(800, 300);
     delegate.setUserViewConstraints(200);
     delegate.setAutomaticViewSize(250);
@@ -51,13 +53,23 @@ TEST(AutomaticSplitter, ReopensAtItsSizeWithinItsLimits)
     EXPECT_EQ(delegate.automaticViewSize(), 250);
     EXPECT_FALSE(delegate.validAutomaticViewSize(700));
 
+    // Closed, it folds away behind its divider, counts for nothing in the splitter's least, and takes no
+    // keys.
     QTest::mouseDClick(splitter.handle(1), Qt::LeftButton);
+    EXPECT_FALSE(delegate.automaticViewOpen());
+    EXPECT_TRUE(splitter.handle(1)->isVisible());
+    EXPECT_EQ(splitter.sizes()[1], 0);
+    EXPECT_FALSE(pane.isEnabled());
+    EXPECT_LT(splitter.minimumSizeHint().width(), 250);
     delegate.lock();
     delegate.openAutomaticView();
     EXPECT_FALSE(delegate.automaticViewOpen());
     delegate.unlock();
-    delegate.openAutomaticView();
+    QTest::mouseDClick(splitter.handle(1), Qt::LeftButton);
     EXPECT_EQ(delegate.automaticViewSize(), 250);
+    EXPECT_EQ(splitter.sizes()[1], 250);
+    EXPECT_TRUE(pane.isEnabled());
+    EXPECT_GE(splitter.minimumSizeHint().width(), 300);
 
     delegate.closeAutomaticView();
     delegate.setAutomaticViewConstraints(300);

@@ -117,7 +117,7 @@ LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview)
     addWidget(m_listAndPanel);
     m_sideBar = new AutomaticSplitterDelegate(*this, *m_groupsHost);
     m_sideBar->setAutomaticViewConstraints(kMinSideBar, kMaxSideBar);
-    m_sideBar->setAction([this] { setBarOpen(Pane::Groups, false); });
+    m_sideBar->setAction([this] { setBarOpen(Pane::Groups, !barIsOpen(Pane::Groups)); });
     // Only the user moves a divider by hand; from then on the groups keep the width that they were given,
     // and what the panes gave way is theirs no more.
     connect(this, &QSplitter::splitterMoved, this, [this] {
@@ -132,9 +132,12 @@ LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview)
 
     for (QSplitter* splitter : {m_listAndPanel, m_panel})
         splitter->setChildrenCollapsible(false);
+    // The divider follows the search panel as it gains and loses rows.
+    (new QVBoxLayout(m_searchHost))->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    new QVBoxLayout(m_groupsHost);
     for (const Pane pane : {Pane::Groups, Pane::Search}) {
         QWidget* host = pane == Pane::Groups ? m_groupsHost : m_searchHost;
-        (new QVBoxLayout(host))->setContentsMargins({});
+        host->layout()->setContentsMargins({});
         barOf(pane).closeAutomaticView();
         connect(&barOf(pane), &AutomaticSplitterDelegate::automaticViewOpenChanged, this,
                 [this, pane](bool open) {
@@ -143,8 +146,6 @@ LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview)
                     emit barOpenChanged(pane, open);
                 });
     }
-    // The divider follows the search panel as it gains and loses rows.
-    m_searchHost->layout()->setSizeConstraint(QLayout::SetMinAndMaxSize);
     m_searchHost->installEventFilter(this);
     implement();
 }
