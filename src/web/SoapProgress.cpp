@@ -3,6 +3,8 @@
 #include "foundation/strings/LocalString.h"
 
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -33,15 +35,38 @@ constexpr Status kStatuses[] = {
 };
 
 class CSoapProgress;
-// One for each thread that waits for calls, since a count is used by one thread at a time.
-thread_local CSoapProgress* gCurrent = nullptr;
+// One for each thread that waits for calls, by the thread that made it. A call made on one thread may end
+// on another, as one made for a worker does, and the maker's next calls may share it meanwhile: so the
+// last release, wherever it comes, takes it from its maker's place, and its count changes under the lock.
+std::recursive_mutex gSharing;
+std::map<std::thread::id, CSoapProgress*> gShared;
 std::string gLastStatus = "Syncing...";
 ISoapProgress::Maker gMaker;
 
 class CSoapProgress : public CBaseObject<ISoapProgress> {
 public:
-    explicit CSoapProgress(OVServices::IProgress* progress) : m_progress(progress) { gCurrent = this; }
-    ~CSoapProgress() override { gCurrent = nullptr; }
+    explicit CSoapProgress(OVServices::IProgress* progress)
+        : m_maker(std::this_thread::get_id()), m_progress(progress)
+    {
+        gShared[m_maker] = this;
+    }
+    // Under gSharing, from the last release.
+    ~CSoapProgress() override
+    {
+        if (const auto place = gShared.find(m_maker); place != gShared.end() && place->second == this)
+            gShared.erase(place);
+    }
+
+    std::int64_t AddRef() override
+    {
+        std::lock_guard hold(gSharing);
+        return CBaseObject::AddRef();
+    }
+    std::int64_t Release() override
+    {
+        std::lock_guard hold(gSharing);
+        return CBaseObject::Release();
+    }
 
     void SetStatusMessage(int callId) override
     {
@@ -56,6 +81,7 @@ public:
     std::string StatusMessage() const override { return gLastStatus; }
 
 private:
+    std::thread::id m_maker;
     CBasePtr<OVServices::IProgress> m_progress;
 };
 
@@ -63,8 +89,10 @@ private:
 
 CBasePtr<ISoapProgress> ISoapProgress::CreateInstance(OVServices::IProgress* progress)
 {
-    if (gCurrent)
-        return gCurrent;
+    // The reference is taken under the lock, so that a release elsewhere can't end the one found meanwhile.
+    std::lock_guard hold(gSharing);
+    if (const auto shared = gShared.find(std::this_thread::get_id()); shared != gShared.end())
+        return shared->second;
     return new CSoapProgress(progress);
 }
 

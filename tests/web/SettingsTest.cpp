@@ -12,6 +12,8 @@
 
 #include <gmock/gmock.h>
 
+#include <thread>
+
 namespace {
 
 void WriteSettingsXml(const std::string& text)
@@ -213,6 +215,31 @@ TEST(SoapProgressTest, ACallShowsItsStatusOrTheOneBeforeAndSharesTheFirstProgres
     second->SetStatusMessage(50);
     EXPECT_EQ(prompts, (std::vector<std::string>{before, "Retrieving Activity Feed...", "Adding Citations...",
                                                  "Adding Citations..."}));
+}
+
+TEST(SoapProgressTest, OneReleasedLastOnAnotherThreadIsNoLongerSharedByItsMaker)
+{
+    struct Cancelled : CBaseObject<OVServices::IProgress> {
+        void BeginProgress(int, int, std::string_view) override {}
+        void BeginProgressNoCancel(int, int, std::string_view) override {}
+        void EndProgress() override {}
+        bool IncrementProgress() override { return false; }
+        bool UpdateProgress(int) override { return false; }
+        bool CheckProgress() override { return false; }
+        bool IsIndeterminate() const override { return true; }
+    };
+    // A call made here for a worker, which ends it there, while a second call made here shares its progress.
+    CBasePtr<ISoapProgress> forWorker = ISoapProgress::CreateInstance(nullptr);
+    CBasePtr<ISoapProgress> sharing = ISoapProgress::CreateInstance(nullptr);
+    ASSERT_EQ(sharing, forWorker);
+    std::thread([held = std::move(forWorker)]() mutable { held = nullptr; }).join();
+    EXPECT_TRUE(sharing->HandleEvents());
+    std::thread([held = std::move(sharing)]() mutable { held = nullptr; }).join();
+
+    // The next call made here has a progress of its own, with the cancel that it was given.
+    auto cancelled = CreateInstance<Cancelled>();
+    CBasePtr<ISoapProgress> next = ISoapProgress::CreateInstance(cancelled.get());
+    EXPECT_FALSE(next->HandleEvents());
 }
 
 } // namespace
