@@ -113,8 +113,12 @@ void AutomaticSplitterDelegate::layOut()
 {
     if (!m_splitter.isVisible())
         return;
-    if (m_open)
+    if (m_open) {
+        if (m_pendingSize <= 0 && m_splitter.sizes().value(m_splitter.indexOf(&m_automaticView)) <= 0)
+            m_pendingSize =
+                std::max(extentOf(m_automaticView.minimumSize()), extentOf(m_automaticView.sizeHint()));
         return applyPendingSize();
+    }
     QList<int> sizes{0, std::max(room(), 1)};
     if (m_splitter.widget(0) == &m_userView)
         sizes.swapItemsAt(0, 1);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -75,6 +76,22 @@ TEST(AutomaticSplitter, ReopensAtItsSizeWithinItsLimits)
     delegate.setAutomaticViewConstraints(300);
     delegate.openAutomaticView();
     EXPECT_EQ(delegate.automaticViewSize(), 300);
+}
+
+// A pane closed before it was ever given a size opens as large as it asks to be, not folded.
+TEST(AutomaticSplitter, OpensAPaneNeverSizedAtTheSizeItAsks)
+{
+    QSplitter splitter(Qt::Vertical);
+    auto& pane = *new QWidget(&splitter);
+    (new QVBoxLayout(&pane))->addWidget(new QTextEdit);
+    new QWidget(&splitter);
+    auto& delegate = *new AutomaticSplitterDelegate(splitter, pane);
+    delegate.closeAutomaticView();
+    splitter.resize(300, 400);
+    splitter.show();
+    ASSERT_EQ(splitter.sizes()[0], 0);
+    delegate.openAutomaticView();
+    EXPECT_EQ(splitter.sizes()[0], pane.sizeHint().height());
 }
 
 TEST(DefaultButton, IsWhatReturnPressesWhetherMadeBeforeOrAfterItIsInTheDialog)
