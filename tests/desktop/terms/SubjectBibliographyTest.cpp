@@ -222,6 +222,8 @@ TEST_F(SubjectBibliography, PaintsTheTermsToChooseAsATableWould)
     };
     EXPECT_EQ(shown(table, table), shown(plain, plain)) << "the terms have the keyboard";
     EXPECT_EQ(shown(table, choice.okButton()), shown(plain, choice.okButton())) << "the terms don't have it";
+    choice.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(shown(table, table), shown(plain, plain)) << "from right to left";
 }
 
 TEST_F(SubjectBibliography, SortingTheTermsToChooseKeepsTheUsersSelection)
