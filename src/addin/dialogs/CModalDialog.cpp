@@ -108,7 +108,7 @@ QPushButton* CModalDialog::makeButton(std::string_view title, std::function<void
 void CModalDialog::autosaveFrame(const std::string& name, QSize firstSize)
 {
     if (!RestoreWindowFrame(*this, QMPrefs::AddinDomain().bytes(name)))
-        resize(firstSize);
+        ResizeWithinScreen(*this, firstSize);
     connect(this, &QDialog::finished, this,
             [=, this] { QMPrefs::AddinDomain().setValue(name, saveGeometry()); });
 }

@@ -1,6 +1,7 @@
 #include "addin/dialogs/CModalDialog.h"
 #include "support/ButtonLayoutStyle.h"
 #include "support/Mnemonics.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -29,6 +30,15 @@ public:
     QLineEdit* const field = new QLineEdit;
 };
 
+// A dialog whose first size suits a screen larger than this one, as that of Configure Categories does one
+// of 1024 by 600.
+class WideDialog : public CModalDialog {
+public:
+    WideDialog() : CModalDialog("Configure Categories", 0) { autosaveFrame("WideDialogFrame", kFirstSize); }
+
+    static constexpr QSize kFirstSize{4000, 3000};
+};
+
 } // namespace
 
 // Tab reaches Help, Cancel and OK of a dialog of the add-in and the button that it adds beside them, however
@@ -53,4 +63,14 @@ TEST(ModalDialog, TabReachesEveryButtonReturnIsOkAndEscapeCancel)
         }
     }
     QApplication::setStyle(style);
+}
+
+// A dialog that has no frame kept yet opens as large as it asks, or as the screen holds, so that its
+// buttons are never beyond the screen's edge.
+TEST(ModalDialog, FirstSizeIsWhatTheScreenHolds)
+{
+    WideDialog dialog;
+    const QSize room = RoomOnScreen(dialog).size();
+    ASSERT_LT(room.width(), WideDialog::kFirstSize.width());
+    EXPECT_EQ(dialog.size(), WideDialog::kFirstSize.boundedTo(room));
 }
