@@ -98,7 +98,7 @@ CBasePtr<Transfer::ITransferDetails> SignIn(const std::string& address)
     return bag;
 }
 
-// The median time of a small message there and back on the loopback, in milliseconds.
+// The mean time of a small message there and back on the loopback, in milliseconds.
 double LoopbackRoundTrip()
 {
     QTcpServer echo;

@@ -12,12 +12,12 @@
 
 #include <stdsoap2.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -103,6 +103,10 @@ SoapConnection::SoapConnection(const std::string& address) : m_soap(soap_new1(SO
     const std::string authorities = TrustedFile();
     soap_ssl_client_context(m_soap, SOAP_SSL_DEFAULT, nullptr, nullptr,
                             authorities.empty() ? nullptr : authorities.c_str(), "/etc/ssl/certs", nullptr);
+    // A record is read with what has come after it rather than its head first and then the rest; what was
+    // read ahead is looked for before the connection is waited for.
+    if (m_soap->ctx)
+        SSL_CTX_set_read_ahead(m_soap->ctx, 1);
 }
 
 SoapConnection::~SoapConnection()
@@ -117,14 +121,17 @@ SoapConnection::~SoapConnection()
 void SoapConnection::cancel()
 {
     m_cancelled = true;
+    m_woken = true;
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
 }
 
 void SoapConnection::beginCall()
 {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const auto read = ::read(m_wake, &count, sizeof count);
+    if (m_woken.exchange(false)) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto read = ::read(m_wake, &count, sizeof count);
+    }
     m_cancelled = false;
     m_sent.clear();
     m_received.clear();
@@ -192,53 +199,120 @@ bool SoapConnection::waitFor(int socket, short events, int timeoutSeconds)
 int SoapConnection::Send(soap* context, const char* bytes, size_t count)
 {
     SoapConnection& connection = Of(context);
-    if (!connection.waitFor(context->socket, POLLOUT, static_cast<int>(connection.m_receiveTimeout)))
-        return context->error = SOAP_EOF;
-    return connection.m_send(context, bytes, count);
+    if (connection.m_holdingHead) {
+        std::string& held = connection.m_head;
+        if (connection.m_headWhole) {
+            held.append(bytes, count);
+            return connection.sendHead();
+        }
+        const size_t from = held.size() > 3 ? held.size() - 3 : 0;
+        held.append(bytes, count);
+        const size_t end = held.find("\r\n\r\n", from);
+        if (end == std::string::npos)
+            return SOAP_OK;
+        if (end + 4 < held.size())
+            return connection.sendHead();
+        connection.m_headWhole = true;
+        return SOAP_OK;
+    }
+    return connection.transmit(bytes, count);
 }
 
-// A request's head goes out with its body, in one packet where they fit, until the request has been sent
-// whole: the runtime sends the head on its own, and a small call then took two packets, for which the server
-// waited in turn.
+int SoapConnection::transmit(const char* bytes, size_t count)
+{
+    // A call cancelled before its request went out sends nothing of it.
+    if (m_cancelled)
+        return m_soap->error = SOAP_EOF;
+    const int timeout = static_cast<int>(m_receiveTimeout);
+    if (!soap_valid_socket(m_soap->socket))
+        return m_send(m_soap, bytes, count);
+    if (m_soap->ssl) {
+        if (!waitFor(m_soap->socket, POLLOUT, timeout))
+            return m_soap->error = SOAP_EOF;
+        return m_send(m_soap, bytes, count);
+    }
+    // What doesn't fit now waits here, where a cancel or the time-out ends the wait: a plain send would
+    // wait for all of it, as long as a server that stops reading likes.
+    while (count > 0) {
+        const ssize_t sent = ::send(m_soap->socket, bytes, count, m_soap->socket_flags | MSG_DONTWAIT);
+        if (sent > 0) {
+            bytes += sent;
+            count -= static_cast<size_t>(sent);
+        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(m_soap->socket, POLLOUT, timeout))
+                return m_soap->error = SOAP_EOF;
+        } else if (sent < 0 && errno != EINTR) {
+            m_soap->errnum = errno;
+            return SOAP_EOF;
+        }
+    }
+    return SOAP_OK;
+}
+
+int SoapConnection::sendHead()
+{
+    m_holdingHead = false;
+    const int status = transmit(m_head.data(), m_head.size());
+    m_head.clear();
+    return status;
+}
+
+// The runtime sends a request's head on its own and then its body: the head is held until it can go out
+// with the body's first block, in one write and one packet, for which the server needn't wait in turn.
 int SoapConnection::Post(soap* context, const char* endpoint, const char* host, int port, const char* path,
                          const char* action, std::uint64_t count)
 {
     SoapConnection& connection = Of(context);
-    connection.cork(true);
+    connection.m_head.clear();
+    connection.m_holdingHead = true;
+    connection.m_headWhole = false;
     const int failure = connection.m_post(context, endpoint, host, port, path, action, count);
-    if (failure)
-        connection.cork(false);
+    if (failure) {
+        connection.m_holdingHead = false;
+        connection.m_head.clear();
+    }
     return failure;
 }
 
 int SoapConnection::SentAll(soap* context)
 {
     SoapConnection& connection = Of(context);
-    if (connection.m_corked)
-        connection.cork(false);
+    if (connection.m_holdingHead)
+        if (const int status = connection.sendHead())
+            return status;
     return connection.m_finalSend ? connection.m_finalSend(context) : SOAP_OK;
-}
-
-void SoapConnection::cork(bool on)
-{
-    const int value = on ? 1 : 0;
-    m_corked = on && soap_valid_socket(m_soap->socket) &&
-               ::setsockopt(m_soap->socket, IPPROTO_TCP, TCP_CORK, &value, sizeof value) == 0;
-    if (!on && soap_valid_socket(m_soap->socket))
-        ::setsockopt(m_soap->socket, IPPROTO_TCP, TCP_CORK, &value, sizeof value);
 }
 
 size_t SoapConnection::Receive(soap* context, char* bytes, size_t count)
 {
     SoapConnection& connection = Of(context);
     // Whatever is held back of the request goes before its answer is waited for.
-    if (connection.m_corked)
-        connection.cork(false);
-    const bool buffered = context->ssl && SSL_pending(context->ssl) > 0;
-    if (!buffered &&
-        !connection.waitFor(context->socket, POLLIN, static_cast<int>(connection.m_receiveTimeout)))
+    if (connection.m_holdingHead && connection.sendHead() != SOAP_OK)
         return 0;
-    const size_t received = connection.m_receive(context, bytes, count);
+    const int timeout = static_cast<int>(connection.m_receiveTimeout);
+    size_t received = 0;
+    if (!soap_valid_socket(context->socket)) {
+        received = connection.m_receive(context, bytes, count);
+    } else if (context->ssl) {
+        if (!SSL_has_pending(context->ssl) && !connection.waitFor(context->socket, POLLIN, timeout))
+            return 0;
+        received = connection.m_receive(context, bytes, count);
+    } else {
+        // The wait was ours, so the read takes what has come without waiting again.
+        for (;;) {
+            if (!connection.waitFor(context->socket, POLLIN, timeout))
+                return 0;
+            const ssize_t read = ::recv(context->socket, bytes, count, context->socket_flags | MSG_DONTWAIT);
+            if (read >= 0) {
+                received = static_cast<size_t>(read);
+                break;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                context->errnum = errno;
+                return 0;
+            }
+        }
+    }
     connection.m_freshRead = received > 0;
     return received;
 }

@@ -60,7 +60,10 @@ private:
     static int Post(soap* context, const char* endpoint, const char* host, int port, const char* path,
                     const char* action, std::uint64_t count);
     static int SentAll(soap* context);
-    void cork(bool on);
+    // Sends the bytes whole, waiting for the connection as it fills; the runtime's error.
+    int transmit(const char* bytes, size_t count);
+    // The request's head, held since it was written, goes out.
+    int sendHead();
     static int LogSent(soap* context, const char* bytes, size_t count);
     static int CountReceived(soap* context, const char* bytes, size_t count);
     static int LogSkipped(soap* context, const char* tag);
@@ -70,13 +73,18 @@ private:
     soap* m_soap;
     int m_wake = -1;
     std::atomic<bool> m_cancelled = false;
+    // Whether the wake-up was signalled since the last call began.
+    std::atomic<bool> m_woken = false;
     int (*m_send)(soap*, const char*, size_t) = nullptr;
     size_t (*m_receive)(soap*, char*, size_t) = nullptr;
     int (*m_open)(soap*, const char*, const char*, int) = nullptr;
     int (*m_post)(soap*, const char*, const char*, int, const char*, const char*, std::uint64_t) = nullptr;
     int (*m_finalSend)(soap*) = nullptr;
-    // From a request's head until it has been sent whole.
-    bool m_corked = false;
+    // A request's head is held from its first byte until the body's first block goes out with it; whole
+    // once its blank line has come.
+    bool m_holdingHead = false;
+    bool m_headWhole = false;
+    std::string m_head;
     bool m_logs = false;
     std::string m_sent;
     std::string m_received;

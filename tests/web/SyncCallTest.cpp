@@ -27,6 +27,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace QMWebSync;
 using testing::HasSubstr;
 using testing::Not;
@@ -592,6 +596,42 @@ TEST_F(SyncCallTest, AStalledReplyEndsAtTheReceiveTimeOut)
     EXPECT_NE(failure, 0);
     EXPECT_NE(failure, CSoapException::kCancelled);
     EXPECT_EQ(stalling.requests, 1);
+}
+
+// A server that takes the connection and reads nothing of it: the upload fills what the connection holds and
+// then waits for it to drain, which the time-out ends as it ends a stalled reply.
+TEST_F(SyncCallTest, AnUploadThatTheServerStopsReadingEndsAtTheReceiveTimeOut)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string unread =
+        "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/qmwservices/xrpc";
+
+    const QString upload = QDir::tempPath() + "/unread.bin";
+    QFile file(upload);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Far more than the connection's buffers hold.
+    ASSERT_EQ(file.write(RandomBytes(48 * 1024 * 1024)), 48 * 1024 * 1024);
+    file.close();
+    auto bag = Bag(unread);
+    bag->SetInfo(Transfer::kFileName, L"paper.pdf");
+    bag->SetInfo(Transfer::kReferenceGUID, L"00000000-0000-0000-0000-000000000001");
+    bag->SetInfo(Transfer::kFileData, upload.toStdWString().c_str());
+
+    LoopbackSyncServer::WriteSettings(server.address(), "",
+                                      "<web><receive-timeout>1</receive-timeout></web>");
+    const int failure = FailureOf([&] { Call(Operation::CreateFileResource, bag); });
+    LoopbackSyncServer::WriteSettings(server.address());
+    ::close(listener);
+    QFile::remove(upload);
+    EXPECT_NE(failure, 0);
+    EXPECT_NE(failure, CSoapException::kCancelled);
 }
 
 TEST_F(SyncCallTest, AServerThatIsDownIsReportedAsUnreachable)

@@ -245,7 +245,9 @@ int _read_response(soap* context, response& reply)
 
 bool _get_appID(std::string& id)
 {
-    id = std::string("app.id=") + kProduct + kVersionSuffix + " \"\" [bld " + std::to_string(kBuild) + "]";
+    static const std::string kId =
+        std::string("app.id=") + kProduct + kVersionSuffix + " \"\" [bld " + std::to_string(kBuild) + "]";
+    id = kId;
     return true;
 }
 
