@@ -27,6 +27,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <time.h>
+
 using namespace QMWebSync;
 
 namespace {
@@ -98,6 +100,14 @@ CBasePtr<Transfer::ITransferDetails> SignIn(const std::string& address)
     return bag;
 }
 
+// The processor time that this thread has taken so far, in milliseconds.
+double ThreadProcessorMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 // The mean time of a small message there and back on the loopback, in milliseconds.
 double LoopbackRoundTrip()
 {
@@ -145,8 +155,12 @@ void MeasureCalls(Bench& bench, const char* name, const Server& server, double r
         }
     };
     const auto [serverBefore, connectionsBefore] = server.spent();
-    double ms = 0;
-    std::thread([&] { ms = MillisecondsOf(calls); }).join();
+    double ms = 0, processorMs = 0;
+    std::thread([&] {
+        const double processorBefore = ThreadProcessorMilliseconds();
+        ms = MillisecondsOf(calls);
+        processorMs = ThreadProcessorMilliseconds() - processorBefore;
+    }).join();
     const auto [serverAfter, connectionsAfter] = server.spent();
     const double serverMs = serverAfter - serverBefore;
     // The figure's own connection for the server's time counts once.
@@ -155,6 +169,10 @@ void MeasureCalls(Bench& bench, const char* name, const Server& server, double r
                  double(connectionsAfter - connectionsBefore - 1), 1, "");
     bench.report(std::string(name) + ": calls, measured by the caller", kCalls, ms,
                  1.3 * serverMs + kCalls * roundTripMs, "ms");
+    // What the calls cost the caller's processor, the kernel's part included: unlike their time, it doesn't
+    // wait for the server, nor for a processor to take up a thread that the answer woke.
+    bench.report(std::string(name) + ": processor time of the caller", kCalls, processorMs, Bench::kNoTarget,
+                 "ms");
     bench.report(std::string(name) + ": calls from the main thread", kCalls, MillisecondsOf(calls),
                  Bench::kNoTarget, "ms");
 }
