@@ -1021,6 +1021,19 @@ TEST_F(FindFullText, RulesThatDontLoadAreToldCompleteTheRunAndAreTriedAgain)
     alerts.takeTexts();
 }
 
+TEST_F(FindFullText, ARunThatTheEndOfTheProgramInterruptsKeepsItsSessionLog)
+{
+    const QString log = Platform::Folders::applicationData() + "/Quillmark/Logs/Find Full Text/Session.xml";
+    QFile::remove(log);
+    RecordingSink sink;
+    {
+        CFindFullTextTasks tasks;
+        tasks.AddRecords(&sink, *ListOf({add({{Field::Title, L"Interrupted"}})}));
+        EXPECT_TRUE(tasks.HaveTasksForSink(&sink)) << "still fetching its rules";
+    }
+    EXPECT_THAT(CFileUtils::read(CPath(log)).value_or(""), StartsWith("<fft-session-stats "));
+}
+
 // A client whose library fails as it is told what wasn't found.
 struct FailingSink : RecordingSink {
     bool OnGetRec(const RecordId&, Record& out) override

@@ -44,6 +44,11 @@ CFindFullTextTasks::CFindFullTextTasks(CFullTextDomainAccessMgr::Clock clock, Lo
 CFindFullTextTasks::~CFindFullTextTasks()
 {
     StopIdling();
+    // A run that the end of the program interrupts keeps its statistics, and its log where logs are kept.
+    try {
+        RecordStatsClose();
+    } catch (...) {
+    }
     m_running.clear();
     m_cancelled.clear();
 }
