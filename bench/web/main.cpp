@@ -8,6 +8,7 @@
 #include "web/SoapConnection.h"
 #include "web/sync/SyncOperations.h"
 #include "web/sync/SyncSoapServer.h"
+#include "web/sync/SyncTransport.h"
 
 #include "foundation/record/QMRecord.h"
 #include "foundation/text/Utf8.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -230,6 +232,12 @@ void MeasureAttachment(Bench& bench, const Server& server, const CPath& folder)
         sync.Call(Operation::GetFileResourceData, bag, reply);
     });
     const double memory = PeakResidentMegabytes() - before;
+    // The download lands in the client's download folder, where a sync would take it into the library.
+    const QString downloaded = DownloadFolder() + "/" + QString::fromStdWString(resource);
+    const qint64 received = QFileInfo(downloaded).size();
+    QFile::remove(downloaded);
+    if (received != kAttachmentBytes)
+        throw std::runtime_error("the attachment did not come back whole");
 
     // curl sends the same bytes as the same message, and fetches them back.
     std::string url;
