@@ -40,6 +40,8 @@ class CSoapProgress;
 // last release, wherever it comes, takes it from its maker's place, and its count changes under the lock.
 std::recursive_mutex gSharing;
 std::map<std::thread::id, CSoapProgress*> gShared;
+// The last status text, which every progress object shows; calls on any thread set and read it.
+std::mutex gStatusLock;
 std::string gLastStatus = "Syncing...";
 ISoapProgress::Maker gMaker;
 
@@ -70,15 +72,24 @@ public:
 
     void SetStatusMessage(int callId) override
     {
-        for (const Status& status : kStatuses)
-            if (callId >= status.first && callId <= status.last)
-                gLastStatus = Common::LocalString(status.text);
+        std::string shown;
+        {
+            std::lock_guard hold(gStatusLock);
+            for (const Status& status : kStatuses)
+                if (callId >= status.first && callId <= status.last)
+                    gLastStatus = Common::LocalString(status.text);
+            shown = gLastStatus;
+        }
         if (m_progress)
-            m_progress->BeginProgress(0, 0, gLastStatus);
+            m_progress->BeginProgress(0, 0, shown);
     }
 
     bool HandleEvents() override { return !m_progress || m_progress->IncrementProgress(); }
-    std::string StatusMessage() const override { return gLastStatus; }
+    std::string StatusMessage() const override
+    {
+        std::lock_guard hold(gStatusLock);
+        return gLastStatus;
+    }
 
 private:
     std::thread::id m_maker;

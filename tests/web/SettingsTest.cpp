@@ -242,4 +242,26 @@ TEST(SoapProgressTest, OneReleasedLastOnAnotherThreadIsNoLongerSharedByItsMaker)
     EXPECT_FALSE(next->HandleEvents());
 }
 
+TEST(SoapProgressTest, CallsOnTwoThreadsAtOnceShowWholeTexts)
+{
+    // Each thread's calls have a progress of their own, and the last text is shared by all of them.
+    const std::vector<std::string> texts{"Adding Citations...", "Retrieving Activity Feed..."};
+    auto run = [&](int callId) {
+        CBasePtr<ISoapProgress> progress = ISoapProgress::CreateInstance(nullptr);
+        for (int i = 0; i < 2000; ++i) {
+            progress->SetStatusMessage(callId);
+            const std::string shown = progress->StatusMessage();
+            if (shown != texts[0] && shown != texts[1])
+                return shown;
+        }
+        return std::string();
+    };
+    std::string torn;
+    std::thread other([&] { torn = run(48); });
+    const std::string here = run(14);
+    other.join();
+    EXPECT_EQ(here, "");
+    EXPECT_EQ(torn, "");
+}
+
 } // namespace
