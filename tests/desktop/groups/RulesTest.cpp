@@ -132,6 +132,46 @@ TEST_F(GroupsTest, UnfiledTakesInNewReferencesAsTheyAreWhenItLooks)
     EXPECT_EQ(countOf("Unfiled"), 6);
 }
 
+// As many as a large library files: those filed leave Unfiled, those unfiled come back, and no others move.
+TEST_F(GroupsTest, UnfiledFollowsAGroupOfThousands)
+{
+    constexpr int kImported = 6000;
+    std::string xml(RecordXml::kExportOpening);
+    for (int index = 0; index < kImported; ++index)
+        AppendRecordXml(xml, MakeRecord({{Field::Title, std::to_wstring(index)}}));
+    CBasePtr<OVServices::IRecordList> imported;
+    ASSERT_EQ(library().getDatabase()->ImportRecords(xml += RecordXml::kExportClosing, nullptr, imported),
+              Status::Ok);
+    const auto unfiled = [&] {
+        countOf("Unfiled"); // Once it has looked.
+        Ids ids = IdsOf(*groups().recordsOf(rowOf("Unfiled").id));
+        std::ranges::sort(ids);
+        return ids;
+    };
+    const auto allBut = [&](const Ids& filed) {
+        Ids ids = Ids{r1, r2, r3, r4};
+        std::ranges::copy_if(IdsOf(*imported), std::back_inserter(ids),
+                             [&](const RecordId& id) { return std::ranges::find(filed, id) == filed.end(); });
+        std::ranges::sort(ids);
+        return ids;
+    };
+    ASSERT_EQ(unfiled(), allBut({}));
+
+    Ids filed; // Every third, so that the unfiled ones lie between them.
+    for (int index = 0; index < kImported; index += 3)
+        filed.push_back(imported->GetRecordID(index));
+    const std::string a = addGroup(L"A", filed);
+    EXPECT_EQ(unfiled(), allBut(filed));
+
+    CBasePtr<OVServices::IGroups> all;
+    CBasePtr<OVServices::IGroup> group;
+    ASSERT_EQ(library().getDatabase()->GetGroups(all), Status::Ok);
+    ASSERT_EQ(all->GetGroup(a, group), Status::Ok);
+    const Ids unfiledAgain(filed.begin(), filed.begin() + std::ssize(filed) / 2);
+    ASSERT_EQ(group->RemoveRecords(*ListOf(unfiledAgain)), Status::Ok);
+    EXPECT_EQ(unfiled(), allBut(Ids(filed.begin() + std::ssize(unfiledAgain), filed.end())));
+}
+
 TEST_F(GroupsTest, ASearchThatFailsIsNotStampedCurrent)
 {
     const SearchSpec unknownField{

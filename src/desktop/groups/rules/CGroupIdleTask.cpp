@@ -1,8 +1,6 @@
 #include "desktop/groups/rules/CGroupIdleTask.h"
 
 #include "foundation/failure/StatusError.h"
-#include "gateway/Accessors.h"
-#include "services/IDatabaseService.h"
 
 using namespace OVServices;
 
@@ -38,23 +36,22 @@ std::string CGroupIdleTask::rule(std::string_view name) const
 }
 
 // A list is made only of what leaves or joins, and the found ones join as they are when none is a member yet:
-// after an import, or at a group's first run, they may be a million.
+// after an import, or at a group's first run, they may be a million. Those that leave are the tested ones
+// that weren't found, few of many as a rule, which the lists pick out of each other by a bit for each record
+// where both are many: tested one by one in the group and among the found, Unfiled's million took most of
+// the time of dropping references into a group.
 bool MergeGroupMembership(IGroup& group, const IRecordList& tested, const IRecordList& found)
 {
-    std::vector<RecordId> leaving;
-    for (const RecordId& id : tested.GetRecordIDs()) {
-        if (group.Contains(id) && !found.Contains(id))
-            leaving.push_back(id);
-    }
+    const CBasePtr<IRecordList> leaving = tested.Difference(found)->Intersection(group);
     CBasePtr<IRecordList> others;
     if (group.GetCount() > 0 &&
         std::ranges::any_of(found.GetRecordIDs(), [&](const RecordId& id) { return group.Contains(id); }))
         others = found.Difference(group);
     const IRecordList& joining = others ? *others : found;
-    const int changes = joining.GetCount() + static_cast<int>(leaving.size());
+    const int changes = joining.GetCount() + leaving->GetCount();
     if (joining.GetCount() > 0)
         ThrowOnError(group.AddRecords(joining));
-    if (!leaving.empty())
-        ThrowOnError(group.RemoveRecords(*GetDatabaseService()->CreateRecordList(leaving)));
+    if (leaving->GetCount() > 0)
+        ThrowOnError(group.RemoveRecords(*leaving));
     return changes > 0;
 }

@@ -120,14 +120,18 @@ int& RecordList::slotOf(const RecordId& id) const
 
 void RecordList::add(std::span<const RecordId> ids)
 {
+    // Nothing to add makes no table either: a computed group that only loses members adds none, and Unfiled
+    // made the table of its million members again after each loss.
+    if (ids.empty())
+        return;
     // The list's own ids, as a list added to itself gives them, are all there, and would move as it grew.
     const std::less<const RecordId*> before;
-    if (!ids.empty() && !before(ids.data(), m_ids.data()) && before(ids.data(), m_ids.data() + m_ids.size()))
+    if (!before(ids.data(), m_ids.data()) && before(ids.data(), m_ids.data() + m_ids.size()))
         return;
     // Ids in ascending order beyond the last of an ascending list, as a change of the library gives its new
     // records to the groups, all differ and keep it ascending: it takes them without the table, 8 to 16 MB
     // for a million, and lets go of the one it had.
-    if (!ids.empty() && m_ascending && (m_ids.empty() || m_ids.back() < ids.front()) && Ascending(ids) &&
+    if (m_ascending && (m_ids.empty() || m_ids.back() < ids.front()) && Ascending(ids) &&
         std::ranges::all_of(ids, [](const RecordId& id) { return bool(id); })) {
         if (const std::size_t needed = m_ids.size() + ids.size(); needed > m_ids.capacity())
             m_ids.reserve(std::max(needed, m_ids.capacity() + m_ids.capacity() / 2));
