@@ -77,7 +77,9 @@ TEST_F(SyncTracking, NotesWhatChangedAndLeavesTombstones)
     EXPECT_THAT(column("SELECT kind FROM sync_item"), IsEmpty());
 }
 
-// Records of several groups, and one of none: each leaves every group, stored, and is noted once.
+// Records of several groups, and one of none: each leaves every group, stored, and is noted once, its
+// revision one higher; the groups that lost one are told so, once each. Back from the Trash, they are noted
+// again, and join no group.
 TEST_F(SyncTracking, ATrashTakesItsRecordsOutOfEveryGroupAndNotesEachOnce)
 {
     const RecordId both = library.add({{Field::Title, L"In both"}}),
@@ -85,6 +87,14 @@ TEST_F(SyncTracking, ATrashTakesItsRecordsOutOfEveryGroupAndNotesEachOnce)
                    stays = library.add({{Field::Title, L"Stays"}});
     ASSERT_OK(group->AddRecords(*ListOf({both, stays})));
     const auto other = NewGroup(*library, "Second", GroupType::Plain, {second, both});
+    const auto untouched = NewGroup(*library, "Untouched", GroupType::Plain, {stays});
+    const auto revisions = [&] {
+        return column(
+            "SELECT revision FROM sync_item WHERE kind = 1 AND record IN (1, 2, 3) ORDER BY record");
+    };
+    const std::vector<std::string> before = revisions();
+    const auto listener = CreateInstance<Listener>();
+    library->AddNotifyCallback(listener);
     const auto membersOf = [&](const CBasePtr<IGroup>& of) {
         std::vector<std::string> members;
         for (Rows rows = Library::Of(*library).sql().query(
@@ -97,11 +107,24 @@ TEST_F(SyncTracking, ATrashTakesItsRecordsOutOfEveryGroupAndNotesEachOnce)
     };
     ASSERT_THAT(membersOf(other), ElementsAre("2", "3"));
     takeChanges();
-    Trash(library, {second, id, both});
+    const auto trashed = Trash(library, {second, id, both});
     EXPECT_THAT(membersOf(group), ElementsAre("4"));
     EXPECT_THAT(membersOf(other), IsEmpty());
+    EXPECT_THAT(membersOf(untouched), ElementsAre("4"));
+    EXPECT_THAT(listener->take(), ElementsAre("+3 ~0 -3", "group changed", "group changed"));
     EXPECT_THAT(takeChanges(), testing::UnorderedElementsAre("1:64", "1:66", "1:66"));
+    std::vector<std::string> after = revisions();
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(std::stoi(after.at(i)), std::stoi(before[i]) + 1) << "record " << i + 1;
     EXPECT_THAT(NumbersOf(*group), ElementsAre(stays.number));
+    EXPECT_THAT(NumbersOf(*other), IsEmpty());
+
+    CBasePtr<IRecordList> restored;
+    ASSERT_OK(library.trash()->RestoreFromTrash(*trashed, nullptr, restored));
+    EXPECT_THAT(listener->take(), ElementsAre("+3 ~0 -3"));
+    EXPECT_THAT(takeChanges(), ElementsAre("1:64", "1:64", "1:64"));
+    EXPECT_THAT(membersOf(group), ElementsAre("4"));
+    EXPECT_THAT(NumbersOf(*other), IsEmpty());
 }
 
 TEST_F(SyncTracking, TheServersOwnChangesAreNotSentBack)

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <unordered_map>
+
 using namespace OVServices;
 
 namespace Engine {
@@ -288,38 +290,55 @@ void GroupStore::storeMembers(Transaction& transaction, const GroupEntry& group,
     }
 }
 
-void GroupStore::removeFromAll(Transaction& transaction, std::span<const RecordId> ids)
+void GroupStore::removeFromAll(Transaction& transaction, std::span<const RecordId> ids,
+                               ReferenceChanges* gathered)
 {
     // Sorted, for halving: a list that found each member by halving would make its table of every id once
     // the members of all groups had taken more steps than that.
     std::vector<RecordId> sorted(ids.begin(), ids.end());
     std::ranges::sort(sorted);
     const auto gone = CreateInstance<RecordList>(sorted);
-    // One statement for the memberships that go and one for the sync's notes of the records that left a
-    // group, rather than two for each membership.
-    ReferenceChanges memberships, left;
-    for (const auto& [id, group] : m_entries) {
-        if (group->type != GroupType::Plain)
-            continue;
-        const std::size_t before = memberships.size();
-        for (Rows rows =
-                 transaction.sql().query("SELECT record FROM group_member WHERE group_row = ?", group->row);
-             rows.next();) {
-            if (const int number = static_cast<int>(rows.integer(0));
-                std::ranges::binary_search(sorted, m_library.idOf(number))) {
-                memberships.push_back({group->row, number});
-                left.push_back({number, SyncAction::Groups});
-            }
+    // Members are records of the library itself: those of the Trash, which a restore or Empty Trash gives,
+    // are in no group.
+    const DatabaseKey library = m_library.keyOf(Place::Library);
+    if (std::ranges::any_of(sorted, [&](const RecordId& id) { return id.database == library; })) {
+        // The plain groups by their rows, and whether one lost a member.
+        struct Plain {
+            const std::string& id;
+            bool changed = false;
+        };
+        std::unordered_map<std::int64_t, Plain> plain;
+        for (const auto& [id, group] : m_entries) {
+            if (group->type == GroupType::Plain)
+                plain.emplace(group->row, Plain{id});
         }
-        if (memberships.size() > before)
-            transaction.groupChanged(id);
+        // One pass through the memberships of all groups, one statement for those that go and one for the
+        // sync's notes of the records that left a group, rather than a query for each group and two
+        // statements for each membership.
+        ReferenceChanges memberships, left;
+        for (Rows rows = transaction.sql().query("SELECT group_row, record FROM group_member");
+             rows.next();) {
+            const int number = static_cast<int>(rows.integer(1));
+            if (!std::ranges::binary_search(sorted, m_library.idOf(number)))
+                continue;
+            const auto group = plain.find(rows.integer(0));
+            if (group == plain.end())
+                continue;
+            memberships.push_back({group->first, number});
+            left.push_back({number, SyncAction::Groups});
+            if (!std::exchange(group->second.changed, true))
+                transaction.groupChanged(group->second.id);
+        }
+        transaction.sql().run("DELETE FROM group_member WHERE (group_row, record) IN"
+                              " (SELECT first, second FROM number_pairs(?))",
+                              NumberPairs{memberships});
+        std::ranges::sort(left);
+        left.erase(std::unique(left.begin(), left.end()), left.end());
+        if (gathered)
+            gathered->insert(gathered->end(), left.begin(), left.end());
+        else
+            m_library.sync().referencesChanged(transaction, left);
     }
-    transaction.sql().run(
-        "DELETE FROM group_member WHERE (group_row, record) IN (SELECT first, second FROM number_pairs(?))",
-        NumberPairs{memberships});
-    std::ranges::sort(left);
-    left.erase(std::unique(left.begin(), left.end()), left.end());
-    m_library.sync().referencesChanged(transaction, left);
     transaction.afterCommit([this, gone] {
         for (const auto& [id, group] : m_entries) {
             if (group->members)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/store/Library.h"
+#include "engine/store/SyncTracker.h"
 #include "engine/store/records/RecordList.h"
 
 #include <map>
@@ -53,7 +54,10 @@ public:
     // Of a plain group whose members are read, in the caller's change: `removed` are members, `added` not.
     void changeMembers(Transaction& transaction, GroupEntry& group, std::span<const RecordId> removed,
                        std::span<const RecordId> added);
-    void removeFromAll(Transaction& transaction, std::span<const RecordId> ids);
+    // With `gathered`, what sync is to note of the records that left a group goes there, ascending, for the
+    // caller to note with its own (SyncTracker::referencesChanged).
+    void removeFromAll(Transaction& transaction, std::span<const RecordId> ids,
+                       ReferenceChanges* gathered = nullptr);
     void setCurrent(GroupEntry& group, bool current);
     void saveComputedMembers(Transaction& transaction);
 

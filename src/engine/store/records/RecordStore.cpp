@@ -273,10 +273,26 @@ void RecordStore::move(Transaction& transaction, std::span<const int> numbers, P
 {
     ProgressScope steps(progress, numbers.size(),
                         to == Place::Trash ? "IDS_ENGINE_TRASHING" : "IDS_ENGINE_RESTORING");
+    // In order: neighbours share pages, a million places fill the processor's nearer caches, which then pass
+    // through them once, and the listeners are given ascending lists.
+    const std::vector<int> moving = ascending(numbers, lastNumber());
+    std::vector<RecordId> left;
+    left.reserve(moving.size());
+    for (const int number : moving)
+        left.push_back(m_library.idOf(number, placeOf(number)));
+    // A record that leaves groups too is noted for sync once, with both actions, as a record changed twice in
+    // a change is.
+    ReferenceChanges leavingGroups;
+    m_library.groups().removeFromAll(transaction, left, &leavingGroups);
     ReferenceChanges changes;
-    changes.reserve(numbers.size());
-    for (const int number : ascending(numbers, lastNumber())) // Neighbours share pages.
-        changes.push_back({number, SyncAction::Trash});
+    changes.reserve(moving.size());
+    auto leaving = leavingGroups.begin();
+    for (const int number : moving) {
+        unsigned actions = SyncAction::Trash;
+        for (; leaving != leavingGroups.end() && (*leaving)[0] <= number; ++leaving)
+            actions |= (*leaving)[0] == number ? unsigned((*leaving)[1]) : 0;
+        changes.push_back({number, actions});
+    }
     for (std::size_t start = 0; start < changes.size(); start += kRecordsPerStatement) {
         const auto slice =
             std::span(changes).subspan(start, std::min(kRecordsPerStatement, changes.size() - start));
@@ -287,18 +303,11 @@ void RecordStore::move(Transaction& transaction, std::span<const int> numbers, P
             to == Place::Trash, NumberPairs{slice});
         m_library.sync().referencesChanged(transaction, slice);
     }
-    // In order too: a million places fill the processor's nearer caches, which then pass through them once,
-    // and the listeners are given ascending lists.
-    std::vector<RecordId> left;
-    left.reserve(changes.size());
-    for (const auto& change : changes) {
-        const int number = static_cast<int>(change[0]);
-        left.push_back(m_library.idOf(number, placeOf(number)));
-        transaction.changes().deleted.push_back(left.back());
-        transaction.changes().created.push_back(m_library.idOf(number, to));
-        setPlace(number, to);
+    for (std::size_t i = 0; i < moving.size(); ++i) {
+        transaction.changes().deleted.push_back(left[i]);
+        transaction.changes().created.push_back(m_library.idOf(moving[i], to));
+        setPlace(moving[i], to);
     }
-    m_library.groups().removeFromAll(transaction, left);
 }
 
 void RecordStore::erase(Transaction& transaction, std::span<const int> numbers,
