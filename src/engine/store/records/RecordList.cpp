@@ -163,8 +163,18 @@ void RecordList::add(std::span<const RecordId> ids)
 
 void RecordList::removeIf(const std::function<bool(const RecordId&)>& unwanted)
 {
-    if (std::ranges::any_of(m_ids, unwanted))
-        assign(select(std::not_fn(unwanted)));
+    const auto first = std::ranges::find_if(m_ids, unwanted);
+    if (first == m_ids.end())
+        return;
+    // Into room for all that may stay, made once: grown a step at a time, the copy of a group of a million
+    // that loses a quarter took longer than choosing what stays. Room that most of them left is given back.
+    std::vector<RecordId> kept;
+    kept.reserve(m_ids.size() - 1);
+    kept.insert(kept.end(), m_ids.begin(), first);
+    std::copy_if(first + 1, m_ids.end(), std::back_inserter(kept), std::not_fn(unwanted));
+    if (kept.size() < kept.capacity() / 2)
+        kept.shrink_to_fit();
+    assign(std::move(kept));
 }
 
 void RecordList::remove(const IRecordList& records)
