@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QSplitter>
 
 AutomaticSplitterDelegate::AutomaticSplitterDelegate(QSplitter& splitter, QWidget& automaticView)
@@ -28,6 +29,12 @@ void AutomaticSplitterDelegate::setAutomaticViewConstraints(int minimum, int max
 void AutomaticSplitterDelegate::setUserViewConstraints(int minimum, int maximum)
 {
     constrain(m_userView, minimum, maximum);
+}
+
+void AutomaticSplitterDelegate::setCollapsibleByDrag(bool collapsible)
+{
+    m_collapsibleByDrag = collapsible;
+    m_splitter.setCollapsible(m_splitter.indexOf(&m_automaticView), collapsible);
 }
 
 bool AutomaticSplitterDelegate::automaticViewOpen() const
@@ -65,6 +72,12 @@ bool AutomaticSplitterDelegate::eventFilter(QObject* watched, QEvent* event)
             layOut();
         return false;
     }
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        beginDrag();
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        endDrag();
     if (event->type() != QEvent::MouseButtonDblClick)
         return false;
     if (m_action)
@@ -84,6 +97,49 @@ void AutomaticSplitterDelegate::setOpen(bool open)
     fold(!open);
     layOut();
     emit automaticViewOpenChanged(open);
+}
+
+// The splitter moves the divider itself, and collapses the pane past half its least size: a closed pane is
+// unfolded for the drag, as a collapsed pane of its own size, so that a drag out of it opens it.
+void AutomaticSplitterDelegate::beginDrag()
+{
+    if (!m_collapsibleByDrag || m_locked || !m_splitter.isVisible())
+        return;
+    m_dragging = true;
+    m_sizeBeforeDrag = automaticViewSize();
+    if (m_open)
+        return;
+    fold(false);
+    m_automaticView.setEnabled(false);
+    QList<int> sizes{0, std::max(room(), 1)};
+    if (m_splitter.widget(0) == &m_userView)
+        sizes.swapItemsAt(0, 1);
+    m_splitter.setSizes(sizes);
+}
+
+void AutomaticSplitterDelegate::endDrag()
+{
+    if (!m_dragging)
+        return;
+    const bool open = m_splitter.sizes().value(m_splitter.indexOf(&m_automaticView)) > 0;
+    if (!m_open && !open) { // Not dragged far enough out: it stays as it was.
+        m_dragging = false;
+        fold(true);
+        return layOut();
+    }
+    if (open != m_open) {
+        m_open = open;
+        if (open) {
+            m_pendingSize = 0;
+            m_automaticView.setEnabled(true);
+        } else {
+            m_pendingSize = m_sizeBeforeDrag;
+            fold(true);
+            layOut();
+        }
+        emit automaticViewOpenChanged(open);
+    }
+    m_dragging = false;
 }
 
 // Folded, the pane has no least and no room, so that the splitter counts it for nothing; it keeps its

@@ -10,7 +10,8 @@ class QWidget;
 
 // Manages a splitter of two panes: the user's main one, and an automatic one that the program, or a double
 // click on the divider, opens and closes. A closed pane folds to nothing and keeps its divider, which a
-// double click opens again. Sizes are measured along the split.
+// double click opens again; where the pane may be dragged shut, a drag of the divider past half its least
+// size closes it, and a drag out of a closed pane's divider opens it. Sizes are measured along the split.
 class AutomaticSplitterDelegate : public QObject {
     Q_OBJECT
 
@@ -30,8 +31,15 @@ public:
     void lock() { m_locked = true; }
     void unlock() { m_locked = false; }
 
+    // Off at first: a drag of the divider stops at the pane's limits.
+    void setCollapsibleByDrag(bool collapsible);
+
     // 0 while it is closed.
     int automaticViewSize() const;
+    // What it opens at again; 0 while it is open.
+    int closedSize() const { return m_open ? 0 : m_pendingSize; }
+    // While the user drags the divider, and as a drag opens or closes the pane.
+    bool dragging() const { return m_dragging; }
     // Takes effect when the pane is next on screen, if it isn't now.
     void setAutomaticViewSize(int size);
     // Whether both panes would then be within their limits.
@@ -46,6 +54,8 @@ signals:
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void setOpen(bool open);
+    void beginDrag();
+    void endDrag();
     void fold(bool folded);
     void layOut();
     void applyPendingSize();
@@ -59,6 +69,10 @@ private:
     int m_pendingSize = 0;
     bool m_open = true;
     bool m_locked = false;
+    bool m_collapsibleByDrag = false;
+    // A drag of the divider is under way; the size that the pane had as it began.
+    bool m_dragging = false;
+    int m_sizeBeforeDrag = 0;
     // The pane's limits and its layout's rule while it is folded.
     QSize m_openMinimum, m_openMaximum;
     int m_openConstraint = 0;

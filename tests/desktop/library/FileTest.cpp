@@ -30,6 +30,7 @@ namespace {
 using LibraryFiles = LibraryWindowTest;
 
 constexpr int kMostSideBar = 540; // However large the font.
+constexpr int kLeastSideBar = 80;
 
 // What the user sees of a widget: its rectangle, less what each pane around it cuts off.
 QRect ShownOf(const QWidget& widget)
@@ -115,6 +116,40 @@ TEST_F(LibraryFiles, OpenTheirClosedGroupsByADoubleClickOnTheirDivider)
     EXPECT_EQ(panes.sizes()[0], width);
     QTest::mouseDClick(panes.handle(1), Qt::LeftButton);
     EXPECT_FALSE(other.panes().barIsOpen(Pane::Groups));
+}
+
+// Dragged past half their least width the groups close, keeping the width that they had for their next
+// opening, and dragged out of their closed divider they open; both in every window, as the command does.
+TEST_F(LibraryFiles, CloseAndOpenTheGroupsByDraggingTheirDivider)
+{
+    auto& other = static_cast<QMLibraryWindow&>(*newLibrary("Other.qmk").window());
+    settle();
+    LibraryPanes& panes = window().panes();
+    ASSERT_TRUE(panes.barIsOpen(Pane::Groups));
+    const int width = panes.sizes()[0];
+    QSplitterHandle& divider = *panes.handle(1);
+    const auto drag = [&](int x) {
+        const QPoint middle = divider.rect().center();
+        const QPoint to = divider.mapFrom(&panes, QPoint(x + middle.x(), middle.y()));
+        QTest::mousePress(&divider, Qt::LeftButton, {}, middle);
+        QTest::mouseMove(&divider, to);
+        QTest::mouseRelease(&divider, Qt::LeftButton, {}, to);
+        settle();
+    };
+
+    drag(10);
+    EXPECT_FALSE(panes.barIsOpen(Pane::Groups));
+    EXPECT_FALSE(other.panes().barIsOpen(Pane::Groups));
+    EXPECT_EQ(panes.sizes()[0], 0);
+    EXPECT_EQ(panes.sideBarSize(), width);
+
+    drag(kLeastSideBar + 40);
+    EXPECT_TRUE(panes.barIsOpen(Pane::Groups));
+    EXPECT_TRUE(other.panes().barIsOpen(Pane::Groups));
+    EXPECT_EQ(panes.sizes()[0], kLeastSideBar + 40);
+    ASSERT_TRUE(run("groups.showHide", &window()));
+    ASSERT_TRUE(run("groups.showHide", &window()));
+    EXPECT_EQ(panes.sizes()[0], kLeastSideBar + 40) << "the width that it was dragged to";
 }
 
 TEST_F(LibraryFiles, OpenWithTheGroupsAsWideAsTheirNamesInALargeFont)

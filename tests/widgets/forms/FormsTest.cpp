@@ -94,6 +94,60 @@ TEST(AutomaticSplitter, OpensAPaneNeverSizedAtTheSizeItAsks)
     EXPECT_EQ(splitter.sizes()[0], pane.sizeHint().height());
 }
 
+// The divider is dragged by the mouse, from where it stands to x in the splitter.
+void DragDivider(QSplitter& splitter, int x)
+{
+    QSplitterHandle& handle = *splitter.handle(1);
+    const QPoint middle = handle.rect().center();
+    QTest::mousePress(&handle, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(&handle, handle.mapFrom(&splitter, QPoint(x + middle.x(), middle.y())));
+    QTest::mouseRelease(&handle, Qt::LeftButton, {},
+                        handle.mapFrom(&splitter, QPoint(x + middle.x(), middle.y())));
+}
+
+TEST(AutomaticSplitter, ADragPastHalfItsLeastClosesThePaneAndADragOutOpensIt)
+{
+    QSplitter splitter;
+    auto& pane = *new QWidget(&splitter);
+    pane.setMinimumWidth(100);
+    new QWidget(&splitter);
+    auto& delegate = *new AutomaticSplitterDelegate(splitter, pane);
+    delegate.setCollapsibleByDrag(true);
+    splitter.resize(800, 300);
+    delegate.setAutomaticViewSize(200);
+    splitter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter));
+    QSignalSpy changes(&delegate, &AutomaticSplitterDelegate::automaticViewOpenChanged);
+
+    // Short of half its least, it stops at its least and stays open.
+    DragDivider(splitter, 70);
+    EXPECT_TRUE(delegate.automaticViewOpen());
+    EXPECT_EQ(splitter.sizes()[0], 100);
+    DragDivider(splitter, 200);
+    DragDivider(splitter, 30);
+    EXPECT_FALSE(delegate.automaticViewOpen());
+    EXPECT_EQ(splitter.sizes()[0], 0);
+    EXPECT_FALSE(pane.isEnabled());
+    EXPECT_EQ(delegate.closedSize(), 200) << "the size it had before the drag";
+    EXPECT_LT(splitter.minimumSizeHint().width(), 100) << "folded as a closed pane is";
+
+    // From a closed pane's divider, a short drag leaves it closed; a longer one opens it where it is let go.
+    DragDivider(splitter, 20);
+    EXPECT_FALSE(delegate.automaticViewOpen());
+    EXPECT_EQ(splitter.sizes()[0], 0);
+    DragDivider(splitter, 150);
+    EXPECT_TRUE(delegate.automaticViewOpen());
+    EXPECT_EQ(delegate.automaticViewSize(), 150);
+    EXPECT_TRUE(pane.isEnabled());
+    EXPECT_EQ(changes.count(), 2);
+
+    // Where it can't be dragged shut, a drag stops at its least.
+    delegate.setCollapsibleByDrag(false);
+    DragDivider(splitter, 10);
+    EXPECT_TRUE(delegate.automaticViewOpen());
+    EXPECT_EQ(splitter.sizes()[0], 100);
+}
+
 TEST(DefaultButton, IsWhatReturnPressesWhetherMadeBeforeOrAfterItIsInTheDialog)
 {
     for (const bool beforeInDialog : {true, false}) {

@@ -121,6 +121,8 @@ LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview)
     // Only the user moves a divider by hand; from then on the groups keep the width that they were given,
     // and what the panes gave way is theirs no more.
     connect(this, &QSplitter::splitterMoved, this, [this] {
+        if (m_sideBar->automaticViewSize() == 0) // Being dragged shut.
+            return;
         m_sideBarIsNatural = false;
         m_wantedSideBar = m_sideBar->automaticViewSize();
         m_panelGaveWay = 0;
@@ -139,8 +141,11 @@ LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview)
         QWidget* host = pane == Pane::Groups ? m_groupsHost : m_searchHost;
         host->layout()->setContentsMargins({});
         barOf(pane).closeAutomaticView();
+        barOf(pane).setCollapsibleByDrag(true);
         connect(&barOf(pane), &AutomaticSplitterDelegate::automaticViewOpenChanged, this,
                 [this, pane](bool open) {
+                    if (pane == Pane::Groups && !open && m_sideBar->dragging())
+                        m_closedSideBarSize = m_sideBar->closedSize();
                     if (pane == Pane::Search) // It needs more width than the list alone.
                         giveWayToList();
                     emit barOpenChanged(pane, open);
