@@ -820,7 +820,7 @@ std::optional<ChunkApplier::Download> ChunkApplier::nextDownload()
                         continue;
                     if (!written && local->syncedChecksum && !serverHasSynced &&
                         Orvane::CP::CalculateCRC32Sum(file) == local->syncedChecksum)
-                        return Download{row->item.record, guid, item, figure};
+                        return m_unattached = Download{row->item.record, guid, item, figure};
                 }
                 const QFileInfo info(QString::fromStdWString(file.wide()));
                 const std::int64_t localTime = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
@@ -830,7 +830,7 @@ std::optional<ChunkApplier::Download> ChunkApplier::nextDownload()
                     continue;
                 }
             }
-            return Download{row->item.record, guid, item, figure};
+            return m_unattached = Download{row->item.record, guid, item, figure};
         }
     }
     return std::nullopt;
@@ -875,6 +875,7 @@ void ChunkApplier::keepLocalFigure(const SyncItem& figure, const std::string& gu
 
 void ChunkApplier::attach(const Download& download)
 {
+    m_unattached.reset();
     const CPath downloaded(DownloadFolder() + "/" + QString::fromStdString(download.guid));
     const std::optional<std::uint32_t> checksum = Orvane::CP::CalculateCRC32Sum(downloaded);
     if (const std::wstring mismatch = Mismatch(downloaded, download.item, checksum); !mismatch.empty()) {
@@ -900,6 +901,7 @@ void ChunkApplier::refuseLonger(const Download& download)
 
 void ChunkApplier::refuse(const Download& download, const std::wstring& why)
 {
+    m_unattached.reset();
     // The first that the user is told of; the rest are counted.
     if (!why.empty() && m_context.outcome.refusedFile.empty())
         m_context.outcome.refusedFile =
@@ -943,6 +945,13 @@ void ChunkApplier::attachDownloaded(const Download& download, const CPath& downl
     if (checksum)
         SyncItems::setSyncedChecksum(transaction, item, *checksum);
     transaction.commit();
+}
+
+void ChunkApplier::dropUnattached()
+{
+    // A download that failed left nothing; one that came whole before the run was cancelled left its file.
+    if (const auto download = std::exchange(m_unattached, std::nullopt))
+        QFile::remove(DownloadFolder() + "/" + QString::fromStdString(download->guid));
 }
 
 void ChunkApplier::finishFetch()

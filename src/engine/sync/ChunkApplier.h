@@ -54,6 +54,8 @@ public:
     void refuseLonger(const Download& download);
     // The front chunk's files are all there: its number is the library's.
     void finishFetch();
+    // The run ends, cancelled or failed, with a download that nobody took in: its file goes.
+    void dropUnattached();
 
 private:
     enum class Outcome { Done, Fetch };
@@ -105,9 +107,10 @@ private:
     SyncContext& m_context;
     // The library's references that have no GUID, by the hash of their content, made at the first need.
     mutable std::optional<std::unordered_multimap<std::size_t, int>> m_untracked;
-    std::set<int> m_joined;     // In this run.
-    bool m_careful = false;     // One chunk to a transaction, after one failed.
-    bool m_fetchFailed = false; // A file of the front chunk could not be attached.
+    std::set<int> m_joined;               // In this run.
+    bool m_careful = false;               // One chunk to a transaction, after one failed.
+    bool m_fetchFailed = false;           // A file of the front chunk could not be attached.
+    std::optional<Download> m_unattached; // Fetched, or being fetched, and not yet taken in or refused.
 };
 
 } // namespace Engine

@@ -219,6 +219,7 @@ void SyncRun::signIn()
 
 void SyncRun::finish()
 {
+    m_applier.dropUnattached();
     m_context.library->sync().setBatchMode(false);
     if (m_running)
         m_context.library->holdCheckpoints(false);

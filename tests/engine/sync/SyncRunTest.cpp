@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -1029,6 +1031,42 @@ TEST_F(SyncRunTest, ADownloadedFileThatIsNotTheListedOneIsNotKept)
     ASSERT_TRUE(CFileUtils::write(onServer, bytes));
     ASSERT_EQ(Sync(b).status, 0);
     EXPECT_EQ(CFileUtils::read(AttachmentOf(ByTitle(b).at("Paper"))), CFileUtils::read(pdf));
+}
+
+// A run cancelled after a file came whole, before the run took it in, leaves nothing in the download folder;
+// the next sync fetches the file again.
+TEST_F(SyncRunTest, ARunCancelledAsAFileCameLeavesNoDownloadBehind)
+{
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    a.attach(id, a.folder().write("paper.pdf", "%PDF-1.4 " + std::string(16 << 20, 'p')));
+    ASSERT_EQ(Sync(a).status, 0);
+    const auto downloads = [](const QStringList& names) {
+        return QDir(QMWebSync::DownloadFolder()).entryList(names, QDir::Files);
+    };
+
+    const auto observer = CreateInstance<Observer>();
+    CBasePtr<ISyncRun> run;
+    ASSERT_EQ(GetSyncService()->StartSync(*b, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
+                                          observer, run),
+              Status::Ok);
+    QElapsedTimer waited;
+    waited.start();
+    while (downloads({"*.part"}).isEmpty() && !observer->done && waited.elapsed() < 60'000)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(observer->done) << "the file came in one turn of the events";
+    // Serving no events meanwhile, the run learns that the call ended only after the cancel.
+    while (!downloads({"*.part"}).isEmpty() && waited.elapsed() < 60'000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(downloads({}).size(), 1);
+    run->Cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return observer->done; }, 60'000));
+    EXPECT_EQ(observer->outcome.status, 18);
+    EXPECT_THAT(downloads({}), testing::IsEmpty());
+
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(ByTitle(b).at("Paper"))).value_or("").size(), 9u + (16u << 20));
+    EXPECT_THAT(downloads({}), testing::IsEmpty());
 }
 
 // A sign-in an hour ago, whose token lives on, says nothing of how old the server's changes are now.
