@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <mutex>
 
-#include <sys/socket.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 // The runtime asks for a table of namespaces by this name; each call installs its own.

@@ -185,7 +185,8 @@ struct IndexShard::Statements {
           // only the best are looked up.
           find(database,
                "SELECT records.display, records.file, hits.rank FROM (SELECT rowid, rank FROM (SELECT rowid, "
-               "ranking(words) AS rank FROM words WHERE words MATCH ?1 LIMIT ?3) ORDER BY rank LIMIT ?2) AS hits "
+               "ranking(words) AS rank FROM words WHERE words MATCH ?1 LIMIT ?3) ORDER BY rank LIMIT ?2) AS "
+               "hits "
                "JOIN records ON records.id = hits.rowid ORDER BY hits.rank"),
           count(database, "SELECT count(*) FROM words WHERE words MATCH ?1")
     {

@@ -15,7 +15,8 @@ public:
     virtual Field FieldIDForSelectedRow() const = 0;
     // The whole text of that row; empty when there is none.
     virtual QString getEntireTextField() const = 0;
-    // Puts the text in place of that row's selection, as typing would.
+    // Puts the text in place of that row's selection and leaves it selected, so that the next choice
+    // replaces it; an empty text changes nothing.
     virtual void ReplaceSelectionWithText(const QString& text) = 0;
 
 protected:
