@@ -271,7 +271,8 @@ void QMRefItemTable::createCells()
     }
     // Qt orders only widgets that take the keyboard, which the table itself doesn't. Before the table, what
     // stands beside it comes first, as Quick Edit's type: panes put in the window later, as the groups, may
-    // have come between them in the chain.
+    // have come between them in the chain. A table given its record before it is put in a window has nothing
+    // beside it.
     QWidget* previous = window();
     for (QWidget* before = previousInFocusChain(); before != window();
          before = before->previousInFocusChain()) {
@@ -279,7 +280,7 @@ void QMRefItemTable::createCells()
             continue;
         if (previous == window())
             previous = before;
-        if (parentWidget()->isAncestorOf(before)) {
+        if (parentWidget() && parentWidget()->isAncestorOf(before)) {
             previous = before;
             break;
         }
