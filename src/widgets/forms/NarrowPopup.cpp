@@ -43,9 +43,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto& popup = *static_cast<QComboBox*>(watched);
+        // The popup's last events come while it is being destroyed, when it is no longer a QComboBox: its
+        // type is looked at only for those that it draws and shows.
         if (event->type() != QEvent::Paint && event->type() != QEvent::ToolTip)
             return false;
+        auto& popup = *static_cast<QComboBox*>(watched);
         QStyleOptionComboBox option = optionOf(popup);
         const QString shown = elided(popup, option);
         if (shown == option.currentText || popup.isEditable())
