@@ -68,7 +68,7 @@ void PaintRows(QTableView& table, const RowSelectionModel& selection, const QSty
         if (area.isEmpty())
             continue;
         const auto [left, right] =
-            std::minmax(columns.visualIndexAt(area.left()), columns.visualIndexAt(area.right()));
+            std::minmax({columns.visualIndexAt(area.left()), columns.visualIndexAt(area.right())});
         const int top = table.rowAt(area.top()), bottom = table.rowAt(area.bottom());
         for (int index = top; index >= 0 && index <= bottom; ++index) {
             QStyleOptionViewItem cell = row;

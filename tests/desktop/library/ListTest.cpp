@@ -558,7 +558,7 @@ TEST_F(List, ASearchTermOnASelectedRowIsReadable)
                0.0722 * linear(color.blueF());
     };
     const auto ratio = [&](const QColor& a, const QColor& b) {
-        const auto [dim, bright] = std::minmax(luminance(a), luminance(b));
+        const auto [dim, bright] = std::minmax({luminance(a), luminance(b)});
         return (bright + 0.05) / (dim + 0.05);
     };
     const QPalette usual = QApplication::palette();
