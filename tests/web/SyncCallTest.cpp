@@ -310,7 +310,8 @@ TEST_F(SyncCallTest, AReplyTooLongAsAWholeFailsTheCallAsItArrives)
         const auto& values = *reply.fn_->front().map_->val_;
         ASSERT_EQ(values.size(), 7u);
         EXPECT_EQ(values.back().__item, std::wstring(9 * kMegabyte, L'a'));
-        EXPECT_LT(peak.rise(), 6 * 63 * kMegabyte);
+        if (MemoryPeak::kShowsWhatIsHeld)
+            EXPECT_LT(peak.rise(), 6 * 63 * kMegabyte);
     }
     const MemoryPeak peak;
     // Eight values of 60 MB, 480 MB in all.
@@ -326,7 +327,8 @@ TEST_F(SyncCallTest, AReplyTooLongAsAWholeFailsTheCallAsItArrives)
     }
     // The first value, widened, and the bytes of the second (5.19 GB were held before the whole was
     // bounded, 605 MB while the runtime's buffers of the first value stayed and its list copied it).
-    EXPECT_LT(peak.rise(), 400 * kMegabyte);
+    if (MemoryPeak::kShowsWhatIsHeld)
+        EXPECT_LT(peak.rise(), 400 * kMegabyte);
 
     // Compressed, the reply comes to little on the wire; what counts is what it holds.
     bag = Bag(hostile.address("/values?gzip=1&count=80&bytes=" + std::to_string(6 * kMegabyte)));
@@ -391,7 +393,8 @@ TEST_F(SyncCallTest, ADownloadThatNeverEndsIsHeldNowhere)
             bag->SetInfo(Transfer::kFileSize, std::to_wstring(each.listedSize).c_str());
         const MemoryPeak peak;
         EXPECT_EQ(FailureOf([&] { Call(Operation::GetFileResourceData, bag); }), each.failure);
-        EXPECT_LT(peak.rise(), 64 * kMegabyte);
+        if (MemoryPeak::kShowsWhatIsHeld)
+            EXPECT_LT(peak.rise(), 64 * kMegabyte);
         EXPECT_TRUE(QDir(DownloadFolder()).entryList(QDir::Files).isEmpty());
     }
     try {

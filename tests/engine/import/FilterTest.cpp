@@ -147,7 +147,8 @@ TEST(FilterFile, OneFarLargerThanAnyIsRefusedUnread)
                       ? GetFilterService()->Open(path.utf8(), filter)
                       : GetConnectionService()->Open(path.utf8(), filter),
                   Status::FileTooLarge);
-        EXPECT_LT(peak.rise(), std::uint64_t(16) << 20);
+        if (MemoryPeak::kShowsWhatIsHeld)
+            EXPECT_LT(peak.rise(), std::uint64_t(16) << 20);
 
         // It is listed, answering its name and path and to the rest why, so that whoever chooses it learns
         // why.

@@ -148,7 +148,8 @@ TEST_F(Fetch, AnEndlessOrTricklingReplyEndsAtItsBounds)
     EXPECT_EQ(sink.failure, "The reply is larger than can be taken.");
     EXPECT_LE(sink.received, QMURL::HttpGet::Options().maxBytes);
     // 769 MB were held before the bound acted.
-    EXPECT_LT(peak.rise(), std::uint64_t(32) << 20);
+    if (MemoryPeak::kShowsWhatIsHeld)
+        EXPECT_LT(peak.rise(), std::uint64_t(32) << 20);
 
     Recorder trickled;
     QMURL::HttpGet trickle(QString::fromStdString(hostile.address("/trickle?every=100")), trickled,

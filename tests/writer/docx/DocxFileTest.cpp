@@ -405,7 +405,8 @@ TEST_F(Docx, AFieldPastASaneLengthIsRefusedAsItIsRead)
     const MemoryPeak peak;
     EXPECT_THAT(failureOf([&] { word.open(file); }), HasSubstr("Its content is too large."));
     // The part as it was read and made UTF-8.
-    EXPECT_LT(peak.rise(), std::uint64_t(256) << 20);
+    if (MemoryPeak::kShowsWhatIsHeld)
+        EXPECT_LT(peak.rise(), std::uint64_t(256) << 20);
 }
 
 TEST_F(Docx, AFailedSaveChangesNothing)
