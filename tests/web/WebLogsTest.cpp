@@ -28,6 +28,8 @@ std::map<QString, std::string> Logs()
 
 TEST(WebLogs, TheJsonSignInIsLoggedWithoutItsSecretsForItsOwnerAlone)
 {
+    // What the program's earlier calls logged, where its tests run in one process.
+    QDir(Web::SoapConnection::LogFolder()).removeRecursively();
     LoopbackJournalMatching service("<enable-logs>on</enable-logs>");
     CBasePtr<Transfer::ITransferDetails> bag;
     ASSERT_TRUE(Venuefit::VFHelper::init_settings(bag));
