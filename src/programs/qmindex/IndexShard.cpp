@@ -185,13 +185,13 @@ struct IndexShard::Statements {
           // only the best are looked up.
           find(database,
                "SELECT records.display, records.file, hits.rank FROM (SELECT rowid, rank FROM (SELECT rowid, "
-               "ranking(words) AS rank FROM words WHERE words MATCH ?1 LIMIT ?3) ORDER BY rank LIMIT ?2) AS "
-               "hits "
-               "JOIN records ON records.id = hits.rowid ORDER BY hits.rank"),
-          count(database, "SELECT count(*) FROM words WHERE words MATCH ?1")
+               "ranking(words) AS rank FROM words WHERE words MATCH ?1 LIMIT ?3) ORDER BY rank LIMIT ?2) "
+               "AS hits JOIN records ON records.id = hits.rowid ORDER BY hits.rank"),
+          count(database, "SELECT count(*) FROM words WHERE words MATCH ?1"),
+          mapped(database, "PRAGMA mmap_size = 2147418112")
     {
     }
-    Statement lookUp, add, rename, forget, forgetRecord, words, find, count;
+    Statement lookUp, add, rename, forget, forgetRecord, words, find, count, mapped;
 };
 
 IndexShard::IndexShard(const QString& file)
@@ -208,9 +208,6 @@ IndexShard::IndexShard(const QString& file)
     useLog();
     execute("PRAGMA synchronous = NORMAL");
     execute("PRAGMA cache_size = -65536"); // So that indexing many files writes each page once.
-    // Pages are read where the file is mapped, not copied to memory of the shard's own: a find that reads
-    // many has four threads take more memory page after page, which they wait for each other to be given.
-    execute("PRAGMA mmap_size = 2147418112");
     create();
     addRanking();
     m_statements = std::make_unique<Statements>(m_database);
@@ -330,6 +327,11 @@ void IndexShard::forget(const QString& recordFile)
 
 std::vector<IndexShard::Hit> IndexShard::find(const QString& expression, int limit, qint64* total) const
 {
+    // A find reads its pages where the file is mapped, not copied to memory of the shard's own, which four
+    // threads reading many would take page after page, each waiting for the others to be given theirs. A run
+    // of indexing doesn't map it: the file grows as it goes, and each time it is mapped anew.
+    m_statements->mapped.step();
+    m_statements->mapped.reset();
     m_phraseRecords.clear();
     std::vector<Hit> hits;
     Statement& find = m_statements->find;
