@@ -3,7 +3,12 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <malloc.h>
+
 namespace {
+
+// The allocator's own first size of a block that it maps alone; set, it stays there.
+constexpr int kLargeBlock = 128 * 1024;
 
 std::uint64_t StatusBytes(const char* field)
 {
@@ -19,6 +24,7 @@ std::uint64_t StatusBytes(const char* field)
 
 MemoryPeak::MemoryPeak()
 {
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
     if (QFile reset("/proc/self/clear_refs"); reset.open(QIODevice::WriteOnly))
         reset.write("5");
     m_start = StatusBytes("VmRSS");

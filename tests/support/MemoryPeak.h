@@ -3,7 +3,9 @@
 #include <cstdint>
 
 // How far this process's memory has risen above what it held when the object was made, at its highest: the
-// peak is started again then (through /proc).
+// peak is started again then (through /proc). From the first such object on, the allocator gives a large
+// block back as it is freed, rather than keeping it for later ones, as it otherwise learns to do: so the
+// peak is what the code held, not what the allocator kept as the threads came and went.
 class MemoryPeak {
 public:
     MemoryPeak();
