@@ -137,6 +137,27 @@ TEST_F(Terms, OfAnImportLargerThanOneBatchKeepTheirFirstSpelling)
     EXPECT_EQ(list("Keywords")->GetTermCount(), kTerms);
 }
 
+// The records are read in another order than the list's, but the list's order still says which spelling
+// comes first.
+TEST_F(Terms, FromRecordsKeepTheSpellingFirstInTheList)
+{
+    const RecordId lower = library.add({{Field::Author, L"smith, j."}, {Field::Keywords, L"mice"}});
+    const RecordId upper = library.add({{Field::Author, L"Smith, J.\rNowak, A."}, {Field::Keywords, L"Mice"}});
+    const auto authors = list("Authors");
+    for (const auto& [order, expected] : {std::pair{std::vector{lower, upper}, "smith, j."},
+                                          std::pair{std::vector{upper, lower}, "Smith, J."}}) {
+        std::vector<int> every(authors->GetTermCount());
+        std::iota(every.begin(), every.end(), 0);
+        EXPECT_EQ(authors->DeleteTerms(every, nullptr), Status::Ok);
+        int added = 0;
+        EXPECT_EQ(authors->AddTermsFromRecords(*ListOf(order), authors->GetLinkedFields(), nullptr, added),
+                  Status::Ok);
+        EXPECT_EQ(added, 2);
+        EXPECT_THAT(texts("Authors"), ElementsAre("Nowak, A.", expected));
+    }
+    EXPECT_THAT(texts("Keywords"), IsEmpty());
+}
+
 TEST_F(Terms, JournalsAreKnownByEveryName)
 {
     add("Journals", {{"Journal of Biological Chemistry", {"", "J. Biol. Chem.", "JBC"}}});
