@@ -142,7 +142,8 @@ TEST_F(Terms, OfAnImportLargerThanOneBatchKeepTheirFirstSpelling)
 TEST_F(Terms, FromRecordsKeepTheSpellingFirstInTheList)
 {
     const RecordId lower = library.add({{Field::Author, L"smith, j."}, {Field::Keywords, L"mice"}});
-    const RecordId upper = library.add({{Field::Author, L"Smith, J.\rNowak, A."}, {Field::Keywords, L"Mice"}});
+    const RecordId upper =
+        library.add({{Field::Author, L"Smith, J.\rNowak, A."}, {Field::Keywords, L"Mice"}});
     const auto authors = list("Authors");
     for (const auto& [order, expected] : {std::pair{std::vector{lower, upper}, "smith, j."},
                                           std::pair{std::vector{upper, lower}, "Smith, J."}}) {
