@@ -1,7 +1,10 @@
+#include "addin/dialogs/bibliography/FontControls.h"
 #include "addin/dialogs/bibliography/Measurement.h"
 #include "addin/dialogs/bibliography/TextAttributes.h"
 #include "widgets/styledtext/StyledTextDocument.h"
 
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -43,4 +46,37 @@ TEST(TextAttributes, WhatIsMixedStaysAsItWas)
         styledStringFromAttributedString(*editor.document()).runs(),
         (CStyleRunArray{
             {3, {.face = Face::Bold}}, {2, {.face = Face::Bold, .size = 31}}, {2, {.size = 31}}, {4, {}}}));
+}
+
+TEST(FontControls, SizesAreTheTableOnceAndAnyWholeSizeIsShown)
+{
+    QComboBox sizes;
+    InitFontSizesComboBox(sizes, 12);
+    EXPECT_EQ(sizes.currentIndex(), 4);
+    InitFontSizesComboBox(sizes, 13);
+    EXPECT_EQ(sizes.count(), 16);
+    EXPECT_EQ(sizes.currentIndex(), -1);
+    EXPECT_EQ(sizes.currentText(), "13");
+    InitFontSizesComboBox(sizes, 0);
+    EXPECT_EQ(sizes.currentText(), "");
+    EXPECT_EQ(sizes.itemText(15), "72");
+}
+
+TEST(FontControls, MixedFontsComeFirstAndAFamilyThatIsNotInstalledIsKept)
+{
+    const QStringList families = QFontDatabase::families();
+    ASSERT_FALSE(families.isEmpty());
+    QComboBox fonts;
+    InitFontPopUpButton(fonts, QString());
+    EXPECT_EQ(fonts.count(), families.size() + 1);
+    EXPECT_EQ(fonts.currentIndex(), 0);
+    EXPECT_EQ(fonts.currentData().toString(), QString());
+
+    InitFontPopUpButton(fonts, families.last());
+    EXPECT_EQ(fonts.count(), families.size());
+    EXPECT_EQ(fonts.currentData().toString(), families.last());
+
+    // Choosing OK without touching it leaves the text in the family it had.
+    InitFontPopUpButton(fonts, "No Such Family");
+    EXPECT_EQ(fonts.currentData().toString(), "No Such Family");
 }
