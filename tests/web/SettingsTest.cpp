@@ -1,5 +1,6 @@
 #include "web/LogMask.h"
 #include "web/SitePrefs.h"
+#include "web/SoapException.h"
 #include "web/SoapProgress.h"
 #include "web/TransferDetails.h"
 
@@ -189,6 +190,33 @@ TEST(LogMaskTest, SecretsAreMaskedWhereverTheyTravel)
 } // namespace
 
 namespace {
+
+TEST(SoapExceptionTest, TheMessageAndTheSignInFailureFollowTheCode)
+{
+    EXPECT_EQ(CSoapException(CSoapException::kTcpError).GetErrorMessage(), L"Soap error: 28\r");
+    EXPECT_EQ(CSoapException(CSoapException::kFault, "Server", "No such style").GetErrorMessage(),
+              L"No such style");
+    const struct {
+        int code;
+        const char* faultCode;
+        bool signInFailed;
+    } cases[] = {{12, "Server.Authorization.InvalidSession", true},
+                 {12, "qw:Server.Authorization.InvalidLogin.Expired", true},
+                 {12, "Server.Authorization", false},
+                 {2, "Server.Authorization.InvalidSession", false},
+                 {29, "Server.Authorization.InvalidLogin", false}};
+    for (const auto& [code, faultCode, signInFailed] : cases)
+        EXPECT_EQ(CSoapException(code, faultCode).IsAuthorizationFailure(), signInFailed) << faultCode;
+
+    EXPECT_NO_THROW(FailSoapError(0, "Server", "ignored"));
+    try {
+        FailSoapError(CSoapException::kFault, "Client", "Refused");
+        FAIL() << "a fault was taken for success";
+    } catch (const CSoapException& failure) {
+        EXPECT_EQ(std::tuple(failure.GetErrorCode(), failure.GetFaultCode(), failure.GetDescription()),
+                  std::tuple(12, std::string("Client"), std::string("Refused")));
+    }
+}
 
 TEST(SoapProgressTest, ACallShowsItsStatusOrTheOneBeforeAndSharesTheFirstProgress)
 {
