@@ -15,7 +15,7 @@ struct SearchSpec {
     int Options = 0;
     // A server that must go to the network answers only with the result of its last search of that text, or
     // with no set, rather than search. It stays in this process.
-    bool FromCache = false;
+    bool UseCachedResult = false;
 
     bool operator==(const SearchSpec&) const = default;
 };

@@ -89,7 +89,7 @@ public:
     {
         CCachedQuery& cached = sharedGroups ? g_cachedQuery_SharedGroups : g_cachedQuery;
         std::string server, user;
-        if (spec.FromCache) {
+        if (spec.UseCachedResult) {
             CSoapServer::GetConnectionInfo(server, user);
             const bool matches =
                 cached.set && cached.query == spec.Query && cached.server == server && cached.user == user;

@@ -102,7 +102,7 @@ CBasePtr<WT::IRecordSet> CSearchDlg::search(const std::wstring& query, bool from
     if (const WT::DocumentPtr document = WT::IDocument::GetActiveDocument())
         sink = CreateInstance<CMDLSinkImp>(document);
     try {
-        return searchRecords({.Query = query, .Target = m_target, .FromCache = fromCache}, sink.get());
+        return searchRecords({.Query = query, .Target = m_target, .UseCachedResult = fromCache}, sink.get());
     } catch (const CUserException&) {
         throw;
     } catch (...) {
