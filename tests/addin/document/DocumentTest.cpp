@@ -53,6 +53,10 @@ TEST_F(DocumentTest, TemporaryCitationsLieInOneParagraphOutsideFields)
         found.push_back(match->Text());
     EXPECT_THAT(found, ElementsAre(L"{one}", L"{open {four}"));
 
+    // An open delimiter left alone in one paragraph hides no citation in the next.
+    write(L"{stray\r{five}");
+    EXPECT_EQ(WTUnformatted(WT::UnformattedSpec(), document->Content()).Find()->Text(), L"{five}");
+
     write(L"{one} [two]");
     WT::UnformattedSpec brackets;
     brackets.m_strOpen = L"[";
