@@ -100,7 +100,7 @@ void StoredSettings::completeLayout(LayoutSpec& layout)
 
 void StoredSettings::UpdateLayoutSpec(const LayoutSpec& layout)
 {
-    m_layoutVariable.SetValue(StoreXML(layout));
+    m_layoutVariable.SetValue(StoreXML(layout, GetActiveServerID() == ServerID::Desktop));
     m_layout = layout;
     gLayoutDefaults = Common::UTF8ToWide(StoreXML(LayoutDefaultsSpec{layout.ReflistTitle}));
 }

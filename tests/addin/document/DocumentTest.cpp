@@ -144,6 +144,21 @@ TEST_F(DocumentTest, AStoredLayoutIsKeptWithinBounds)
               std::tuple(L"S", 72, 0, -11520));
 }
 
+TEST_F(DocumentTest, OnlyTheDesktopLibrarysLayoutKeepsLinksAndCategories)
+{
+    write(L"");
+    const WT::LayoutSpec linked{.HyperlinksEnabled = true, .EnableBibliographyCategories = true};
+    const auto storedAndReadBack = [&](ServerID server) {
+        QMPrefs::nActiveServer = static_cast<int>(server);
+        WT::IDocument::GetActiveDocument()->settings().UpdateLayoutSpec(linked);
+        WT::IDocument::OnAppQuit();
+        const WT::LayoutSpec layout = WT::IDocument::GetActiveDocument()->settings().GetLayoutSpec();
+        return std::pair(layout.HyperlinksEnabled, layout.EnableBibliographyCategories);
+    };
+    EXPECT_EQ(storedAndReadBack(ServerID::Online), std::pair(false, false));
+    EXPECT_EQ(storedAndReadBack(ServerID::Desktop), std::pair(true, true));
+}
+
 TEST_F(DocumentTest, EmbeddedRecordsAreToldApartByTheirKeys)
 {
     write(L"");
