@@ -40,6 +40,7 @@ TEST(Citation, DamagedCitationNamesItsTextInAuthorAndYear)
 {
     const Citation warning = MakeWarningCite(L"abc");
     EXPECT_EQ(warning.Author, L"??? DAMAGED CITATION ??? abc");
-    EXPECT_EQ(warning.RecordXML, L"<record><dates><year>??? DAMAGED CITATION ??? abc</year></dates></record>");
+    EXPECT_EQ(warning.RecordXML,
+              L"<record><dates><year>??? DAMAGED CITATION ??? abc</year></dates></record>");
     EXPECT_TRUE(warning.Year.empty() && warning.RecNum.empty() && !warning.Hidden);
 }
