@@ -197,6 +197,12 @@ void SoapCall::FreeMemory()
 void SoapCall::attempt(const Preparation& prepare)
 {
     waitForAbandoned();
+    // The caller took what it needed of the last call's reply as that call returned: its request and its
+    // reply go, so that a long series of calls holds one reply and not every one so far, each of which made
+    // the next read into more of the heap. The runtime's tables of the last message are left to the next
+    // one's start, which clears them anyway; the connection and its cookies stay.
+    soap_destroy(m_connection->context());
+    soap_dealloc(m_connection->context(), nullptr);
     auto state = std::make_shared<CallState>();
     {
         std::lock_guard hold(m_runningLock);

@@ -58,7 +58,8 @@ public:
     };
 
     SoapConnection& connection() const { return *m_connection; }
-    // Between calls: frees what the context holds, once the work of a call given up has ended.
+    // Between calls: frees what the context holds, once the work of a call given up has ended. Each call
+    // frees what the one before left there.
     void FreeMemory();
 
 private:

@@ -203,9 +203,11 @@ TEST_F(SyncCallTest, SignInGivesTheTokenThatLaterCallsCarry)
     }
 }
 
+// As a sync makes them: one front object for the whole series, each reply read before the next call.
 TEST_F(SyncCallTest, ReferencesGoInBatchesAndComeBackInChunksWithTheirValues)
 {
     auto bag = signedIn();
+    CSyncSoapServer sync;
     RecordMap all;
     for (int i = 0; i < 250; ++i) {
         CSyncChunk record{
@@ -221,7 +223,6 @@ TEST_F(SyncCallTest, ReferencesGoInBatchesAndComeBackInChunksWithTheirValues)
         while (next != all.end() && batch.size() < 100)
             batch.insert(*next++);
         bag->SetInfo(Transfer::kRecordMap, &batch);
-        CSyncSoapServer sync;
         response reply;
         sync.Call(Operation::CreateReference, bag, reply);
         ASSERT_TRUE(reply.fn_);
@@ -240,7 +241,7 @@ TEST_F(SyncCallTest, ReferencesGoInBatchesAndComeBackInChunksWithTheirValues)
     size_t references = 0;
     std::map<std::string, std::wstring> values;
     std::vector<std::wstring> authors;
-    // What the first reference holds; the reply lives as long as its server.
+    // What the first reference holds; the reply lives until its server's next call.
     const auto readFirst = [&](const map& reference) {
         for (const list& each : *reference.list_)
             if (each.name == "biblioContent") {
@@ -254,7 +255,6 @@ TEST_F(SyncCallTest, ReferencesGoInBatchesAndComeBackInChunksWithTheirValues)
     };
     for (int chunk = 0; chunk < 5 && high != L"250"; ++chunk) {
         bag->SetInfo(Transfer::kAfterUSN, after.c_str());
-        CSyncSoapServer sync;
         response reply;
         sync.Call(Operation::GetFilteredSyncChunk, bag, reply);
         high = after = Values(reply)["chunkHighUSN"];

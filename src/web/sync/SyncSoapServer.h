@@ -4,8 +4,9 @@
 #include "web/TransferDetails.h"
 #include "web/sync/SyncOperations.h"
 
-// The sync service as its callers see it: make one for an operation or a short series of them, call, read
-// the response, destroy it. The response's contents live in this object's context until then.
+// The sync service as its callers see it: make one for an operation or a series of them, call, read the
+// response, destroy it. The response's contents live in this object's context until its next call, which
+// frees them, or until it is destroyed: what a caller keeps of them it copies out first.
 //
 //     CSyncSoapServer server(progress);
 //     QMWebSync::response reply;
@@ -20,8 +21,8 @@ public:
               QMWebSync::response& reply);
     // From any thread: the call that waits ends at once with code 10000.
     void Cancel() { m_call.Cancel(); }
-    // Between calls: frees what the replies so far hold, which nothing may read afterwards. A long series of
-    // calls on one front object otherwise keeps every reply.
+    // Between calls: frees what the last reply holds, which nothing may read afterwards, for an object that
+    // is kept after its calls.
     void FreeReplies();
 
     static void ExitInstance() {}
