@@ -307,8 +307,11 @@ int measurePane(Bench& bench, int argc, char** argv)
         return EXIT_FAILURE;
     ILibraryWindow& library = *QMDocumentController::shared().frontDocument();
     library.window()->resize(1280, 800);
-    if (!QTest::qWaitForWindowActive(library.window()))
+    library.window()->activateWindow(); // As a window manager would.
+    if (!QTest::qWaitForWindowActive(library.window())) {
+        std::fprintf(stderr, "The library window never became active.\n");
         return EXIT_FAILURE;
+    }
     QApplication::processEvents();
     paneFigures(bench, library, argv[2]);
     return bench.exitCode();
