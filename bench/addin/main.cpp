@@ -251,12 +251,15 @@ Writer::OpenDocumentPtr measureThesisWindow(Bench& bench, Writer::AddInHost& hos
     }
     if (!notes)
         throw std::runtime_error("The thesis's window shows no notes.");
-    host.runMacro("QMToggleLiveFormatting");
+    const WT::DocumentPtr model = WT::IDocument::GetActiveDocument();
+    // A document that the add-in has formatted keeps live formatting on, unless the preference says
+    // otherwise.
+    if (!model->settings().LiveFormattingEnabled())
+        host.runMacro("QMToggleLiveFormatting");
     ServeEvents();
     bench.timeMedian("thesis: keystroke, to the painted text", Thesis::kCitations, 16, 101,
                      [&] { press(text, Qt::Key_X, "x"); });
 
-    const WT::DocumentPtr model = WT::IDocument::GetActiveDocument();
     bench.time("thesis: look for changes, at a pause in typing", Thesis::kCitations, 100,
                [&] { ScanChanges(model); });
     bench.time("thesis: look for temporary citations, later", Thesis::kCitations, 100,
