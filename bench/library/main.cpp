@@ -346,9 +346,14 @@ int main(int argc, char** argv)
     auto& window = static_cast<QMLibraryWindow&>(*QMDocumentController::shared().frontDocument()->window());
     window.resize(1280, 800);
     const FirstShownRows shown(window, *window.tableView().viewport());
-    window.activateWindow(); // As a window manager would.
-    if (!QTest::qWaitForWindowActive(&window))
+    // As a window manager would, once the window is on the screen: on X, one not yet mapped takes no focus.
+    if (!QTest::qWaitForWindowExposed(&window))
         return EXIT_FAILURE;
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) {
+        std::fprintf(stderr, "The library window never became active.\n");
+        return EXIT_FAILURE;
+    }
     paint();
     if (onX11) {
         bench.report("memory, on an X display", kRecords, ResidentMegabytes(), Bench::kNoTarget, "MB");
