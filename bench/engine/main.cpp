@@ -1,7 +1,8 @@
 // The engine's speed, at 100,000 references unless QM_BENCH_REFERENCES says otherwise. The library is in the
 // system's file cache, as after any use. Beside import and search, SQLite alone does the same work, and grep
 // searches the records' texts for the common word. Opening, searching, saving and the changes of a tenth of
-// the library are each the median of several runs.
+// the library are each the median of several runs. The growth of the first sorts, the searches and those
+// changes is measured beside a library of a tenth the size, in turn with it.
 
 #include "engine/core/RecordView.h"
 #include "engine/store/Library.h"
@@ -36,6 +37,9 @@ constexpr int kRuns = 5;
 
 const int kRecords = Bench::references();
 const int kBulk = std::max(1, kRecords / 10);
+// Beside a figure of the library, that of a library of a tenth the references taken in turn with it.
+constexpr const char* kGrowthRow = "  growth from a tenth the references, in turn";
+constexpr double kMostGrowth = 11;
 
 std::string sortXml(Field field)
 {
@@ -99,6 +103,21 @@ void idle()
     QThreadPool::globalInstance()->waitForDone();
 }
 
+// A library of a tenth the references beside the benchmark's. The sorts, searches and changes that grow
+// with the library are taken on both in turn, round by round, so that both meet the machine as it is: the
+// ratio of the two, the middle of the rounds' where there are several, is a growth that runs at the two sizes
+// taken apart don't give on a shared machine, whose load moves these figures by more than the growth.
+CBasePtr<IDatabase> tenthLibrary(Bench& bench)
+{
+    CBasePtr<IDatabase> library = CreateSampleLibrary(bench.folder() / "Tenth.qmk", 0);
+    Engine::RecordImporter importer(*library);
+    for (int index = 0; index < kBulk; ++index)
+        importer.add(Engine::RecordDraft(SampleRecord(index)));
+    importer.commit();
+    idle();
+    return library;
+}
+
 void measureImport(Bench& bench, IDatabase& library)
 {
     Engine::RecordImporter importer(library);
@@ -119,15 +138,26 @@ void measureImport(Bench& bench, IDatabase& library)
                  "MB");
 }
 
-void measureSorting(Bench& bench, IDatabase& library)
+// Each first sort beside the tenth's, the first of the two alternating: their ratio is the growth.
+void measureSorting(Bench& bench, IDatabase& library, IDatabase& tenth)
 {
     const std::pair<const char*, Field> fields[] = {{"title", Field::Title},
                                                     {"year", Field::Year},
                                                     {"journal", Field::SecondaryTitle},
                                                     {"author", Field::Author}};
-    for (const auto& [name, field] : fields)
-        bench.time(std::string("sort for the first time by ") + name, kRecords, 300,
-                   [&] { sorted(library, sortXml(field)); });
+    bool tenthFirst = false;
+    for (const auto& [name, field] : fields) {
+        double small = 0;
+        const auto sortTenth = [&] { small = MillisecondsOf([&] { sorted(tenth, sortXml(field)); }); };
+        if (tenthFirst)
+            sortTenth();
+        const double own = MillisecondsOf([&] { sorted(library, sortXml(field)); });
+        if (!tenthFirst)
+            sortTenth();
+        bench.report(std::string("sort for the first time by ") + name, kRecords, own, 300, "ms");
+        bench.report(kGrowthRow, kRecords, own / small, kMostGrowth, "x");
+        tenthFirst = !tenthFirst;
+    }
 }
 
 // The median of several, each after a close: nothing of an open outlasts its library's closing, but for the
@@ -180,7 +210,7 @@ void grepCount(const CPath& texts, const std::wstring& word, int expected)
         throw std::runtime_error("grep counted other records than the search found.");
 }
 
-void measureSearching(Bench& bench, IDatabase& library)
+void measureSearching(Bench& bench, IDatabase& library, IDatabase& tenth)
 {
     const BareSqlite bare(library.GetPath());
     const auto search = [&](const char* name, const std::vector<std::wstring>& words,
@@ -190,6 +220,16 @@ void measureSearching(Bench& bench, IDatabase& library)
         bench.timeMedian(
             name, kRecords, 100, kRuns, [&] { ThrowOnError(library.Search(query, nullptr, nullptr, found)); },
             [&] { bare.scan(words); });
+        std::vector<double> ratios;
+        for (int run = 0; run < kRuns; ++run) {
+            const auto timed = [&](IDatabase& searched) {
+                return MillisecondsOf([&] { ThrowOnError(searched.Search(query, nullptr, nullptr, found)); });
+            };
+            const double first = timed(run % 2 ? tenth : library);
+            const double second = timed(run % 2 ? library : tenth);
+            ratios.push_back(run % 2 ? second / first : first / second);
+        }
+        bench.report(kGrowthRow, kRecords, median(ratios), kMostGrowth, "x");
     };
     search("Any Field contains a rare word", {SampleWord(20'000)});
     search("Any Field contains a common word", {SampleWord(3)});
@@ -233,34 +273,82 @@ void measureSaving(Bench& bench, IDatabase& library)
                [&] { sorted(library, sortXml(Field::Author)); });
 }
 
-// The median of several runs, each on records that no run before has changed: a run on records that the one
-// before had just read and written would find their pages in SQLite's cache and the log, which the first
-// doesn't. Each run moves its own records to the Trash and back, so that each finds none there.
-void measureBulkChanges(Bench& bench, IDatabase& library)
-{
-    const auto sets = scattered(library, kBulk, kRuns);
-    const auto timed = [&](std::vector<double>& times, const std::function<Status()>& action) {
-        idle();
-        times.push_back(MillisecondsOf([&] { ThrowOnError(action()); }));
-    };
-    std::vector<double> trashing, restoring, neighbouring, scattering;
-    for (int run = 0; run < kRuns; ++run) {
-        CBasePtr<IRecordList> trashed, restored;
-        timed(trashing, [&] { return library.MoveToTrash(*sets[run], nullptr, trashed); });
-        timed(restoring, [&] { return library.RestoreFromTrash(*trashed, nullptr, restored); });
+// The changes of a tenth of a library: the median of several runs, each on records that no run before has
+// changed: a run on records that the one before had just read and written would find their pages in SQLite's
+// cache and the log, which the first doesn't. Each run moves its own records to the Trash and back, so that
+// each finds none there.
+struct BulkChanges {
+    BulkChanges(IDatabase& library)
+        : library(library),
+          bulk(std::max(1, library.GetRecordCount() / 10)),
+          sets(scattered(library, bulk, kRuns)),
+          trashed(kRuns)
+    {
+        const auto all = allOf(library);
+        for (int run = 0; run < kRuns; ++run)
+            neighbours.push_back(all->CopyRange(run * bulk, bulk));
     }
-    for (int run = 0; run < kRuns; ++run)
-        timed(neighbouring, [&] {
-            return GetDatabaseExtension()->SetField(*allOf(library)->CopyRange(run * kBulk, kBulk),
-                                                    Field::Label, "first", nullptr);
-        });
-    for (int run = 0; run < kRuns; ++run)
-        timed(scattering,
-              [&] { return GetDatabaseExtension()->SetField(*sets[run], Field::Label, "chosen", nullptr); });
-    bench.report("move to the Trash", kBulk, median(trashing), 500, "ms");
-    bench.report("restore from the Trash", kBulk, median(restoring), 500, "ms");
-    bench.report("set a field, in neighbouring records", kBulk, median(neighbouring), 500, "ms");
-    bench.report("set a field, in scattered records", kBulk, median(scattering), 500, "ms");
+
+    IDatabase& library;
+    int bulk;
+    std::vector<CBasePtr<IRecordList>> sets;
+    // Lists made before the runs, so that a run times the change alone.
+    std::vector<CBasePtr<IRecordList>> neighbours;
+    std::vector<CBasePtr<IRecordList>> trashed;
+};
+
+struct BulkChange {
+    const char* name;
+    std::function<Status(BulkChanges&, int run)> action;
+};
+
+const BulkChange kBulkChanges[] = {
+    {"move to the Trash",
+     [](BulkChanges& changes, int run) {
+         return changes.library.MoveToTrash(*changes.sets[run], nullptr, changes.trashed[run]);
+     }},
+    {"restore from the Trash",
+     [](BulkChanges& changes, int run) {
+         CBasePtr<IRecordList> restored;
+         return changes.library.RestoreFromTrash(*changes.trashed[run], nullptr, restored);
+     }},
+    {"set a field, in neighbouring records",
+     [](BulkChanges& changes, int run) {
+         return GetDatabaseExtension()->SetField(*changes.neighbours[run], Field::Label, "first", nullptr);
+     }},
+    {"set a field, in scattered records",
+     [](BulkChanges& changes, int run) {
+         return GetDatabaseExtension()->SetField(*changes.sets[run], Field::Label, "chosen", nullptr);
+     }},
+};
+
+void measureBulkChanges(Bench& bench, IDatabase& library, IDatabase& tenth)
+{
+    BulkChanges changes[] = {BulkChanges(library), BulkChanges(tenth)};
+    const auto timed = [](const BulkChange& change, BulkChanges& changes, int run) {
+        idle();
+        return MillisecondsOf([&] { ThrowOnError(change.action(changes, run)); });
+    };
+    std::vector<double> times[std::size(kBulkChanges)], ratios[std::size(kBulkChanges)];
+    const auto round = [&](std::size_t change, int run) {
+        // Each round alternates which library goes first.
+        const double first = timed(kBulkChanges[change], changes[run % 2], run);
+        const double second = timed(kBulkChanges[change], changes[1 - run % 2], run);
+        const double own = run % 2 ? second : first;
+        times[change].push_back(own);
+        ratios[change].push_back(own / (run % 2 ? first : second));
+    };
+    for (int run = 0; run < kRuns; ++run) {
+        round(0, run);
+        round(1, run);
+    }
+    for (std::size_t change = 2; change < std::size(kBulkChanges); ++change)
+        for (int run = 0; run < kRuns; ++run)
+            round(change, run);
+    for (std::size_t change = 0; change < std::size(kBulkChanges); ++change) {
+        bench.report(kBulkChanges[change].name, kBulk, median(times[change]), 500, "ms");
+        bench.report(kGrowthRow, kBulk, median(ratios[change]), kMostGrowth, "x");
+    }
 }
 
 // A group of every record, one of which a search has found damaged: it is left out of what the group hands
@@ -293,11 +381,15 @@ int main(int argc, char** argv)
     const QCoreApplication application(argc, argv);
     CBasePtr<IDatabase> library = CreateSampleLibrary(bench.folder() / "Sample.qmk", 0);
     measureImport(bench, *library);
-    measureSorting(bench, *library);
-    measureOpening(bench, library);
-    measureSearching(bench, *library);
-    measureSaving(bench, *library);
-    measureBulkChanges(bench, *library);
+    {
+        const CBasePtr<IDatabase> tenth = tenthLibrary(bench);
+        measureSorting(bench, *library, *tenth);
+        measureOpening(bench, library);
+        measureSearching(bench, *library, *tenth);
+        measureSaving(bench, *library);
+        measureBulkChanges(bench, *library, *tenth);
+        ThrowOnError(tenth->Close());
+    }
     bench.report("memory at the end", kRecords, ResidentMegabytes(), Bench::kNoTarget, "MB");
     measureDamagedGroup(bench, *library);
     ThrowOnError(library->Close());
