@@ -34,6 +34,8 @@ FoldedText folded(const QString& text)
 QList<QTextLayout::FormatRange> searchTermHighlights(const QString& text, const QStringList& terms,
                                                      const QPalette& palette)
 {
+    if (terms.isEmpty()) // Without folding the text, which may be long.
+        return {};
     QTextCharFormat format;
     format.setBackground(palette.brush(QPalette::Active, QPalette::Highlight));
     format.setForeground(palette.brush(QPalette::Active, QPalette::HighlightedText));

@@ -26,12 +26,16 @@ bool hasOverlongWord(const QTextDocument& document)
 
 } // namespace
 
+QTextOption::WrapMode LineBreaksFor(const QTextDocument& document)
+{
+    return hasOverlongWord(document) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
 void BreakOverlongWords(QTextEdit& edit)
 {
     // Before the change is laid out.
     QObject::connect(edit.document(), &QTextDocument::contentsChange, &edit, [&edit] {
-        const auto mode = hasOverlongWord(*edit.document()) ? QTextOption::WrapAnywhere
-                                                            : QTextOption::WrapAtWordBoundaryOrAnywhere;
+        const auto mode = LineBreaksFor(*edit.document());
         if (edit.wordWrapMode() != mode)
             edit.setWordWrapMode(mode);
     });

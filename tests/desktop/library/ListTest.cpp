@@ -11,12 +11,15 @@
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "desktop/shell/sorting/QMSortOptionsDialogController.h"
 #include "foundation/prefs/Preferences.h"
+#include "foundation/streams/PrintServices.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
+#include "gateway/RecordListOutput.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 #include "support/Colours.h"
 #include "support/engine/ScriptedProgress.h"
+#include "widgets/styledtext/DocumentStream.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -26,6 +29,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QThreadPool>
 #include <QTreeView>
 
@@ -652,6 +656,43 @@ TEST_F(List, AnOpeningLibraryViewsItsFirstReferenceOnceShownOrWhatTheUserChoseMe
     settle();
     EXPECT_THAT(preview(), HasSubstr("Adams"));
     EXPECT_THAT(shown(Field::ReadStatus), ElementsAre("Read", "Read", "Unread"));
+}
+
+// As when viewing marks the reference read.
+TEST_F(List, ThePreviewKeepsItsPlaceWhileItsTextStaysTheSame)
+{
+    const auto ids = addThree();
+    select({ids[0]});
+    settle();
+    QMPreviewView& preview = window().previewView();
+    preview.moveCursor(QTextCursor::End);
+    const int end = preview.textCursor().position();
+    ASSERT_GT(end, 0);
+
+    ASSERT_TRUE(run("references.markAsRead"));
+    settle();
+    EXPECT_EQ(preview.textCursor().position(), end);
+    StoreXML(*library->getDatabase(), ids[0], MakeRecord({{Field::Author, L"Abel"}}), false);
+    settle();
+    EXPECT_THAT(this->preview(), HasSubstr("Abel"));
+    EXPECT_EQ(preview.textCursor().position(), 0);
+}
+
+// The first too, which a reference of only an abstract leaves empty.
+TEST_F(List, ThePreviewShowsEachParagraphInTheFormatsOfItsStyle)
+{
+    const RecordId id = add({{Field::Abstract, L"Only this."}});
+    select({id});
+    settle();
+    QTextDocument formatted;
+    DocumentStream stream(formatted);
+    const auto records = ListOf({id});
+    CPrintRecordListDataSource source(*records);
+    DoFileStream(source, stream);
+    const QTextDocument& shown = *window().previewView().document();
+    ASSERT_EQ(shown.blockCount(), formatted.blockCount());
+    for (QTextBlock a = shown.begin(), b = formatted.begin(); a.isValid(); a = a.next(), b = b.next())
+        EXPECT_EQ(a.blockFormat(), b.blockFormat()) << a.text().toStdString();
 }
 
 TEST_F(List, ThePreviewLinksAddresses)

@@ -21,10 +21,23 @@
 
 #include <QContextMenuEvent>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 
 namespace {
 
 constexpr int kMargin = 10;
+
+bool holdsTheSame(const QTextDocument& one, const QTextDocument& other)
+{
+    if (one.defaultFont() != other.defaultFont() || one.blockCount() != other.blockCount())
+        return false;
+    for (QTextBlock a = one.begin(), b = other.begin(); a.isValid(); a = a.next(), b = b.next()) {
+        if (a.blockFormat() != b.blockFormat() || a.charFormat() != b.charFormat() || a.text() != b.text() ||
+            a.textFormats() != b.textFormats())
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -53,15 +66,40 @@ QMPreviewView::QMPreviewView()
 void QMPreviewView::showRecord(const RecordId& id)
 {
     m_record = id;
-    m_showsNotice = false;
-    document()->clear();
-    document()->setDefaultFont(generalDisplayFont());
-    if (id)
-        format();
-    else
-        showNotice(wLocalString("IDS_UPDATE_PREVIEW_ERRREFS"));
+    // Made apart and put in at once, so that it is laid out once, where the view laid its whole text out
+    // again for each run of a style, each link and each change of how its lines break. A text that is already
+    // shown, as after the reference is marked read, stays as it is, scrolled and selected as it was.
+    QTextDocument text;
+    text.setDefaultFont(generalDisplayFont());
+    const std::wstring notice = id ? format(text) : wLocalString("IDS_UPDATE_PREVIEW_ERRREFS");
+    if (!notice.empty())
+        writeNotice(text, notice);
+    if (m_showsNotice == !notice.empty() && holdsTheSame(*document(), text))
+        return;
+    m_showsNotice = !notice.empty();
+    replaceText(text);
     moveCursor(QTextCursor::Start);
     performSearchHighlight();
+}
+
+void QMPreviewView::replaceText(const QTextDocument& text)
+{
+    document()->clear();
+    document()->setDefaultFont(text.defaultFont());
+    // Before the text comes, which would be laid out again as its lines broke otherwise, and laid out at the
+    // width that the scroll bar leaves: Qt lays a text out twice again as it shows the bar.
+    setWordWrapMode(LineBreaksFor(text));
+    const Qt::ScrollBarPolicy scrolling = verticalScrollBarPolicy();
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.insertFragment(QTextDocumentFragment(&text));
+    // A fragment gives an empty first paragraph none of its formats.
+    cursor.movePosition(QTextCursor::Start);
+    cursor.setBlockFormat(text.begin().blockFormat());
+    cursor.setBlockCharFormat(text.begin().charFormat());
+    cursor.endEditBlock();
+    setVerticalScrollBarPolicy(scrolling);
 }
 
 void QMPreviewView::enableSearchHighlight(const QStringList& terms)
@@ -78,47 +116,50 @@ void QMPreviewView::contextMenuEvent(QContextMenuEvent* event)
 void QMPreviewView::changeEvent(QEvent* event)
 {
     QTextBrowser::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
         showRecord(m_record);
+        performSearchHighlight(); // In the new colours, though the text may have kept its own.
+    }
 }
 
-void QMPreviewView::format()
+std::wstring QMPreviewView::format(QTextDocument& text) const
 {
     try {
         const auto records = GetDatabaseService()->CreateRecordList({&m_record, 1});
         CPrintRecordListDataSource source(*records);
-        DocumentStream stream(*document());
+        DocumentStream stream(text);
         DoFileStream(source, stream);
     } catch (const StatusError& error) {
         FailureReporter::shared().clearError(static_cast<int>(error.status()));
-        showNotice(error.status() == OVServices::Status::DatabaseDamaged
-                       ? OVServices::StatusMessage(error.status())
-                       : wLocalString("No bibliographic style is initialized."));
-        return;
+        return error.status() == OVServices::Status::DatabaseDamaged
+                   ? OVServices::StatusMessage(error.status())
+                   : wLocalString("No bibliographic style is initialized.");
     }
-    if (document()->isEmpty()) {
-        showNotice(wLocalString("Failed to format this reference"));
-        return;
-    }
-    QMURL::autoURLDetect(*document());
-    colorLinks();
+    if (text.isEmpty())
+        return wLocalString("Failed to format this reference");
+    // In one edit, for which the cursors that make the links place themselves on no line.
+    QTextCursor edit(&text);
+    edit.beginEditBlock();
+    QMURL::autoURLDetect(text);
+    colorLinks(text);
+    edit.endEditBlock();
+    return {};
 }
 
-void QMPreviewView::showNotice(const std::wstring& text)
+void QMPreviewView::writeNotice(QTextDocument& text, const std::wstring& notice) const
 {
-    m_showsNotice = true;
-    document()->clear();
+    text.clear();
     QTextCharFormat format;
     format.setForeground(palette().placeholderText());
-    QTextCursor(document()).insertText(ToQString(text), format);
+    QTextCursor(&text).insertText(ToQString(notice), format);
 }
 
-void QMPreviewView::colorLinks()
+void QMPreviewView::colorLinks(QTextDocument& text) const
 {
     QTextCharFormat link;
     link.setForeground(palette().link());
     link.setFontUnderline(true);
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
         for (const QTextLayout::FormatRange& range : block.textFormats()) {
             if (!range.format.isAnchor())
                 continue;

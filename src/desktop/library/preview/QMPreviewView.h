@@ -21,9 +21,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void format();
-    void showNotice(const std::wstring& text);
-    void colorLinks();
+    void replaceText(const QTextDocument& text);
+    // Into `text`; a notice to show instead if it can't.
+    std::wstring format(QTextDocument& text) const;
+    void writeNotice(QTextDocument& text, const std::wstring& notice) const;
+    void colorLinks(QTextDocument& text) const;
     void performSearchHighlight();
 
     RecordId m_record;
