@@ -8,6 +8,7 @@
 #include "desktop/preferences/pages/DisplayFontsPage.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/features/Providers.h"
+#include "desktop/shell/idle/CIdleTaskManager.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/failure/StatusError.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv)
     BringToFront(library.window());
     library.editReferences(library.currentRecordList()->CopyRange(0, 1));
     ServeEvents();
+    // What the opening of the library left to do at idle goes first, slices of up to a tenth of a second at a
+    // million references: the figures are of the preferences window's own work.
+    LongestStallUntil([] { return !CIdleTaskManager::shared().hasDueTasks(); });
 
     auto& feature = *Providers::application().find<PreferencesFeature>();
     PreferencesController* window = nullptr;
