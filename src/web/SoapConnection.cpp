@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <mutex>
 
@@ -80,11 +81,13 @@ SoapConnection::SoapConnection(const std::string& address) : m_soap(soap_new1(SO
     m_open = m_soap->fopen;
     m_post = m_soap->fpost;
     m_finalSend = m_soap->fpreparefinalsend;
+    m_poll = m_soap->fpoll;
     m_soap->fsend = Send;
     m_soap->frecv = Receive;
     m_soap->fopen = Open;
     m_soap->fpost = Post;
     m_soap->fpreparefinalsend = SentAll;
+    m_soap->fpoll = Poll;
     m_logs = CSitePrefs::LogsEnabled();
     m_soap->fpreparerecv = CountReceived;
     if (m_logs) {
@@ -226,13 +229,30 @@ int SoapConnection::transmit(const char* bytes, size_t count)
     const int timeout = static_cast<int>(m_receiveTimeout);
     if (!soap_valid_socket(m_soap->socket))
         return m_send(m_soap, bytes, count);
-    if (m_soap->ssl) {
-        if (!waitFor(m_soap->socket, POLLOUT, timeout))
-            return m_soap->error = SOAP_EOF;
-        return m_send(m_soap, bytes, count);
-    }
-    // What doesn't fit now waits here, where a cancel or the time-out ends the wait: a plain send would
+    // What doesn't fit now waits here, where a cancel or the time-out ends the wait: the runtime's send would
     // wait for all of it, as long as a server that stops reading likes.
+    if (m_soap->ssl) {
+        // TLS says when it needs the connection to have room, or a record of the server's first; a write that
+        // it couldn't finish is made again with the same bytes.
+        while (count > 0) {
+            ERR_clear_error();
+            const int written =
+                SSL_write(m_soap->ssl, bytes, static_cast<int>(std::min<size_t>(count, INT_MAX)));
+            if (written > 0) {
+                bytes += written;
+                count -= static_cast<size_t>(written);
+                continue;
+            }
+            const int reason = SSL_get_error(m_soap->ssl, written);
+            if (reason != SSL_ERROR_WANT_WRITE && reason != SSL_ERROR_WANT_READ) {
+                m_soap->errnum = reason == SSL_ERROR_SYSCALL ? errno : 0;
+                return SOAP_EOF;
+            }
+            if (!waitFor(m_soap->socket, reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, timeout))
+                return m_soap->error = SOAP_EOF;
+        }
+        return SOAP_OK;
+    }
     while (count > 0) {
         const ssize_t sent = ::send(m_soap->socket, bytes, count, m_soap->socket_flags | MSG_DONTWAIT);
         if (sent > 0) {
@@ -272,6 +292,23 @@ int SoapConnection::Post(soap* context, const char* endpoint, const char* host, 
         connection.m_head.clear();
     }
     return failure;
+}
+
+int SoapConnection::Poll(soap* context)
+{
+    // The runtime's own look is a select of the connection for reading, writing and errors. A kept connection
+    // between calls has room to write, and whether anything has come, or its end, a look at what is waiting
+    // to be read tells at less cost; what has come, or a record that TLS read ahead, the runtime weighs.
+    if (soap_valid_socket(context->socket) && !(context->ssl && SSL_has_pending(context->ssl))) {
+        char next = 0;
+        const ssize_t peeked = ::recv(context->socket, &next, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return SOAP_OK;
+        if (peeked == 0)
+            return SOAP_EOF;
+    }
+    SoapConnection& connection = Of(context);
+    return connection.m_poll ? connection.m_poll(context) : SOAP_OK;
 }
 
 int SoapConnection::SentAll(soap* context)

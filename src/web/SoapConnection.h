@@ -60,6 +60,8 @@ private:
     static int Post(soap* context, const char* endpoint, const char* host, int port, const char* path,
                     const char* action, std::uint64_t count);
     static int SentAll(soap* context);
+    // Whether the kept connection can carry the next call, which the runtime asks before each.
+    static int Poll(soap* context);
     // Sends the bytes whole, waiting for the connection as it fills; the runtime's error.
     int transmit(const char* bytes, size_t count);
     // The request's head, held since it was written, goes out.
@@ -80,6 +82,7 @@ private:
     int (*m_open)(soap*, const char*, const char*, int) = nullptr;
     int (*m_post)(soap*, const char*, const char*, int, const char*, const char*, std::uint64_t) = nullptr;
     int (*m_finalSend)(soap*) = nullptr;
+    int (*m_poll)(soap*) = nullptr;
     // A request's head is held from its first byte until the body's first block goes out with it; whole
     // once its blank line has come.
     bool m_holdingHead = false;

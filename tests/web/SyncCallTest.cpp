@@ -13,11 +13,14 @@
 #include "support/web/HostileWeb.h"
 #include "support/web/LoopbackHttpServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkProxyFactory>
 #include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -424,6 +427,44 @@ TEST_F(SyncCallTest, AChunkedOrCompressedDownloadComesBackByteForByte)
     }
 }
 
+// As a sync makes its calls, on one front object: what an exchange left behind, the framing of its reply or
+// the attachment of its request, is no part of the next one.
+TEST_F(SyncCallTest, OneFrontObjectCarriesEachKindOfExchangeInTurn)
+{
+    const QByteArray bytes = RandomBytes(200 * 1024 + 3);
+    const QString upload = QDir::tempPath() + "/series.bin";
+    QFile file(upload);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush());
+    file.close();
+    for (const char* encoding : {"", "chunked", "gzip"}) {
+        SCOPED_TRACE(encoding);
+        LoopbackSyncServer replying({.encoding = encoding});
+        auto bag = signedIn(replying);
+        CSyncSoapServer sync;
+        const auto call = [&](Operation operation) {
+            response reply;
+            sync.Call(operation, bag, reply);
+            return Values(reply);
+        };
+        const std::wstring before = call(Operation::GetSyncState)["updateCount"];
+        RecordMap records{{"1", CSyncChunk{.biblioContentUpdated = "1", .fields = {{3, L"In turn"}}}}};
+        bag->SetInfo(Transfer::kRecordMap, &records);
+        const std::wstring reference = call(Operation::CreateReference)["guid"];
+        bag->SetInfo(Transfer::kFileName, L"paper.pdf");
+        bag->SetInfo(Transfer::kReferenceGUID, reference.c_str());
+        bag->SetInfo(Transfer::kFileData, upload.toStdWString().c_str());
+        const std::wstring guid = call(Operation::CreateFileResource)["guid"];
+        const std::wstring after = call(Operation::GetSyncState)["updateCount"];
+        EXPECT_EQ(std::stoi(after), std::stoi(before) + 2);
+        bag->SetInfo(Transfer::kGUID, guid.c_str());
+        call(Operation::GetFileResourceData);
+        QFile downloaded(DownloadFolder() + "/" + QString::fromStdWString(guid));
+        ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(downloaded.readAll() == bytes);
+        EXPECT_EQ(call(Operation::GetSyncState)["updateCount"], after);
+    }
+}
+
 TEST_F(SyncCallTest, UnsafeDownloadsAndUnreadableUploadsFailBeforeSending)
 {
     auto bag = signedIn();
@@ -712,6 +753,48 @@ TEST(SyncReplyTest, AReplyThatCantBeReadIsToldInWords)
     EXPECT_THAT(Translate(CSoapException(45)).message, HasSubstr("a value longer than Quillmark accepts"));
     EXPECT_THAT(Translate(CSoapException(77)).message,
                 testing::StartsWith("A \"Sync\" error has occurred (77)."));
+}
+
+// A server may end a kept connection after its answer without saying so: the next call opens another.
+TEST(SyncReplyTest, AKeptConnectionThatTheServerEndedIsOpenedAgain)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    int opened = 0, ended = 0;
+    const QByteArray answer = "<?xml version=\"1.0\"?><response><fn rc=\"OK\"><map>"
+                              "<val name=\"updateCount\">7</val></map></fn></response>";
+    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = listener.nextPendingConnection();
+        ++opened;
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
+            const QByteArray arrived = socket->peek(socket->bytesAvailable());
+            const qsizetype head = arrived.indexOf("\r\n\r\n");
+            const qsizetype length = arrived.indexOf("Content-Length: ");
+            if (head < 0 || length < 0 ||
+                arrived.size() < head + 4 + arrived.mid(length + 16).split('\r').front().toInt())
+                return;
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                          QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
+            socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, &ended] {
+            ++ended;
+            socket->deleteLater();
+        });
+    });
+    auto bag = Bag("http://127.0.0.1:" + std::to_string(listener.serverPort()) + "/qmwservices/xrpc");
+    CSyncSoapServer sync;
+    for (int call = 1; call <= 3; ++call) {
+        response reply;
+        sync.Call(Operation::GetSyncState, bag, reply);
+        EXPECT_EQ(Values(reply)["updateCount"], L"7");
+        QElapsedTimer waited;
+        waited.start();
+        while (ended < call && waited.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(opened, 3);
 }
 
 TEST_F(SyncCallTest, WithLogsOnTheTrafficIsLoggedWithoutItsSecrets)

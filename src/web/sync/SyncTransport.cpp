@@ -117,11 +117,34 @@ void WriteClose(soap*, void* handle)
     download->file = nullptr;
 }
 
+// The start of a request's message. The runtime's own frees what the last message left and clears its tables
+// of ids and of pointers whole, thousands of slots however few were used. A plain call leaves none: the
+// reply's reader enters ids only under SOAP's encoding, the writer notes pointers only for attachments, and
+// the end of the reply let go of its namespaces. The attributes that it read are then only hidden, to be
+// written by no element of the request, and the runtime's state is reset as its start would.
+void BeginRequest(soap* context)
+{
+    if (context->version != 0 || context->pblk || context->nlist || context->blist || context->xlist) {
+        soap_begin(context);
+        return;
+    }
+    soap_clr_attr(context);
+    context->error = SOAP_OK;
+    if (!context->keep_alive)
+        context->bufidx = context->buflen = 0;
+    context->mode = 0;
+    context->encoding = 0;
+    context->part = SOAP_END;
+    context->peeked = 0;
+    context->ahead = 0;
+    context->level = 0;
+}
+
 // What the request travels as: the type of its root part, and no SOAP action.
 int Exchange(soap* context, const std::string& endpoint, request& message, response& reply, bool counted)
 {
     _get_appID(message.src);
-    soap_begin(context);
+    BeginRequest(context);
     context->encodingStyle = nullptr;
     message.soap_serialize(context);
     if (counted) {
@@ -224,6 +247,25 @@ int StreamAttachment(soap* context, Download& download)
     return download.tooLong ? kDownloadTooLong : download.failed ? SOAP_EOF : SOAP_OK;
 }
 
+// The end of a reply that was read whole. The runtime's own end walks its table of ids and references several
+// times over, thousands of slots whatever the reply, to resolve them; it reads an id or a reference only
+// under SOAP's encoding, which the vocabulary's plain XML never takes, so that the table stays empty. A plain
+// body, without attachments, chunks or compression, then ends with the namespaces that its reading declared.
+int EndReply(soap* context)
+{
+    const bool plain = context->version == 0 && (context->mode & SOAP_IO) != SOAP_IO_CHUNK &&
+                       !(context->mode & (SOAP_ENC_DIME | SOAP_ENC_MIME | SOAP_ENC_ZLIB)) &&
+                       !context->xlist && !context->fpreparefinalrecv;
+    if (!plain)
+        return soap_end_recv(context);
+    context->part = SOAP_END;
+    while (soap_nlist* declared = context->nlist) {
+        context->nlist = declared->next;
+        SOAP_FREE(context, declared);
+    }
+    return SOAP_OK;
+}
+
 } // namespace
 
 int _read_response(soap* context, response& reply)
@@ -238,7 +280,7 @@ int _read_response(soap* context, response& reply)
         soap_clr_mime(context);
         return status;
     }
-    if (soap_end_recv(context))
+    if (EndReply(context))
         return context->error ? context->error : SOAP_EOF;
     return SOAP_OK;
 }
