@@ -54,7 +54,7 @@ std::wstring GroupLetterOf(const Work& work, LetterStyle style)
 }
 
 Bibliography::Bibliography(const CitationPrinter& printer, const FormatRequest& request,
-                           const CitedWorks& cited, std::vector<std::string> sortKeys)
+                           const CitedWorks& cited, const SortKeys& sortKeys)
     : m_printer(printer),
       m_format(printer.style().bibliography),
       m_order(cited.works().begin(), cited.works().end())
@@ -62,7 +62,7 @@ Bibliography::Bibliography(const CitationPrinter& printer, const FormatRequest& 
     if (m_format.sort.sortOrder == SortOrder::ByKeys) {
         m_order = sortKeys.empty()
                       ? SortedByKeys(m_order, m_format.sort.fields, m_format.sortEdited, printer.templates())
-                      : SortedByKeys(m_order, sortKeys);
+                      : SortedByKeys(m_order, sortKeys.keys());
     }
     if (request.useCategories)
         assignCategories(request);
@@ -179,7 +179,6 @@ ReferenceList Bibliography::makeList(std::span<const CitedWork> citations,
 
 void Bibliography::printAll(const std::function<void(BibliographyEntry)>& take, const LoadRecords& load)
 {
-    constexpr std::size_t kBatch = 500;
     std::vector<int> positions;
     for (const Work* work : m_order) {
         if (work->listed && &leaderOf(*work) == work)
@@ -187,8 +186,9 @@ void Bibliography::printAll(const std::function<void(BibliographyEntry)>& take, 
     }
     const Work* previous = nullptr;
     Work* lastPrinted = nullptr;
-    for (std::size_t begin = 0; begin < positions.size(); begin += kBatch) {
-        const auto batch = std::span(positions).subspan(begin, std::min(kBatch, positions.size() - begin));
+    for (std::size_t begin = 0; begin < positions.size(); begin += kRecordBatch) {
+        const auto batch =
+            std::span(positions).subspan(begin, std::min(kRecordBatch, positions.size() - begin));
         const auto print = [&] {
             printEntries(batch, previous,
                          [&](const Work&, bool, BibliographyEntry entry) { take(std::move(entry)); });

@@ -2,6 +2,7 @@
 
 #include "engine/format/CitationPrinter.h"
 #include "engine/format/FormatResult.h"
+#include "engine/format/SortKeys.h"
 
 namespace Engine {
 
@@ -10,7 +11,7 @@ class Bibliography {
 public:
     // With the works' sort keys, by their appearance, where a long list has made them beforehand.
     Bibliography(const CitationPrinter& printer, const FormatRequest& request, const CitedWorks& cited,
-                 std::vector<std::string> sortKeys = {});
+                 const SortKeys& sortKeys = {});
 
     // All works, also those that only notes cite.
     std::span<Work* const> order() const { return m_order; }

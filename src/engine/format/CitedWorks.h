@@ -76,6 +76,9 @@ private:
 // Its first author, or no one.
 PersonName FirstAuthorOf(const Work& work);
 
+// How many records a long list's works hold at a time.
+inline constexpr std::size_t kRecordBatch = 500;
+
 // Runs `use` while the works hold the records that `load` gives for them, in their order; their own come back
 // after.
 void WithRecords(std::span<Work* const> works, const LoadRecords& load, bool whole,

@@ -25,6 +25,28 @@ std::vector<Works> partition(std::span<Work* const> works, KeyOf keyOf)
     return parts;
 }
 
+// Each set of two or more of the works whose first citations have the same key, in the works' order; found
+// by sorting, so that a long list makes no set of each work that reads unlike the others.
+void forEachAlike(std::span<Work* const> works, const WorkKeys& keys, const std::function<void(Works)>& use)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> keyed;
+    keyed.reserve(works.size());
+    for (std::size_t index = 0; index < works.size(); ++index)
+        keyed.emplace_back(keys.citation(*works[index]), index);
+    std::ranges::sort(keyed);
+    for (auto first = keyed.begin(); first != keyed.end();) {
+        const auto last = std::ranges::find_if(
+            first, keyed.end(), [&](const auto& other) { return other.first != first->first; });
+        if (last - first > 1) {
+            Works alike;
+            for (auto member = first; member != last; ++member)
+                alike.push_back(works[member->second]);
+            use(std::move(alike));
+        }
+        first = last;
+    }
+}
+
 // The works whose first authors share a surname but not their given names show those.
 template <class SurnameOf, class GivenNamesOf>
 void markNamesakes(std::span<Work* const> works, InitialsFormat initials, SurnameOf surnameOf,
@@ -196,12 +218,30 @@ void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works, 
     if (!TellsCitationsApart(format))
         return;
     // Works whose citations differ stay apart whatever is added, and equal keys are the same citation but
-    // for a rare clash, which the citations themselves then tell apart.
-    for (const Works& alike :
-         partition(unnumbered(printer, works), [&](const Work& w) { return keys.citation(w); })) {
-        if (alike.size() > 1)
-            WithRecords(alike, load, false, [&] { Disambiguator(printer).run(alike); });
-    }
+    // for a rare clash, which the citations themselves then tell apart. The records of many such sets are
+    // loaded together.
+    std::vector<Works> sets;
+    std::size_t held = 0;
+    const auto tellApart = [&] {
+        Works all;
+        all.reserve(held);
+        for (const Works& alike : sets)
+            all.insert(all.end(), alike.begin(), alike.end());
+        WithRecords(all, load, false, [&] {
+            for (const Works& alike : sets)
+                Disambiguator(printer).run(alike);
+        });
+        sets.clear();
+        held = 0;
+    };
+    forEachAlike(unnumbered(printer, works), keys, [&](Works alike) {
+        held += alike.size();
+        sets.push_back(std::move(alike));
+        if (held >= kRecordBatch)
+            tellApart();
+    });
+    if (!sets.empty())
+        tellApart();
 }
 
 } // namespace Engine

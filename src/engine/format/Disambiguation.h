@@ -10,7 +10,7 @@ namespace Engine {
 // The works come in the order of the bibliography, which is that of the letters.
 void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works);
 // The same for a long list, whose works hold only their types: they are compared by their keys, and only the
-// records of works whose citations read alike are loaded, those of one citation at a time.
+// records of works whose citations read alike are loaded, a batch of such sets at a time.
 void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works, const WorkKeys& keys,
                   const LoadRecords& load);
 

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <ranges>
 #include <tuple>
@@ -177,15 +178,32 @@ namespace {
 void FormatLongList(const ListSpecification& specification, const RecordsToFormat& source,
                     std::span<const RecordId> listed, IFormatServiceCallback& callback, ProgressScope& steps)
 {
+    // Records are read in the order in which they lie in their libraries, which reads each page of a library
+    // once for their types and for ordering, and fewer for a batch of entries.
+    std::vector<int> places(listed.size());
+    std::iota(places.begin(), places.end(), 0);
+    std::ranges::sort(places, {}, [&](int index) { return listed[index]; });
+    std::vector<std::optional<RefType>> typeOf(listed.size());
+    for (const int index : places)
+        typeOf[index] = source.typeIfWhole(listed[index]);
+    // The records that are whole are listed, and read in that order by their new indexes.
     std::vector<RecordId> ids;
     std::vector<RefType> types;
-    for (const RecordId& id : listed) {
-        if (const auto type = source.typeIfWhole(id)) {
-            ids.push_back(id);
-            types.push_back(*type);
+    std::vector<int> indexOf(listed.size(), -1);
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        if (typeOf[index]) {
+            indexOf[index] = static_cast<int>(ids.size());
+            ids.push_back(listed[index]);
+            types.push_back(*typeOf[index]);
         } else {
             steps.step(2);
         }
+    }
+    std::vector<int> readingOrder;
+    readingOrder.reserve(ids.size());
+    for (const int index : places) {
+        if (indexOf[index] >= 0)
+            readingOrder.push_back(indexOf[index]);
     }
     // A step for each record loaded for ordering, though the few whose citations read alike load again.
     std::size_t ordered = 0;
@@ -196,18 +214,21 @@ void FormatLongList(const ListSpecification& specification, const RecordsToForma
             steps.step();
         },
         [&](std::span<const int> indexes, bool whole) {
-            std::vector<QMRecord> records;
-            records.reserve(indexes.size());
-            for (const int index : indexes)
-                records.push_back(source.load(ids[index], whole ? RecordsToFormat::Part::Whole
-                                                                : RecordsToFormat::Part::ForOrdering));
+            std::vector<int> order(indexes.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::ranges::sort(order, {}, [&](int i) { return ids[indexes[i]]; });
+            std::vector<QMRecord> records(indexes.size());
+            for (const int i : order)
+                records[i] = source.load(ids[indexes[i]], whole ? RecordsToFormat::Part::Whole
+                                                                : RecordsToFormat::Part::ForOrdering);
             if (!whole && ordered < ids.size()) {
                 const std::size_t count = std::min(indexes.size(), ids.size() - ordered);
                 steps.step(count);
                 ordered += count;
             }
             return records;
-        });
+        },
+        readingOrder);
 }
 
 } // namespace

@@ -22,15 +22,16 @@ public:
     }
 
     // With `load`, the works hold their records only while they are compared or printed.
-    Scope(const BibStyleRec& style, const FormatRequest& request, CitedWorks cited, const LoadRecords& load)
+    Scope(const BibStyleRec& style, const FormatRequest& request, CitedWorks cited, const LoadRecords& load,
+          std::span<const int> readingOrder = {})
         : m_style(style),
           m_cited(std::move(cited)),
           m_templates(style, request.context),
           m_citations(m_templates),
-          m_keys(load ? std::optional<WorkKeys>(std::in_place, m_citations, m_cited.works(), load)
-                      : std::nullopt),
-          m_bibliography(m_citations, request, m_cited,
-                         m_keys ? m_keys->takeSortKeys() : std::vector<std::string>())
+          m_keys(
+              load ? std::optional<WorkKeys>(std::in_place, m_citations, m_cited.works(), load, readingOrder)
+                   : std::nullopt),
+          m_bibliography(m_citations, request, m_cited, m_keys ? m_keys->takeSortKeys() : SortKeys())
     {
         if (m_keys)
             Disambiguate(m_citations, m_bibliography.order(), *m_keys, load);
@@ -126,9 +127,9 @@ void FormatBibliography(const BibStyleRec& style, const FormatRequest& request,
 
 void FormatBibliography(const BibStyleRec& style, const FormatRequest& request,
                         std::span<const RefType> types, const std::function<void(BibliographyEntry)>& take,
-                        const LoadRecords& load)
+                        const LoadRecords& load, std::span<const int> readingOrder)
 {
-    Scope(style, request, CitedWorks(types), load).printAll(take, load);
+    Scope(style, request, CitedWorks(types), load, readingOrder).printAll(take, load);
 }
 
 } // namespace Engine

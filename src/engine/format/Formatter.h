@@ -19,9 +19,11 @@ void FormatBibliography(const Orvane::BibStyleRec& style, const FormatRequest& r
                         const std::function<void(BibliographyEntry)>& take);
 // The same of records that the request doesn't hold, of these types, which `load` gives, so that no more than
 // a batch of them is held at a time: the list is ordered and its works told apart from keys made of the
-// records that it gives for ordering, and it gives them whole for each batch of entries.
+// records that it gives for ordering, and it gives them whole for each batch of entries. `readingOrder`,
+// where given, holds the records' indexes in the order in which `load` reads them soonest, in which they are
+// loaded for ordering.
 void FormatBibliography(const Orvane::BibStyleRec& style, const FormatRequest& request,
                         std::span<const RefType> types, const std::function<void(BibliographyEntry)>& take,
-                        const LoadRecords& load);
+                        const LoadRecords& load, std::span<const int> readingOrder = {});
 
 } // namespace Engine

@@ -7,31 +7,39 @@ using namespace Orvane;
 
 namespace Engine {
 
-WorkKeys::WorkKeys(const CitationPrinter& printer, std::span<Work* const> works, const LoadRecords& load)
+WorkKeys::WorkKeys(const CitationPrinter& printer, std::span<Work* const> works, const LoadRecords& load,
+                   std::span<const int> readingOrder)
     : m_keys(works.size())
 {
-    constexpr std::size_t kBatch = 500;
     const BibStyleRec& style = printer.style();
     std::optional<SortKeyMaker> sortKeys;
     if (style.bibliography.sort.sortOrder == SortOrder::ByKeys) {
         sortKeys.emplace(style.bibliography.sort.fields, style.bibliography.sortEdited, printer.templates());
-        m_sortKeys.resize(works.size());
+        m_sortKeys = SortKeys(works.size());
     }
     const Switchable<InitialsFormat>& namesakes = style.citation.primaryAuthorsInitials;
     const bool comparesCitations = TellsCitationsApart(style.citation);
     const std::hash<std::wstring> hash;
+    // Each name once, which its works know by its number.
+    std::unordered_map<std::wstring, std::uint32_t> names;
+    const auto numberOf = [&](std::wstring name) {
+        return names.try_emplace(std::move(name), static_cast<std::uint32_t>(names.size())).first->second;
+    };
 
-    for (std::size_t begin = 0; begin < works.size(); begin += kBatch) {
-        const auto batch = works.subspan(begin, std::min(kBatch, works.size() - begin));
+    std::vector<Work*> batch;
+    for (std::size_t begin = 0; begin < works.size(); begin += kRecordBatch) {
+        batch.clear();
+        for (std::size_t i = begin; i < std::min(begin + kRecordBatch, works.size()); ++i)
+            batch.push_back(readingOrder.empty() ? works[i] : works[readingOrder[i]]);
         WithRecords(batch, load, false, [&] {
             for (Work* work : batch) {
                 Keys& keys = m_keys[work->appearance];
                 if (sortKeys)
-                    m_sortKeys[work->appearance] = sortKeys->keyOf(*work);
+                    m_sortKeys.set(work->appearance, sortKeys->keyOf(*work));
                 if (namesakes.on) {
                     const PersonName first = FirstAuthorOf(*work);
-                    keys.surname = NameKey(first.surname);
-                    keys.givenNames = NameKey(GivenNames(first, namesakes.code));
+                    keys.surname = numberOf(NameKey(first.surname));
+                    keys.givenNames = numberOf(NameKey(GivenNames(first, namesakes.code)));
                 }
                 if (!comparesCitations)
                     continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/format/CitationPrinter.h"
+#include "engine/format/SortKeys.h"
 
 namespace Engine {
 
@@ -8,27 +9,31 @@ namespace Engine {
 // names and a hash of what their citations print at first. Made from a batch of records at a time.
 class WorkKeys {
 public:
-    // The works of a list, in the order of their appearance.
-    WorkKeys(const CitationPrinter& printer, std::span<Work* const> works, const LoadRecords& load);
+    // The works of a list, in the order of their appearance. `readingOrder`, where given, holds the works'
+    // appearances in the order in which `load` reads their records soonest, as they lie in their library.
+    WorkKeys(const CitationPrinter& printer, std::span<Work* const> works, const LoadRecords& load,
+             std::span<const int> readingOrder = {});
 
     // By the works' appearance; none unless the bibliography is sorted by keys.
-    std::vector<std::string> takeSortKeys() { return std::move(m_sortKeys); }
-    // Of the first author, folded, for namesakes; empty where the style has no initials for them.
-    const std::wstring& surname(const Work& work) const { return m_keys[work.appearance].surname; }
-    const std::wstring& givenNames(const Work& work) const { return m_keys[work.appearance].givenNames; }
+    SortKeys takeSortKeys() { return std::move(m_sortKeys); }
+    // Of the first author, folded, for namesakes: the same number where the names are the same; the same
+    // for all where the style has no initials for them.
+    std::uint32_t surname(const Work& work) const { return m_keys[work.appearance].surname; }
+    std::uint32_t givenNames(const Work& work) const { return m_keys[work.appearance].givenNames; }
     // Of the first citation as it reads with the first author's initials that the work now has or not.
     std::size_t citation(const Work& work) const;
 
 private:
+    // Plain numbers, so that a million of them are one block of memory.
     struct Keys {
-        std::wstring surname;
-        std::wstring givenNames;
+        std::uint32_t surname = 0;
+        std::uint32_t givenNames = 0;
         std::size_t citation = 0;
         std::size_t citationWithInitials = 0;
     };
 
     std::vector<Keys> m_keys;
-    std::vector<std::string> m_sortKeys;
+    SortKeys m_sortKeys;
 };
 
 } // namespace Engine

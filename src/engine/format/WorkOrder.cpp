@@ -20,6 +20,15 @@ bool isTitle(Field field)
            field == Field::ShortTitle || field == Field::AlternateTitle || field == Field::TranslatedTitle;
 }
 
+// The key's first bytes as a number that orders as they do, those that it lacks as zeros.
+std::uint64_t headOf(std::string_view key)
+{
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < sizeof head; ++i)
+        head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
+    return head;
+}
+
 } // namespace
 
 SortKeyMaker::SortKeyMaker(const SortFieldsRec& keys, bool editedLast, const TemplatePrinter& printer)
@@ -85,18 +94,29 @@ std::wstring SortKeyMaker::namesText(std::span<const PersonName> names) const
     return text;
 }
 
-std::vector<Work*> SortedByKeys(std::span<Work* const> works, std::span<const std::string> keys)
+std::vector<Work*> SortedByKeys(std::span<Work* const> works, std::span<const std::string_view> keys)
 {
-    std::vector<std::pair<std::string_view, std::size_t>> keyed;
+    // Most comparisons are settled by the keys' first bytes, held beside the index, so that a long list's
+    // sort reads the keys themselves only where those are the same.
+    struct Keyed {
+        std::uint64_t head = 0;
+        std::size_t index = 0;
+    };
+    std::vector<Keyed> keyed;
     keyed.reserve(works.size());
     for (std::size_t index = 0; index < works.size(); ++index)
-        keyed.emplace_back(keys[index], index);
-    std::ranges::sort(keyed);
+        keyed.push_back({headOf(keys[index]), index});
+    std::ranges::sort(keyed, [&](const Keyed& a, const Keyed& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const int order = keys[a.index].compare(keys[b.index]);
+        return order != 0 ? order < 0 : a.index < b.index;
+    });
 
     std::vector<Work*> sorted;
     sorted.reserve(works.size());
-    for (const auto& [key, index] : keyed)
-        sorted.push_back(works[index]);
+    for (const Keyed& key : keyed)
+        sorted.push_back(works[key.index]);
     return sorted;
 }
 
@@ -106,11 +126,10 @@ std::vector<Work*> SortedByKeys(std::span<Work* const> works, const SortFieldsRe
     if (works.size() < 2)
         return {works.begin(), works.end()};
     const SortKeyMaker maker(keys, editedLast, printer);
-    std::vector<std::string> made;
-    made.reserve(works.size());
-    for (const Work* work : works)
-        made.push_back(maker.keyOf(*work));
-    return SortedByKeys(works, made);
+    SortKeys made(works.size());
+    for (std::size_t index = 0; index < works.size(); ++index)
+        made.set(index, maker.keyOf(*works[index]));
+    return SortedByKeys(works, made.keys());
 }
 
 } // namespace Engine

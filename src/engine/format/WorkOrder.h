@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/format/SortKeys.h"
 #include "engine/format/TemplatePrinter.h"
 #include "foundation/text/Collator.h"
 
@@ -25,7 +26,7 @@ private:
 
 // The works in the order of their keys, one for each work; those that the keys don't tell apart stay as they
 // are.
-std::vector<Work*> SortedByKeys(std::span<Work* const> works, std::span<const std::string> keys);
+std::vector<Work*> SortedByKeys(std::span<Work* const> works, std::span<const std::string_view> keys);
 
 // The works in the order of the keys; those that the keys don't tell apart stay as they are. With
 // `editedLast`, edited books follow the works that the same people wrote.

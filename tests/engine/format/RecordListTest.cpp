@@ -360,7 +360,12 @@ TEST(LongRecordList, IsWrittenInBatchesAsTheWholeListWouldBe)
                                       {Field::Abstract, L"What work " + std::to_wstring(i) + L" found."}},
                                      types[i % 7 % 4]));
     }
-    const auto list = library.addAll(records);
+    // In an order of their own, not that in which the library keeps them, as a sorted window lists them.
+    const std::vector<RecordId> added = IdsOf(*library.addAll(records));
+    std::vector<RecordId> listed;
+    for (std::size_t i = 0; i < added.size(); ++i)
+        listed.push_back(added[i * 7 % added.size()]);
+    const auto list = ListOf(listed);
     std::vector<std::string> names;
     ASSERT_EQ(GetFormatService()->GetOutputStyles(names), Status::Ok);
     std::vector<std::wstring> styles;
