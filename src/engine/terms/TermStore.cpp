@@ -16,8 +16,9 @@ namespace {
 
 // Of all lists, in memory; beyond it, what the list with most has gathered waits in its runs.
 constexpr std::size_t kMaxGathered = 250'000;
-// Of the terms entered in one statement, between which the window is served.
-constexpr std::size_t kMergedSlice = 20'000;
+// Of the terms entered in one statement, between which the window is served: 20,000 held it 20 to 30 ms on a
+// busy machine.
+constexpr std::size_t kMergedSlice = 8'192;
 // Of one transaction, the changes of terms that are put into a list's alphabetical order as they are made.
 // Each moves the terms after it (a millisecond or two of 350,000), so that a longer change, as an import of
 // terms into a list whose window is open, has the order read again once it is asked for.
@@ -314,6 +315,7 @@ int TermStore::addGathered(Transaction& transaction, OVServices::IProgress* prog
         gathered = {};
         waiting->second.merge(kMergedSlice, enterSlice);
     }
+    ServeWindow(progress); // Apart from the commit, which follows.
     return m_batch->added;
 }
 

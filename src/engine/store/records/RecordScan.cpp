@@ -13,6 +13,7 @@
 #include <atomic>
 #include <future>
 #include <limits>
+#include <memory>
 #include <thread>
 
 namespace Engine {
@@ -61,11 +62,13 @@ public:
         const std::int64_t changeCount = m_library.changeCount();
         // Other connections don't see what an open transaction has written.
         const std::size_t helpers = m_library.isBusy() ? 0 : threadsFor(m_wanted.size()) - 1;
-        std::vector<std::unique_ptr<Connection>> readers;
-        // Without one the others do its share.
-        const auto openReader = [&](std::size_t) {
-            auto sql = GuardOr(std::unique_ptr<Connection>(), [&] { return m_library.file().openReader(); });
-            return sql ? readers.emplace_back(std::move(sql)).get() : nullptr;
+        // Without one the others do its share. Each opens on its helper's thread from what the library
+        // answers now, as it may have closed by then.
+        const auto openReader =
+            [path = m_library.path(), opened = m_library.file().identity(),
+             mode = m_library.file().readerMode()](std::size_t) -> std::shared_ptr<Connection> {
+            return GuardOr(std::unique_ptr<Connection>(),
+                           [&] { return LibraryFile::OpenReader(path, opened, mode); });
         };
         // What the progress lets run may close the library, though the helpers read on.
         run(progress, makeVisitor, m_library.sql(), helpers, openReader,
@@ -80,16 +83,22 @@ public:
              ScanSnapshot& snapshot)
     {
         const std::size_t threads = std::min(threadsFor(m_wanted.size()), snapshot.readers.size());
-        const auto readerOf = [&](std::size_t helper) { return snapshot.readers[helper + 1].get(); };
+        // The snapshot's own, which it keeps.
+        const auto readerOf = [&](std::size_t helper) {
+            return std::shared_ptr<Connection>(std::shared_ptr<void>(), snapshot.readers[helper + 1].get());
+        };
         run(progress, makeVisitor, *snapshot.readers.front(), threads - 1, readerOf, [] {}, kYieldingNice);
         if (m_read + m_damaged < m_wanted.size() && snapshot.expectsAll)
             noteMissing(*snapshot.readers.front());
     }
 
 private:
-    // Each helper reads from the moment that it has its connection, which may be none.
+    // Each helper reads from the moment that it has its connection, which may be none. It is had on the
+    // helper's thread, and let go of there: opening seven took the window 10 to 25 ms before the scan's
+    // first report.
     void run(ProgressScope& progress, const std::function<RecordVisitor()>& makeVisitor, Connection& callers,
-             std::size_t helperCount, const std::function<Connection*(std::size_t helper)>& connectionOf,
+             std::size_t helperCount,
+             const std::function<std::shared_ptr<Connection>(std::size_t helper)>& connectionOf,
              const std::function<void()>& check, int helpersNice = 0)
     {
         std::vector<std::future<void>> helpers;
@@ -97,16 +106,16 @@ private:
         const std::size_t chunkSize = std::clamp(m_wanted.size() / ((helperCount + 1) * kChunksPerThread),
                                                  kCallersChunkSize, kChunkSize);
         for (std::size_t helper = 0; helper < helperCount; ++helper) {
-            if (Connection* sql = connectionOf(helper)) {
-                helpers.push_back(std::async(
-                    std::launch::async, [this, sql, chunkSize, visit = makeVisitor(), helpersNice] {
-                        // Each a thread of its own, which ends with the scan.
-                        if (helpersNice != 0)
-                            (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), helpersNice);
-                        while (readNextChunk(*sql, visit, chunkSize)) {
-                        }
-                    }));
-            }
+            helpers.push_back(std::async(std::launch::async, [this, helper, &connectionOf, chunkSize,
+                                                              visit = makeVisitor(), helpersNice] {
+                // Each a thread of its own, which ends with the scan.
+                if (helpersNice != 0)
+                    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), helpersNice);
+                if (const std::shared_ptr<Connection> sql = connectionOf(helper)) {
+                    while (readNextChunk(*sql, visit, chunkSize)) {
+                    }
+                }
+            }));
         }
 
         // Reported for the helpers' reads too, which may be all of them.

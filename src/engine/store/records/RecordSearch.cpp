@@ -219,8 +219,12 @@ std::vector<RecordId> SortRecords(std::span<const RecordId> unsorted, const Sort
             made[count++] = made[position];
     }
     const std::span starts(made.get(), count);
+    // The window is served between the steps that follow the scan, which together held it 10 to 20 ms for
+    // 100,000 records.
     sortStarts(starts);
+    steps.serve();
     orderTies(unsorted, starts, order, steps, snapshot);
+    steps.serve();
 
     // The keys go before the sorted list is made: for a million records they are 48 MB.
     std::vector<std::uint32_t> positions(starts.size());

@@ -93,8 +93,15 @@ LibraryFile::~LibraryFile()
 
 std::unique_ptr<Connection> LibraryFile::openReader() const
 {
-    Require(isInPlace(), Status::LibraryMoved); // It would read whatever file has the name now.
-    auto reader = std::make_unique<Connection>(m_path, readerMode());
+    return OpenReader(m_path, m_opened, readerMode());
+}
+
+std::unique_ptr<Connection>
+LibraryFile::OpenReader(const CPath& path, const std::optional<FileIdentity>& opened, Connection::Mode mode)
+{
+    // It would read whatever file has the name now.
+    Require(opened && FileIdentity::Of(path.native()) == opened, Status::LibraryMoved);
+    auto reader = std::make_unique<Connection>(path, mode);
     reader->execute("PRAGMA cache_size = 16"); // It reads each page once, and the same few buffers stay warm.
     return reader;
 }

@@ -52,6 +52,10 @@ public:
     Connection& sql() { return *m_sql; }
     // Another connection, for a thread that reads.
     std::unique_ptr<Connection> openReader() const;
+    // The same on any thread, even once the library has closed, from what `path`, `identity` and `readerMode`
+    // answered: only while the file of that name is still the one opened.
+    static std::unique_ptr<Connection>
+    OpenReader(const CPath& path, const std::optional<FileIdentity>& opened, Connection::Mode mode);
     // How such a connection opens the file, for one that is opened on another thread.
     Connection::Mode readerMode() const { return isReadOnly() ? m_mode : Connection::Mode::ReadOnly; }
 
