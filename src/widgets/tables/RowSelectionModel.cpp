@@ -1,5 +1,6 @@
 #include "widgets/tables/RowSelectionModel.h"
 
+#include <QCoreApplication>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -11,6 +12,8 @@ using RowRanges = RowSelectionModel::RowRanges;
 
 // About as many as take a few milliseconds to free.
 constexpr qsizetype kFreedAtOnce = 8192;
+// About as many as take Qt a few milliseconds to make its own, which a change of more waits for.
+constexpr std::size_t kHandedOverAtOnce = 4096;
 
 RowRanges rowsOf(const QItemSelection& selection)
 {
@@ -68,8 +71,13 @@ RowRanges spanOf(const RowRanges& ranges)
 } // namespace
 
 RowSelectionModel::RowSelectionModel(QAbstractItemModel* model, QObject* parent)
-    : QItemSelectionModel(model, parent)
+    : QItemSelectionModel(nullptr, parent)
 {
+    // Before Qt's own, which the model is given to after: Qt moves its copy of the selection with the rows.
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &RowSelectionModel::handOver);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &RowSelectionModel::handOver);
+    connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, &RowSelectionModel::handOver);
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &RowSelectionModel::handOver);
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &RowSelectionModel::letGo);
     connect(model, &QAbstractItemModel::modelReset, this, &RowSelectionModel::forget);
     connect(model, &QAbstractItemModel::layoutChanged, this, &RowSelectionModel::forget);
@@ -83,6 +91,10 @@ RowSelectionModel::RowSelectionModel(QAbstractItemModel* model, QObject* parent)
     });
     m_freeing.setInterval(0);
     connect(&m_freeing, &QTimer::timeout, this, &RowSelectionModel::freeSome);
+    m_handingOver.setSingleShot(true);
+    m_handingOver.setInterval(0);
+    connect(&m_handingOver, &QTimer::timeout, this, &RowSelectionModel::handOver);
+    setModel(model);
 }
 
 RowSelectionModel::RowRanges RowSelectionModel::merged(RowRanges ranges)
@@ -136,39 +148,76 @@ void RowSelectionModel::selectRows(const RowRanges& given, SelectionFlags comman
     if (after == before)
         return;
 
-    QSignalBlocker quiet(this);
-    m_changing = true;
-    // From nothing and to nothing Qt's own work follows the number of ranges. The last step makes them the
-    // selection's own, as a change that doesn't go on from it would.
-    m_released.push_back(std::exchange(m_given, selectionOf(after)));
-    QItemSelectionModel::select(QItemSelection(), Clear);
-    QItemSelectionModel::select(m_given, Select);
-    QItemSelectionModel::select(QItemSelection(), Select);
     m_rows = std::move(after);
-    m_freeing.start();
+    if (m_rows->size() <= kHandedOverAtOnce) {
+        giveQt();
+    } else if (!std::exchange(m_owed, true)) {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_handingOver.start();
+    }
     const RowRanges added = combine(*m_rows, before, [](bool in, bool was) { return in && !was; });
     const RowRanges removed = combine(before, *m_rows, [](bool was, bool in) { return was && !in; });
     constexpr std::size_t kToldRanges = 64;
-    quiet.unblock();
+    m_changing = true;
     emit selectionChanged(selectionOf(added.size() > kToldRanges ? spanOf(added) : added),
                           selectionOf(removed.size() > kToldRanges ? spanOf(removed) : removed));
     m_changing = false;
 }
 
+void RowSelectionModel::handOver()
+{
+    if (m_owed)
+        giveQt();
+}
+
+void RowSelectionModel::giveQt()
+{
+    dropHandOver();
+    QSignalBlocker quiet(this);
+    m_changing = true;
+    // From nothing and to nothing Qt's own work follows the number of ranges. The last step makes them the
+    // selection's own, as a change that doesn't go on from it would.
+    m_released.push_back(std::exchange(m_given, selectionOf(*m_rows)));
+    QItemSelectionModel::select(QItemSelection(), Clear);
+    QItemSelectionModel::select(m_given, Select);
+    QItemSelectionModel::select(QItemSelection(), Select);
+    m_changing = false;
+    m_freeing.start();
+}
+
+void RowSelectionModel::dropHandOver()
+{
+    if (!std::exchange(m_owed, false))
+        return;
+    m_handingOver.stop();
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool RowSelectionModel::eventFilter(QObject*, QEvent* event)
+{
+    // What the user does may go by Qt's copy, as a press on a selected row, which starts a drag of them all.
+    if (event->isInputEvent())
+        handOver();
+    return false;
+}
+
 void RowSelectionModel::clear()
 {
+    dropHandOver();
     forget();
     QItemSelectionModel::clear();
 }
 
 void RowSelectionModel::reset()
 {
+    dropHandOver();
     forget();
     QItemSelectionModel::reset();
 }
 
 void RowSelectionModel::letGo()
 {
+    dropHandOver();
     forget();
     if (!hasSelection())
         return;
@@ -183,12 +232,14 @@ void RowSelectionModel::letGo()
 
 void RowSelectionModel::forget()
 {
+    handOver(); // What it goes on from.
     m_rows.reset();
     m_anchor.reset();
 }
 
 void RowSelectionModel::dispose(std::unique_ptr<QAbstractItemModel> model)
 {
+    dropHandOver();
     m_disposed = std::move(model);
     // Once what the view has asked to paint is painted: the update that it posted goes first.
     QMetaObject::invokeMethod(&m_freeing, qOverload<>(&QTimer::start), Qt::QueuedConnection);

@@ -12,6 +12,9 @@
 // selection before with each of the one after, and Select All after a scattered selection of a million rows
 // took minutes. A change of many ranges is told as the rows from its first to its last, which is what a view
 // repaints, and the ranges that it let go of are freed a slice at a time while the window is served.
+// Qt's own copy of a selection of many ranges, which costs it a few microseconds a range, is made at the next
+// turn of the event loop, so that the change is painted first; input that comes before, and a change of the
+// model's rows, find it made.
 class RowSelectionModel : public QItemSelectionModel {
 public:
     struct RowRange {
@@ -42,8 +45,15 @@ public:
     // Sorts and joins ranges that overlap or touch.
     static RowRanges merged(RowRanges ranges);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QItemSelection selectionOf(const RowRanges& ranges) const;
+    // Gives Qt the selection, where it is yet to have it.
+    void handOver();
+    void giveQt();
+    void dropHandOver();
     // Before the model's reset.
     void letGo();
     void forget();
@@ -59,6 +69,8 @@ private:
     QItemSelection m_given;
     std::vector<QItemSelection> m_released;
     QTimer m_freeing;
+    bool m_owed = false; // Qt is yet to have the selection.
+    QTimer m_handingOver;
     // Last, so that it goes first: its indexes are let go of at once then.
     std::unique_ptr<QAbstractItemModel> m_disposed;
 };

@@ -52,7 +52,7 @@ protected:
 TEST_F(ChangeFields, InsertsStyledTextInTheShownReferencesOnly)
 {
     ILibraryWindow& library = open();
-    library.displayRecordList(ListOfIds({ids[0], ids[1]}), nullptr);
+    library.displayRecordList(ListOfIds({ids[0], ids[1]}), ListOfIds({ids[1]}));
 
     OnNextDialog([this](QDialog& dialog) {
         EXPECT_FALSE(okOf(dialog)->isEnabled());
@@ -78,6 +78,9 @@ TEST_F(ChangeFields, InsertsStyledTextInTheShownReferencesOnly)
               CStyledString(L"Cell death ") + CStyledString(L"in vivo", {.face = Face::Italic}));
     EXPECT_EQ(TextOf(ids[1], Field::Title), "Gene drift in vivo");
     EXPECT_EQ(TextOf(ids[2], Field::Title), "Cell cycle");
+    EXPECT_EQ(library.shownCount(), 2);
+    ASSERT_EQ(library.selectedCount(), 1) << "the selection stays";
+    EXPECT_EQ(library.GetSelectedRecordList()->GetRecordID(0), ids[1]);
 }
 
 TEST_F(ChangeFields, ASmartGroupShowsWhatIsLeftOfIt)

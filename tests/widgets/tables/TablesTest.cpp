@@ -13,6 +13,8 @@
 #include <QStringListModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 
 namespace {
@@ -243,6 +245,60 @@ TEST(RowSelectionModel, ASelectionEndsWithTheModelsResetAndStartsAfreshAfterIt)
     rows.select(QItemSelection(model.index(3), model.index(4)), QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(rows.selectedRowRanges(), (RowSelectionModel::RowRanges{{3, 4}}));
     EXPECT_EQ(rows.selectedRows().size(), 2);
+}
+
+// Qt's copy of a selection of many pieces comes once the window is served, or at once as input comes or the
+// rows change places.
+TEST(RowSelectionModel, QtHasAScatteredSelectionOnceServedOrAsInputOrASortComes)
+{
+    constexpr int kRows = 20'000;
+    QStandardItemModel model(kRows, 2);
+    for (int row = 0; row < kRows; ++row)
+        model.setItem(row, 0, new QStandardItem(QString("%1").arg(row, 5, 10, QChar('0'))));
+    RowSelectionModel rows(&model);
+    const auto everyNth = [&](int step) {
+        RowSelectionModel::RowRanges ranges;
+        for (int row = 0; row < kRows; row += step)
+            ranges.push_back({row, row});
+        return ranges;
+    };
+    const auto qtHas = [&](const RowSelectionModel::RowRanges& ranges) {
+        std::set<int> selected, expected;
+        for (const QModelIndex& index : rows.selectedRows())
+            selected.insert(index.row());
+        for (const auto& [first, last] : ranges)
+            for (int row = first; row <= last; ++row)
+                expected.insert(row);
+        return selected == expected;
+    };
+    QWidget widget;
+    const struct {
+        const char* what;
+        std::function<void()> comes;
+    } cases[] = {
+        {"the window served", [] { QCoreApplication::processEvents(); }},
+        {"a key pressed", [&] { QTest::keyClick(&widget, Qt::Key_Down); }},
+        {"a click", [&] { QTest::mouseClick(&widget, Qt::LeftButton); }},
+    };
+    for (const auto& [what, comes] : cases) {
+        rows.selectRows({{0, 0}}, QItemSelectionModel::ClearAndSelect);
+        rows.selectRows(everyNth(2), QItemSelectionModel::ClearAndSelect);
+        rows.selectRows(everyNth(3), QItemSelectionModel::ClearAndSelect);
+        EXPECT_EQ(rows.selectedRowRanges(), everyNth(3)) << what;
+        ASSERT_FALSE(qtHas(everyNth(3))) << what << ": Qt had it at once";
+        comes();
+        EXPECT_TRUE(qtHas(everyNth(3))) << what;
+    }
+
+    rows.selectRows(everyNth(2), QItemSelectionModel::ClearAndSelect);
+    model.sort(0, Qt::DescendingOrder);
+    std::set<QString> selected;
+    for (const auto& [first, last] : rows.selectedRowRanges())
+        for (int row = first; row <= last; ++row)
+            selected.insert(model.item(row)->text());
+    ASSERT_EQ(selected.size(), std::size_t(kRows / 2));
+    EXPECT_TRUE(std::ranges::all_of(selected, [](const QString& text) { return text.toInt() % 2 == 0; }));
+    EXPECT_TRUE(qtHas(rows.selectedRowRanges()));
 }
 
 } // namespace
