@@ -1,7 +1,8 @@
 // The record tools over 100,000 references (or QM_BENCH_REFERENCES), of which one in twenty duplicates
 // another: finding the duplicates, changing text and fields, and the summaries. Each change is also timed for
-// the longest that the window waited during it; with QM_BENCH_GAPS set, each wait past 40 ms is printed with
-// when it ended.
+// the longest that the window waited during it; with QM_BENCH_GAPS set, each wait past 40 ms (or the
+// milliseconds that it gives) is printed with when it ended, also by the monotonic clock, which
+// `perf record -k CLOCK_MONOTONIC` stamps its samples with.
 
 #include "desktop/app/Features.h"
 #include "desktop/app/QMApplicationDelegate.h"
@@ -39,7 +40,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 
+#include <limits>
 #include <random>
 
 using namespace OVServices;
@@ -131,6 +134,14 @@ void measureDuplicates(Bench& bench, IDatabase& library)
     bench.report("duplicates found", kRecords, duplicates->GetCount(), Bench::kNoTarget, "references");
 }
 
+// QM_BENCH_GAPS=MS prints each wait of the window longer than that, 40 ms if it isn't a number.
+const double kGapsPrintedPast = [] {
+    if (!qEnvironmentVariableIsSet("QM_BENCH_GAPS"))
+        return std::numeric_limits<double>::infinity();
+    const int given = qEnvironmentVariableIntValue("QM_BENCH_GAPS");
+    return given > 0 ? double(given) : 40.0;
+}();
+
 // The longest that a timer of a millisecond waited while the action ran.
 double longestWaitOfTheWindow(const std::function<void()>& action)
 {
@@ -140,8 +151,13 @@ double longestWaitOfTheWindow(const std::function<void()>& action)
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const double late = double(gap.nsecsElapsed()) / 1e6;
-        if (late > 40 && qEnvironmentVariableIsSet("QM_BENCH_GAPS"))
-            std::printf("    wait of %.0f ms ending at %.0f ms\n", late, double(clock.nsecsElapsed()) / 1e6);
+        if (late > kGapsPrintedPast) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("    wait of %.1f ms ending at %.0f ms, %ld.%06ld s by the monotonic clock\n", late,
+                        double(clock.nsecsElapsed()) / 1e6, static_cast<long>(now.tv_sec),
+                        now.tv_nsec / 1000);
+        }
         longest = std::max(longest, late);
         gap.restart();
     });
