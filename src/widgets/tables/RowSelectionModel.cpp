@@ -203,9 +203,9 @@ bool RowSelectionModel::eventFilter(QObject*, QEvent* event)
 
 void RowSelectionModel::clear()
 {
-    dropHandOver();
-    forget();
-    QItemSelectionModel::clear();
+    // From the rows that it holds, which Qt may be yet to have: Qt's own would tell only those of its copy.
+    selectRows({}, Clear);
+    clearCurrentIndex();
 }
 
 void RowSelectionModel::reset()
