@@ -30,20 +30,6 @@ CREATE VIRTUAL TABLE words USING fts5(contents, tokenize = 'unicode61 remove_dia
 INSERT INTO words(words, rank) VALUES('hashsize', 67108864);
 )";
 
-// The contents hold every field of the record's type; every name among the contributors counts too, and a
-// dictionary without contents is found by its title, keywords and abstract.
-QString wordsOf(const QVariantMap& metadata)
-{
-    QStringList texts = metadata.value("Contributors").toStringList();
-    const QString contents = metadata.value("Contents").toString();
-    if (!contents.isEmpty())
-        texts << contents;
-    else
-        texts << metadata.value("Title").toString() << metadata.value("Keywords").toStringList()
-              << metadata.value("Abstract").toString();
-    return texts.join('\n');
-}
-
 class Statement {
 public:
     Statement(sqlite3* database, const char* sql)
@@ -290,9 +276,8 @@ void IndexShard::commit()
     execute("COMMIT");
 }
 
-void IndexShard::store(const QString& recordFile, const QVariantMap& metadata)
+void IndexShard::store(const QString& recordFile, const QString& displayName, const QString& words)
 {
-    const QString displayName = metadata.value("DisplayName").toString();
     Statements& statements = *m_statements;
     const bool known = statements.lookUp.bind(1, recordFile).step();
     sqlite3_int64 id = known ? statements.lookUp.number(0) : 0;
@@ -307,7 +292,7 @@ void IndexShard::store(const QString& recordFile, const QVariantMap& metadata)
         statements.add.reset();
         id = sqlite3_last_insert_rowid(m_database);
     }
-    statements.words.bind(1, id).bind(2, wordsOf(metadata)).step();
+    statements.words.bind(1, id).bind(2, words).step();
     statements.words.reset();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QVariantMap>
 
 #include <memory>
 #include <vector>
@@ -29,8 +28,8 @@ public:
 
     void begin();
     void commit();
-    // Replaces what the shard held of the file.
-    void store(const QString& recordFile, const QVariantMap& metadata);
+    // Replaces what the shard held of the file: the name that a find shows, and the words that find it.
+    void store(const QString& recordFile, const QString& displayName, const QString& words);
     void forget(const QString& recordFile);
     // `expression` is FTS5 query syntax, best first; a negative limit finds all. Where `total` is given, it
     // is told how many records match.

@@ -29,6 +29,20 @@ QString matchExpression(const QString& words)
 
 } // namespace
 
+// The contents hold every field of the record's type; every name among the contributors counts too, and a
+// dictionary without contents is found by its title, keywords and abstract.
+MetadataIndex::Entry MetadataIndex::entryOf(const QString& recordFile, const QVariantMap& metadata)
+{
+    QStringList texts = metadata.value("Contributors").toStringList();
+    const QString contents = metadata.value("Contents").toString();
+    if (!contents.isEmpty())
+        texts << contents;
+    else
+        texts << metadata.value("Title").toString() << metadata.value("Keywords").toStringList()
+              << metadata.value("Abstract").toString();
+    return {recordFile, metadata.value("DisplayName").toString(), texts.join('\n')};
+}
+
 QString MetadataIndex::defaultFolder()
 {
     const QString folder = Platform::Folders::applicationData() + "/Quillmark/Index";
@@ -112,7 +126,7 @@ void MetadataIndex::store(std::span<const Entry> entries)
         shares[qHash(entry.recordFile, 0) % m_shards.size()].push_back(&entry);
     eachShard([&](std::size_t shard) {
         for (const Entry* entry : shares[shard])
-            m_shards[shard]->store(entry->recordFile, entry->metadata);
+            m_shards[shard]->store(entry->recordFile, entry->displayName, entry->words);
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "programs/qmindex/IndexShard.h"
 
+#include <QVariantMap>
+
 #include <functional>
 #include <span>
 
@@ -11,10 +13,14 @@
 class MetadataIndex {
 public:
     using Hit = IndexShard::Hit;
+    // What the index holds of a record file.
     struct Entry {
         QString recordFile;
-        QVariantMap metadata;
+        QString displayName;
+        QString words;
     };
+    // Of the metadata that a record file carries.
+    static Entry entryOf(const QString& recordFile, const QVariantMap& metadata);
 
     // Where the user's index lies; it is made, for the user alone.
     static QString defaultFolder();

@@ -28,9 +28,10 @@ public:
 
 private:
     bool importPackage(const QString& package);
-    // Adds the file's metadata, or else reports why there is none. `carried` is what the file holds, which
-    // is nothing when it only names the record.
-    bool take(const QString& file, const QVariantMap& carried, std::vector<MetadataIndex::Entry>& entries);
+    // Adds the file's entry, or else reports why there is none. `carried` is what the file holds, which is
+    // nothing when it only names the record.
+    bool take(const QString& file, std::optional<MetadataIndex::Entry> carried,
+              std::vector<MetadataIndex::Entry>& entries);
     // Empty, with the reason, when there is none.
     std::optional<QVariantMap> askApplication(const QString& file, QString& failure) const;
 
