@@ -9,9 +9,10 @@ namespace Engine {
 // Gives the works their order, categories, groups and numbers, and prints lists of them.
 class Bibliography {
 public:
-    // With the works' sort keys, by their appearance, where a long list has made them beforehand.
+    // With the works' sort keys, by their appearance, where a long list has made them beforehand, or with
+    // those that `kept` keeps for their records.
     Bibliography(const CitationPrinter& printer, const FormatRequest& request, const CitedWorks& cited,
-                 const SortKeys& sortKeys = {});
+                 const SortKeys& sortKeys = {}, const KeptSortKey& kept = {});
 
     // All works, also those that only notes cite.
     std::span<Work* const> order() const { return m_order; }

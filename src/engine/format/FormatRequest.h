@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace Engine {
 
@@ -53,6 +54,10 @@ struct FormatContext {
 // The records at these indexes of a request, whole or with only what decides a list's order, numbers and
 // letters (RecordsToFormat::Part::ForOrdering), for a list too long to hold them all.
 using LoadRecords = std::function<std::vector<QMRecord>(std::span<const int> records, bool whole)>;
+
+// The sort key of the record at this index of a request, made by `make` unless it is kept from another
+// request of the same record, as the many short lists of one call are.
+using KeptSortKey = std::function<std::string_view(int record, const std::function<std::string()>& make)>;
 
 struct FormatRequest {
     std::vector<QMRecord> records;   // Each once. Those that nothing cites are left out.

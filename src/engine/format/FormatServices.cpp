@@ -255,10 +255,11 @@ Status FormatRecordListService::FormatRecordLists(std::span<const ListToFormat> 
         ListSpecification specification(specXml);
         const RecordsToFormat source(specification.style);
         // Short lists are formatted from whole records, which need no stand-ins. Each is loaded once, and
-        // let go of at its last list.
+        // let go of at its last list, and so is its sort key, which is made once.
         struct Loaded {
             int uses = 0;
             std::optional<QMRecord> record;
+            std::optional<std::string> sortKey;
         };
         std::unordered_map<RecordId, Loaded> loaded;
         for (const ListToFormat& list : lists | std::views::filter(isShort)) {
@@ -276,6 +277,7 @@ Status FormatRecordListService::FormatRecordLists(std::span<const ListToFormat> 
             }
             std::vector<RecordId> ids;
             std::vector<QMRecord> records;
+            std::vector<Loaded*> heldOf; // By the index in the request.
             for (const RecordId& id : list.records) {
                 Loaded& held = loaded.at(id);
                 if (!held.record)
@@ -284,14 +286,26 @@ Status FormatRecordListService::FormatRecordLists(std::span<const ListToFormat> 
                 // A damaged record is left out.
                 if (held.record) {
                     ids.push_back(id);
+                    heldOf.push_back(&held);
                     records.push_back(held.uses == 0 ? *std::exchange(held.record, std::nullopt)
                                                      : *held.record);
                 }
             }
             SetOrigins(context, std::move(ids));
             FormatRequest request = specification.request(std::move(records), std::move(context));
-            FormatBibliography(specification.style, request,
-                               [&](const BibliographyEntry& entry) { Deliver(entry, callback); });
+            FormatBibliography(
+                specification.style, request,
+                [&](const BibliographyEntry& entry) { Deliver(entry, callback); },
+                [&](int record, const std::function<std::string()>& make) -> std::string_view {
+                    std::optional<std::string>& key = heldOf[record]->sortKey;
+                    if (!key)
+                        key = make();
+                    return *key;
+                });
+            for (Loaded* held : heldOf) {
+                if (held->uses == 0)
+                    held->sortKey.reset();
+            }
             context = std::move(request.context);
         }
     });

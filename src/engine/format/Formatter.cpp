@@ -23,7 +23,7 @@ public:
 
     // With `load`, the works hold their records only while they are compared or printed.
     Scope(const BibStyleRec& style, const FormatRequest& request, CitedWorks cited, const LoadRecords& load,
-          std::span<const int> readingOrder = {})
+          std::span<const int> readingOrder = {}, const KeptSortKey& kept = {})
         : m_style(style),
           m_cited(std::move(cited)),
           m_templates(style, request.context),
@@ -31,7 +31,7 @@ public:
           m_keys(
               load ? std::optional<WorkKeys>(std::in_place, m_citations, m_cited.works(), load, readingOrder)
                    : std::nullopt),
-          m_bibliography(m_citations, request, m_cited, m_keys ? m_keys->takeSortKeys() : SortKeys())
+          m_bibliography(m_citations, request, m_cited, m_keys ? m_keys->takeSortKeys() : SortKeys(), kept)
     {
         if (m_keys)
             Disambiguate(m_citations, m_bibliography.order(), *m_keys, load);
@@ -120,9 +120,9 @@ FormatResult Format(const BibStyleRec& style, const FormatRequest& request)
 }
 
 void FormatBibliography(const BibStyleRec& style, const FormatRequest& request,
-                        const std::function<void(BibliographyEntry)>& take)
+                        const std::function<void(BibliographyEntry)>& take, const KeptSortKey& kept)
 {
-    Scope(style, request, CitedWorks(request), {}).printAll(take, {});
+    Scope(style, request, CitedWorks(request), {}, {}, kept).printAll(take, {});
 }
 
 void FormatBibliography(const BibStyleRec& style, const FormatRequest& request,

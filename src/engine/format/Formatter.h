@@ -16,7 +16,7 @@ FormatResult Format(const Orvane::BibStyleRec& style, const FormatRequest& reque
 // merged, without categories; the request's citations aren't read. Each entry is handed over as soon as it is
 // printed, so that a long list is never held whole.
 void FormatBibliography(const Orvane::BibStyleRec& style, const FormatRequest& request,
-                        const std::function<void(BibliographyEntry)>& take);
+                        const std::function<void(BibliographyEntry)>& take, const KeptSortKey& kept = {});
 // The same of records that the request doesn't hold, of these types, which `load` gives, so that no more than
 // a batch of them is held at a time: the list is ordered and its works told apart from keys made of the
 // records that it gives for ordering, and it gives them whole for each batch of entries. `readingOrder`,

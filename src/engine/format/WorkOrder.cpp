@@ -121,14 +121,19 @@ std::vector<Work*> SortedByKeys(std::span<Work* const> works, std::span<const st
 }
 
 std::vector<Work*> SortedByKeys(std::span<Work* const> works, const SortFieldsRec& keys, bool editedLast,
-                                const TemplatePrinter& printer)
+                                const TemplatePrinter& printer, const KeptSortKey& kept)
 {
     if (works.size() < 2)
         return {works.begin(), works.end()};
     const SortKeyMaker maker(keys, editedLast, printer);
     SortKeys made(works.size());
-    for (std::size_t index = 0; index < works.size(); ++index)
-        made.set(index, maker.keyOf(*works[index]));
+    for (std::size_t index = 0; index < works.size(); ++index) {
+        const Work& work = *works[index];
+        if (kept)
+            made.set(index, kept(work.recordIndex, [&] { return maker.keyOf(work); }));
+        else
+            made.set(index, maker.keyOf(work));
+    }
     return SortedByKeys(works, made.keys());
 }
 

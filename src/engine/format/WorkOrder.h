@@ -29,8 +29,10 @@ private:
 std::vector<Work*> SortedByKeys(std::span<Work* const> works, std::span<const std::string_view> keys);
 
 // The works in the order of the keys; those that the keys don't tell apart stay as they are. With
-// `editedLast`, edited books follow the works that the same people wrote.
+// `editedLast`, edited books follow the works that the same people wrote. With `kept`, each work's key is the
+// one kept for its record.
 std::vector<Work*> SortedByKeys(std::span<Work* const> works, const Orvane::SortFieldsRec& keys,
-                                bool editedLast, const TemplatePrinter& printer);
+                                bool editedLast, const TemplatePrinter& printer,
+                                const KeptSortKey& kept = {});
 
 } // namespace Engine
