@@ -17,11 +17,13 @@
 #include "foundation/files/CFileUtils.h"
 
 #include "foundation/failure/FailureReporter.h"
+#include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/strings/WordForms.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
@@ -117,6 +119,16 @@ void LibraryExtension::Add(Factory factory)
 {
     extensionFactories().push_back(std::move(factory));
 }
+
+struct Library::Aside {
+    struct Stored {
+        std::vector<std::string> changedGroups;
+        int logPages = 0;
+    };
+    std::shared_future<Stored> end;
+    RecordChanges changes;
+    std::vector<std::string> changedGroups;
+};
 
 struct Library::Parts {
     Parts(Library& library, bool readOnly)
@@ -412,9 +424,92 @@ void Library::onCommitted(bool recordsChanged, bool deferred)
         checkpointIfDue();
 }
 
+bool Library::canChangeAside() const
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread() && !sync().batchMode();
+}
+
+void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<std::string> changedGroups)
+{
+    auto stored = std::make_shared<std::promise<Aside::Stored>>();
+    m_aside =
+        std::make_shared<Aside>(stored->get_future().share(), std::move(changes), std::move(changedGroups));
+    // The groups' stamps count it from now on.
+    ++m_changeCount;
+    // As the checkpoint does, which it waits for, and which doesn't start meanwhile.
+    QThreadPool::globalInstance()->start([path = m_path, opened = file().identity(),
+                                          checkpoint = m_checkpoint, lastNumber = records().lastNumber(),
+                                          now = QDateTime::currentMSecsSinceEpoch(), write = std::move(write),
+                                          stored, key = m_key, mine = std::weak_ptr<const Aside>(m_aside)] {
+        try {
+            if (checkpoint.valid())
+                checkpoint.wait();
+            const std::unique_ptr<Connection> sql = LibraryFile::OpenWriter(path, opened);
+            sql->run("BEGIN IMMEDIATE");
+            Aside::Stored result{write(*sql, now)};
+            sql->run("UPDATE library SET change_count = change_count + 1, last_number = ?", lastNumber);
+            sql->run("COMMIT"); // Else closing the connection rolls the change back.
+            result.logPages = sql->logPages();
+            stored->set_value(std::move(result));
+        } catch (...) {
+            stored->set_exception(std::current_exception());
+        }
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application,
+                [key, mine] {
+                    // The library may have closed meanwhile, or ended the change for another that is under
+                    // way now, which waited for it.
+                    Library* library = Find(key);
+                    if (library && library->m_aside && library->m_aside == mine.lock())
+                        library->awaitChangeAside();
+                },
+                Qt::QueuedConnection);
+    });
+    // A listener's change waits for it, and ends it.
+    const std::shared_ptr<const Aside> aside = m_aside;
+    sort().noteChanges(aside->changes);
+    notify([&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged(aside->changes); });
+    for (const std::string& id : aside->changedGroups)
+        notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(id); });
+}
+
+void Library::awaitChangeAside()
+{
+    const std::shared_ptr<Aside> aside = std::exchange(m_aside, nullptr);
+    if (!aside)
+        return;
+    Aside::Stored stored;
+    const Status status = Guard([&] { stored = aside->end.get(); });
+    if (status == Status::Ok) {
+        file().noteLog(stored.logPages);
+        onCommitted(false, false);
+        for (const std::string& id : stored.changedGroups) {
+            if (std::ranges::find(aside->changedGroups, id) == aside->changedGroups.end())
+                notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(id); });
+        }
+        return;
+    }
+    // Nothing of it was stored.
+    (void)Guard([&] {
+        records().reload();
+        groups().forgetPlainMembers();
+        m_changeCount = sql().integer("SELECT change_count FROM library").value_or(m_changeCount);
+    });
+    RecordChanges undone;
+    undone.deleted = aside->changes.created;
+    undone.created = aside->changes.deleted;
+    sort().noteChanges(undone);
+    notify([&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged(undone); });
+    for (const std::string& id : aside->changedGroups)
+        notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(id); });
+    ReportOnError(status);
+}
+
 void Library::keepSortIfDue()
 {
-    if (m_readOnly || m_busy || !sort().isSaveDue())
+    if (m_readOnly || m_busy || isChangingAside() || !sort().isSaveDue())
         return;
     // On a full disk, or in a file that has moved, it is saved again as the library closes.
     (void)Guard([&] {
@@ -426,7 +521,7 @@ void Library::keepSortIfDue()
 
 void Library::checkpointIfDue()
 {
-    if (m_busy || !m_checkpointDue || isCheckpointing() || m_checkpointsHeld > 0)
+    if (m_busy || isChangingAside() || !m_checkpointDue || isCheckpointing() || m_checkpointsHeld > 0)
         return;
     // A log emptied by a checkpoint starts again at the next commit, which then waits for the disk: while
     // changes that mustn't wait for it come one after another, the checkpoint waits for a pause.
@@ -466,7 +561,7 @@ void Library::startCheckpoint()
 
 std::shared_future<void> Library::checkpointWhileUnchanged()
 {
-    if (!m_busy && !isCheckpointing() && file().logSize() >= kLogBetweenChanges)
+    if (!m_busy && !isChangingAside() && !isCheckpointing() && file().logSize() >= kLogBetweenChanges)
         startCheckpoint();
     return isCheckpointing() ? m_checkpoint : std::shared_future<void>();
 }
@@ -520,6 +615,7 @@ void Library::close()
 {
     if (!isOpen() || m_closing)
         return;
+    awaitChangeAside();
     Require(!m_busy, Status::DatabaseBusy);
     m_closing = true;
     // Its readers are told what was read for them, and the user, of what was found damaged last: the notice

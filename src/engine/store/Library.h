@@ -123,6 +123,23 @@ public:
     // open. Deferrals nest, each ended by its false.
     void setSyncDeferred(bool deferred);
     void syncCommitted() const;
+    // Whether a change of many records may be stored aside now: on the main thread of an application, and
+    // not while sync stores what the server sent.
+    bool canChangeAside() const;
+    // For a change of many records whose storing the window mustn't wait for, as a move to the Trash, which
+    // the caller has made in memory as `changes` (and `changedGroups`, plain groups that lost members), the
+    // library's changeability checked: its listeners hear of it at once. `write` stores it on a thread of
+    // the pool, through a connection of its own, in one transaction with the library's count of changes,
+    // and answers the groups that it found changed besides, which the listeners hear of once it has
+    // committed. Until then the library's own connection reads what was stored before, and every other
+    // change, and closing, waits for it. Should it fail, the places and members are read again, the
+    // listeners hear of the change undone, and the user is told why.
+    using AsideWrite = std::function<std::vector<std::string>(Connection& sql, std::int64_t nowMilliseconds)>;
+    void changeAside(AsideWrite write, OVServices::RecordChanges changes,
+                     std::vector<std::string> changedGroups);
+    // Waits for the change aside, if one is under way, and ends it here. On the main thread.
+    void awaitChangeAside();
+    bool isChangingAside() const { return m_aside != nullptr; }
     // For idle time: the log's pages go into the file on a thread of the pool.
     void checkpointIfDue();
     // For idle time: an order that the library was sorted in afresh is kept, without waiting for the disk.
@@ -143,6 +160,7 @@ public:
 private:
     friend class Transaction;
     struct Parts;
+    struct Aside;
 
     explicit Library(const CPath& path);
     void open(OpenOptions options);
@@ -179,6 +197,7 @@ private:
     std::chrono::steady_clock::time_point m_lastDeferredCommit;
     bool m_checkpointWaits = false;
     std::shared_future<void> m_checkpoint;
+    std::shared_ptr<Aside> m_aside; // The change stored aside, until it has ended on the main thread.
     int m_checkpointsHeld = 0;
     bool m_hasSnapshot = false;
     // So that nothing written in place of a file replaces the library's while it is open.

@@ -48,6 +48,12 @@ void SyncTracker::referencesChanged(Transaction& transaction,
             changed(transaction, {SyncItemType::Reference, int(number)}, unsigned(actions));
         return;
     }
+    NoteReferences(transaction.sql(), transaction.nowMilliseconds(), changes);
+}
+
+void SyncTracker::NoteReferences(Connection& sql, std::int64_t nowMilliseconds,
+                                 std::span<const std::array<std::int64_t, 2>> changes)
+{
     // A statement for the items there, one for each set of actions, and another for those that aren't, rather
     // than a row at a time as changed writes each. None can stop half-way by itself (OR FAIL, OR IGNORE, no
     // upsert and no function such as max), so that SQLite keeps no journal of the pages that it changes, as
@@ -58,8 +64,8 @@ void SyncTracker::referencesChanged(Transaction& transaction,
             actionSets.push_back(unsigned(change[1]));
     std::size_t there = 0;
     for (const unsigned actions : actionSets) {
-        const auto timeIf = [&](unsigned bits) { return actions & bits ? transaction.nowMilliseconds() : 0; };
-        there += transaction.sql().run(
+        const auto timeIf = [&](unsigned bits) { return actions & bits ? nowMilliseconds : 0; };
+        there += sql.run(
             "UPDATE OR FAIL sync_item SET actions = actions | ?2, revision = revision + (?2 != 0),"
             " changed_at = iif(?3 > changed_at, ?3, changed_at), groups_at = iif(?4 > groups_at, ?4, "
             "groups_at),"
@@ -73,13 +79,13 @@ void SyncTracker::referencesChanged(Transaction& transaction,
     }
     if (there == changes.size())
         return;
-    transaction.sql().run(
+    sql.run(
         "INSERT OR IGNORE INTO sync_item (record, kind, name, actions, changed_at, groups_at, "
         "read_status_at, "
         "rating_at, trash_at)"
         " SELECT first, ?1, '', second, iif(second != 0, ?2, 0), iif(second & ?3, ?2, 0),"
         " iif(second & ?4, ?2, 0), iif(second & ?5, ?2, 0), iif(second & ?6, ?2, 0) FROM number_pairs(?7)",
-        SyncItemType::Reference, transaction.nowMilliseconds(), SyncAction::Groups, SyncAction::ReadStatus,
+        SyncItemType::Reference, nowMilliseconds, SyncAction::Groups, SyncAction::ReadStatus,
         SyncAction::Rating, SyncAction::Trash, NumberPairs{changes});
 }
 

@@ -9,6 +9,7 @@
 
 namespace Engine {
 
+class Connection;
 class Transaction;
 
 enum class SyncItemType { Reference = 1, Figure = 2, File = 4, Group = 8, GroupSet = 16 };
@@ -48,6 +49,10 @@ public:
     // Of many references at once, as many calls of changed would: each a record's number and its actions.
     void referencesChanged(Transaction& transaction,
                            std::span<const std::array<std::int64_t, 2>> changes) const;
+    // The same for a change stored aside (Library::changeAside), through the connection that stores it: of
+    // references given once each, in ascending order, by one that the caller has found may note them.
+    static void NoteReferences(Connection& sql, std::int64_t nowMilliseconds,
+                               std::span<const std::array<std::int64_t, 2>> changes);
     void deleted(Transaction& transaction, const SyncItem& item) const;
     // With its figure and files, which the server deletes with it.
     void referenceDeleted(Transaction& transaction, int number) const;

@@ -13,6 +13,7 @@ namespace Engine {
 Transaction::Transaction(Library& library, Durability durability)
     : m_library(&library), m_nowMilliseconds(QDateTime::currentMSecsSinceEpoch())
 {
+    library.awaitChangeAside();
     library.requireWritable();
     // In WAL mode, a commit then waits for no flush of the disk, and the next durable one flushes it too.
     if (durability == Durability::Deferred) {

@@ -134,4 +134,48 @@ TEST_F(WithGroups, TheTrashIsReadOnlySortsAloneRestoresAndAsksBeforeDeleting)
     EXPECT_FALSE(library->messages().Send(EmptyTrash{}));
 }
 
+// A Delete of many answers before SQLite has stored it, which Restore, and the library as it closes, wait
+// for.
+TEST_F(WithGroups, ManyScatteredReferencesGoToTheTrashAndBackAsFewDo)
+{
+    std::string xml = "<xml><records>";
+    for (int i = 0; i < 1300; ++i)
+        xml += "<record><contributors><authors><author>Author " + std::to_string(i) +
+               "</author></authors></contributors></record>";
+    CBasePtr<OVServices::IRecordList> added;
+    ASSERT_EQ(library->getDatabase()->ImportRecords(xml + "</records></xml>", nullptr, added), Status::Ok);
+    const std::string group = groups().postGroup(L"Some", added->CopyRange(0, 10).get());
+    ASSERT_TRUE(groups().selectGroup(kAllReferencesId));
+    settle();
+    std::vector<int> scattered;
+    for (int row = 0; row < 1300; ++row) {
+        if (row % 5 != 0)
+            scattered.push_back(row);
+    }
+    table().selectRows(scattered);
+    const Texts kept = [&] {
+        Texts texts, all = shown();
+        for (int row = 0; row < 1300; row += 5)
+            texts.push_back(all[row]);
+        return texts;
+    }();
+
+    QTest::keyClick(&table(), Qt::Key_Delete);
+    EXPECT_EQ(shown(), kept);
+    EXPECT_EQ(groups().countOf(kTrashId), 1040);
+    EXPECT_EQ(groups().countOf(group), 2);
+    ASSERT_TRUE(groups().selectGroup(kTrashId));
+    ASSERT_TRUE(run("edit.selectAll"));
+    ASSERT_TRUE(run("references.restore"));
+    EXPECT_THAT(shown(), IsEmpty());
+    EXPECT_EQ(library->getDatabase()->GetRecordCount(), 1300);
+
+    close();
+    open();
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->getDatabase()->GetRecordCount(), 1300);
+    EXPECT_EQ(groups().countOf(kTrashId), 0);
+    EXPECT_EQ(groups().countOf(group), 2);
+}
+
 } // namespace

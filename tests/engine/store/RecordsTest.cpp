@@ -5,12 +5,15 @@
 #include "engine/core/Progress.h"
 #include "engine/store/records/RecordImporter.h"
 #include "engine/store/records/RecordList.h"
+#include "engine/store/records/RecordStore.h"
 #include "engine/store/sql/Connection.h"
 #include "services/IRecordParser.h"
+#include "support/AlertScript.h"
 #include "support/HeldPool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThreadPool>
 
 #include <set>
@@ -191,14 +194,16 @@ TEST(Records, ReadAsideTheyAreHandedOverInOrderAsTheyAreWhenReadAndAsTheLibraryC
     EXPECT_EQ(handed.size(), 1u);
 }
 
+// Many are stored aside, as the window goes on.
 TEST(Records, TrashAndRestoreMoveFewOrManyOfALargeLibraryAlike)
 {
     TestLibrary library;
-    const auto ids = IdsOf(*AddNumbered(library, 640));
+    const auto ids = IdsOf(*AddNumbered(library, 640 * 4));
     const auto heard = CreateInstance<HeardNumbers>();
     Numbers many;
-    for (int number = 640; number > 0; number -= 13)
+    for (int number = 640 * 4; number > 0; number -= 2)
         many.push_back(number);
+    ASSERT_GE(many.size(), Engine::RecordStore::kMovedAsideFrom);
     for (const Numbers& numbers : {Numbers{400, 7, 129}, many}) {
         std::vector<RecordId> picked;
         for (const int number : numbers)
@@ -214,14 +219,96 @@ TEST(Records, TrashAndRestoreMoveFewOrManyOfALargeLibraryAlike)
         CBasePtr<IRecordList> inTrash;
         ASSERT_OK(library.trash()->GetAllRecords(inTrash));
         EXPECT_EQ(NumbersOf(*inTrash), ascending);
-        EXPECT_EQ(library->GetRecordCount(), 640 - std::ssize(numbers));
+        EXPECT_EQ(library->GetRecordCount(), 640 * 4 - std::ssize(numbers));
         CBasePtr<IRecordList> restored;
         library->AddNotifyCallback(heard);
         ASSERT_OK(library->RestoreFromTrash(*trashed, nullptr, restored));
         EXPECT_EQ(heard->last, std::pair(ascending, ascending));
         library.reopen();
-        EXPECT_EQ(library->GetRecordCount(), 640);
+        EXPECT_EQ(library->GetRecordCount(), 640 * 4);
     }
+}
+
+// The library and its listeners have a move of many at once; the file has it once it has committed, and what
+// reads it meanwhile finds it as it was. A change asked for meanwhile waits for it, as a move back does, and
+// the end of one, posted, leaves the next alone. A move of few is stored as it answers.
+TEST(Records, AMoveOfManyIsTheLibrarysAtOnceAndTheFilesOnceStored)
+{
+    TestLibrary library;
+    const auto ids = IdsOf(*AddNumbered(library, 1500));
+    std::vector<RecordId> many;
+    std::ranges::copy_if(ids, std::back_inserter(many),
+                         [](const RecordId& id) { return id.number % 5 != 0; });
+    const auto group = NewGroup(*library, "Some", GroupType::Plain, {ids[0], ids[1], ids[4]});
+    const auto listener = CreateInstance<Listener>();
+    library->AddNotifyCallback(listener);
+    Engine::Connection file(library.path(), Engine::Connection::Mode::ReadOnly);
+    const auto stored = [&](Engine::Sql sql) { return file.integer(sql).value_or(-1); };
+
+    std::optional<HeldPool> pool(*QThreadPool::globalInstance());
+    Trash(library, {ids[9]});
+    EXPECT_EQ(stored("SELECT count(*) FROM record WHERE trashed"), 1);
+    EXPECT_THAT(listener->take(), ElementsAre("+1 ~0 -1"));
+    const auto trashed = Trash(library, many);
+    EXPECT_EQ(library->GetRecordCount(), 299);
+    EXPECT_EQ(library.trash()->GetRecordCount(), 1201);
+    EXPECT_EQ(NumbersOf(*group), Numbers{5});
+    EXPECT_THAT(listener->take(), ElementsAre("+1200 ~0 -1200", "group changed"));
+    EXPECT_EQ(stored("SELECT count(*) FROM record WHERE trashed"), 1);
+    EXPECT_EQ(stored("SELECT count(*) FROM group_member"), 3);
+    pool.reset();
+
+    ASSERT_OK(GetDatabaseExtension()->SetField(*ListOf({ids[4]}), Field::Label, "x", nullptr));
+    EXPECT_EQ(stored("SELECT count(*) FROM record WHERE trashed"), 1201);
+    EXPECT_EQ(stored("SELECT count(*) FROM group_member"), 1);
+    EXPECT_EQ(stored("SELECT count(*) FROM sync_item WHERE kind = 1 AND actions & 64"), 1201);
+    EXPECT_EQ(stored("SELECT count(*) FROM sync_item WHERE kind = 1 AND actions & 66 = 66"), 2);
+    QCoreApplication::processEvents(); // Its end, posted, has nothing left to do.
+    EXPECT_THAT(listener->take(), ElementsAre("+0 ~1 -0"));
+    library.reopen();
+    EXPECT_EQ(library.trash()->GetRecordCount(), 1201);
+    EXPECT_EQ(NumbersOf(*GroupOf(*library, group->GetID())), Numbers{5});
+
+    CBasePtr<IRecordList> restored;
+    ASSERT_OK(library->RestoreFromTrash(*AllOf(*library.trash()), nullptr, restored));
+    QThreadPool::globalInstance()->waitForDone();
+    pool.emplace(*QThreadPool::globalInstance());
+    const auto all = Trash(library, IdsOf(*library.all()));
+    QCoreApplication::processEvents();
+    pool.reset();
+    ASSERT_OK(library->RestoreFromTrash(*all, nullptr, restored));
+    library.reopen();
+    EXPECT_EQ(library->GetRecordCount(), 1500);
+    EXPECT_EQ(library.trash()->GetRecordCount(), 0);
+}
+
+// What the file can't take is taken back in the library too, and the user is told.
+TEST(Records, AMoveOfManyThatCantBeStoredIsUndone)
+{
+    TestLibrary library;
+    const auto ids = IdsOf(*AddNumbered(library, 1100));
+    const auto group = NewGroup(*library, "Some", GroupType::Plain, {ids[0], ids[1]});
+    const auto listener = CreateInstance<Listener>();
+    library->AddNotifyCallback(listener);
+    AlertScript alerts;
+    Engine::Connection other(library.path(), Engine::Connection::Mode::ReadWrite);
+    other.run("BEGIN IMMEDIATE");
+    Trash(library, ids);
+    EXPECT_EQ(library->GetRecordCount(), 0);
+    // Until SQLite gives up waiting for the other connection.
+    while (library->GetRecordCount() == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    other.run("ROLLBACK");
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(library.trash()->GetRecordCount(), 0);
+    EXPECT_EQ(NumbersOf(*group), (Numbers{1, 2}));
+    EXPECT_THAT(listener->take(),
+                ElementsAre("+1100 ~0 -1100", "group changed", "+1100 ~0 -1100", "group changed"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"Busy")));
+    library.reopen();
+    EXPECT_EQ(library->GetRecordCount(), 1100);
+    EXPECT_EQ(NumbersOf(*GroupOf(*library, group->GetID())), (Numbers{1, 2}));
 }
 
 TEST(Records, AMoveOfAListWithAReferenceThatIsNotThereMovesNone)

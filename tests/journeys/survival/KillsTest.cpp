@@ -542,6 +542,41 @@ TEST_F(Kills, TheTrashTakesAndEmptiesWholeBatches)
     }
 }
 
+// A Delete of many references, and Restore, its undo, are each stored as one transaction after they have
+// answered, which the next step waits for: however the worker is killed, all of them are in the library or
+// all in the Trash, and the group that held them holds all of them until they go there.
+TEST_F(Kills, AMoveOfManyToTheTrashAndBackIsAllOrNothing)
+{
+    constexpr int kMany = 20'000;
+    std::string held;
+    {
+        createLibrary(library, kMany);
+        const auto database = reopen();
+        CBasePtr<IGroups> groups;
+        CBasePtr<IGroup> group;
+        ThrowOnError(database->GetGroups(groups));
+        ThrowOnError(groups->CreateGroup("Held", GroupType::Plain, allOf(*database).get(), group));
+        held = group->GetID();
+        ThrowOnError(database->Close());
+    }
+    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker("trashmany", randomDelay(2500), step);
+        step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
+        const auto database = reopen();
+        CBasePtr<IDatabase> trash;
+        ThrowOnError(database->GetSecondaryDatabase(trash));
+        const int inLibrary = database->GetRecordCount(), inTrash = trash->GetRecordCount();
+        ASSERT_TRUE((inLibrary == kMany && inTrash == 0) || (inLibrary == 0 && inTrash == kMany))
+            << inLibrary << " in the library and " << inTrash << " in the Trash after step " << step;
+        CBasePtr<IGroups> groups;
+        CBasePtr<IGroup> group;
+        ThrowOnError(database->GetGroups(groups));
+        ThrowOnError(groups->GetGroup(held, group));
+        ASSERT_TRUE(group->GetCount() == 0 || group->GetCount() == inLibrary) << group->GetCount();
+        ThrowOnError(database->Close());
+    }
+}
+
 TEST_F(Kills, ACompressedLibraryIsWholeOrNotThere)
 {
     createLibrary(library, 0);

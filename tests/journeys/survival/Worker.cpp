@@ -84,6 +84,20 @@ protected:
         ThrowOnError(database->MoveToTrash(*added, nullptr, trashed));
     }
 
+    // All the library's references into the Trash, or back from it once they are there: as many as the window
+    // doesn't wait for the storing of, which the next step waits for.
+    void trashMany() const
+    {
+        CBasePtr<IDatabase> trash;
+        ThrowOnError(database->GetSecondaryDatabase(trash));
+        CBasePtr<IRecordList> all, moved;
+        ThrowOnError(database->GetAllRecords(all));
+        if (all->GetCount() > 0)
+            return ThrowOnError(database->MoveToTrash(*all, nullptr, moved));
+        ThrowOnError(trash->GetAllRecords(all));
+        ThrowOnError(database->RestoreFromTrash(*all, nullptr, moved));
+    }
+
     void compress(int step) const
     {
         CBasePtr<IRecordList> added;
@@ -252,6 +266,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             attach(step);
         else if (kind == "trash")
             trash(step);
+        else if (kind == "trashmany")
+            trashMany();
         else if (kind == "compress")
             compress(step);
         else if (kind == "pdfs")

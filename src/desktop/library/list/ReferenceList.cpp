@@ -79,6 +79,7 @@ ReferenceList::RecordList ReferenceList::selected() const
 {
     std::vector<RecordId> ids;
     const auto all = shown()->GetRecordIDs();
+    ids.reserve(m_view.numberOfSelectedRows());
     for (const auto& [first, last] : m_view.selectedRanges())
         ids.insert(ids.end(), all.begin() + first, all.begin() + last + 1);
     return listOf(ids);

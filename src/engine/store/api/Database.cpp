@@ -154,13 +154,17 @@ Status Database::RestoreFromTrash(const IRecordList& records, IProgress* progres
 Status Database::move(const IRecordList& records, Place to, IProgress* progress, CBasePtr<IRecordList>& moved)
 {
     return Guard([&] {
-        Transaction transaction(m_library);
+        m_library.awaitChangeAside(); // Which may take back where the records are.
         const Place from = to == Place::Trash ? Place::Library : Place::Trash;
         const std::vector<int> numbers = m_library.records().numbersOf(records.GetRecordIDs(), from);
-        m_library.records().move(transaction, numbers, to, progress);
-        const auto ids = CreateInstance<RecordList>(IdsOf(m_library.keyOf(to), numbers));
-        transaction.commit();
-        moved = ids;
+        if (numbers.size() >= RecordStore::kMovedAsideFrom && m_library.canChangeAside()) {
+            m_library.records().moveAside(numbers, to);
+        } else {
+            Transaction transaction(m_library);
+            m_library.records().move(transaction, numbers, to, progress);
+            transaction.commit();
+        }
+        moved = CreateInstance<RecordList>(IdsOf(m_library.keyOf(to), numbers));
     });
 }
 

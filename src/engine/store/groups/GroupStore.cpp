@@ -300,51 +300,82 @@ void GroupStore::removeFromAll(Transaction& transaction, std::span<const RecordI
     const auto gone = CreateInstance<RecordList>(sorted);
     // Members are records of the library itself: those of the Trash, which a restore or Empty Trash gives,
     // are in no group.
-    const DatabaseKey library = m_library.keyOf(Place::Library);
-    if (std::ranges::any_of(sorted, [&](const RecordId& id) { return id.database == library; })) {
-        // The plain groups by their rows, and whether one lost a member.
-        struct Plain {
-            const std::string& id;
-            bool changed = false;
-        };
-        std::unordered_map<std::int64_t, Plain> plain;
-        for (const auto& [id, group] : m_entries) {
-            if (group->type == GroupType::Plain)
-                plain.emplace(group->row, Plain{id});
-        }
-        // One pass through the memberships of all groups, one statement for those that go and one for the
-        // sync's notes of the records that left a group, rather than a query for each group and two
-        // statements for each membership.
-        ReferenceChanges memberships, left;
-        for (Rows rows = transaction.sql().query("SELECT group_row, record FROM group_member");
-             rows.next();) {
-            const int number = static_cast<int>(rows.integer(1));
-            if (!std::ranges::binary_search(sorted, m_library.idOf(number)))
-                continue;
-            const auto group = plain.find(rows.integer(0));
-            if (group == plain.end())
-                continue;
-            memberships.push_back({group->first, number});
-            left.push_back({number, SyncAction::Groups});
-            if (!std::exchange(group->second.changed, true))
-                transaction.groupChanged(group->second.id);
-        }
-        transaction.sql().run("DELETE FROM group_member WHERE (group_row, record) IN"
-                              " (SELECT first, second FROM number_pairs(?))",
-                              NumberPairs{memberships});
-        std::ranges::sort(left);
-        left.erase(std::unique(left.begin(), left.end()), left.end());
-        if (gathered)
-            gathered->insert(gathered->end(), left.begin(), left.end());
-        else
-            m_library.sync().referencesChanged(transaction, left);
+    std::vector<int> numbers;
+    for (const RecordId& id : sorted) {
+        if (id.database == m_library.keyOf(Place::Library))
+            numbers.push_back(id.number);
     }
-    transaction.afterCommit([this, gone] {
-        for (const auto& [id, group] : m_entries) {
-            if (group->members)
-                group->members->remove(*gone);
-        }
-    });
+    if (!numbers.empty()) {
+        const Leaving leaving = LeaveGroups(transaction.sql(), numbers, plainRows());
+        for (const std::string& id : leaving.groups)
+            transaction.groupChanged(id);
+        if (gathered)
+            gathered->insert(gathered->end(), leaving.records.begin(), leaving.records.end());
+        else
+            m_library.sync().referencesChanged(transaction, leaving.records);
+    }
+    transaction.afterCommit([this, gone] { (void)removeMembers(*gone); });
+}
+
+GroupStore::Leaving GroupStore::LeaveGroups(Connection& sql, std::span<const int> numbers,
+                                            const PlainRows& plain)
+{
+    // One pass through the memberships of all groups, one statement for those that go and one for the sync's
+    // notes of the records that left a group, rather than a query for each group and two statements for each
+    // membership.
+    Leaving leaving;
+    std::unordered_map<std::int64_t, bool> changed;
+    ReferenceChanges memberships;
+    for (Rows rows = sql.query("SELECT group_row, record FROM group_member"); rows.next();) {
+        const int number = static_cast<int>(rows.integer(1));
+        if (!std::ranges::binary_search(numbers, number))
+            continue;
+        const auto group = plain.find(rows.integer(0));
+        if (group == plain.end())
+            continue;
+        memberships.push_back({group->first, number});
+        leaving.records.push_back({number, SyncAction::Groups});
+        if (!std::exchange(changed[group->first], true))
+            leaving.groups.push_back(group->second);
+    }
+    sql.run(
+        "DELETE FROM group_member WHERE (group_row, record) IN (SELECT first, second FROM number_pairs(?))",
+        NumberPairs{memberships});
+    std::ranges::sort(leaving.records);
+    leaving.records.erase(std::unique(leaving.records.begin(), leaving.records.end()), leaving.records.end());
+    return leaving;
+}
+
+GroupStore::PlainRows GroupStore::plainRows() const
+{
+    PlainRows plain;
+    for (const auto& [id, group] : m_entries) {
+        if (group->type == GroupType::Plain)
+            plain.emplace(group->row, id);
+    }
+    return plain;
+}
+
+std::vector<std::string> GroupStore::removeMembers(const RecordList& gone)
+{
+    std::vector<std::string> changed;
+    for (const auto& [id, group] : m_entries) {
+        if (!group->members)
+            continue;
+        const int count = group->members->GetCount();
+        group->members->remove(gone);
+        if (group->type == GroupType::Plain && group->members->GetCount() != count)
+            changed.push_back(id);
+    }
+    return changed;
+}
+
+void GroupStore::forgetPlainMembers()
+{
+    for (const auto& [id, group] : m_entries) {
+        if (group->type == GroupType::Plain)
+            group->members = nullptr;
+    }
 }
 
 void GroupStore::setCurrent(GroupEntry& group, bool current)

@@ -5,6 +5,7 @@
 #include "engine/store/records/RecordList.h"
 
 #include <map>
+#include <unordered_map>
 
 namespace Engine {
 
@@ -27,6 +28,13 @@ struct GroupEntry {
 class GroupStore {
 public:
     using Entries = std::map<std::string, std::shared_ptr<GroupEntry>, std::less<>>;
+    // The plain groups' ids by their rows.
+    using PlainRows = std::unordered_map<std::int64_t, std::string>;
+    // What records leaving the plain groups changed.
+    struct Leaving {
+        std::vector<std::string> groups; // That lost a member.
+        ReferenceChanges records;        // That left one, ascending, each with SyncAction::Groups.
+    };
 
     explicit GroupStore(Library& library) : m_library(library) {}
     void load();
@@ -58,6 +66,15 @@ public:
     // caller to note with its own (SyncTracker::referencesChanged).
     void removeFromAll(Transaction& transaction, std::span<const RecordId> ids,
                        ReferenceChanges* gathered = nullptr);
+    // The stored part of that for records of the library, `numbers` ascending, through the connection of the
+    // change, which may be another thread's: their memberships go in one statement.
+    static Leaving LeaveGroups(Connection& sql, std::span<const int> numbers, const PlainRows& plain);
+    PlainRows plainRows() const;
+    // The part in memory: takes the records out of the members that are read. Answers the plain groups that
+    // lost one.
+    std::vector<std::string> removeMembers(const RecordList& gone);
+    // After a change that failed once they had lost some: the plain groups' members are read again.
+    void forgetPlainMembers();
     void setCurrent(GroupEntry& group, bool current);
     void saveComputedMembers(Transaction& transaction);
 

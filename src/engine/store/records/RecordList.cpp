@@ -163,6 +163,13 @@ void RecordList::add(std::span<const RecordId> ids)
 
 void RecordList::removeIf(const std::function<bool(const RecordId&)>& unwanted)
 {
+    removeWhere(unwanted);
+}
+
+// A template for the tests of many ids, which a call through std::function for each made slower by half.
+template <class Unwanted>
+void RecordList::removeWhere(const Unwanted& unwanted)
+{
     const auto first = std::ranges::find_if(m_ids, unwanted);
     if (first == m_ids.end())
         return;
@@ -181,15 +188,20 @@ void RecordList::remove(const IRecordList& records)
 {
     if (const auto set =
             WorthANumberSet(m_ids, records) ? NumberSet::Of(records.GetRecordIDs()) : std::nullopt)
-        removeIf([&](const RecordId& id) { return set->contains(id); });
+        removeWhere([&](const RecordId& id) { return set->contains(id); });
     else
-        removeIf([&](const RecordId& id) { return records.Contains(id); });
+        removeWhere([&](const RecordId& id) { return records.Contains(id); });
 }
 
-std::vector<RecordId> RecordList::select(const std::function<bool(const RecordId&)>& wanted) const
+template <class Wanted>
+std::vector<RecordId> RecordList::select(const Wanted& wanted) const
 {
+    // As removeIf keeps what stays: in room made once.
     std::vector<RecordId> ids;
+    ids.reserve(m_ids.size());
     std::ranges::copy_if(m_ids, std::back_inserter(ids), wanted);
+    if (ids.size() < ids.capacity() / 2)
+        ids.shrink_to_fit();
     return ids;
 }
 

@@ -47,7 +47,10 @@ public:
     CBasePtr<IRecordList> Difference(const IRecordList& other) const override;
 
 private:
-    std::vector<RecordId> select(const std::function<bool(const RecordId&)>& wanted) const;
+    template <class Wanted>
+    std::vector<RecordId> select(const Wanted& wanted) const;
+    template <class Unwanted>
+    void removeWhere(const Unwanted& unwanted);
     void assign(std::vector<RecordId> ids);
     // Of an ascending list with no table.
     std::optional<int> halve(const RecordId& id) const;

@@ -57,6 +57,38 @@ std::vector<int> ascending(std::span<const int> numbers, int last)
     return ascending;
 }
 
+// A record that leaves groups too is noted for sync once, with both actions, as a record changed twice in a
+// change is.
+ReferenceChanges placeNotes(std::span<const int> moving, const ReferenceChanges& leavingGroups)
+{
+    ReferenceChanges changes;
+    changes.reserve(moving.size());
+    auto leaving = leavingGroups.begin();
+    for (const int number : moving) {
+        unsigned actions = SyncAction::Trash;
+        for (; leaving != leavingGroups.end() && (*leaving)[0] <= number; ++leaving)
+            actions |= (*leaving)[0] == number ? unsigned((*leaving)[1]) : 0;
+        changes.push_back({number, actions});
+    }
+    return changes;
+}
+
+// Of the records in `changes`, a few thousand at a time. OR FAIL: SQLite needn't undo the statement alone,
+// and so journals none of its pages.
+void storePlace(Connection& sql, std::span<const std::array<std::int64_t, 2>> changes, Place to)
+{
+    sql.run("UPDATE OR FAIL record SET trashed = ? WHERE number IN (SELECT first FROM number_pairs(?))",
+            to == Place::Trash, NumberPairs{changes});
+}
+
+template <class Slice>
+void inSlices(const ReferenceChanges& changes, const Slice& slice)
+{
+    constexpr std::size_t kSlice = RecordStore::kRecordsPerStatement;
+    for (std::size_t start = 0; start < changes.size(); start += kSlice)
+        slice(std::span(changes).subspan(start, std::min(kSlice, changes.size() - start)));
+}
+
 } // namespace
 
 void RecordStore::reload()
@@ -156,10 +188,12 @@ std::vector<int> RecordStore::numbers(Place place) const
 std::vector<int> RecordStore::numbersAddedSince(std::int64_t time, Place place) const
 {
     std::vector<int> numbers;
-    for (Rows rows = m_library.sql().query("SELECT number FROM record WHERE added >= ? AND trashed = ?", time,
-                                           place == Place::Trash);
-         rows.next();)
-        numbers.push_back(static_cast<int>(rows.integer(0)));
+    // Where each is, as the library has it: a move stored aside may have yet to reach the file.
+    for (Rows rows = m_library.sql().query("SELECT number FROM record WHERE added >= ?", time);
+         rows.next();) {
+        if (const int number = static_cast<int>(rows.integer(0)); placeOf(number) == place)
+            numbers.push_back(number);
+    }
     return numbers;
 }
 
@@ -280,34 +314,49 @@ void RecordStore::move(Transaction& transaction, std::span<const int> numbers, P
     left.reserve(moving.size());
     for (const int number : moving)
         left.push_back(m_library.idOf(number, placeOf(number)));
-    // A record that leaves groups too is noted for sync once, with both actions, as a record changed twice in
-    // a change is.
     ReferenceChanges leavingGroups;
     m_library.groups().removeFromAll(transaction, left, &leavingGroups);
-    ReferenceChanges changes;
-    changes.reserve(moving.size());
-    auto leaving = leavingGroups.begin();
-    for (const int number : moving) {
-        unsigned actions = SyncAction::Trash;
-        for (; leaving != leavingGroups.end() && (*leaving)[0] <= number; ++leaving)
-            actions |= (*leaving)[0] == number ? unsigned((*leaving)[1]) : 0;
-        changes.push_back({number, actions});
-    }
-    for (std::size_t start = 0; start < changes.size(); start += kRecordsPerStatement) {
-        const auto slice =
-            std::span(changes).subspan(start, std::min(kRecordsPerStatement, changes.size() - start));
+    inSlices(placeNotes(moving, leavingGroups), [&](const auto slice) {
         steps.step(slice.size());
-        // OR FAIL: SQLite needn't undo the statement alone, and so journals none of its pages.
-        transaction.sql().run(
-            "UPDATE OR FAIL record SET trashed = ? WHERE number IN (SELECT first FROM number_pairs(?))",
-            to == Place::Trash, NumberPairs{slice});
+        storePlace(transaction.sql(), slice, to);
         m_library.sync().referencesChanged(transaction, slice);
-    }
+    });
     for (std::size_t i = 0; i < moving.size(); ++i) {
         transaction.changes().deleted.push_back(left[i]);
         transaction.changes().created.push_back(m_library.idOf(moving[i], to));
         setPlace(moving[i], to);
     }
+}
+
+void RecordStore::moveAside(std::span<const int> numbers, Place to)
+{
+    m_library.requireChangeable();
+    const std::vector<int> moving = ascending(numbers, lastNumber());
+    const Place from = to == Place::Trash ? Place::Library : Place::Trash;
+    OVServices::RecordChanges changes;
+    changes.deleted = IdsOf(m_library.keyOf(from), moving);
+    changes.created = IdsOf(m_library.keyOf(to), moving);
+    // Only the library's records are members of groups.
+    std::vector<std::string> leftGroups;
+    GroupStore::PlainRows plain;
+    if (to == Place::Trash) {
+        leftGroups = m_library.groups().removeMembers(*CreateInstance<RecordList>(changes.deleted));
+        plain = m_library.groups().plainRows();
+    }
+    for (const int number : moving)
+        setPlace(number, to);
+    m_library.changeAside(
+        [moving, to, plain = std::move(plain)](Connection& sql, std::int64_t nowMilliseconds) {
+            GroupStore::Leaving leaving;
+            if (to == Place::Trash)
+                leaving = GroupStore::LeaveGroups(sql, moving, plain);
+            inSlices(placeNotes(moving, leaving.records), [&](const auto slice) {
+                storePlace(sql, slice, to);
+                SyncTracker::NoteReferences(sql, nowMilliseconds, slice);
+            });
+            return leaving.groups;
+        },
+        std::move(changes), std::move(leftGroups));
 }
 
 void RecordStore::erase(Transaction& transaction, std::span<const int> numbers,

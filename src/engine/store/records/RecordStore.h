@@ -51,6 +51,12 @@ public:
     // Both take the records out of all groups.
     void move(Transaction& transaction, std::span<const int> numbers, Place to,
               OVServices::IProgress* progress);
+    // As move, in a change stored aside (Library::changeAside), where the window needn't wait for SQLite:
+    // the records are in their new places at once, for the library and its listeners, and in the file once
+    // the change has committed.
+    void moveAside(std::span<const int> numbers, Place to);
+    // How many records a move takes for it to be stored aside: fewer are stored sooner than handed over.
+    static constexpr std::size_t kMovedAsideFrom = 1024;
     void erase(Transaction& transaction, std::span<const int> numbers, OVServices::IProgress* progress);
 
 private:

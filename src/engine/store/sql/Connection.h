@@ -130,6 +130,8 @@ public:
     // As the last commit left it, or as forgotten since.
     int logPages() const { return m_logPages; }
     void forgetLogPages() { m_logPages = 0; }
+    // As another connection's commit left the log.
+    void noteLogPages(int pages) { m_logPages = pages; }
     // Copies a table's rows from a database of the same schema; those before a failure stay copied.
     void copyRows(Connection& source, std::string_view table);
 

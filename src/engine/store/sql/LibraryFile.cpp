@@ -106,19 +106,35 @@ LibraryFile::OpenReader(const CPath& path, const std::optional<FileIdentity>& op
     return reader;
 }
 
+namespace {
+
+// Checkpoints are the library's, on a thread of the pool: SQLite's own would run inside the commit that
+// passes 128 MB of log, which a large change would wait for. So is cutting the log down to its limit, which
+// the first commit into a log started again does: a change that starts one as a checkpoint ends would wait
+// 150 ms in its commit for the kernel to let go of a log of 300 MB. Deleted text is wiped, which recovery
+// relies on: it takes every record that it finds.
+constexpr const char* kWritingSettings =
+    "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA secure_delete = ON;"
+    "PRAGMA wal_autocheckpoint = 0; PRAGMA journal_size_limit = -1; PRAGMA cache_size = -8000";
+
+} // namespace
+
 void LibraryFile::prepareForWriting()
 {
-    // Checkpoints are the library's, on a thread of the pool: SQLite's own would run inside the commit that
-    // passes 128 MB of log, which a large change would wait for. So is cutting the log down to its limit,
-    // which the first commit into a log started again does: a change that starts one as a checkpoint ends
-    // would wait 150 ms in its commit for the kernel to let go of a log of 300 MB. Deleted text is wiped,
-    // which recovery relies on: it takes every record that it finds.
-    m_sql->execute(
-        "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA secure_delete = ON;"
-        "PRAGMA wal_autocheckpoint = 0; PRAGMA journal_size_limit = -1; PRAGMA cache_size = -8000");
+    m_sql->execute(kWritingSettings);
     m_sql->execute("PRAGMA user_version"); // The first read opens the log.
     m_sql->countLogPages();
     m_logGuard.emplace(m_path);
+}
+
+std::unique_ptr<Connection> LibraryFile::OpenWriter(const CPath& path,
+                                                    const std::optional<FileIdentity>& opened)
+{
+    auto writer = std::make_unique<Connection>(path, Connection::Mode::ReadWrite);
+    Require(opened && FileIdentity::Of(path.native()) == opened, Status::LibraryMoved);
+    writer->execute(kWritingSettings);
+    writer->countLogPages();
+    return writer;
 }
 
 std::int64_t LibraryFile::logSize() const

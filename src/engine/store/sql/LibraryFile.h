@@ -56,6 +56,11 @@ public:
     // answered: only while the file of that name is still the one opened.
     static std::unique_ptr<Connection>
     OpenReader(const CPath& path, const std::optional<FileIdentity>& opened, Connection::Mode mode);
+    // Another connection that writes as this one does, for a change stored on another thread, which counts
+    // the log's pages as its commits leave it. Throws LibraryMoved for a file that is no longer the one
+    // opened. Any thread.
+    static std::unique_ptr<Connection> OpenWriter(const CPath& path,
+                                                  const std::optional<FileIdentity>& opened);
     // How such a connection opens the file, for one that is opened on another thread.
     Connection::Mode readerMode() const { return isReadOnly() ? m_mode : Connection::Mode::ReadOnly; }
 
@@ -67,6 +72,8 @@ public:
     // another connection puts it into the file. Its file may be longer: what a log that started again keeps.
     std::int64_t logSize() const;
     void forgetLog() { m_sql->forgetLogPages(); }
+    // As another connection's commit left it.
+    void noteLog(int pages) { m_sql->noteLogPages(pages); }
     // The file's identity as it was opened.
     const std::optional<FileIdentity>& identity() const { return m_opened; }
     // Whether the file is still at its name, not moved, deleted or replaced by another. SQLite keeps the log

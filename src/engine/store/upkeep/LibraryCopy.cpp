@@ -41,6 +41,7 @@ void cutDown(Library& copy, const Library& source, CopyOptions options, IProgres
 void CopyLibrary(Library& source, const CPath& newPath, CopyOptions options, IProgress* progress)
 {
     Require(!source.isBusy(), Status::DatabaseBusy);
+    source.awaitChangeAside(); // The copy is of the file, which has it once stored.
     const auto write = [&](const CPath& file) { source.file().copyTo(file); };
     CreateLibraryFiles(newPath, write, [&] {
         const CBasePtr<Library> copy = Library::Open(newPath);
