@@ -19,9 +19,11 @@ constexpr auto kStylesKeptFor = std::chrono::seconds(11);
 
 std::unique_ptr<CInkwSoapProxy> g_soapServerImp;
 
+// The styles of one account of one server: another's are asked for afresh.
 struct StyleCache {
     std::vector<std::string> response;
     std::chrono::steady_clock::time_point timeLastAccessed;
+    std::string server, user;
 } gStyles;
 
 bool BeforeIgnoringCase(const std::string& a, const std::string& b)
@@ -52,11 +54,15 @@ CInkwSoapProxy& CSoapServer::proxy() const
 std::vector<std::string> CSoapServer::GetOutputStyles()
 {
     const auto now = std::chrono::steady_clock::now();
-    if (now - gStyles.timeLastAccessed >= kStylesKeptFor)
+    std::string server, user;
+    GetConnectionInfo(server, user);
+    if (now - gStyles.timeLastAccessed >= kStylesKeptFor || server != gStyles.server || user != gStyles.user)
         gStyles.response.clear();
     if (gStyles.response.empty()) {
         gStyles.response = proxy().GetOutputStyles();
         std::ranges::sort(gStyles.response, BeforeIgnoringCase);
+        // The call may have signed in.
+        GetConnectionInfo(gStyles.server, gStyles.user);
     }
     gStyles.timeLastAccessed = now;
     return gStyles.response;

@@ -14,7 +14,8 @@ public:
     // Ends the client of the process; the next front object makes a new one.
     static void Terminate();
 
-    // Sorted without regard to case; asked again once ten seconds have passed without a request.
+    // Sorted without regard to case; asked again once ten seconds have passed without a request, or for
+    // another server or account.
     std::vector<std::string> GetOutputStyles();
     std::string FormatBibliography(const std::string& request);
     std::string SearchLibrary(const std::string& query);

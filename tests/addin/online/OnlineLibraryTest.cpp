@@ -698,6 +698,17 @@ TEST_F(OnlineLibraryTest, TheStyleBrowserKeepsALayoutForEachServer)
     EXPECT_EQ(browse("QMWFormatBibliographyDlg"), byNameDescending);
 }
 
+// The styles are kept a while for the server and the account that listed them, not for the next ones.
+TEST_F(OnlineLibraryTest, AnotherServerListsItsOwnStylesAtOnce)
+{
+    const CBasePtr<WT::IServer> server = CreateServer_QMWeb();
+    EXPECT_THAT(server->GetStyleList(), ElementsAre(L"APA 6th", L"Author-Date", L"Numbered", L"Vancouver"));
+    const LoopbackOnlineLibrary other{OnlineRecords(), {}, {"Other Numbered", "Other Author-Date"}};
+    EXPECT_THAT(server->GetStyleList(), ElementsAre(L"Other Author-Date", L"Other Numbered"));
+    EXPECT_EQ(server->GetCurrentStyle(), L"Other Author-Date");
+    EXPECT_FALSE(server->ValidateStyle(L"Vancouver")) << "the first server's";
+}
+
 // More styles than a list shows: the ribbon lists the favourites, and the style that the bibliography was
 // last formatted in is the current one all the same, in the list to be chosen again.
 class OnlineLibraryOfManyStyles : public AddinTest {
