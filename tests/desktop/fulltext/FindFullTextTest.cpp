@@ -610,15 +610,27 @@ TEST_F(FindFullTextRun, PausedRecordsWaitAndCancelledOnesAttachNothingMore)
     QTest::qWait(200);
     EXPECT_EQ(web.requests(FullTextWeb::kDoi) + web.requests(FullTextWeb::kPdfs), asked) << "paused";
 
+    // The four that ran may have had their files stored during the pause, and the others wait for them to
+    // end: the cancel comes once one of those is under way, asked of the DOI resolver and not yet attached.
+    const auto underWay = [&] {
+        return std::ranges::any_of(
+            web.asked(FullTextWeb::kDoi), [&](const LoopbackHttpServer::Request& asked) {
+                const int paper = asked.url.path().section("/p", -1).toInt(); // "/10.1000/p7"
+                return paper > 4 && paper <= std::ssize(ids) && attached({ids[paper - 1]}) == 0;
+            });
+    };
     ASSERT_TRUE(run("groups.resumeFindFullText"));
-    ASSERT_TRUE(WaitFor([&] { return attached(ids) >= 4; }, 20'000));
+    ASSERT_TRUE(WaitFor([&] { return attached(ids) >= 4 && underWay(); }, 20'000));
     ASSERT_TRUE(run("references.cancelFindFullText"));
     const int done = attached(ids);
     QTest::qWait(300);
     EXPECT_EQ(attached(ids), done) << "nothing attaches after the cancel";
     EXPECT_LT(done, 12);
     EXPECT_FALSE(running());
-    EXPECT_THAT(rows(), ElementsAre(L"Found PDF " + std::to_wstring(done))) << "no searching group";
+    // A file stored before the cancel joins its group once the disk has it.
+    const std::vector<std::wstring> found{L"Found PDF " + std::to_wstring(done)};
+    EXPECT_TRUE(WaitFor([&] { return rows() == found; }))
+        << testing::PrintToString(rows()) << ": no searching group";
     alerts.takeTexts();
 
     // The session's statistics, and each task's log, say what happened.
