@@ -542,6 +542,34 @@ TEST(RecordLists, FindEachIdAtItsPlaceWhetherTheyAscendOrNot)
     check("not ascending among themselves, one already there");
 }
 
+// A few ids into a long list that ascends, as a changed record joins a computed group of a million, go to
+// their places, and a few leave it so: it goes on ascending, holds each once and finds each at its place.
+TEST(RecordLists, AFewJoinAndLeaveALongAscendingListInTheirPlaces)
+{
+    const auto id = [](int number) { return RecordId{DatabaseKey{7}, number}; };
+    std::vector<RecordId> expected;
+    for (int number = 2; number <= 4'000; number += 2)
+        expected.push_back(id(number));
+    Engine::RecordList list(expected);
+    const auto check = [&](std::string_view step) {
+        SCOPED_TRACE(step);
+        ASSERT_THAT(list.GetRecordIDs(), testing::ElementsAreArray(expected));
+        for (std::size_t at = 0; at < expected.size(); ++at)
+            ASSERT_EQ(list.IndexOf(expected[at]), int(at));
+        ASSERT_FALSE(list.Contains(id(3)));
+    };
+    list.addInOrder(std::vector{id(7), id(1), id(0), id(7), id(4), id(5'000)});
+    for (const int number : {1, 7, 5'000})
+        expected.push_back(id(number));
+    std::ranges::sort(expected);
+    check("joined: the first, one among them, the last, and one that was there");
+    list.remove(Engine::RecordList({id(5'000), id(1), id(3), id(7), id(2'000)}));
+    std::erase_if(expected, [&](const RecordId& one) {
+        return one == id(1) || one == id(7) || one == id(2'000) || one == id(5'000);
+    });
+    check("left: the first, one among them and the last, and one that wasn't there");
+}
+
 // Large lists, as a list sorted afresh and what a search found, picked out of each other: each keeps its own
 // order and holds what the other does, or doesn't, whether the other's ids are of one library and numbered
 // closely, of two libraries, or numbered far apart.

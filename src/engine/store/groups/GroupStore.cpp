@@ -240,8 +240,8 @@ void GroupStore::changeMembers(GroupEntry& group, const IRecordList& leaving, co
     read(group);
     if (group.type != GroupType::Plain) {
         if (leaving.GetCount() > 0)
-            group.members->removeIf([&](const RecordId& id) { return leaving.Contains(id); });
-        group.members->add(joiners);
+            group.members->remove(leaving);
+        group.members->addInOrder(joiners);
         group.membersUnsaved = true;
         return;
     }
@@ -266,28 +266,44 @@ void GroupStore::changeMembers(Transaction& transaction, GroupEntry& group, std:
     storeMembers(transaction, group, removed, added);
     auto leaving = CreateInstance<RecordList>(std::vector(removed.begin(), removed.end()));
     transaction.afterCommit([&group, leaving, joining = std::vector(added.begin(), added.end())] {
-        group.members->removeIf([&](const RecordId& id) { return leaving->Contains(id); });
+        group.members->remove(*leaving);
         group.members->add(joining);
     });
     transaction.groupChanged(group.id);
 }
 
+// A statement for those that leave, one for those that join and one for the sync's notes of them all, rather
+// than two statements for each: a third of dropping 1,000 references into a group of a library of a million.
 void GroupStore::storeMembers(Transaction& transaction, const GroupEntry& group,
                               std::span<const RecordId> removed, std::span<const RecordId> added)
 {
     Connection& sql = transaction.sql();
-    for (const RecordId& id : removed) {
-        sql.run("DELETE FROM group_member WHERE group_row = ? AND record = ?", group.row, id.number);
-        m_library.sync().changed(transaction, {SyncItemType::Reference, id.number}, SyncAction::Groups);
+    ReferenceChanges notes;
+    notes.reserve(removed.size() + added.size());
+    if (!removed.empty()) {
+        ReferenceChanges leaving;
+        for (const RecordId& id : removed)
+            leaving.push_back({id.number, 0});
+        sql.run(
+            "DELETE FROM group_member WHERE group_row = ? AND record IN (SELECT first FROM number_pairs(?))",
+            group.row, NumberPairs{leaving});
+        for (const RecordId& id : removed)
+            notes.push_back({id.number, SyncAction::Groups});
     }
-    if (added.empty())
-        return;
-    auto position =
-        sql.integer("SELECT max(position) FROM group_member WHERE group_row = ?", group.row).value_or(0);
-    for (const RecordId& id : added) {
-        sql.run("INSERT OR REPLACE INTO group_member VALUES (?, ?, ?)", group.row, id.number, ++position);
-        m_library.sync().changed(transaction, {SyncItemType::Reference, id.number}, SyncAction::Groups);
+    if (!added.empty()) {
+        auto position =
+            sql.integer("SELECT max(position) FROM group_member WHERE group_row = ?", group.row).value_or(0);
+        ReferenceChanges joining;
+        for (const RecordId& id : added) {
+            joining.push_back({id.number, ++position});
+            notes.push_back({id.number, SyncAction::Groups});
+        }
+        sql.run("INSERT OR REPLACE INTO group_member SELECT ?, first, second FROM number_pairs(?)", group.row,
+                NumberPairs{joining});
     }
+    std::ranges::sort(notes);
+    notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
+    m_library.sync().referencesChanged(transaction, notes);
 }
 
 void GroupStore::removeFromAll(Transaction& transaction, std::span<const RecordId> ids,

@@ -161,6 +161,38 @@ void RecordList::add(std::span<const RecordId> ids)
     }
 }
 
+// A computed group of a million that a changed record joined made the table of its members, 8 MB, each slot
+// a miss of the processor's caches, to find that it wasn't there yet; its place is found by halving, and
+// the list moves up once for all that join.
+void RecordList::addInOrder(std::span<const RecordId> ids)
+{
+    if (!m_ascending || !m_slots.empty() || m_ids.empty() || ids.size() >= m_ids.size() ||
+        std::ranges::all_of(ids, [&](const RecordId& id) { return m_ids.back() < id; }))
+        return add(ids);
+    std::vector<RecordId> joining;
+    for (const RecordId& id : ids) {
+        if (id && !halve(id))
+            joining.push_back(id);
+    }
+    if (joining.empty())
+        return;
+    std::ranges::sort(joining);
+    joining.erase(std::unique(joining.begin(), joining.end()), joining.end());
+    const std::size_t count = m_ids.size();
+    m_ids.resize(count + joining.size());
+    // From the end, each id moves once.
+    auto to = m_ids.rbegin();
+    auto from = m_ids.rbegin() + static_cast<std::ptrdiff_t>(joining.size());
+    for (auto next = joining.rbegin(); next != joining.rend(); ++to) {
+        if (from != m_ids.rend() && *next < *from)
+            *to = *from++;
+        else
+            *to = *next++;
+    }
+    m_steps = 0;
+    ++m_changeCount;
+}
+
 void RecordList::removeIf(const std::function<bool(const RecordId&)>& unwanted)
 {
     removeWhere(unwanted);
@@ -186,6 +218,29 @@ void RecordList::removeWhere(const Unwanted& unwanted)
 
 void RecordList::remove(const IRecordList& records)
 {
+    // Going through a million members for each id that leaves took most of a drop of a few into a group.
+    if (m_ascending && m_slots.empty() && std::size_t(records.GetCount()) * 64 < m_ids.size()) {
+        std::vector<std::size_t> leaving;
+        for (const RecordId& id : records.GetRecordIDs()) {
+            if (const auto position = halve(id))
+                leaving.push_back(std::size_t(*position));
+        }
+        if (leaving.empty())
+            return;
+        std::ranges::sort(leaving);
+        leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
+        auto to = m_ids.begin() + static_cast<std::ptrdiff_t>(leaving.front());
+        for (std::size_t i = 0; i < leaving.size(); ++i) {
+            const auto end = i + 1 < leaving.size()
+                                 ? m_ids.begin() + static_cast<std::ptrdiff_t>(leaving[i + 1])
+                                 : m_ids.end();
+            to = std::move(m_ids.begin() + static_cast<std::ptrdiff_t>(leaving[i]) + 1, end, to);
+        }
+        m_ids.erase(to, m_ids.end());
+        m_steps = 0;
+        ++m_changeCount;
+        return;
+    }
     if (const auto set =
             WorthANumberSet(m_ids, records) ? NumberSet::Of(records.GetRecordIDs()) : std::nullopt)
         removeWhere([&](const RecordId& id) { return set->contains(id); });

@@ -18,8 +18,12 @@ public:
     explicit RecordList(std::vector<RecordId> ids = {});
 
     void add(std::span<const RecordId> ids);
+    // Into their places, where some go among the ids of a list that ascends, which it goes on doing;
+    // otherwise as add.
+    void addInOrder(std::span<const RecordId> ids);
     void removeIf(const std::function<bool(const RecordId&)>& unwanted);
-    // Those that `records` hold, told by a bit for each number where both are many.
+    // Those that `records` hold, told by a bit for each number where both are many, and found by halving
+    // where few leave a list that ascends.
     void remove(const IRecordList& records);
     // Grows with each change, so that what is made from the list knows when to be made again.
     std::uint64_t changeCount() const { return m_changeCount; }
