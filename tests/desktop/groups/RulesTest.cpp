@@ -81,15 +81,26 @@ TEST_F(GroupsTest, ASmartGroupFollowsEditsAndCanCountAsFiling)
     EXPECT_EQ(countOf("Unfiled"), 1);
 }
 
-TEST_F(GroupsTest, ChangesDuringASlicedRecalculationAreNotLost)
+namespace {
+
+// More than one slice of references of that year.
+CBasePtr<OVServices::IRecordList> ImportOfYear(OVServices::IDatabase& database, int count)
 {
-    constexpr int kImported = SmartGroupRecalcHelper::kBatchSize + 1;
     std::string xml(RecordXml::kExportOpening);
-    for (int index = 0; index < kImported; ++index)
+    for (int index = 0; index < count; ++index)
         AppendRecordXml(xml, MakeRecord({{Field::Year, L"2010"}}));
     CBasePtr<OVServices::IRecordList> imported;
-    ASSERT_EQ(library().getDatabase()->ImportRecords(xml += RecordXml::kExportClosing, nullptr, imported),
-              Status::Ok);
+    EXPECT_EQ(database.ImportRecords(xml += RecordXml::kExportClosing, nullptr, imported), Status::Ok);
+    return imported;
+}
+
+constexpr int kImported = SmartGroupRecalcHelper::kFirstSlice + 1;
+
+} // namespace
+
+TEST_F(GroupsTest, ChangesDuringASlicedRecalculationAreNotLost)
+{
+    const auto imported = ImportOfYear(*library().getDatabase(), kImported);
     EXPECT_TRUE(runOnRow("Unfiled", "groups.unfiledSmartGroups"));
 
     const std::string smart = groups().postSmartGroup(L"S", yearIs(L"2010"), {});
@@ -102,6 +113,41 @@ TEST_F(GroupsTest, ChangesDuringASlicedRecalculationAreNotLost)
     EXPECT_EQ(countOf("S"), kImported - 2 + 1);
     EXPECT_EQ(IdsOf(*groups().recordsOf(rowOf("Unfiled").id)).size(), 3);
     EXPECT_TRUE(isStampedCurrent(groups(), smart));
+}
+
+// The window shows no group that is half tested: the members change once, when the last slice has been, and
+// then both those that joined and those that left in any slice have.
+TEST_F(GroupsTest, ASlicedSearchChangesTheGroupOnceAllAreTested)
+{
+    OVServices::IDatabase& database = *library().getDatabase();
+    ImportOfYear(database, 3 * kImported);
+    change(r1, Field::Year, L"1990");
+    CBasePtr<OVServices::IGroups> all;
+    CBasePtr<OVServices::IGroup> group;
+    ASSERT_EQ(database.GetGroups(all), Status::Ok);
+    ASSERT_EQ(all->CreateGroup("Sliced", OVServices::GroupType::Automatic, nullptr, group), Status::Ok);
+
+    SmartGroupRecalcHelper recalc;
+    // The counts after each slice but the last, and after that.
+    const auto recalculate = [&](const wchar_t* year) {
+        recalc.DoFullReset();
+        const std::string query = yearIs(year).make_xml_query();
+        std::vector<int> counts;
+        while (!recalc.NothingToRecalc()) {
+            recalc.RecalcBatch(database, *group, query);
+            counts.push_back(group->GetCount());
+        }
+        const int last = counts.back();
+        counts.pop_back();
+        return std::pair(counts, last);
+    };
+    const auto [before, of2010] = recalculate(L"2010");
+    EXPECT_GT(before.size(), 1);
+    EXPECT_THAT(before, testing::Each(0));
+    EXPECT_GT(of2010, 3 * kImported);
+
+    EXPECT_THAT(recalculate(L"1990").first, testing::Each(of2010));
+    EXPECT_THAT(IdsOf(*group), ElementsAre(r1));
 }
 
 // It tests only what was created meanwhile, until a group that files references changes.
@@ -170,6 +216,37 @@ TEST_F(GroupsTest, UnfiledFollowsAGroupOfThousands)
     const Ids unfiledAgain(filed.begin(), filed.begin() + std::ssize(filed) / 2);
     ASSERT_EQ(group->RemoveRecords(*ListOf(unfiledAgain)), Status::Ok);
     EXPECT_EQ(unfiled(), allBut(Ids(filed.begin() + std::ssize(unfiledAgain), filed.end())));
+}
+
+// A change of groups has it look again only at the references whose filing has turned: one that left its
+// group for the Trash, or for good, doesn't join, and one restored from the Trash, which is in no group,
+// does.
+TEST_F(GroupsTest, UnfiledKeepsOutWhatLeftItsGroupForTheTrash)
+{
+    const std::string a = addGroup(L"A", {r1, r2, r3});
+    EXPECT_EQ(countOf("Unfiled"), 1);
+    const auto unfiled = [&] {
+        countOf("Unfiled"); // Once it has looked.
+        Ids ids = IdsOf(*groups().recordsOf(rowOf("Unfiled").id));
+        std::ranges::sort(ids);
+        return ids;
+    };
+    OVServices::IDatabase& database = *library().getDatabase();
+    CBasePtr<OVServices::IRecordList> trashed, restored;
+    ASSERT_EQ(database.MoveToTrash(*ListOf({r1}), nullptr, trashed), Status::Ok);
+    ASSERT_EQ(database.DeleteRecords(*ListOf({r2}), nullptr), Status::Ok);
+    EXPECT_EQ(unfiled(), (Ids{r4}));
+
+    CBasePtr<OVServices::IGroups> all;
+    CBasePtr<OVServices::IGroup> group;
+    ASSERT_EQ(database.GetGroups(all), Status::Ok);
+    ASSERT_EQ(all->GetGroup(a, group), Status::Ok);
+    ASSERT_EQ(group->RemoveRecords(*ListOf({r3})), Status::Ok);
+    EXPECT_EQ(unfiled(), (Ids{r3, r4}));
+    ASSERT_EQ(database.RestoreFromTrash(*trashed, nullptr, restored), Status::Ok);
+    Ids back{restored->GetRecordID(0), r3, r4};
+    std::ranges::sort(back);
+    EXPECT_EQ(unfiled(), back);
 }
 
 TEST_F(GroupsTest, ASearchThatFailsIsNotStampedCurrent)

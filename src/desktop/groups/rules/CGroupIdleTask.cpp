@@ -40,18 +40,21 @@ std::string CGroupIdleTask::rule(std::string_view name) const
 // that weren't found, few of many as a rule, which the lists pick out of each other by a bit for each record
 // where both are many: tested one by one in the group and among the found, Unfiled's million took most of
 // the time of dropping references into a group.
-bool MergeGroupMembership(IGroup& group, const IRecordList& tested, const IRecordList& found)
+MembershipChange MembershipChangeOf(const IGroup& group, const IRecordList& tested,
+                                    const CBasePtr<IRecordList>& found)
 {
-    const CBasePtr<IRecordList> leaving = tested.Difference(found)->Intersection(group);
-    CBasePtr<IRecordList> others;
+    MembershipChange change{found, tested.Difference(*found)->Intersection(group)};
     if (group.GetCount() > 0 &&
-        std::ranges::any_of(found.GetRecordIDs(), [&](const RecordId& id) { return group.Contains(id); }))
-        others = found.Difference(group);
-    const IRecordList& joining = others ? *others : found;
-    const int changes = joining.GetCount() + leaving->GetCount();
-    if (joining.GetCount() > 0)
-        ThrowOnError(group.AddRecords(joining));
-    if (leaving->GetCount() > 0)
-        ThrowOnError(group.RemoveRecords(*leaving));
-    return changes > 0;
+        std::ranges::any_of(found->GetRecordIDs(), [&](const RecordId& id) { return group.Contains(id); }))
+        change.joining = found->Difference(group);
+    return change;
+}
+
+bool ApplyMembershipChange(IGroup& group, const MembershipChange& change)
+{
+    if (change.joining->GetCount() > 0)
+        ThrowOnError(group.AddRecords(*change.joining));
+    if (change.leaving->GetCount() > 0)
+        ThrowOnError(group.RemoveRecords(*change.leaving));
+    return change.joining->GetCount() + change.leaving->GetCount() > 0;
 }

@@ -57,7 +57,18 @@ private:
     bool m_dead = false;
 };
 
-// Of the tested records, makes exactly the found ones members, and touches no others. Answers whether
-// anything has changed; a failure is thrown.
-bool MergeGroupMembership(OVServices::IGroup& group, const OVServices::IRecordList& tested,
-                          const OVServices::IRecordList& found);
+// What makes exactly the found ones of the tested records members, touching no others.
+struct MembershipChange {
+    CBasePtr<OVServices::IRecordList> joining;
+    CBasePtr<OVServices::IRecordList> leaving;
+};
+MembershipChange MembershipChangeOf(const OVServices::IGroup& group, const OVServices::IRecordList& tested,
+                                    const CBasePtr<OVServices::IRecordList>& found);
+// Answers whether anything has changed; a failure is thrown as a StatusError.
+bool ApplyMembershipChange(OVServices::IGroup& group, const MembershipChange& change);
+
+inline bool MergeGroupMembership(OVServices::IGroup& group, const OVServices::IRecordList& tested,
+                                 const CBasePtr<OVServices::IRecordList>& found)
+{
+    return ApplyMembershipChange(group, MembershipChangeOf(group, tested, found));
+}

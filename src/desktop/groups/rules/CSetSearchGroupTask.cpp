@@ -49,5 +49,5 @@ bool CSetSearchGroupTask::executeTask()
         ThrowOnError(group().RemoveAll());
         throw StatusError(Status::NotFound);
     }
-    return MergeGroupMembership(group(), group(), *found);
+    return MergeGroupMembership(group(), group(), found);
 }

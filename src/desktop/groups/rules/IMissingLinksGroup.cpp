@@ -27,5 +27,5 @@ bool IMissingLinksGroup::executeTask()
         return false;
     RecordList missing;
     ThrowOnError(GetDatabaseExtension()->FindMissingLinks(*tested, nullptr, missing));
-    return MergeGroupMembership(group(), *tested, *missing);
+    return MergeGroupMembership(group(), *tested, missing);
 }
