@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QPointer>
 
 #include <cstdio>
 
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,9 +68,14 @@ void EventEndpoint::removeHandler(FourCC eventClass, FourCC id)
 bool EventEndpoint::listen(std::string_view program)
 {
     const QString path = socketPath(program);
-    auto lock = std::make_unique<QLockFile>(path + ".lock");
-    lock->setStaleLockTime(0); // Stale only when its process is gone.
-    if (path.isEmpty() || !lock->tryLock(0))
+    if (path.isEmpty())
+        return false;
+    // Held while the process lives, and let go by the system when it ends however it ends, so that no lock is
+    // ever stale. Nothing is written to it, nor waited for on the disk: the lock is the file's, not its
+    // bytes'. The file stays: one that went would let a second program lock a new one while another still
+    // holds it.
+    auto lock = std::make_unique<QFile>(path + ".lock");
+    if (!lock->open(QIODevice::ReadWrite) || ::flock(lock->handle(), LOCK_EX | LOCK_NB) != 0)
         return false;
 
     // The socket takes its name only once it listens: a watcher of the folder that connects as soon as the

@@ -7,7 +7,7 @@
 #include <vector>
 
 class QLocalServer;
-class QLockFile;
+class QFile;
 
 namespace Platform {
 
@@ -54,7 +54,7 @@ private:
     std::map<std::pair<FourCC, FourCC>, Handler> m_handlers;
     std::vector<std::shared_ptr<EventConnection>> m_connections;
     std::map<std::string, std::weak_ptr<EventConnection>, std::less<>> m_outgoing;
-    std::unique_ptr<QLockFile> m_nameLock;
+    std::unique_ptr<QFile> m_nameLock;
     std::unique_ptr<QLocalServer> m_server;
     std::string m_listeningAs;
 };
