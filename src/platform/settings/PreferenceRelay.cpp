@@ -103,8 +103,10 @@ void PreferenceRelay::endStalled(EventConnection& connection)
 {
     const qint64 relay = connection.peerProcess();
     connection.close();
-    if (relay > 0 && (!m_process || m_process->processId() != relay))
+    if (relay > 0 && (!m_process || m_process->processId() != relay)) {
         ::kill(static_cast<pid_t>(relay), SIGKILL);
+        m_ended = relay;
+    }
 }
 
 std::shared_ptr<EventConnection> PreferenceRelay::connect()
@@ -126,8 +128,12 @@ std::shared_ptr<EventConnection> PreferenceRelay::launch()
     const auto deadline = std::chrono::steady_clock::now() + kLaunchDeadline;
     while (m_process->state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
         QThread::msleep(kPollInterval.count());
-        if (auto connection = EventEndpoint::shared().connectTo(kPreferencesRelayProgram))
-            return connection;
+        if (auto connection = EventEndpoint::shared().connectTo(kPreferencesRelayProgram)) {
+            // One just ended may take a connection before the system has closed its socket.
+            if (connection->peerProcess() != m_ended)
+                return connection;
+            connection->close();
+        }
     }
     qWarning("Failed to launch '%s'", qUtf8Printable(m_program));
     m_process->kill();

@@ -36,6 +36,7 @@ private:
     QString m_program;
     ShowWaiting m_showWaiting;
     std::unique_ptr<QProcess> m_process;
+    qint64 m_ended = 0; // A stalled relay that another program started, ended here.
 };
 
 } // namespace Platform
