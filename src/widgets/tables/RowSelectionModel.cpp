@@ -151,9 +151,18 @@ void RowSelectionModel::selectRows(const RowRanges& given, SelectionFlags comman
     m_rows = std::move(after);
     if (m_rows->size() <= kHandedOverAtOnce) {
         giveQt();
-    } else if (!std::exchange(m_owed, true)) {
-        QCoreApplication::instance()->installEventFilter(this);
-        m_handingOver.start();
+    } else {
+        if (!std::exchange(m_owed, true)) {
+            QCoreApplication::instance()->installEventFilter(this);
+            m_handingOver.start();
+        }
+        // Qt's clearSelection does nothing while its copy is empty: with a range of it there, it asks here.
+        if (!QItemSelectionModel::hasSelection()) {
+            QSignalBlocker quiet(this);
+            m_changing = true;
+            QItemSelectionModel::select(selectionOf({m_rows->front()}), Select);
+            m_changing = false;
+        }
     }
     const RowRanges added = combine(*m_rows, before, [](bool in, bool was) { return in && !was; });
     const RowRanges removed = combine(before, *m_rows, [](bool was, bool in) { return was && !in; });

@@ -301,25 +301,37 @@ TEST(RowSelectionModel, QtHasAScatteredSelectionOnceServedOrAsInputOrASortComes)
     EXPECT_TRUE(qtHas(rows.selectedRowRanges()));
 }
 
-// What Qt is yet to have goes too, and the view is told of each row that it held.
+// What Qt is yet to have goes too, and the view is told of each row that it held: by clear(), and by Qt's
+// own clearSelection, as a view's, of a selection made from none.
 TEST(RowSelectionModel, ClearingASelectionThatQtIsYetToHaveTellsItsRows)
 {
     constexpr int kRows = 20'000;
     QStandardItemModel model(kRows, 1);
-    RowSelectionModel rows(&model);
     RowSelectionModel::RowRanges everyOther;
     for (int row = 0; row < kRows; row += 2)
         everyOther.push_back({row, row});
-    rows.selectRows(everyOther, QItemSelectionModel::ClearAndSelect);
-    QItemSelection deselected;
-    QObject::connect(&rows, &QItemSelectionModel::selectionChanged,
-                     [&](const QItemSelection&, const QItemSelection& gone) { deselected.append(gone); });
+    const struct {
+        const char* what;
+        void (*clear)(RowSelectionModel&);
+    } cases[] = {
+        {"clear", [](RowSelectionModel& rows) { rows.clear(); }},
+        {"clearSelection", [](RowSelectionModel& rows) { rows.clearSelection(); }},
+    };
+    for (const auto& [what, clear] : cases) {
+        RowSelectionModel rows(&model);
+        rows.selectRows(everyOther, QItemSelectionModel::ClearAndSelect);
+        QItemSelection deselected;
+        QObject::connect(&rows, &QItemSelectionModel::selectionChanged,
+                         [&](const QItemSelection&, const QItemSelection& gone) { deselected.append(gone); });
 
-    rows.clear();
-    EXPECT_TRUE(rows.selectedRowRanges().empty());
-    EXPECT_FALSE(rows.hasSelection());
-    EXPECT_TRUE(deselected.contains(model.index(0, 0)));
-    EXPECT_TRUE(deselected.contains(model.index(kRows - 2, 0)));
+        clear(rows);
+        EXPECT_TRUE(rows.selectedRowRanges().empty()) << what;
+        EXPECT_FALSE(rows.hasSelection()) << what;
+        EXPECT_TRUE(deselected.contains(model.index(0, 0))) << what;
+        EXPECT_TRUE(deselected.contains(model.index(kRows - 2, 0))) << what;
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(rows.hasSelection()) << what;
+    }
 }
 
 } // namespace
