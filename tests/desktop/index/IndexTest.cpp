@@ -129,11 +129,13 @@ protected:
             .arg(dataFolderOf(library).qstring(), file.completeBaseName())
             .arg(number);
     }
-    // The files are written on a thread of their own; the flag that they carry the metadata comes last.
+    // The files are written on a thread of their own; the flag that they carry the metadata comes last. A
+    // thousand records take some seconds on a busy machine.
     void settleFiles(const TestLibrary& library) const
     {
         settle();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return DatabaseHasSpotlightSupport(dataFolderOf(library)); }));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return DatabaseHasSpotlightSupport(dataFolderOf(library)); }, 60'000));
     }
     static EventReply askFor(const std::string& path, Platform::FourCC id = Index::kMetadataRequest)
     {
@@ -213,7 +215,7 @@ TEST_F(IndexTest, RecordFilesReadOnThePoolAreWrittenAsTheRecordsNowAreThroughAQu
     // Quitting as soon as the first files are there: what was read meanwhile is written, and the next launch
     // writes the rest.
     launch({large.path()});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !recordFilesIn(data).isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recordFilesIn(data).isEmpty(); }, 60'000));
     end();
     EXPECT_FALSE(DatabaseHasSpotlightSupport(data));
     for (const QString& file : recordFilesIn(data))
