@@ -100,6 +100,8 @@ class IndexTest : public ApplicationTest {
 protected:
     IndexTest()
     {
+        // The index is the profile's, which the tests of a run share: each starts with none.
+        QDir(Folders::applicationData() + "/Quillmark/Index").removeRecursively();
         first = thesis.add({{Field::Author, L"Smith, Jane\rLee, Bo"},
                             {Field::SecondaryAuthor, L"Hart, Al"},
                             {Field::Year, L"2001"},
