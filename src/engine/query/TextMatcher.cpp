@@ -7,7 +7,15 @@
 
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -42,6 +50,157 @@ std::size_t find(std::string_view text, std::string_view wanted, std::size_t fro
     return found ? static_cast<const char*>(found) - text.data() : text.npos;
 }
 
+bool isAscii(std::string_view text)
+{
+    return std::ranges::all_of(text, [](char c) { return U8_IS_SINGLE(c); });
+}
+
+bool isBeyondAscii(char c)
+{
+    return !U8_IS_SINGLE(c);
+}
+
+char loweredAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+}
+
+// Whether `text` at `at` holds `lower`, which is lower-case ASCII, in any case.
+bool holdsLowered(std::string_view text, std::size_t at, std::string_view lower)
+{
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        if (loweredAscii(text[at + i]) != lower[i])
+            return false;
+    }
+    return true;
+}
+
+constexpr std::size_t kBlock = 32;
+
+#if defined(__x86_64__)
+constexpr bool kHasBlocks = true;
+static_assert(kBlock == sizeof(__m256i));
+
+[[gnu::target("avx2")]] __m256i blockAt(std::string_view text, std::size_t at)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at));
+}
+
+// The bit that tells a letter's two cases apart, for a letter of the value: a byte that has it set then is
+// the letter in either case. Other bytes are compared as they are.
+[[gnu::target("avx2")]] __m256i caseBitOf(char lower)
+{
+    return _mm256_set1_epi8(lower >= 'a' && lower <= 'z' ? 0x20 : 0);
+}
+
+// Where the block of `text` from `at` holds the byte of `lower` at `offset` there, in either case.
+[[gnu::target("avx2")]] __m256i holdsAt(std::string_view text, std::size_t at, std::string_view lower,
+                                        std::size_t offset)
+{
+    return _mm256_cmpeq_epi8(_mm256_or_si256(blockAt(text, at + offset), caseBitOf(lower[offset])),
+                             _mm256_set1_epi8(lower[offset]));
+}
+
+// Looks for `lower` (lower-case ASCII, not empty) in `text` in any case, from `at`, a block of positions at a
+// time: those where its first, middle and last byte stand are found together, and only they are compared
+// whole. Answers whether it was found; where it wasn't, `at` is where the rest is to be looked at, and
+// `firstBeyond`, unless it was found, is where the first byte beyond ASCII stands before it.
+[[gnu::target("avx2")]] bool findInBlocks(std::string_view text, std::string_view lower, std::size_t& at,
+                                          std::size_t& firstBeyond)
+{
+    const std::size_t middle = lower.size() / 2, last = lower.size() - 1;
+    for (; at + last + kBlock <= text.size(); at += kBlock) {
+        if (const auto beyond = static_cast<unsigned>(_mm256_movemask_epi8(blockAt(text, at)));
+            beyond != 0 && firstBeyond == text.npos)
+            firstBeyond = at + static_cast<std::size_t>(std::countr_zero(beyond));
+        auto found = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_and_si256(holdsAt(text, at, lower, 0), holdsAt(text, at, lower, middle)),
+                             holdsAt(text, at, lower, last))));
+        for (; found != 0; found &= found - 1) {
+            if (holdsLowered(text, at + static_cast<std::size_t>(std::countr_zero(found)), lower))
+                return true;
+        }
+    }
+    return false;
+}
+
+[[gnu::target("avx2")]] std::size_t beyondInBlocks(std::string_view text, std::size_t& at)
+{
+    for (; at + kBlock <= text.size(); at += kBlock) {
+        if (const auto beyond = static_cast<unsigned>(_mm256_movemask_epi8(blockAt(text, at))))
+            return at + static_cast<std::size_t>(std::countr_zero(beyond));
+    }
+    return text.npos;
+}
+
+bool canSearchInBlocks()
+{
+    static const bool canSearch = __builtin_cpu_supports("avx2");
+    return canSearch;
+}
+#else
+constexpr bool kHasBlocks = false;
+
+bool findInBlocks(std::string_view, std::string_view, std::size_t&, std::size_t&)
+{
+    return false;
+}
+
+std::size_t beyondInBlocks(std::string_view text, std::size_t&)
+{
+    return text.npos;
+}
+
+bool canSearchInBlocks()
+{
+    return false;
+}
+#endif
+
+// Whether `text` holds `lower` (lower-case ASCII, not empty) in any case; where it doesn't, `firstBeyond` is
+// where its first byte beyond ASCII stands, if it has one.
+bool findLowered(std::string_view text, std::string_view lower, std::size_t& firstBeyond)
+{
+    std::size_t at = 0;
+    firstBeyond = text.npos;
+    if (findInBlocks(text, lower, at, firstBeyond))
+        return true;
+    // What is left, as most fields are, is shorter than a block and the value: it is searched as a block too,
+    // followed by zeros, which no value holds.
+    const std::string_view rest = text.substr(at);
+    if (std::array<char, 4 * kBlock> padded{}; rest.size() + lower.size() + kBlock <= padded.size()) {
+        rest.copy(padded.data(), rest.size());
+        const std::string_view block(padded.data(), rest.size() + lower.size() - 1 + kBlock);
+        std::size_t blockAt = 0, blockBeyond = text.npos;
+        if (findInBlocks(block, lower, blockAt, blockBeyond))
+            return true;
+        if (firstBeyond == text.npos && blockBeyond != text.npos)
+            firstBeyond = at + blockBeyond;
+        return false;
+    }
+    for (; at + lower.size() <= text.size(); ++at) {
+        if (isBeyondAscii(text[at]) && firstBeyond == text.npos)
+            firstBeyond = at;
+        if (holdsLowered(text, at, lower))
+            return true;
+    }
+    for (; at < text.size() && firstBeyond == text.npos; ++at) {
+        if (isBeyondAscii(text[at]))
+            firstBeyond = at;
+    }
+    return false;
+}
+
+// Where the first byte beyond ASCII stands from `at`, else the text's size.
+std::size_t nextBeyond(std::string_view text, std::size_t at)
+{
+    if (const std::size_t found = beyondInBlocks(text, at); found != text.npos)
+        return found;
+    while (at < text.size() && !isBeyondAscii(text[at]))
+        ++at;
+    return at;
+}
+
 } // namespace
 
 bool SatisfiesOrder(Comparison comparison, int order)
@@ -66,10 +225,21 @@ TextMatcher::TextMatcher(const QueryTerm& term) : m_term(term)
             std::make_shared<Collator>("", term.matchCase ? Collator::Case::Respect : Collator::Case::Ignore,
                                        Collator::Digits::AsNumbers);
     }
+    m_wantedIsAscii = kHasBlocks && canSearchInBlocks() && !term.matchCase && !m_wanted.empty() &&
+                      isAscii(m_wanted) && m_wanted.find('\0') == m_wanted.npos;
 }
 
 bool TextMatcher::matches(std::string_view text)
 {
+    // Folding each text took a search of every field half its time, and most hold no such value.
+    const bool isContains =
+        m_term.comparison == Comparison::Contains || m_term.comparison == Comparison::WordBeginsWith;
+    if (isContains && m_wantedIsAscii) {
+        if (!containsFolded(text))
+            return false;
+        if (m_term.comparison == Comparison::Contains && !m_term.wholeWords)
+            return true;
+    }
     text = m_term.matchCase ? Common::Composed(text, m_composed) : m_folder.fold(text);
     const bool whole = m_term.wholeWords;
     switch (m_term.comparison) {
@@ -87,6 +257,39 @@ bool TextMatcher::matches(std::string_view text)
         return text.ends_with(m_wanted) && (!whole || isWordBreak(text, text.size() - m_wanted.size()));
     default: return !text.empty() && SatisfiesOrder(m_term.comparison, compare(text));
     }
+}
+
+bool TextMatcher::containsFolded(std::string_view text)
+{
+    std::size_t firstBeyond = text.npos;
+    return findLowered(text, m_wanted, firstBeyond) ||
+           (firstBeyond != text.npos && containsAcrossFolded(text, firstBeyond));
+}
+
+// The value stands across what a character beyond ASCII folds to only within as many bytes on either side as
+// it has, which ASCII alone fills: each such character is folded with those bytes, and with the next one
+// beyond ASCII where that is as near.
+bool TextMatcher::containsAcrossFolded(std::string_view text, std::size_t firstBeyond)
+{
+    const std::size_t reach = m_wanted.size();
+    for (std::size_t at = firstBeyond; at < text.size();) {
+        std::size_t begin = at > reach ? at - reach : 0;
+        while (begin > 0 && U8_IS_TRAIL(text[begin]))
+            --begin;
+        std::size_t end = at;
+        while (end < text.size() && isBeyondAscii(text[end])) {
+            while (++end < text.size() && U8_IS_TRAIL(text[end])) {
+            }
+            if (const std::size_t next = nextBeyond(text, end); next - end < reach)
+                end = next;
+        }
+        const std::size_t stop = std::min(text.size(), end + reach);
+        const std::string_view folded = m_folder.fold(text.substr(begin, stop - begin));
+        if (find(folded, m_wanted, 0) != folded.npos)
+            return true;
+        at = nextBeyond(text, stop);
+    }
+    return false;
 }
 
 bool TextMatcher::contains(std::string_view text, bool atWordStart, bool atWordEnd)

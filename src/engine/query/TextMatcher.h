@@ -18,6 +18,9 @@ public:
     bool matches(std::string_view text);
 
 private:
+    // Whether the folded text holds the value, which is ASCII, without folding the text's ASCII.
+    bool containsFolded(std::string_view text);
+    bool containsAcrossFolded(std::string_view text, std::size_t firstBeyond);
     bool contains(std::string_view text, bool atWordStart, bool atWordEnd);
     bool isWordBreak(std::string_view text, std::size_t position);
     // Negative when the text comes before the value.
@@ -27,6 +30,7 @@ private:
     TextFolder m_folder;
     std::string m_composed;
     std::string m_wanted; // The value, folded when case doesn't count, else composed as the texts are.
+    bool m_wantedIsAscii = false; // Folded and not empty; then its ASCII is searched in place first.
     std::optional<double> m_wantedNumber;
     std::shared_ptr<Collator> m_collator;
     std::shared_ptr<UBreakIterator> m_words;

@@ -1,6 +1,9 @@
 #include "engine/store/StoreTest.h"
 
+#include "engine/query/TextMatcher.h"
 #include "foundation/search/StorableSearchSpec.h"
+
+#include <random>
 
 namespace {
 
@@ -167,4 +170,65 @@ TEST(LargeSearch, ThreadsTogetherFindEachRecordOnce)
     CBasePtr<IRecordList> found;
     EXPECT_EQ(library->Search(queryOf("('Title' IS [])"), nullptr, closing.get(), found),
               Status::DatabaseError);
+}
+
+// A value of ASCII is looked for in a text's ASCII as it stands, and in its folded form only around what lies
+// beyond ASCII: the answers are those of searching the whole folded text.
+TEST(TextMatching, ContainsWhatTheFoldedTextHoldsWhereverItStands)
+{
+    using Engine::Comparison;
+    const auto matches = [](std::string_view value, std::string_view text, bool wholeWords = false,
+                            Comparison comparison = Comparison::Contains) {
+        return Engine::TextMatcher(
+                   {.comparison = comparison, .value = std::string(value), .wholeWords = wholeWords})
+            .matches(text);
+    };
+    const std::string padding(40, 'x');
+    const struct {
+        std::string value, text;
+        bool found;
+    } cases[] = {
+        {"CELL", "Cell death", true},
+        {"muller", "Müller, Anna", true},
+        {"strasse", padding + " of the Straße " + padding, true},
+        {"trass", padding + "Straße", true},
+        {"final", "the ﬁnal one", true},
+        {"cafes", padding + "cafe\u0301s", true},
+        {"xee", padding + "xéé" + padding, true},
+        {"mu", "é" + padding + padding + "ü" + padding + "mü", true},
+        {"needle", padding + padding + "NEEDLE", true},
+        {"needle", padding + padding + "NEEDL", false},
+        {"[", "a{b" + padding, false},
+        {"a[b", padding + "A{B", false},
+        {"@x", padding + "a@X", true},
+        {"10.1000/xyz", "DOI 10.1000/XYZ.123", true},
+        {"muller", "Mülle" + padding + "r", false},
+        {"ab", padding + "é", false},
+    };
+    for (const auto& [value, text, found] : cases) {
+        EXPECT_EQ(matches(value, text), found) << value << " in " << text;
+        // Each offset from the blocks in which the text is read.
+        for (std::size_t shift = 1; shift <= 40; shift += 13)
+            EXPECT_EQ(matches(value, std::string(shift, ' ') + text), found) << value << " in " << text;
+    }
+    EXPECT_TRUE(matches("cafe", padding + " café au lait", true));
+    EXPECT_FALSE(matches("cafe", padding + " cafés", true));
+    EXPECT_TRUE(matches("caf", padding + " CAFÉS", false, Comparison::WordBeginsWith));
+    EXPECT_FALSE(matches("afe", padding + " CAFÉS", false, Comparison::WordBeginsWith));
+
+    // Against the whole text folded, for texts of many lengths whose characters beyond ASCII stand anywhere.
+    const std::string pieces[] = {"a", "b", "A", "B", " ", "é", "ß", "ﬁ", "Ü", "\u0301", "ab"};
+    const std::string values[] = {"a", "ab", "ba", "ss", "fia", "ue", "aaba", "b ab", "uab", "abbaab"};
+    std::mt19937 random(7);
+    Engine::TextFolder folder;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (auto length = random() % 90; length > 0; --length)
+            text += pieces[random() % std::size(pieces)];
+        const std::string folded(folder.fold(text));
+        for (const std::string& value : values) {
+            const bool expected = folded.find(value) != std::string::npos;
+            ASSERT_EQ(matches(value, text), expected) << value << " in " << text;
+        }
+    }
 }
