@@ -39,10 +39,29 @@ constexpr size_t kLoggedBytes = 256 * 1024;
 std::mutex gTrustLock;
 std::string gTrustedFile;
 
-std::string TrustedFile()
+// The certificates that every secure connection trusts: the system's, and those given. Reading them takes
+// tens of milliseconds, which each front object paid as it was made, whether it spoke HTTPS or not: they are
+// read once, for the first, and shared by the contexts of all; another file given later is read for those
+// after.
+X509_STORE* gTrustStore = nullptr;
+std::string gTrustStoreFile;
+
+X509_STORE* SharedTrustStore()
 {
     std::lock_guard lock(gTrustLock);
-    return gTrustedFile;
+    if (!gTrustStore || gTrustStoreFile != gTrustedFile) {
+        X509_STORE* store = X509_STORE_new();
+        if (!store)
+            return nullptr;
+        X509_STORE_set_default_paths(store);
+        X509_STORE_load_locations(store, gTrustedFile.empty() ? nullptr : gTrustedFile.c_str(),
+                                  "/etc/ssl/certs");
+        X509_STORE_free(gTrustStore);
+        gTrustStore = store;
+        gTrustStoreFile = gTrustedFile;
+    }
+    X509_STORE_up_ref(gTrustStore);
+    return gTrustStore;
 }
 
 void Keep(std::string& log, size_t& leftOut, const char* bytes, size_t count)
@@ -103,9 +122,11 @@ SoapConnection::SoapConnection(const std::string& address) : m_soap(soap_new1(SO
             authorize(user, password);
     }
 
-    const std::string authorities = TrustedFile();
-    soap_ssl_client_context(m_soap, SOAP_SSL_DEFAULT, nullptr, nullptr,
-                            authorities.empty() ? nullptr : authorities.c_str(), "/etc/ssl/certs", nullptr);
+    soap_ssl_client_context(m_soap, SOAP_SSL_DEFAULT | SOAP_SSL_NO_DEFAULT_CA_PATH, nullptr, nullptr, nullptr,
+                            nullptr, nullptr);
+    if (m_soap->ctx)
+        if (X509_STORE* store = SharedTrustStore())
+            SSL_CTX_set_cert_store(m_soap->ctx, store);
     // A record is read with what has come after it rather than its head first and then the rest; what was
     // read ahead is looked for before the connection is waited for.
     if (m_soap->ctx)
