@@ -4,6 +4,7 @@
 #include "engine/core/Progress.h"
 #include "engine/query/SortOrder.h"
 #include "engine/store/records/RecordScan.h"
+#include "engine/store/records/RecordSearch.h"
 #include "engine/store/records/RecordStore.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/TextCase.h"
@@ -82,14 +83,49 @@ void FoundRecords::Sort(int column, bool ascending)
         spec.AppendField(field, ascending);
     const SortOrder order(spec.GetXML());
 
-    std::vector<std::string> keys(m_order.size());
-    ProgressScope silent(nullptr, m_ids.size(), {});
-    ScanRecords(m_ids, silent, [&] {
-        return [&](std::size_t index, const RecordView& record) { keys[index] = order.keyOf(record); };
-    });
-    for (std::size_t index = m_ids.size(); index < keys.size(); ++index)
-        read(index, [&](const RecordView& record) { keys[index] = order.keyOf(record); });
-    m_order = OrderOf(keys);
+    // The library's sort, which compares the start of most keys in place, on several threads: making every
+    // whole key and sorting them on one thread took four fifths of a search for a word in nearly all.
+    // Records that have gone since the search have no key, which sorts first.
+    const std::vector<std::uint32_t> sorted = SortPositions(m_ids, order, nullptr);
+    std::vector<char> isSorted(m_ids.size());
+    for (const std::uint32_t index : sorted)
+        isSorted[index] = true;
+    m_order.clear();
+    for (std::uint32_t index = 0; index < m_ids.size(); ++index) {
+        if (!isSorted[index])
+            m_order.push_back(index);
+    }
+    m_order.insert(m_order.end(), sorted.begin(), sorted.end());
+
+    // The document's own records, after the library's whose keys are equal, each placed by halving.
+    const auto keyAt = [&](std::uint32_t index) {
+        std::string key;
+        read(index, [&](const RecordView& record) { key = order.keyOf(record); });
+        return key;
+    };
+    struct Placed {
+        std::size_t before; // Of the library's records.
+        std::string key;
+        std::uint32_t index;
+        auto operator<=>(const Placed&) const = default;
+    };
+    std::vector<Placed> placed;
+    for (std::size_t index = m_ids.size(); index < m_ids.size() + m_embedded.size(); ++index) {
+        std::string key = keyAt(static_cast<std::uint32_t>(index));
+        const auto place = std::ranges::upper_bound(m_order, key, {}, keyAt);
+        placed.push_back({std::size_t(place - m_order.begin()), std::move(key), std::uint32_t(index)});
+    }
+    std::ranges::sort(placed);
+    std::vector<std::uint32_t> merged;
+    merged.reserve(m_order.size() + placed.size());
+    auto next = placed.begin();
+    for (std::size_t at = 0; at <= m_order.size(); ++at) {
+        for (; next != placed.end() && next->before == at; ++next)
+            merged.push_back(next->index);
+        if (at < m_order.size())
+            merged.push_back(m_order[at]);
+    }
+    m_order = std::move(merged);
     if (column == kLibraryColumn)
         groupByLibrary(ascending);
 }

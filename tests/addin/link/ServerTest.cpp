@@ -99,6 +99,11 @@ TEST_F(Server, SearchesTheLibrariesAndTheDocument)
     const auto found = server->SearchLibrary({L"song"}, document.get());
     found->Sort(1, true);
     EXPECT_EQ(titlesOf(found), (Texts{L"Whale song", L"Song and dance", L"Zebra finch song"}));
+    // The document's record among the library's.
+    found->Sort(2, true);
+    EXPECT_EQ(titlesOf(found), (Texts{L"Song and dance", L"Whale song", L"Zebra finch song"}));
+    found->Sort(2, false);
+    EXPECT_EQ(titlesOf(found), (Texts{L"Zebra finch song", L"Whale song", L"Song and dance"}));
     found->Sort(4, false);
     EXPECT_EQ(found->GetRow(2).Column5, L"Embedded Library");
     const WT::RecordID id = found->GetRow(found->Find(0, 0, L"jon")).Id;

@@ -195,6 +195,17 @@ std::vector<RecordId> SearchRecords(Library& library, Place place, const Query& 
 std::vector<RecordId> SortRecords(std::span<const RecordId> unsorted, const SortOrder& order,
                                   IProgress* progress, ScanSnapshot* snapshot)
 {
+    const std::vector<std::uint32_t> positions = SortPositions(unsorted, order, progress, snapshot);
+    std::vector<RecordId> sorted;
+    sorted.reserve(positions.size());
+    for (const std::uint32_t position : positions)
+        sorted.push_back(unsorted[position]);
+    return sorted;
+}
+
+std::vector<std::uint32_t> SortPositions(std::span<const RecordId> unsorted, const SortOrder& order,
+                                         IProgress* progress, ScanSnapshot* snapshot)
+{
     ProgressScope steps(progress, unsorted.size(), "IDS_ENGINE_SORTING");
     // The start of a key decides nearly every comparison, and costs a fraction of a long text's whole key.
     auto made = std::make_unique_for_overwrite<KeyStart[]>(unsorted.size());
@@ -229,12 +240,7 @@ std::vector<RecordId> SortRecords(std::span<const RecordId> unsorted, const Sort
     // The keys go before the sorted list is made: for a million records they are 48 MB.
     std::vector<std::uint32_t> positions(starts.size());
     std::ranges::transform(starts, positions.begin(), &KeyStart::position);
-    made.reset();
-    std::vector<RecordId> sorted;
-    sorted.reserve(positions.size());
-    for (const std::uint32_t position : positions)
-        sorted.push_back(unsorted[position]);
-    return sorted;
+    return positions;
 }
 
 std::vector<std::string> DuplicateKeysOf(std::span<const RecordId> ids, const DuplicateKey& key,

@@ -22,6 +22,9 @@ std::vector<RecordId> SearchRecords(Library& library, Place place, const Query& 
 // the progress window lets other code change is passed as a copy. With a snapshot, as ScanRecords reads it.
 std::vector<RecordId> SortRecords(std::span<const RecordId> ids, const SortOrder& order,
                                   OVServices::IProgress* progress, ScanSnapshot* snapshot = nullptr);
+// The same as positions in `ids`, for a caller who keeps more for each record.
+std::vector<std::uint32_t> SortPositions(std::span<const RecordId> ids, const SortOrder& order,
+                                         OVServices::IProgress* progress, ScanSnapshot* snapshot = nullptr);
 
 // One for each id; empty for a record that has gone.
 std::vector<std::string> DuplicateKeysOf(std::span<const RecordId> ids, const DuplicateKey& key,
