@@ -14,26 +14,34 @@ void GatheredTerms::add(std::string_view text)
     m_terms.push_back(term);
 }
 
-void GatheredTerms::add(const GatheredTerms& more)
+void GatheredTerms::add(const GatheredTerms& more, std::uint32_t rank)
 {
     const auto offset = static_cast<std::uint32_t>(m_bytes.size());
     m_bytes += more.m_bytes;
     for (Term term : more.m_terms) {
         term.start += offset;
+        term.rank = rank;
         m_terms.push_back(term);
     }
 }
 
-std::vector<std::array<std::string_view, 2>> GatheredTerms::firstOfEachKey() const
+GatheredTerms::Firsts GatheredTerms::firstOfEachKey() const
 {
     std::vector<std::string_view> keys(m_terms.size());
     std::ranges::transform(m_terms, keys.begin(), [this](const Term& term) { return keyOf(term); });
-    std::vector<std::array<std::string_view, 2>> first;
-    first.reserve(keys.size());
+    Firsts first;
+    first.pairs.reserve(keys.size());
+    first.ranks.reserve(keys.size());
     // Equal keys keep the order in which they came.
     for (const std::uint32_t position : OrderOf(keys)) {
-        if (first.empty() || first.back()[0] != keys[position])
-            first.push_back({keys[position], textOf(m_terms[position])});
+        const Term& term = m_terms[position];
+        if (first.pairs.empty() || first.pairs.back()[0] != keys[position]) {
+            first.pairs.push_back({keys[position], textOf(term)});
+            first.ranks.push_back(term.rank);
+        } else if (term.rank < first.ranks.back()) {
+            first.pairs.back()[1] = textOf(term);
+            first.ranks.back() = term.rank;
+        }
     }
     return first;
 }

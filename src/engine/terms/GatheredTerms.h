@@ -13,23 +13,30 @@
 namespace Engine {
 
 // The terms that a transaction has gathered for one list, each with its key, in one buffer: a long import
-// gathers hundreds of thousands, which would otherwise be two strings each.
+// gathers hundreds of thousands, which would otherwise be two strings each. Each has a rank, which says which
+// of several texts of one key comes first: the lowest, and of equal ranks the one gathered first.
 class GatheredTerms {
 public:
     // A valid term, trimmed.
     void add(std::string_view text);
-    // After those that it has, in their order.
-    void add(const GatheredTerms& more);
+    // After those that it has, each of the rank given.
+    void add(const GatheredTerms& more, std::uint32_t rank);
     std::size_t size() const { return m_terms.size(); }
 
-    // The key and the first text of each key, in the order of the keys. Valid until the next add.
-    std::vector<std::array<std::string_view, 2>> firstOfEachKey() const;
+    // Each key once, in the order of the keys, with the text and the rank of the one that comes first.
+    // Valid until the next add.
+    struct Firsts {
+        std::vector<std::array<std::string_view, 2>> pairs; // A key and its text.
+        std::vector<std::uint32_t> ranks;
+    };
+    Firsts firstOfEachKey() const;
 
 private:
     struct Term {
         std::uint32_t start = 0; // The text, then its key.
         std::uint32_t textSize = 0;
         std::uint32_t keySize = 0;
+        std::uint32_t rank = 0;
     };
 
     std::string_view textOf(const Term& term) const { return {m_bytes.data() + term.start, term.textSize}; }

@@ -3,7 +3,7 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Progress.h"
 #include "engine/store/Transaction.h"
-#include "engine/store/records/RecordStore.h"
+#include "engine/store/records/RecordScan.h"
 #include "engine/terms/TermFile.h"
 #include "foundation/text/Collator.h"
 #include "foundation/text/TextPieces.h"
@@ -168,19 +168,51 @@ Status TermList::ExportTerms(std::string_view path)
     return Guard([&] { WriteTermFile(std::string(path), terms().all()); });
 }
 
+// The records are read on several threads, split there, and gathered a window at a time, so that what waits
+// to be gathered stays small. Each record's terms are ranked by its place in the list, which says which
+// spelling of a term comes first, so that the windows follow the order that the records lie in, and are
+// read in one pass; journals, which are entered as they are met, are met in the list's order.
 Status TermList::AddTermsFromRecords(const OVServices::IRecordList& records, std::span<const Field> fields,
                                      IProgress* progress, int& added)
 {
+    constexpr std::size_t kWindow = 65'536;
     added = 0;
     return Guard([&] {
         const ListDefinition list = definition();
-        const auto ids = records.Copy(); // The progress window lets other code run.
-        ProgressScope steps(progress, ids->GetCount(), "IDS_ENGINE_ADDING_TERMS");
+        const auto copy = records.Copy(); // The progress window lets other code run.
+        const std::span<const RecordId> listed = copy->GetRecordIDs();
+        std::vector<std::uint32_t> places(listed.size());
+        std::iota(places.begin(), places.end(), 0);
+        if (!list.isJournalList)
+            std::ranges::sort(places, {},
+                              [&](std::uint32_t place) { return std::pair(listed[place].number, place); });
+        ProgressScope steps(progress, listed.size(), "IDS_ENGINE_ADDING_TERMS");
+        // Its readers see the library as the transaction does, which writes no record, and read meanwhile.
+        std::optional<ScanSnapshot> snapshot;
+        if (!m_library->isBusy() && std::ranges::all_of(listed, [&](const RecordId& id) {
+                return m_library->placeOf(id) != Place::Nowhere;
+            }))
+            snapshot.emplace(*m_library);
         Transaction transaction(*m_library);
-        for (const RecordId& id : ids->GetRecordIDs()) {
-            const std::string bytes = Library::Holding(id).records().bytesOf(id.number);
-            store().gather(transaction, list, RecordView(id.number, bytes), fields);
-            steps.step();
+        std::vector<RecordId> ids;
+        std::vector<RecordTerms> window;
+        for (std::size_t start = 0; start < places.size(); start += kWindow) {
+            const auto some = std::span(places).subspan(start, std::min(kWindow, places.size() - start));
+            ids.clear();
+            for (const std::uint32_t place : some)
+                ids.push_back(listed[place]);
+            window.assign(some.size(), {});
+            ScanRecords(
+                ids, steps,
+                [&] {
+                    return [&](std::size_t position, const RecordView& record) {
+                        window[position].add(list, fields, record.type(),
+                                             [&record](Field field) { return record.text(field); });
+                    };
+                },
+                snapshot ? &*snapshot : nullptr);
+            for (std::size_t i = 0; i < some.size(); ++i)
+                store().gather(transaction, window[i], some[i]);
         }
         const int count = store().addGathered(transaction);
         transaction.commit();

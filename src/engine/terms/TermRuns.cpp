@@ -13,8 +13,8 @@ namespace Engine {
 
 namespace {
 
-// Of each term: the sizes of its key and its text, then their bytes.
-using Sizes = std::array<std::uint32_t, 2>;
+// Of each term: the sizes of its key and its text, and its rank, then their bytes.
+using Sizes = std::array<std::uint32_t, 3>;
 
 constexpr std::size_t kReadSize = 64 * 1024;
 // Of a key and its text, more than most take.
@@ -42,6 +42,7 @@ public:
         Require(fill(m_size), Status::Failed);
         m_key = {m_buffer.data() + m_offset + sizeof sizes, sizes[0]};
         m_text = {m_key.data() + sizes[0], sizes[1]};
+        m_rank = sizes[2];
         m_head = 0;
         m_key.copy(reinterpret_cast<char*>(&m_head), sizeof m_head);
         m_head = qFromBigEndian(m_head);
@@ -49,6 +50,7 @@ public:
     }
     std::string_view key() const { return m_key; }
     std::string_view text() const { return m_text; }
+    std::uint32_t rank() const { return m_rank; }
     // The first bytes of the key, which settle most comparisons.
     std::uint64_t head() const { return m_head; }
 
@@ -79,6 +81,7 @@ private:
     std::size_t m_offset = 0, m_size = 0;
     std::string_view m_key, m_text;
     std::uint64_t m_head = 0;
+    std::uint32_t m_rank = 0;
 };
 
 // Merged terms: their bytes, and where each term's lie in them.
@@ -97,7 +100,7 @@ struct Slice {
     }
 };
 
-// Takes the least key of all runs, and of equal keys that of the earliest run.
+// Takes the least key of all runs, and of equal keys that of the lowest rank, then of the earliest run.
 class Merger {
 public:
     Merger(std::FILE* file, std::span<const std::pair<std::int64_t, std::int64_t>> runs)
@@ -138,7 +141,9 @@ private:
         if (first.head() != second.head())
             return first.head() > second.head();
         const int order = first.key().compare(second.key());
-        return order != 0 ? order > 0 : a > b;
+        if (order != 0)
+            return order > 0;
+        return first.rank() != second.rank() ? first.rank() > second.rank() : a > b;
     }
     void push(std::size_t reader)
     {
@@ -154,7 +159,7 @@ private:
 
 } // namespace
 
-void TermRuns::add(Pairs run)
+void TermRuns::add(Pairs run, std::span<const std::uint32_t> ranks)
 {
     if (!m_file) {
         m_folder = std::make_unique<CTemporaryFolder>();
@@ -165,8 +170,10 @@ void TermRuns::add(Pairs run)
     }
     Require(fseeko(m_file.get(), 0, SEEK_END) == 0, Status::Failed);
     const std::int64_t start = ftello(m_file.get());
-    for (const auto& [key, text] : run) {
-        const Sizes sizes = {static_cast<std::uint32_t>(key.size()), static_cast<std::uint32_t>(text.size())};
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const auto& [key, text] = run[i];
+        const Sizes sizes = {static_cast<std::uint32_t>(key.size()), static_cast<std::uint32_t>(text.size()),
+                             ranks.empty() ? 0 : ranks[i]};
         RequireWritten(std::fwrite(sizes.data(), sizeof sizes, 1, m_file.get()) == 1 &&
                        std::fwrite(key.data(), 1, key.size(), m_file.get()) == key.size() &&
                        std::fwrite(text.data(), 1, text.size(), m_file.get()) == text.size());

@@ -23,11 +23,12 @@ public:
     // Each a key and its text.
     using Pairs = std::span<const std::array<std::string_view, 2>>;
 
-    // In the order of the keys, none twice. Throws when the file can't be written.
-    void add(Pairs run);
-    // Every key of the runs once, in order, with its text in the earliest run that has it: `take` gets them
-    // in slices of at most `slice`, each valid until it returns, on this thread while another merges the
-    // next. Throws when the file can't be read.
+    // In the order of the keys, none twice, each with its rank (all 0 when none are given). Throws when the
+    // file can't be written.
+    void add(Pairs run, std::span<const std::uint32_t> ranks = {});
+    // Every key of the runs once, in order, with its text of the lowest rank, of the earliest run among
+    // equals: `take` gets them in slices of at most `slice`, each valid until it returns, on this thread
+    // while another merges the next. Throws when the file can't be read.
     void merge(std::size_t slice, const std::function<void(Pairs)>& take);
 
 private:

@@ -250,11 +250,12 @@ void TermStore::gather(Transaction& transaction, const ListDefinition& list, con
     gather(transaction, terms);
 }
 
-void TermStore::gather(Transaction& transaction, const RecordTerms& terms)
+void TermStore::gather(Transaction& transaction, const RecordTerms& terms, std::optional<std::uint32_t> rank)
 {
     if (terms.plain.empty() && terms.journals.empty())
         return;
     join(transaction);
+    const std::uint32_t ranked = rank.value_or(m_batch->nextRank++);
     for (const RecordTerms::Journal& journal : terms.journals) {
         // It only spares lookups, so it may forget what a long import has met.
         if (m_batch->journalsMet.size() >= kMaxGathered)
@@ -264,14 +265,16 @@ void TermStore::gather(Transaction& transaction, const RecordTerms& terms)
                 addJournal(transaction, list(journal.list), journal.names) == JournalChange::Added;
     }
     for (const auto& [row, some] : terms.plain) {
-        m_batch->terms[row].add(some);
+        m_batch->terms[row].add(some, ranked);
         m_batch->inMemory += some.size();
     }
     while (m_batch->inMemory >= kMaxGathered) {
         auto& [row, most] = *std::ranges::max_element(m_batch->terms, {},
                                                       [](const auto& list) { return list.second.size(); });
         m_batch->inMemory -= most.size();
-        m_batch->runs[row].add(std::exchange(most, {}).firstOfEachKey());
+        const GatheredTerms spilled = std::exchange(most, {});
+        const GatheredTerms::Firsts firsts = spilled.firstOfEachKey();
+        m_batch->runs[row].add(firsts.pairs, firsts.ranks);
     }
 }
 
@@ -286,8 +289,8 @@ TermStore::Splitter TermStore::splitter()
 }
 
 // All that a list gathered, merged with what waits in its runs, in the order of the keys, which visits each
-// page of the table once. The first spelling of a term wins. None is of a list of journals, which gather
-// enters at once.
+// page of the table once. The spelling of a term of the lowest rank wins. None is of a list of journals,
+// which gather enters at once.
 int TermStore::addGathered(Transaction& transaction, OVServices::IProgress* progress)
 {
     if (!m_batch)
@@ -297,7 +300,7 @@ int TermStore::addGathered(Transaction& transaction, OVServices::IProgress* prog
     for (auto& [row, gathered] : std::exchange(m_batch->terms, {})) {
         list(row); // Throws for one that has gone meanwhile.
         m_alphabetical.erase(row);
-        std::vector<std::array<std::string_view, 2>> sorted;
+        GatheredTerms::Firsts sorted;
         Require(ServeWhile(progress, [&] { sorted = gathered.firstOfEachKey(); }), Status::Cancelled);
         const auto enterSlice = [&](TermRuns::Pairs some) {
             ServeWindow(progress);
@@ -305,12 +308,12 @@ int TermStore::addGathered(Transaction& transaction, OVServices::IProgress* prog
         };
         const auto waiting = runs.find(row);
         if (waiting == runs.end()) {
-            for (std::size_t start = 0; start < sorted.size(); start += kMergedSlice)
-                enterSlice(
-                    TermRuns::Pairs(sorted).subspan(start, std::min(kMergedSlice, sorted.size() - start)));
+            const TermRuns::Pairs all = sorted.pairs;
+            for (std::size_t start = 0; start < all.size(); start += kMergedSlice)
+                enterSlice(all.subspan(start, std::min(kMergedSlice, all.size() - start)));
             continue;
         }
-        waiting->second.add(sorted);
+        waiting->second.add(sorted.pairs, sorted.ranks);
         sorted = {};
         gathered = {};
         waiting->second.merge(kMergedSlice, enterSlice);

@@ -48,10 +48,13 @@ public:
     // Adds a journal; one known by any of its names is not entered again, but gets the abbreviations that it
     // lacks.
     JournalChange addJournal(Transaction& transaction, const ListDefinition& list, Term journal);
-    // Gathers a record's terms, to be added by `addGathered` or at the commit.
+    // Gathers a record's terms, to be added by `addGathered` or at the commit. Of the texts of one key, that
+    // of the lowest rank is added; without one, each record's come after those gathered before. Journals are
+    // entered at once.
     void gather(Transaction& transaction, const ListDefinition& list, const RecordView& record,
                 std::span<const Field> fields);
-    void gather(Transaction& transaction, const RecordTerms& terms);
+    void gather(Transaction& transaction, const RecordTerms& terms,
+                std::optional<std::uint32_t> rank = std::nullopt);
     // Makes the terms that saving a record gathers, for a thread that reads records ahead of the one that
     // saves them (with TermUpdate::No) and gathers what it made.
     using Splitter = std::function<RecordTerms(const RecordDraft&)>;
@@ -71,7 +74,8 @@ private:
         std::size_t inMemory = 0;                    // Of all the lists' terms.
         std::unordered_set<std::string> journalsMet; // Their keys.
         int added = 0;
-        int editsInOrder = 0; // Of the alphabetical orders known.
+        int editsInOrder = 0;       // Of the alphabetical orders known.
+        std::uint32_t nextRank = 0; // Of a record gathered without one.
     };
 
     // Call it before writing: what is remembered must not outlast a rollback.

@@ -34,3 +34,18 @@ TEST(TermRuns, MergeInTheOrderOfTheKeysWithTheEarliestTextOfEach)
         EXPECT_THAT(sizes, Each(Le(slice)));
     }
 }
+
+TEST(TermRuns, MergeTheTextOfTheLowestRankBeforeTheEarliest)
+{
+    const std::vector<std::array<std::string_view, 2>> first = {{"a", "A1"}, {"b", "B1"}, {"c", "C1"}};
+    const std::vector<std::array<std::string_view, 2>> second = {{"a", "A2"}, {"b", "B2"}, {"c", "C2"}};
+    TermRuns terms;
+    terms.add(first, std::vector<std::uint32_t>{5, 1, 3});
+    terms.add(second, std::vector<std::uint32_t>{4, 2, 3});
+    std::vector<std::pair<std::string, std::string>> merged;
+    terms.merge(2, [&](TermRuns::Pairs some) {
+        for (const auto& [key, text] : some)
+            merged.emplace_back(key, text);
+    });
+    EXPECT_THAT(merged, ElementsAre(Pair("a", "A2"), Pair("b", "B1"), Pair("c", "C1")));
+}

@@ -131,6 +131,17 @@ TEST_F(Terms, OfAnImportLargerThanOneBatchKeepTheirFirstSpelling)
     EXPECT_EQ(added, kTerms);
     EXPECT_EQ(copy->AddTermsFromRecords(*imported, std::vector{Field::Keywords}, nullptr, added), Status::Ok);
     EXPECT_EQ(added, 0);
+    // In the list's order, the last record's spelling comes first, though it is read after the others and
+    // its terms wait in another run than the first record's.
+    CBasePtr<ITermList> reversed;
+    ASSERT_EQ(lists()->CreateList("Reversed", false, reversed), Status::Ok);
+    std::vector<RecordId> backwards(imported->GetRecordIDs().begin(), imported->GetRecordIDs().end());
+    std::ranges::reverse(backwards);
+    EXPECT_EQ(reversed->AddTermsFromRecords(*ListOf(backwards), std::vector{Field::Keywords}, nullptr, added),
+              Status::Ok);
+    EXPECT_EQ(added, kTerms);
+    for (const char* first : {"ALPHA", "BETA", "Gamma", "Delta"})
+        EXPECT_EQ(reversed->GetTerm(reversed->FindTerm(first).value_or(-1)).text, first);
     // Terms outlast the records that brought them.
     EXPECT_EQ(library->DeleteRecords(*imported, nullptr), Status::Ok);
     library.reopen();
