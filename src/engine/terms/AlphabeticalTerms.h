@@ -5,6 +5,8 @@
 
 #include <array>
 #include <deque>
+#include <functional>
+#include <memory>
 
 namespace Engine {
 
@@ -20,6 +22,13 @@ public:
     // reads a slice, others make the sort keys of those before it and sort them; the sorted slices are merged
     // once all are read.
     AlphabeticalTerms(Rows rows, bool abbreviations);
+    // The same from parts that follow one another in the order that terms of equal sort keys keep, read on
+    // threads of their own, each through a connection that `open` makes on that thread; this thread reads
+    // those that no thread could.
+    using OpenReader = std::function<std::unique_ptr<Connection>()>;
+    using QueryPart = std::function<Rows(Connection&, std::size_t part)>;
+    AlphabeticalTerms(std::size_t parts, const OpenReader& open, const QueryPart& query, Connection& own,
+                      bool abbreviations);
 
     std::size_t size() const { return m_order.size(); }
     // Both throw std::out_of_range past the end.
@@ -56,11 +65,33 @@ private:
         std::uint32_t term;
     };
 
+    struct Length {
+        std::size_t characters;
+        std::size_t index;
+
+        static bool Before(const Length& a, const Length& b)
+        {
+            return a.characters != b.characters ? a.characters > b.characters : a.index < b.index;
+        }
+    };
+    // Those found for a column, kept as terms are inserted and erased.
+    struct Longest {
+        std::size_t column;
+        std::size_t count;
+        std::vector<Length> lengths;
+    };
+
     std::string_view column(Place place, std::size_t column) const;
+    std::size_t characters(std::size_t index, std::size_t column) const;
+    const std::vector<Length>& longestOf(std::size_t column, std::size_t count) const;
+    struct Sorted;
+    // Of the sorted slices, in the order of `m_slices`.
+    void merge(std::vector<Sorted>& sorted, std::size_t count);
 
     std::size_t m_columns;
     std::deque<Slice> m_slices; // Added to while earlier ones are sorted.
     std::vector<Place> m_order;
+    mutable std::vector<Longest> m_longest;
 };
 
 } // namespace Engine

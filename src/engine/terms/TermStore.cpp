@@ -4,6 +4,7 @@
 #include "engine/core/Progress.h"
 #include "engine/core/RecordView.h"
 #include "engine/store/Transaction.h"
+#include "engine/store/sql/LibraryFile.h"
 #include "foundation/text/Collator.h"
 #include "foundation/text/TextPieces.h"
 
@@ -23,6 +24,14 @@ constexpr std::size_t kMergedSlice = 8'192;
 // Each moves the terms after it (a millisecond or two of 350,000), so that a longer change, as an import of
 // terms into a list whose window is open, has the order read again once it is asked for.
 constexpr int kMaxEditsInOrder = 16;
+
+// Of terms, past which a list is read on several threads.
+constexpr std::int64_t kLongList = 65'536;
+// Where the ranges of keys that a long list is read in begin, and the end of the last: no UTF-8 has the byte
+// 0xFF.
+constexpr std::string_view kKeyRanges[] = {"",  "a", "b", "c", "d", "e", "f", "g",    "h",   "i",
+                                           "j", "k", "l", "m", "n", "o", "p", "q",    "r",   "s",
+                                           "t", "u", "v", "w", "x", "y", "z", "\x80", "\xFF"};
 
 // "J. Biol. Chem.", "J.Biol.Chem." and "J Biol Chem" are one name.
 std::string journalKey(std::string_view name)
@@ -154,14 +163,35 @@ const AlphabeticalTerms& TermStore::alphabetical(const ListDefinition& list)
     if (const auto known = m_alphabetical.find(list.row); known != m_alphabetical.end())
         return known->second;
     // Only journals have abbreviations.
-    return m_alphabetical
-        .try_emplace(list.row,
-                     list.isJournalList
-                         ? m_library.sql().query("SELECT text, abbreviation1, abbreviation2, "
-                                                 "abbreviation3 FROM term WHERE list = ?",
-                                                 list.row)
-                         : m_library.sql().query("SELECT text FROM term WHERE list = ?", list.row),
-                     list.isJournalList)
+    const bool abbreviations = list.isJournalList;
+    Connection& sql = m_library.sql();
+    // Other connections don't see what this one has written.
+    if (m_library.isBusy() ||
+        !sql.integer("SELECT 1 FROM term WHERE list = ? LIMIT 1 OFFSET ?", list.row, kLongList)) {
+        return m_alphabetical
+            .try_emplace(list.row,
+                         abbreviations ? sql.query("SELECT text, abbreviation1, abbreviation2, abbreviation3 "
+                                                   "FROM term WHERE list = ?",
+                                                   list.row)
+                                       : sql.query("SELECT text FROM term WHERE list = ?", list.row),
+                         abbreviations)
+            .first->second;
+    }
+    // A long list is read in ranges of its keys on several threads: reading two million terms on one took
+    // longer than making their sort keys on the others.
+    const AlphabeticalTerms::OpenReader open = [path = m_library.path(), opened = m_library.file().identity(),
+                                                mode = m_library.file().readerMode()] {
+        return LibraryFile::OpenReader(path, opened, mode);
+    };
+    const AlphabeticalTerms::QueryPart query = [&](Connection& sql, std::size_t part) {
+        const std::string_view from = kKeyRanges[part], to = kKeyRanges[part + 1];
+        return abbreviations ? sql.query("SELECT text, abbreviation1, abbreviation2, abbreviation3 FROM term "
+                                         "WHERE list = ? AND key >= ? AND key < ?",
+                                         list.row, from, to)
+                             : sql.query("SELECT text FROM term WHERE list = ? AND key >= ? AND key < ?",
+                                         list.row, from, to);
+    };
+    return m_alphabetical.try_emplace(list.row, std::size(kKeyRanges) - 1, open, query, sql, abbreviations)
         .first->second;
 }
 

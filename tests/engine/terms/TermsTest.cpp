@@ -122,6 +122,10 @@ TEST_F(Terms, OfAnImportLargerThanOneBatchKeepTheirFirstSpelling)
     const auto keywords = list("Keywords");
     constexpr int kTerms = kRecords * kEach + 4;
     EXPECT_EQ(keywords->GetTermCount(), kTerms);
+    // Sorted in pieces, and merged in pieces.
+    EXPECT_TRUE(std::ranges::is_sorted(texts("Keywords"), [](const std::string& a, const std::string& b) {
+        return Collator::Default().compare(a, b) < 0;
+    }));
     for (const char* first : {"Alpha", "beta", "gamma", "delta", "term 0", "term 299999"})
         EXPECT_EQ(keywords->GetTerm(keywords->FindTerm(first).value_or(-1)).text, first);
     CBasePtr<ITermList> copy;
@@ -245,6 +249,18 @@ TEST_F(Terms, LongestAreFoundInEachColumn)
     EXPECT_THAT(journals->GetLongestTerms(3, 1), ElementsAre(2));
     EXPECT_EQ(journals->GetLongestTerms(0, 10).size(), 4);
     EXPECT_THAT(journals->GetLongestTerms(0, 0), IsEmpty());
+
+    // They follow the terms added and deleted once they are known.
+    add("Journals", {{"Cell", {}}, {"Anthropology", {}}});
+    ASSERT_THAT(texts("Journals"), ElementsAre("Ann", "Anthropology", "Bone", "Cell", "Éééé", "Zoology"));
+    EXPECT_THAT(journals->GetLongestTerms(0, 2), ElementsAre(1, 5));
+    EXPECT_THAT(journals->GetLongestTerms(2, 1), ElementsAre(0));
+    EXPECT_EQ(journals->GetLongestTerms(0, 10).size(), 6);
+    EXPECT_EQ(journals->DeleteTerms(std::vector{1}, nullptr), Status::Ok);
+    EXPECT_THAT(journals->GetLongestTerms(0, 2), ElementsAre(4, 1));
+    EXPECT_EQ(journals->DeleteTerms(std::vector{0}, nullptr), Status::Ok);
+    EXPECT_THAT(journals->GetLongestTerms(2, 1), ElementsAre(0)); // None has any, and Bone comes first.
+    EXPECT_THAT(journals->GetLongestTerms(0, 10), ElementsAre(3, 0, 1, 2));
 }
 
 // Each change made while the list is shown leaves the order that reading the list anew gives, whether the
@@ -327,6 +343,24 @@ TEST_F(Terms, OfALongListAreInAlphabeticalOrder)
     EXPECT_EQ(list("Keywords")->GetTerm(*list("Keywords")->FindTerm("e1x")).text, "e1x");
     library.reopen();
     EXPECT_EQ(texts("Keywords"), changed);
+}
+
+// A long list is read in ranges of its keys, which the alphabetical order crosses.
+TEST_F(Terms, AreInTheCollatorsOrderWhateverTheyBeginWith)
+{
+    std::vector<std::string> expected = {"zeta",  "Alpha", "éclair", "Eclair", "3 mice", "(b)",      "beta",
+                                         "Ωmega", "中文",  "Zulu",   "~tilde", "Ärger",  "aardvark", "ÿes"};
+    for (int i = 0; i < 70'000; ++i)
+        expected.push_back(std::string(1, "cemz"[i % 4]) + std::to_string(i));
+    std::vector<Term> terms;
+    for (const std::string& text : expected)
+        terms.push_back({text});
+    EXPECT_EQ(add("Keywords", terms), std::ssize(expected));
+    library.reopen();
+    std::ranges::sort(expected, [](const std::string& a, const std::string& b) {
+        return Collator::Default().compare(a, b) < 0;
+    });
+    EXPECT_EQ(texts("Keywords"), expected);
 }
 
 TEST_F(Terms, ListsAreMadeLinkedFilledAndDeleted)
