@@ -98,9 +98,13 @@ constexpr int kImported = SmartGroupRecalcHelper::kFirstSlice + 1;
 
 } // namespace
 
-TEST_F(GroupsTest, ChangesDuringASlicedRecalculationAreNotLost)
+// Tested in slices on the window's thread, or searched aside on the pool and then taken in slices.
+class LongRecalculation : public GroupsTest, public testing::WithParamInterface<int> {};
+
+TEST_P(LongRecalculation, ChangesMeanwhileAreNotLost)
 {
-    const auto imported = ImportOfYear(*library().getDatabase(), kImported);
+    const int imported = GetParam();
+    const auto records = ImportOfYear(*library().getDatabase(), imported);
     EXPECT_TRUE(runOnRow("Unfiled", "groups.unfiledSmartGroups"));
 
     const std::string smart = groups().postSmartGroup(L"S", yearIs(L"2010"), {});
@@ -108,12 +112,16 @@ TEST_F(GroupsTest, ChangesDuringASlicedRecalculationAreNotLost)
     change(r1, Field::Year, L"2010");
     change(r2, Field::Year, L"1990");
     change(r3, Field::Year, L"1990");
-    ASSERT_EQ(library().getDatabase()->DeleteRecords(*imported->CopyRange(0, 2), nullptr), Status::Ok);
+    ASSERT_EQ(library().getDatabase()->DeleteRecords(*records->CopyRange(0, 2), nullptr), Status::Ok);
 
-    EXPECT_EQ(countOf("S"), kImported - 2 + 1);
+    EXPECT_EQ(countOf("S"), imported - 2 + 1);
     EXPECT_EQ(IdsOf(*groups().recordsOf(rowOf("Unfiled").id)).size(), 3);
     EXPECT_TRUE(isStampedCurrent(groups(), smart));
 }
+
+INSTANTIATE_TEST_SUITE_P(SlicedOrAside, LongRecalculation,
+                         testing::Values(SmartGroupRecalcHelper::kFirstSlice + 1,
+                                         SmartGroupRecalcHelper::kMostSlice + 1));
 
 // The window shows no group that is half tested: the members change once, when the last slice has been, and
 // then both those that joined and those that left in any slice have.

@@ -118,11 +118,13 @@ bool CGroupDependencyManager::OnIdleTask()
             triggerDependents(task->groupId(), task->groupType());
         }
     }
-    if (!task)
+    // Idling goes on while a task waits for work on the pool, so that the library counts as busy meanwhile.
+    const bool waiting = std::ranges::any_of(m_tasks, [](const auto& each) { return each->isWaiting(); });
+    if (!task && !waiting)
         StopIdling();
     if (changed)
         m_completed();
-    return task != nullptr;
+    return task != nullptr || waiting;
 }
 
 CGroupIdleTask* CGroupDependencyManager::findTask(std::string_view groupId) const

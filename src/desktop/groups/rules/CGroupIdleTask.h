@@ -34,6 +34,8 @@ public:
 
     void trigger() { m_due = true; }
     bool isDue() const { return m_due; }
+    // Work on the pool is under way, after which the task is due again.
+    virtual bool isWaiting() const { return false; }
     // Whether its last run failed.
     bool isDead() const { return m_dead; }
     // Does one slice of the work. True when the members have changed, or the task has died or revived.

@@ -14,10 +14,11 @@ public:
 
     void HintForExecute(const Hint& hint) override;
     void HintForRuleChanged() override;
+    bool isWaiting() const override { return m_recalc.isWaiting(); }
 
 private:
     bool executeTask() override;
-    bool ExecuteCompleted() const override { return m_recalc.NothingToRecalc(); }
+    bool ExecuteCompleted() const override { return m_recalc.NothingToRecalc() || m_recalc.isWaiting(); }
 
     std::string m_search;
     SmartGroupRecalcHelper m_recalc;

@@ -2,6 +2,8 @@
 
 #include "desktop/groups/rules/CGroupIdleTask.h"
 #include "foundation/failure/StatusError.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
 
 using namespace OVServices;
 
@@ -14,9 +16,11 @@ void SmartGroupRecalcHelper::TrackChangedRecords(RecordList records)
 void SmartGroupRecalcHelper::DoFullReset()
 {
     const int sliceSize = m_sliceSize; // What the machine and the search have shown stays true.
-    *this = {};
+    std::function<void()> wake = std::move(m_wake);
+    *this = {}; // A search aside under way is told to nobody.
     m_testsAll = true;
     m_sliceSize = sliceSize;
+    m_wake = std::move(wake);
 }
 
 bool SmartGroupRecalcHelper::RecalcBatch(IDatabase& database, IGroup& group, std::string_view query)
@@ -24,11 +28,51 @@ bool SmartGroupRecalcHelper::RecalcBatch(IDatabase& database, IGroup& group, std
     try {
         if (std::exchange(m_testsAll, false))
             ThrowOnError(database.GetAllRecords(m_pending.emplace_back()));
-        return !m_pending.empty() && testNextSlice(database, group, query);
+        if (m_pending.empty() || isWaiting())
+            return false;
+        if (!m_aside && m_tested == 0 && m_pending.front()->GetCount() > kMostSlice && m_wake) {
+            searchAside(database, query);
+            if (isWaiting())
+                return false;
+        }
+        return testNextSlice(database, group, query);
     } catch (...) {
         DoFullReset();
         throw;
     }
+}
+
+void SmartGroupRecalcHelper::searchAside(IDatabase& database, std::string_view query)
+{
+    const auto aside = std::make_shared<Aside>();
+    aside->wake = m_wake;
+    m_aside = aside;
+    ThrowOnError(GetDatabaseExtension()->SearchAside(
+        database, query, m_pending.front(), [told = std::weak_ptr(aside)](Status status, RecordList found) {
+            const std::shared_ptr<Aside> aside = told.lock();
+            if (!aside)
+                return;
+            aside->ended = true;
+            aside->status = status;
+            aside->found = std::move(found);
+            aside->wake();
+        }));
+}
+
+SmartGroupRecalcHelper::RecordList SmartGroupRecalcHelper::foundAside(const IRecordList& slice) const
+{
+    ThrowOnError(m_aside->status);
+    // The found ones are in the order of the list that was searched.
+    const auto found = m_aside->found->GetRecordIDs();
+    std::size_t end = m_aside->taken;
+    for (const RecordId& id : slice.GetRecordIDs()) {
+        if (end < found.size() && found[end] == id)
+            ++end;
+    }
+    const RecordList taken =
+        m_aside->found->CopyRange(static_cast<int>(m_aside->taken), static_cast<int>(end - m_aside->taken));
+    m_aside->taken = end;
+    return taken;
 }
 
 // It grows by at most twice its size at a time, so that one slice that the machine happened to run quickly
@@ -50,14 +94,20 @@ bool SmartGroupRecalcHelper::testNextSlice(IDatabase& database, IGroup& group, s
     if (m_tested >= records->GetCount()) {
         m_pending.pop_front();
         m_tested = 0;
+        m_aside.reset();
         const MembershipChange change = std::exchange(m_change, {});
         return change.joining && ApplyMembershipChange(group, change);
     }
-    const RecordList slice = records->CopyRange(m_tested, m_sliceSize);
-    RecordList hits;
-    const auto began = std::chrono::steady_clock::now();
-    ThrowOnError(database.Search(query, slice.get(), nullptr, hits));
-    resize(slice->GetCount(), std::chrono::steady_clock::now() - began);
+    RecordList slice, hits;
+    if (m_aside) {
+        slice = records->CopyRange(m_tested, kMostSlice);
+        hits = foundAside(*slice);
+    } else {
+        slice = records->CopyRange(m_tested, m_sliceSize);
+        const auto began = std::chrono::steady_clock::now();
+        ThrowOnError(database.Search(query, slice.get(), nullptr, hits));
+        resize(slice->GetCount(), std::chrono::steady_clock::now() - began);
+    }
     // What the slice asks of the group is worked out with it: at the end of a list of a million, working it
     // out for all took the window 11 to 91 ms.
     const MembershipChange change = MembershipChangeOf(group, *slice, hits);

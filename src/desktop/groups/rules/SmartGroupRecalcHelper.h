@@ -5,9 +5,14 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <memory>
 
 // The records that a group's search has still to test, and the testing of them in slices. The group changes
-// once for each list of records, when all of it has been tested, as its slices have found.
+// once for each list of records, when all of it has been tested, as its slices have found. A list longer
+// than a slice is searched aside, on the pool, as the library is when that search begins, and what it found
+// is handed to the group in slices too: at a million references a slice that read its records from the
+// disk held the window 150 ms.
 class SmartGroupRecalcHelper {
 public:
     using RecordList = CBasePtr<OVServices::IRecordList>;
@@ -22,6 +27,11 @@ public:
     static constexpr int kLeastSlice = 512;
     static constexpr int kMostSlice = 16 * 1024;
 
+    // Called on the main thread when a search aside has ended, after which the next batch goes on.
+    void setWake(std::function<void()> wake) { m_wake = std::move(wake); }
+    // Whether a search aside is under way, until which there is nothing to do.
+    bool isWaiting() const { return m_aside && !m_aside->ended; }
+
     // The list must not change afterwards.
     void TrackChangedRecords(RecordList records);
     // Every record of the library is to be tested.
@@ -33,7 +43,19 @@ public:
     bool RecalcBatch(OVServices::IDatabase& database, OVServices::IGroup& group, std::string_view query);
 
 private:
+    // What a search aside of the first pending list has found, and how much of that the slices have taken.
+    struct Aside {
+        bool ended = false;
+        OVServices::Status status = OVServices::Status::Ok;
+        RecordList found;
+        std::size_t taken = 0;
+        std::function<void()> wake;
+    };
+
+    void searchAside(OVServices::IDatabase& database, std::string_view query);
     bool testNextSlice(OVServices::IDatabase& database, OVServices::IGroup& group, std::string_view query);
+    // Those that the search aside found among the slice, which follows the slices before.
+    RecordList foundAside(const OVServices::IRecordList& slice) const;
     void resize(int tested, std::chrono::nanoseconds took);
 
     bool m_testsAll = false;
@@ -41,4 +63,6 @@ private:
     int m_tested = 0;          // How many of the first pending list.
     MembershipChange m_change; // What those ask of the group.
     int m_sliceSize = kFirstSlice;
+    std::shared_ptr<Aside> m_aside; // Of the first pending list.
+    std::function<void()> m_wake;
 };

@@ -10,6 +10,7 @@
 #include "engine/store/records/FieldEdits.h"
 #include "engine/store/records/LibrarySort.h"
 #include "engine/store/records/RecordList.h"
+#include "engine/store/records/RecordSearch.h"
 #include "engine/store/upkeep/LibraryCopy.h"
 #include "engine/store/upkeep/LibraryFiles.h"
 #include "engine/store/upkeep/Recovery.h"
@@ -64,6 +65,18 @@ Status DatabaseExtension::SortLibraryAside(IDatabase& database, std::string_view
         Library::Of(database).sort().sortAside(
             sortXml, [done = std::move(done)](Status status, const std::vector<RecordId>& ids) {
                 done(status, status == Status::Ok ? CreateInstance<RecordList>(ids) : nullptr);
+            });
+    });
+}
+
+Status DatabaseExtension::SearchAside(IDatabase& database, std::string_view queryXml,
+                                      CBasePtr<IRecordList> scope, Searched done)
+{
+    return Guard([&] {
+        SearchRecordsAside(
+            Library::Of(database), database.IsTrash() ? Place::Trash : Place::Library, Query::Parse(queryXml),
+            std::move(scope), [done = std::move(done)](Status status, std::vector<RecordId> found) {
+                done(status, status == Status::Ok ? CreateInstance<RecordList>(found) : nullptr);
             });
     });
 }

@@ -15,6 +15,8 @@ public:
                        OVServices::IProgress* progress, CBasePtr<OVServices::IRecordList>& sorted) override;
     Status SortLibraryAside(OVServices::IDatabase& database, std::string_view sortXml,
                             LibrarySorted done) override;
+    Status SearchAside(OVServices::IDatabase& database, std::string_view queryXml,
+                       CBasePtr<OVServices::IRecordList> scope, Searched done) override;
     Status GetPdfCollection(OVServices::IDatabase& database,
                             CBasePtr<Quillmark::IPdfCollection>& files) override;
     Status GetImageCollection(OVServices::IDatabase& database,

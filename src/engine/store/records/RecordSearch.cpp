@@ -8,8 +8,15 @@
 #include "engine/store/records/RecordScan.h"
 #include "engine/store/records/RecordStore.h"
 
+#include "engine/core/Guard.h"
+#include "engine/query/FieldNames.h"
+#include "engine/store/sql/LibraryFile.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QtEndian>
 
+#include <deque>
 #include <future>
 #include <memory>
 #include <thread>
@@ -51,6 +58,128 @@ AttachmentHits searchAttachments(const Library& library, const Query& query,
             extension->searchAttachments(query.terms[i], numbers, hits[i]);
     }
     return hits;
+}
+
+// Those of the candidates that match, in their order.
+std::vector<RecordId> matchingAmong(const std::vector<RecordId>& candidates, const Query& query,
+                                    const TypeNames& typeNames, const AttachmentHits& attachmentHits,
+                                    ProgressScope& steps, ScanSnapshot* snapshot = nullptr)
+{
+    std::vector<char> matched(candidates.size());
+    ScanRecords(
+        candidates, steps,
+        [&] {
+            return [&, matcher = QueryMatcher(query, typeNames, attachmentHits)](
+                       std::size_t position, const RecordView& record) mutable {
+                matched[position] = matcher.matches(record);
+            };
+        },
+        snapshot);
+
+    std::vector<RecordId> found;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (matched[i])
+            found.push_back(candidates[i]);
+    }
+    return found;
+}
+
+struct AsideRequest {
+    OVServices::DatabaseKey library;
+    Place place;
+    Query query;
+    CBasePtr<IRecordList> scope;
+    SearchedAside done;
+};
+
+// A search on the pool, and what it needs there: nothing of the library's but its snapshot.
+struct AsideSearch {
+    AsideRequest request;
+    std::vector<RecordId> candidates;
+    TypeNames typeNames;
+    std::unique_ptr<ScanSnapshot> snapshot;
+    std::vector<RecordId> found;
+    Status status = Status::Ok;
+    std::promise<void> ended;
+    std::shared_future<void> end = ended.get_future().share();
+};
+
+// Searches aside are made one after another, each begun on the main thread, which alone touches these: a
+// second at once would only share the processors, and open as many connections again.
+std::deque<AsideRequest>& waitingAside()
+{
+    static std::deque<AsideRequest> waiting;
+    return waiting;
+}
+
+bool g_searchingAside = false;
+
+void startNextAside();
+
+bool searchesAttachments(const Query& query)
+{
+    return std::ranges::any_of(query.terms,
+                               [](const QueryTerm& term) { return term.field == Field::AnyFieldAndPdf; });
+}
+
+void handOverAside(AsideSearch& aside)
+{
+    g_searchingAside = false;
+    if (Library* library = Library::Find(aside.request.library); library && library->isOpen()) {
+        std::erase_if(aside.found,
+                      [&](const RecordId& id) { return library->placeOf(id) != aside.request.place; });
+        (void)Guard([&] { aside.request.done(aside.status, std::move(aside.found)); });
+    }
+    startNextAside();
+}
+
+void searchAside(AsideRequest request)
+{
+    Library* library = Library::Find(request.library);
+    if (!library || !library->isOpen())
+        return;
+    const IRecordList* scope = request.scope.get();
+    if (!QCoreApplication::instance() || library->isBusy() || !library->file().isInPlace() ||
+        searchesAttachments(request.query)) {
+        std::vector<RecordId> found;
+        const Status status =
+            Guard([&] { found = SearchRecords(*library, request.place, request.query, scope, nullptr); });
+        (void)Guard([&] { request.done(status, std::move(found)); });
+        return;
+    }
+    auto aside = std::make_shared<AsideSearch>();
+    const Status status = Guard([&] {
+        aside->candidates = candidatesOf(*library, request.place, request.query, scope);
+        aside->snapshot = std::make_unique<ScanSnapshot>(*library);
+    });
+    if (status != Status::Ok) {
+        (void)Guard([&] { request.done(status, {}); });
+        return;
+    }
+    aside->request = std::move(request);
+    library->readsAsideUntil(aside->end);
+    g_searchingAside = true;
+    QThreadPool::globalInstance()->start([aside] {
+        aside->status = Guard([&] {
+            const AttachmentHits none(aside->request.query.terms.size());
+            ProgressScope silent(nullptr, aside->candidates.size(), {});
+            aside->found = matchingAmong(aside->candidates, aside->request.query, aside->typeNames, none,
+                                         silent, aside->snapshot.get());
+        });
+        aside->snapshot.reset(); // The library may close once it has let go of its file.
+        aside->ended.set_value();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [aside] { handOverAside(*aside); }, Qt::QueuedConnection);
+    });
+}
+
+void startNextAside()
+{
+    while (!g_searchingAside && !waitingAside().empty()) {
+        AsideRequest next = std::move(waitingAside().front());
+        waitingAside().pop_front();
+        searchAside(std::move(next));
+    }
 }
 
 // Of a sort key, enough to tell most texts apart: a journal's whole name, a title's first words.
@@ -174,22 +303,15 @@ std::vector<RecordId> SearchRecords(Library& library, Place place, const Query& 
     const std::vector<RecordId> candidates = candidatesOf(library, place, query, scope);
     ProgressScope steps(progress, candidates.size(), "IDS_ENGINE_SEARCHING");
     const AttachmentHits attachmentHits = searchAttachments(library, query, candidates);
-    const TypeNames typeNames;
+    return matchingAmong(candidates, query, TypeNames(), attachmentHits, steps);
+}
 
-    std::vector<char> matched(candidates.size());
-    ScanRecords(candidates, steps, [&] {
-        return [&, matcher = QueryMatcher(query, typeNames, attachmentHits)](
-                   std::size_t position, const RecordView& record) mutable {
-            matched[position] = matcher.matches(record);
-        };
-    });
-
-    std::vector<RecordId> found;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (matched[i])
-            found.push_back(candidates[i]);
-    }
-    return found;
+void SearchRecordsAside(Library& library, Place place, Query query, CBasePtr<IRecordList> scope,
+                        SearchedAside done)
+{
+    waitingAside().push_back(
+        {library.keyOf(Place::Library), place, std::move(query), std::move(scope), std::move(done)});
+    startNextAside();
 }
 
 std::vector<RecordId> SortRecords(std::span<const RecordId> unsorted, const SortOrder& order,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/query/Query.h"
 #include "engine/store/Library.h"
 
 #include <functional>
@@ -17,6 +18,16 @@ struct Query;
 // The matching records of a library or its Trash: those of `scope` in its order, or else all, by number.
 std::vector<RecordId> SearchRecords(Library& library, Place place, const Query& query,
                                     const OVServices::IRecordList* scope, OVServices::IProgress* progress);
+
+// Gets the records that a search made aside found, on the main thread.
+using SearchedAside = std::function<void(Status status, std::vector<RecordId> found)>;
+// SearchRecords without holding up the caller, who is told on the main thread: at once where the library
+// can't be read on other threads now or the query searches attached files, else once the records, as they
+// were when the search began, have been tested on threads of the pool; those that have left the place
+// meanwhile are left out. The searches of all libraries are made one after another. Not told when the
+// library closes first. `scope` must not change meanwhile.
+void SearchRecordsAside(Library& library, Place place, Query query, CBasePtr<OVServices::IRecordList> scope,
+                        SearchedAside done);
 
 // Records that compare equal keep their order. The ids must stay as they are until it returns: a list that
 // the progress window lets other code change is passed as a copy. With a snapshot, as ScanRecords reads it.
