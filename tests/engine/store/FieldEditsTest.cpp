@@ -343,3 +343,29 @@ TEST(FieldEdits, AChangeOfManyReferencesStoresWhatChangingEachAloneStores)
     EXPECT_EQ(terms(library), terms(alone));
     EXPECT_EQ(notes(library), notes(alone));
 }
+
+TEST(FieldEdits, AListInAnyOrderChangesEachRecordByItsOwnText)
+{
+    TestLibrary library;
+    // Enough that the scan places them by their numbers; the list holds every other record.
+    const auto all = AddNumbered(library, 6000);
+    std::vector<RecordId> scattered;
+    for (std::size_t i = 0; i < all->GetRecordIDs().size(); i += 2)
+        scattered.push_back(all->GetRecordIDs()[i]);
+    std::ranges::reverse(scattered);
+    std::swap(scattered[10], scattered[2000]);
+
+    int changed = 0;
+    ASSERT_OK(GetDatabaseExtension()->MoveField(
+        *ListOf(scattered), {Field::Title, Field::Notes, IDatabaseExtension::FieldMove::Place::Replace, true},
+        nullptr, changed));
+    EXPECT_EQ(changed, 3000);
+    std::int64_t replaced = 0;
+    ASSERT_OK(GetDatabaseExtension()->ReplaceFieldText(*ListOf(scattered), Field::Notes,
+                                                       Replacing("Record", L"Copy"), nullptr, replaced));
+    EXPECT_EQ(replaced, 3000);
+    for (std::size_t i = 0; i < all->GetRecordIDs().size(); ++i) {
+        const RecordId id = all->GetRecordIDs()[i];
+        EXPECT_EQ(TextOf(id, Field::Notes), i % 2 == 0 ? "Copy " + std::to_string(i + 1) : "") << i;
+    }
+}

@@ -8,6 +8,8 @@
 #include "engine/store/files/LinkEditor.h"
 #include "engine/store/records/RecordStore.h"
 
+#include <algorithm>
+
 using namespace OVServices;
 using namespace Quillmark;
 
@@ -64,7 +66,9 @@ void EditRecords(const IRecordList& records, IProgress* progress,
     std::vector ids(records.GetRecordIDs().begin(), records.GetRecordIDs().end());
     if (ids.empty())
         return;
-    std::ranges::sort(ids); // Neighbours share pages.
+    // Neighbours share pages. A change's list comes in order: sorting a million again took the window 50 ms.
+    if (!std::ranges::is_sorted(ids))
+        std::ranges::sort(ids);
     Library& library = Library::Holding(ids.front());
     ProgressScope steps(progress, ids.size(), title);
     {

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 using namespace OVServices;
@@ -81,37 +82,53 @@ using Reckoner = std::function<Change(const RecordView&)>;
 std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const Reckoner& reckon)
 {
     const std::span<const RecordId> ids = records.GetRecordIDs();
-    std::vector<Change> changes(ids.size());
+    // Only the records that change hold a change, each scan's thread gathering its own, in blocks that stay
+    // where they are as more come: one for each record of a million took the window 100 ms to make.
+    struct Changing {
+        RecordId id;
+        Change change;
+    };
+    std::deque<std::deque<Changing>> gathered;
     {
         ProgressScope steps(progress, ids.size(), "IDS_ENGINE_SEARCHING");
         ScanRecords(ids, steps, [&] {
-            return [&](std::size_t position, const RecordView& record) {
-                Change& change = changes[position] = reckon(record);
+            return [&changes = gathered.emplace_back(), &reckon, ids](std::size_t position,
+                                                                      const RecordView& record) {
+                Change change = reckon(record);
+                if (change.fields.empty() && !change.type)
+                    return;
                 // Converted here, on this thread, so that storing them only moves them.
                 for (const auto& [field, text] : change.fields)
                     change.staged.setStyledText(field, text);
+                changes.push_back({ids[position], std::move(change)});
             };
         });
     }
-    std::int64_t count = 0;
-    std::vector<RecordId> changed;
-    // In the order of their numbers, in one block: a table of 100,000 entries, each allocated apart, took the
-    // window 10 to 30 ms to free once they were stored.
-    std::vector<std::pair<int, Change*>> byNumber;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (changes[i].fields.empty() && !changes[i].type)
-            continue;
-        count += changes[i].count;
-        changed.push_back(ids[i]);
-        byNumber.emplace_back(ids[i].number, &changes[i]);
+    // Each found by its number, and the changed in the order of their numbers, read from that: sorting a
+    // million of them took the window 100 to 200 ms, and reading the list again out of its order 100 ms.
+    int last = 0;
+    for (const auto& changes : gathered) {
+        for (const Changing& changing : changes)
+            last = std::max(last, changing.id.number);
     }
-    std::ranges::sort(byNumber, {}, &std::pair<int, Change*>::first);
+    std::vector<Changing*> changeOf(static_cast<std::size_t>(last) + 1);
+    std::int64_t count = 0;
+    for (auto& changes : gathered) {
+        for (Changing& changing : changes) {
+            count += changing.change.count;
+            changeOf[static_cast<std::size_t>(changing.id.number)] = &changing;
+        }
+    }
+    std::vector<RecordId> changed;
+    for (const Changing* changing : changeOf) {
+        if (changing)
+            changed.push_back(changing->id);
+    }
     ServeWindow(progress);
     EditRecords(
         *CreateInstance<RecordList>(std::move(changed)), progress,
         [&](Transaction&, int number, RecordDraft& record) {
-            Change& change =
-                *std::ranges::lower_bound(byNumber, number, {}, &std::pair<int, Change*>::first)->second;
+            Change& change = changeOf[static_cast<std::size_t>(number)]->change;
             for (const auto& [field, text] : change.fields)
                 record.takeField(field, change.staged);
             if (change.type)
@@ -119,7 +136,7 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
         },
         TermUpdate::Changed, DiskWait::Aside);
     // Freed on a thread of the pool: for 100,000 records that took the window 40 to 70 ms.
-    QThreadPool::globalInstance()->start([plan = std::move(changes)] {});
+    QThreadPool::globalInstance()->start([plan = std::move(gathered)] {});
     return count;
 }
 

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <limits>
@@ -46,14 +47,44 @@ std::size_t threadsFor(std::size_t records)
     return std::clamp<std::size_t>(records / kRecordsWorthAThread, 1, most);
 }
 
+// In the order of their numbers. Many are placed by number, in time that grows as they and the library do:
+// sorting a million in the order that a list shows them took the window 100 to 170 ms.
+void putInOrder(std::vector<Wanted>& wanted)
+{
+    if (std::ranges::is_sorted(wanted, {}, &Wanted::number))
+        return;
+    const auto [first, last] = std::ranges::minmax(wanted, {}, &Wanted::number);
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> positionOf;
+    if (first.number >= 0 && static_cast<std::size_t>(last.number) / 8 < wanted.size()) {
+        positionOf.assign(static_cast<std::size_t>(last.number) + 1, kNone);
+        for (const Wanted& one : wanted) {
+            std::uint32_t& position = positionOf[static_cast<std::size_t>(one.number)];
+            if (position != kNone) { // A record twice is sorted.
+                positionOf.clear();
+                break;
+            }
+            position = one.position;
+        }
+    }
+    if (positionOf.empty()) {
+        std::ranges::sort(wanted, {}, &Wanted::number);
+        return;
+    }
+    auto next = wanted.begin();
+    for (std::size_t number = 0; number < positionOf.size(); ++number) {
+        if (positionOf[number] != kNone)
+            *next++ = {static_cast<int>(number), positionOf[number]};
+    }
+}
+
 // One library's part of a scan, handed out in chunks of neighbouring records.
 class LibraryScan {
 public:
     LibraryScan(Library& library, std::vector<Wanted> wanted)
         : m_library(library), m_wanted(std::move(wanted))
     {
-        if (!std::ranges::is_sorted(m_wanted, {}, &Wanted::number))
-            std::ranges::sort(m_wanted, {}, &Wanted::number);
+        putInOrder(m_wanted);
     }
 
     void run(ProgressScope& progress, const std::function<RecordVisitor()>& makeVisitor)
