@@ -145,6 +145,21 @@ TEST(Sort, LaterKeysBreakTiesAndEqualRecordsKeepTheirOrder)
                 ElementsAre(d, f, e));
 }
 
+TEST(Sort, DuplicatesComeInSetsWhereTheirFirstMemberSorts)
+{
+    TestLibrary library;
+    const auto titled = [&](const wchar_t* title) { return library.add({{Field::Title, title}}); };
+    const RecordId b1 = titled(L"b"), a1 = titled(L"a"), c = titled(L"c"), b2 = titled(L"B"),
+                   a2 = titled(L"a"), b3 = titled(L"b"), d = titled(L"d");
+    CBasePtr<IRecordList> sets, duplicates;
+    ASSERT_OK(GetRecordListExtension()->FindDuplicates(*ListOf({b2, d, a1, c, b1, a2, b3}),
+                                                       sortXml({{Field::Title, false}}), true, nullptr, sets,
+                                                       duplicates));
+    // By title descending, and in the list's order within one title.
+    EXPECT_THAT(IdsOf(*sets), ElementsAre(b2, b1, b3, a1, a2));
+    EXPECT_THAT(IdsOf(*duplicates), ElementsAre(b1, b3, a2));
+}
+
 TEST(Sort, ALongListOfRecordsWithEqualKeysKeepsTheirOrder)
 {
     // Long enough to be sorted in parts, on several threads.

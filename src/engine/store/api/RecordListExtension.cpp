@@ -15,6 +15,12 @@
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
 
+#include <QThreadPool>
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
 using namespace OVServices;
 using Common::ToUTF8;
 using Common::UTF8ToWide;
@@ -124,36 +130,61 @@ Status RecordListExtension::FindDuplicates(const IRecordList& records, std::stri
         Quillmark::FindDuplicatesSpec spec{ignoreSpacingAndPunctuation};
         std::ranges::transform(order.keys(), std::back_inserter(spec.fields), &SortSpec::SortItem::field);
         const std::span<const RecordId> ids = records.GetRecordIDs();
-        const std::vector<std::string> keys = DuplicateKeysOf(ids, DuplicateKey(spec), progress);
+        std::vector<std::string> keys = DuplicateKeysOf(ids, DuplicateKey(spec), progress);
 
         // Only the records that have duplicates need sorting: each set then stands where its first member
-        // sorts, in the order in which a sort of the whole list would have them.
-        std::unordered_map<std::string_view, int> counts;
-        for (const std::string& key : keys) {
-            if (!key.empty())
-                ++counts[key];
+        // sorts, in the order in which a sort of the whole list would have them. Those of a key are found by
+        // sorting the keys' hashes and comparing the keys of a hash: a table of a million keys took 1 s to
+        // fill, each look-up far from the last.
+        struct Hashed {
+            std::size_t hash;
+            std::uint32_t position;
+        };
+        std::vector<Hashed> hashed;
+        hashed.reserve(ids.size());
+        for (std::uint32_t i = 0; i < ids.size(); ++i) {
+            if (!keys[i].empty())
+                hashed.push_back({std::hash<std::string_view>{}(keys[i]), i});
+        }
+        std::ranges::sort(hashed, [&](const Hashed& a, const Hashed& b) {
+            return a.hash != b.hash ? a.hash < b.hash : keys[a.position] < keys[b.position];
+        });
+        constexpr std::uint32_t kAlone = std::numeric_limits<std::uint32_t>::max();
+        std::vector<std::uint32_t> setOf(ids.size(), kAlone);
+        std::uint32_t setCount = 0;
+        for (auto first = hashed.begin(); first != hashed.end();) {
+            const auto end = std::find_if(first + 1, hashed.end(), [&](const Hashed& h) {
+                return keys[h.position] != keys[first->position];
+            });
+            if (end - first > 1) {
+                for (auto member = first; member != end; ++member)
+                    setOf[member->position] = setCount;
+                ++setCount;
+            }
+            first = end;
         }
         std::vector<RecordId> members;
-        std::unordered_map<RecordId, std::string_view> keyOf;
+        std::unordered_map<RecordId, std::uint32_t> setOfMember;
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (!keys[i].empty() && counts[keys[i]] > 1) {
+            if (setOf[i] != kAlone) {
                 members.push_back(ids[i]);
-                keyOf.emplace(ids[i], keys[i]);
+                setOfMember.emplace(ids[i], setOf[i]);
             }
         }
-        std::unordered_map<std::string_view, std::vector<RecordId>> alike;
-        std::vector<std::string_view> setOrder;
+        QThreadPool::globalInstance()->start(
+            [freed = std::move(keys)] {}); // A million took the window 250 ms.
+        std::vector<std::vector<RecordId>> alike(setCount);
+        std::vector<std::uint32_t> setOrder;
         for (const RecordId& id : SortRecords(members, order, progress)) {
-            std::vector<RecordId>& set = alike[keyOf.at(id)];
+            std::vector<RecordId>& set = alike[setOfMember.at(id)];
             if (set.empty())
-                setOrder.push_back(keyOf.at(id));
+                setOrder.push_back(setOfMember.at(id));
             set.push_back(id);
         }
         std::vector<RecordId> inSets, followers;
-        for (const std::string_view key : setOrder) {
-            const std::vector<RecordId>& set = alike[key];
-            inSets.insert(inSets.end(), set.begin(), set.end());
-            followers.insert(followers.end(), set.begin() + 1, set.end());
+        for (const std::uint32_t set : setOrder) {
+            inSets.insert(inSets.end(), alike[set].begin(), alike[set].end());
+            followers.insert(followers.end(), alike[set].begin() + 1, alike[set].end());
         }
         sets = CreateInstance<RecordList>(std::move(inSets));
         duplicates = CreateInstance<RecordList>(std::move(followers));
