@@ -54,7 +54,7 @@ std::wstring GroupLetterOf(const Work& work, LetterStyle style)
 }
 
 Bibliography::Bibliography(const CitationPrinter& printer, const FormatRequest& request,
-                           const CitedWorks& cited, const SortKeys& sortKeys, const KeptSortKey& kept)
+                           const CitedWorks& cited, SortKeys sortKeys, const KeptSortKey& kept)
     : m_printer(printer),
       m_format(printer.style().bibliography),
       m_order(cited.works().begin(), cited.works().end())
@@ -62,7 +62,7 @@ Bibliography::Bibliography(const CitationPrinter& printer, const FormatRequest& 
     if (m_format.sort.sortOrder == SortOrder::ByKeys) {
         m_order = sortKeys.empty() ? SortedByKeys(m_order, m_format.sort.fields, m_format.sortEdited,
                                                   printer.templates(), kept)
-                                   : SortedByKeys(m_order, sortKeys.keys());
+                                   : SortedByKeys(m_order, sortKeys);
     }
     if (request.useCategories)
         assignCategories(request);

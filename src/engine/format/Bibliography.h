@@ -12,7 +12,7 @@ public:
     // With the works' sort keys, by their appearance, where a long list has made them beforehand, or with
     // those that `kept` keeps for their records.
     Bibliography(const CitationPrinter& printer, const FormatRequest& request, const CitedWorks& cited,
-                 const SortKeys& sortKeys = {}, const KeptSortKey& kept = {});
+                 SortKeys sortKeys = {}, const KeptSortKey& kept = {});
 
     // All works, also those that only notes cite.
     std::span<Work* const> order() const { return m_order; }

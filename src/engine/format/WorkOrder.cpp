@@ -20,15 +20,6 @@ bool isTitle(Field field)
            field == Field::ShortTitle || field == Field::AlternateTitle || field == Field::TranslatedTitle;
 }
 
-// The key's first bytes as a number that orders as they do, those that it lacks as zeros.
-std::uint64_t headOf(std::string_view key)
-{
-    std::uint64_t head = 0;
-    for (std::size_t i = 0; i < sizeof head; ++i)
-        head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
-    return head;
-}
-
 } // namespace
 
 SortKeyMaker::SortKeyMaker(const SortFieldsRec& keys, bool editedLast, const TemplatePrinter& printer)
@@ -94,29 +85,12 @@ std::wstring SortKeyMaker::namesText(std::span<const PersonName> names) const
     return text;
 }
 
-std::vector<Work*> SortedByKeys(std::span<Work* const> works, std::span<const std::string_view> keys)
+std::vector<Work*> SortedByKeys(std::span<Work* const> works, SortKeys& keys)
 {
-    // Most comparisons are settled by the keys' first bytes, held beside the index, so that a long list's
-    // sort reads the keys themselves only where those are the same.
-    struct Keyed {
-        std::uint64_t head = 0;
-        std::size_t index = 0;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(works.size());
-    for (std::size_t index = 0; index < works.size(); ++index)
-        keyed.push_back({headOf(keys[index]), index});
-    std::ranges::sort(keyed, [&](const Keyed& a, const Keyed& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        const int order = keys[a.index].compare(keys[b.index]);
-        return order != 0 ? order < 0 : a.index < b.index;
-    });
-
     std::vector<Work*> sorted;
     sorted.reserve(works.size());
-    for (const Keyed& key : keyed)
-        sorted.push_back(works[key.index]);
+    for (const int index : keys.order())
+        sorted.push_back(works[index]);
     return sorted;
 }
 
@@ -134,7 +108,7 @@ std::vector<Work*> SortedByKeys(std::span<Work* const> works, const SortFieldsRe
         else
             made.set(index, maker.keyOf(work));
     }
-    return SortedByKeys(works, made.keys());
+    return SortedByKeys(works, made);
 }
 
 } // namespace Engine

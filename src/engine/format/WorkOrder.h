@@ -25,8 +25,8 @@ private:
 };
 
 // The works in the order of their keys, one for each work; those that the keys don't tell apart stay as they
-// are.
-std::vector<Work*> SortedByKeys(std::span<Work* const> works, std::span<const std::string_view> keys);
+// are. It takes the keys.
+std::vector<Work*> SortedByKeys(std::span<Work* const> works, SortKeys& keys);
 
 // The works in the order of the keys; those that the keys don't tell apart stay as they are. With
 // `editedLast`, edited books follow the works that the same people wrote. With `kept`, each work's key is the
