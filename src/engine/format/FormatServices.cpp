@@ -173,13 +173,17 @@ void Deliver(const BibliographyEntry& entry, IFormatServiceCallback& callback)
 
 namespace {
 
-// Ordered from keys of records loaded a batch at a time without what only the entries print, which is read
-// for each batch of entries, so that neither a long list nor its records are held whole.
-void FormatLongList(const ListSpecification& specification, const RecordsToFormat& source,
-                    std::span<const RecordId> listed, IFormatServiceCallback& callback, ProgressScope& steps)
+// The records of a list that are whole, with their types, and the order in which they lie in their libraries,
+// which reads each page of a library once for their types and for ordering, and fewer for a batch of entries.
+struct WholeRecords {
+    std::vector<RecordId> ids;
+    std::vector<RefType> types;
+    std::vector<int> readingOrder; // Indexes into `ids`.
+};
+
+WholeRecords wholeRecordsOf(const RecordsToFormat& source, std::span<const RecordId> listed,
+                            ProgressScope& steps)
 {
-    // Records are read in the order in which they lie in their libraries, which reads each page of a library
-    // once for their types and for ordering, and fewer for a batch of entries.
     std::vector<int> places(listed.size());
     std::iota(places.begin(), places.end(), 0);
     std::ranges::sort(places, {}, [&](int index) { return listed[index]; });
@@ -187,24 +191,31 @@ void FormatLongList(const ListSpecification& specification, const RecordsToForma
     for (const int index : places)
         typeOf[index] = source.typeIfWhole(listed[index]);
     // The records that are whole are listed, and read in that order by their new indexes.
-    std::vector<RecordId> ids;
-    std::vector<RefType> types;
+    WholeRecords whole;
     std::vector<int> indexOf(listed.size(), -1);
     for (std::size_t index = 0; index < listed.size(); ++index) {
         if (typeOf[index]) {
-            indexOf[index] = static_cast<int>(ids.size());
-            ids.push_back(listed[index]);
-            types.push_back(*typeOf[index]);
+            indexOf[index] = static_cast<int>(whole.ids.size());
+            whole.ids.push_back(listed[index]);
+            whole.types.push_back(*typeOf[index]);
         } else {
             steps.step(2);
         }
     }
-    std::vector<int> readingOrder;
-    readingOrder.reserve(ids.size());
+    whole.readingOrder.reserve(whole.ids.size());
     for (const int index : places) {
         if (indexOf[index] >= 0)
-            readingOrder.push_back(indexOf[index]);
+            whole.readingOrder.push_back(indexOf[index]);
     }
+    return whole;
+}
+
+// Ordered from keys of records loaded a batch at a time without what only the entries print, which is read
+// for each batch of entries, so that neither a long list nor its records are held whole.
+void FormatLongList(const ListSpecification& specification, const RecordsToFormat& source,
+                    std::span<const RecordId> listed, IFormatServiceCallback& callback, ProgressScope& steps)
+{
+    const auto [ids, types, readingOrder] = wholeRecordsOf(source, listed, steps);
     // A step for each record loaded for ordering, though the few whose citations read alike load again.
     std::size_t ordered = 0;
     FormatBibliography(
