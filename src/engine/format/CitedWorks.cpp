@@ -63,7 +63,19 @@ void CitedWorks::addListed(Work work)
     work.recordIndex = record;
     work.appearance = record;
     work.listed = true;
-    m_works.push_back(&m_storage.emplace_back(std::move(work)));
+    m_works.push_back(&store(std::move(work)));
+}
+
+Work& CitedWorks::store(Work work)
+{
+    // Each block twice the last, so that a short list takes little and a long one few blocks.
+    constexpr std::size_t kFirstBlock = 8, kLargestBlock = 1024;
+    if (m_storage.empty() || m_stored == m_blockSize) {
+        m_blockSize = m_storage.empty() ? kFirstBlock : std::min(2 * m_blockSize, kLargestBlock);
+        m_storage.push_back(std::make_unique<Work[]>(m_blockSize));
+        m_stored = 0;
+    }
+    return m_storage.back()[m_stored++] = std::move(work);
 }
 
 Work& CitedWorks::workOf(const FormatRequest& request, int record)
@@ -77,17 +89,22 @@ Work& CitedWorks::workOf(const FormatRequest& request, int record)
     const bool merges = request.context.mergeDuplicates && !value.GetField(Field::Title).empty();
     Work*& same = merges ? m_byDescription[descriptionOf(value)] : work;
     if (!same) {
-        same = &m_storage.emplace_back(Work{.record = &value,
-                                            .referenceType = value.GetReferenceType(),
-                                            .recordIndex = record,
-                                            .authors = ParseNames(value.GetField(Field::Author)),
-                                            .appearance = static_cast<int>(m_works.size())});
+        same = &store(Work{.record = &value,
+                           .referenceType = value.GetReferenceType(),
+                           .recordIndex = record,
+                           .authors = ParseNames(value.GetField(Field::Author)),
+                           .appearance = static_cast<int>(m_works.size())});
         m_works.push_back(same);
     }
     work = same;
     if (work->recordIndex != record)
         work->duplicates.push_back(record);
     return *work;
+}
+
+std::wstring Work::yearLetter() const
+{
+    return yearLetterIndex < 0 ? std::wstring() : LetterOf(static_cast<std::size_t>(yearLetterIndex));
 }
 
 std::vector<int> Work::records() const

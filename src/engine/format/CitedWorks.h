@@ -4,7 +4,7 @@
 #include "engine/format/FormatRequest.h"
 #include "foundation/text/PersonName.h"
 
-#include <deque>
+#include <memory>
 
 namespace Engine {
 
@@ -18,6 +18,7 @@ struct Work {
     std::vector<PersonName> authors;
     int appearance = 0; // Its index among the works, which are in the order of their first citation.
     bool listed = false;
+    bool citedWithTitle = false; // From Disambiguate.
 
     // From Bibliography.
     int position = 0;
@@ -26,12 +27,13 @@ struct Work {
     std::vector<Work*> group; // In order, all that share its entry; empty when it has one of its own.
 
     // From Disambiguate.
+    int minNames = 0;
     std::optional<Orvane::InitialsFormat> firstAuthorInitials;
     std::optional<Orvane::InitialsFormat> initials;
-    int minNames = 0;
-    bool citedWithTitle = false;
-    std::wstring yearLetter;
+    int yearLetterIndex = -1; // Of LetterOf, for a year that takes a letter.
 
+    // "a", "b"... where its year takes a letter, else empty.
+    std::wstring yearLetter() const;
     RefType type() const { return referenceType; }
     // Its own and its duplicates, as indexes into the request.
     std::vector<int> records() const;
@@ -64,9 +66,13 @@ public:
 
 private:
     void addListed(Work work);
+    Work& store(Work work);
     Work& workOf(const FormatRequest& request, int record);
 
-    std::deque<Work> m_storage;
+    // In blocks that never move, as the works are pointed to: a million of them take no more than their size.
+    std::vector<std::unique_ptr<Work[]>> m_storage;
+    std::size_t m_blockSize = 0; // Of the last block.
+    std::size_t m_stored = 0;    // In the last block.
     std::vector<Work*> m_works;
     std::vector<MultipleCitation> m_multiples;
     std::vector<Work*> m_byRecord; // By the index of its record.

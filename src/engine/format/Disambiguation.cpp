@@ -168,7 +168,7 @@ private:
         if (!m_format.ambiguityLetter.on || alike.size() == 1)
             return;
         for (std::size_t index = 0; index < alike.size(); ++index)
-            alike[index]->yearLetter = LetterOf(index);
+            alike[index]->yearLetterIndex = static_cast<int>(index);
     }
 
     const CitationPrinter& m_printer;

@@ -119,9 +119,9 @@ CStyledString YearOf(const Work& work, bool twoDigits)
     CStyledString year = tidied(work, Field::Year);
     if (twoDigits && year.length() == 4 && std::ranges::all_of(year.text(), isDigit))
         year = year.Right(2);
-    if (!work.yearLetter.empty() && !year.empty() && !isDigit(year.text().back()))
+    if (!work.yearLetter().empty() && !year.empty() && !isDigit(year.text().back()))
         year += L'-'; // "in press-a"
-    return year += work.yearLetter;
+    return year += work.yearLetter();
 }
 
 CStyledString FieldTexts::of(const Work& work, int fieldId, const TemplateSettings& settings) const
@@ -155,7 +155,7 @@ CStyledString FieldTexts::year(const Work& work, bool twoDigits) const
     const CStyledString& noDate = m_style.fieldForms.noDateText;
     if (noDate.empty() || !Common::Trim(work.field(Field::Year).text()).empty())
         return YearOf(work, twoDigits);
-    return work.yearLetter.empty() ? noDate : noDate + (L'-' + work.yearLetter); // "n.d.-a"
+    return work.yearLetter().empty() ? noDate : noDate + (L'-' + work.yearLetter()); // "n.d.-a"
 }
 
 CStyledString FieldTexts::title(const Work& work, bool preferShort, TitleCapitalization capitalization) const

@@ -143,12 +143,12 @@ void InTextCitations::abbreviate(Item& item, const Item& previous, FieldOverride
 
     const bool suffixed = hasTextAfter(citation) || hasTextAfter(before);
     const bool letterAlone = m_format.ambiguityLetter.code == AmbiguityLetter::LetterAlone &&
-                             !hasTextAfter(before) && !before.excludeYear && !work.yearLetter.empty() &&
-                             !workBefore.yearLetter.empty() &&
+                             !hasTextAfter(before) && !before.excludeYear && !work.yearLetter().empty() &&
+                             !workBefore.yearLetter().empty() &&
                              work.field(Field::Year) == workBefore.field(Field::Year);
     if (letterAlone) {
         overrides[LocalField::Author] = {};
-        overrides[LocalField::Year] = work.yearLetter;
+        overrides[LocalField::Year] = work.yearLetter();
         item.separatorBefore = m_format.abbreviatedSeparator;
     } else if (m_format.abbreviatedCitations == AbbreviatedCitations::On ||
                (m_format.abbreviatedCitations == AbbreviatedCitations::UnlessSuffixed && !suffixed)) {
