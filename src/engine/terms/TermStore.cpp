@@ -298,13 +298,17 @@ void TermStore::gather(Transaction& transaction, const RecordTerms& terms, std::
         m_batch->terms[row].add(some, ranked);
         m_batch->inMemory += some.size();
     }
+    // Sorted and written on a thread of its own while more are gathered, one list's at a time.
     while (m_batch->inMemory >= kMaxGathered) {
         auto& [row, most] = *std::ranges::max_element(m_batch->terms, {},
                                                       [](const auto& list) { return list.second.size(); });
         m_batch->inMemory -= most.size();
-        const GatheredTerms spilled = std::exchange(most, {});
-        const GatheredTerms::Firsts firsts = spilled.firstOfEachKey();
-        m_batch->runs[row].add(firsts.pairs, firsts.ranks);
+        waitForSpill();
+        m_batch->spilling =
+            std::async(std::launch::async, [&runs = m_batch->runs[row], spilled = std::exchange(most, {})] {
+                const GatheredTerms::Firsts firsts = spilled.firstOfEachKey();
+                runs.add(firsts.pairs, firsts.ranks);
+            });
     }
 }
 
@@ -325,6 +329,7 @@ int TermStore::addGathered(Transaction& transaction, OVServices::IProgress* prog
 {
     if (!m_batch)
         return 0;
+    waitForSpill();
     std::map<std::int64_t, TermRuns> runs = std::exchange(m_batch->runs, {});
     m_batch->inMemory = 0;
     for (auto& [row, gathered] : std::exchange(m_batch->terms, {})) {
@@ -393,6 +398,12 @@ TermStore::JournalChange TermStore::addJournal(Transaction& transaction, const L
         return JournalChange::None;
     add(transaction, list, completed);
     return JournalChange::Completed;
+}
+
+void TermStore::waitForSpill()
+{
+    if (m_batch->spilling.valid())
+        m_batch->spilling.get();
 }
 
 void TermStore::join(Transaction& transaction)

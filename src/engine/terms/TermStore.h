@@ -8,6 +8,7 @@
 #include "engine/terms/TermRuns.h"
 
 #include <array>
+#include <future>
 #include <map>
 #include <unordered_set>
 
@@ -76,8 +77,11 @@ private:
         int added = 0;
         int editsInOrder = 0;       // Of the alphabetical orders known.
         std::uint32_t nextRank = 0; // Of a record gathered without one.
+        std::future<void> spilling; // Of terms into their runs; goes first, waiting for them.
     };
 
+    // Until the terms last taken out of memory are in their runs; throws what writing them threw.
+    void waitForSpill();
     // Call it before writing: what is remembered must not outlast a rollback.
     void join(Transaction& transaction);
     // Of a valid term, trimmed, with its key. False when the list has it already.
