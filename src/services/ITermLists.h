@@ -3,6 +3,8 @@
 #include "services/IDatabase.h"
 #include "services/ITermList.h"
 
+#include <functional>
+
 namespace Quillmark {
 
 // The term lists of one library, in the order of their creation. A new library has Authors, Journals and
@@ -22,11 +24,17 @@ public:
     virtual Status DeleteList(std::string_view name) = 0;
     virtual Status UnlinkField(Field field) = 0;
 
-    // The terms of a record of this library in each of `fields`, for a subject bibliography: a name field's
-    // lines when `splitNames`, another field's pieces between lines and the delimiters of its list when
-    // `splitOthers`, and else the field's whole text. Blank pieces are left out.
-    virtual Status GetFieldTerms(const RecordId& record, std::span<const Field> fields, bool splitNames,
-                                 bool splitOthers, std::vector<std::vector<std::string>>& terms) const = 0;
+    // The terms of each record of a list in each of `fields`, for a subject bibliography: a name field's
+    // lines when `splitNames`, another field's pieces between lines and the delimiters of its list of this
+    // library when `splitOthers`, and else the field's whole text. Blank pieces are left out. `take` gets
+    // each record's place in the list and its terms, in the list's order, on the calling thread, and answers
+    // false to stop; a record that has gone is passed over. The records are read in the order that they lie,
+    // on several threads.
+    using FieldTerms = std::vector<std::vector<std::string>>;
+    virtual Status
+    GetFieldTerms(const OVServices::IRecordList& records, std::span<const Field> fields, bool splitNames,
+                  bool splitOthers,
+                  const std::function<bool(std::size_t place, FieldTerms& terms)>& take) const = 0;
 };
 
 class ITermListService : public Orvane::IBase {

@@ -1,9 +1,10 @@
 #include "engine/terms/TermLists.h"
 
 #include "engine/core/Guard.h"
+#include "engine/core/Progress.h"
 #include "engine/core/RecordView.h"
 #include "engine/store/Transaction.h"
-#include "engine/store/records/RecordStore.h"
+#include "engine/store/records/RecordScan.h"
 #include "engine/terms/TermList.h"
 #include "foundation/text/TextPieces.h"
 
@@ -73,26 +74,49 @@ Status TermLists::UnlinkField(Field field)
     });
 }
 
-Status TermLists::GetFieldTerms(const RecordId& record, std::span<const Field> fields, bool splitNames,
-                                bool splitOthers, std::vector<std::vector<std::string>>& terms) const
+// A window of records at a time, so that what waits to be taken stays small, and the window is served as
+// they are taken.
+Status TermLists::GetFieldTerms(const OVServices::IRecordList& records, std::span<const Field> fields,
+                                bool splitNames, bool splitOthers,
+                                const std::function<bool(std::size_t place, FieldTerms& terms)>& take) const
 {
-    terms.assign(fields.size(), {});
+    constexpr std::size_t kWindow = 16'384;
     return Guard([&] {
-        const std::string bytes = Library::Holding(record).records().bytesOf(record.number);
-        const RecordView view(record.number, bytes);
+        // How each field splits. A name field's lines are its names, whatever list it is linked to; a list of
+        // journals knows no delimiters, so it stands for splitting at line breaks alone.
+        std::vector<std::optional<ListDefinition>> splits(fields.size());
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            const std::string text = view.plainText(fields[i]);
             const bool isName = OVServices::IsAuthorField(fields[i]);
-            std::vector<std::string_view> pieces{text};
             if (isName ? splitNames : splitOthers) {
-                // A name field's lines are its names, whatever list it is linked to; a list of journals
-                // knows no delimiters, so it stands for splitting at line breaks alone.
                 const ListDefinition* linked = isName ? nullptr : linkedTo(fields[i]);
-                pieces = (linked ? *linked : ListDefinition{.isJournalList = true}).split(text);
+                splits[i] = linked ? *linked : ListDefinition{.isJournalList = true};
             }
-            for (const std::string_view piece : pieces) {
-                if (!Common::Trim(piece).empty())
-                    terms[i].emplace_back(Common::Trim(piece));
+        }
+        const auto copy = records.Copy();
+        const std::span<const RecordId> ids = copy->GetRecordIDs();
+        ProgressScope silent(nullptr, 0, {});
+        std::vector<std::optional<FieldTerms>> window;
+        for (std::size_t start = 0; start < ids.size(); start += kWindow) {
+            const auto some = ids.subspan(start, std::min(kWindow, ids.size() - start));
+            window.assign(some.size(), std::nullopt);
+            ScanRecords(some, silent, [&] {
+                return [&](std::size_t position, const RecordView& record) {
+                    FieldTerms& terms = window[position].emplace(fields.size());
+                    for (std::size_t i = 0; i < fields.size(); ++i) {
+                        const std::string text = record.plainText(fields[i]);
+                        std::vector<std::string_view> pieces{text};
+                        if (splits[i])
+                            pieces = splits[i]->split(text);
+                        for (const std::string_view piece : pieces) {
+                            if (!Common::Trim(piece).empty())
+                                terms[i].emplace_back(Common::Trim(piece));
+                        }
+                    }
+                };
+            });
+            for (std::size_t i = 0; i < some.size(); ++i) {
+                if (window[i] && !take(start + i, *window[i]))
+                    return;
             }
         }
     });

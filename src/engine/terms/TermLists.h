@@ -22,8 +22,10 @@ public:
     Status CreateList(std::string_view name, bool journalList, CBasePtr<Quillmark::ITermList>& list) override;
     Status DeleteList(std::string_view name) override;
     Status UnlinkField(Field field) override;
-    Status GetFieldTerms(const RecordId& record, std::span<const Field> fields, bool splitNames,
-                         bool splitOthers, std::vector<std::vector<std::string>>& terms) const override;
+    Status
+    GetFieldTerms(const OVServices::IRecordList& records, std::span<const Field> fields, bool splitNames,
+                  bool splitOthers,
+                  const std::function<bool(std::size_t place, FieldTerms& terms)>& take) const override;
 
 private:
     TermStore& store() const;

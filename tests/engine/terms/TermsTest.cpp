@@ -490,9 +490,35 @@ TEST_F(Terms, OfARecordsFieldsAreSplitAsTheirListsSplit)
     };
     for (const auto& [splitNames, splitOthers, expected] : cases) {
         std::vector<Pieces> terms;
-        EXPECT_EQ(lists()->GetFieldTerms(id, fields, splitNames, splitOthers, terms), Status::Ok);
+        EXPECT_EQ(lists()->GetFieldTerms(*ListOf({id}), fields, splitNames, splitOthers,
+                                         [&](std::size_t place, ITermLists::FieldTerms& pieces) {
+                                             EXPECT_EQ(place, 0);
+                                             terms = pieces;
+                                             return true;
+                                         }),
+                  Status::Ok);
         EXPECT_EQ(terms, expected) << splitNames;
     }
+
+    // Each in the list's order, but one that has gone; `take` stops them.
+    const RecordId second = library.add({{Field::Keywords, L"second"}});
+    const RecordId gone = library.add({{Field::Keywords, L"gone"}});
+    EXPECT_EQ(library->DeleteRecords(*ListOf({gone}), nullptr), Status::Ok);
+    std::vector<std::pair<std::size_t, Pieces>> taken;
+    const auto takeKeywords = [&](std::size_t place, ITermLists::FieldTerms& pieces) {
+        taken.emplace_back(place, pieces.at(0));
+        return taken.size() < 2;
+    };
+    EXPECT_EQ(lists()->GetFieldTerms(*ListOf({second, gone, id}), std::vector{Field::Keywords}, true, true,
+                                     takeKeywords),
+              Status::Ok);
+    EXPECT_THAT(taken, ElementsAre(std::pair{std::size_t{0}, Pieces{"second"}},
+                                   std::pair{std::size_t{2}, Pieces{"mice", "rats", "dogs/cats"}}));
+    taken.clear();
+    EXPECT_EQ(lists()->GetFieldTerms(*ListOf({id, second, id}), std::vector{Field::Keywords}, true, true,
+                                     takeKeywords),
+              Status::Ok);
+    EXPECT_EQ(taken.size(), 2);
 
     const auto transform = GetTransformService();
     EXPECT_EQ(transform->TransformTermText(Field::Author, "John Smith"), "Smith, John");

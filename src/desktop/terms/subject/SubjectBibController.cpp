@@ -132,19 +132,15 @@ void SubjectBibController::GatherTerms()
     const int count = m_records ? m_records->GetCount() : 0;
     QMProgressWindowController progress(qLocalString("Gathering the terms of the references..."), 0, count);
     progress.beginProgress();
-    CBasePtr<Quillmark::ITermLists> lists;
     const auto transform = GetTransformService();
     FailOnError(transform ? Status::Ok : Status::NotImplemented);
-    std::vector<std::vector<std::string>> pieces;
-    for (int i = 0; i < count; ++i) {
-        const RecordId id = m_records->GetRecordID(i);
-        CBasePtr<OVServices::IDatabase> database;
-        if (!lists && m_records->GetDatabase(id, database) == Status::Ok)
-            lists = GetTermLists(database.get());
-        if (!lists)
-            break;
-        FailOnError(lists->GetFieldTerms(id, chosenFields, settings.authorsSeparate, settings.othersSeparate,
-                                         pieces));
+    // The lists of the first reference's library say how its fields split.
+    CBasePtr<OVServices::IDatabase> database;
+    const auto lists = count > 0 && m_records->GetDatabase(m_records->GetRecordID(0), database) == Status::Ok
+                           ? GetTermLists(database.get())
+                           : nullptr;
+    const auto take = [&](std::size_t record, Quillmark::ITermLists::FieldTerms& pieces) {
+        const RecordId id = m_records->GetRecordID(static_cast<int>(record));
         for (std::size_t f = 0; f < chosenFields.size(); ++f) {
             for (const std::string& piece : pieces[f]) {
                 termCriteria term{.field = chosenFields[f]};
@@ -178,9 +174,11 @@ void SubjectBibController::GatherTerms()
                     kept.records.push_back(id);
             }
         }
-        if (!progress.incrementProgress())
-            break;
-    }
+        return progress.incrementProgress();
+    };
+    if (lists)
+        FailOnError(lists->GetFieldTerms(*m_records, chosenFields, settings.authorsSeparate,
+                                         settings.othersSeparate, take));
     progress.endProgress();
     places = {};
     // In the order of their keys, compared where they lie rather than moved about: each term moves once.
