@@ -22,6 +22,7 @@
 #include "support/Bench.h"
 #include "support/SampleData.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThreadPool>
 
@@ -300,18 +301,23 @@ struct BulkChanges {
 struct BulkChange {
     const char* name;
     std::function<Status(BulkChanges&, int run)> action;
+    // A move of many stored on a thread of the pool: the window is answered at once, and the move is whole
+    // once stored, which its row times.
+    bool storedAside = false;
 };
 
 const BulkChange kBulkChanges[] = {
     {"move to the Trash",
      [](BulkChanges& changes, int run) {
          return changes.library.MoveToTrash(*changes.sets[run], nullptr, changes.trashed[run]);
-     }},
+     },
+     true},
     {"restore from the Trash",
      [](BulkChanges& changes, int run) {
          CBasePtr<IRecordList> restored;
          return changes.library.RestoreFromTrash(*changes.trashed[run], nullptr, restored);
-     }},
+     },
+     true},
     {"set a field, in neighbouring records",
      [](BulkChanges& changes, int run) {
          return GetDatabaseExtension()->SetField(*changes.neighbours[run], Field::Label, "first", nullptr);
@@ -322,32 +328,59 @@ const BulkChange kBulkChanges[] = {
      }},
 };
 
+// A run's figures: until the call answered, and until the change was stored.
+struct BulkTimes {
+    double answered = 0;
+    double stored = 0;
+};
+
 void measureBulkChanges(Bench& bench, IDatabase& library, IDatabase& tenth)
 {
     BulkChanges changes[] = {BulkChanges(library), BulkChanges(tenth)};
     const auto timed = [](const BulkChange& change, BulkChanges& changes, int run) {
         idle();
-        return MillisecondsOf([&] { ThrowOnError(change.action(changes, run)); });
+        BulkTimes times;
+        QElapsedTimer clock;
+        clock.start();
+        ThrowOnError(change.action(changes, run));
+        times.answered = double(clock.nsecsElapsed()) / 1e6;
+        Engine::Library::Of(changes.library).awaitChangeAside();
+        times.stored = double(clock.nsecsElapsed()) / 1e6;
+        return times;
     };
-    std::vector<double> times[std::size(kBulkChanges)], ratios[std::size(kBulkChanges)];
+    constexpr std::size_t kChanges = std::size(kBulkChanges);
+    std::vector<BulkTimes> times[kChanges];
+    std::vector<double> ratios[kChanges];
     const auto round = [&](std::size_t change, int run) {
         // Each round alternates which library goes first.
-        const double first = timed(kBulkChanges[change], changes[run % 2], run);
-        const double second = timed(kBulkChanges[change], changes[1 - run % 2], run);
-        const double own = run % 2 ? second : first;
+        const BulkTimes first = timed(kBulkChanges[change], changes[run % 2], run);
+        const BulkTimes second = timed(kBulkChanges[change], changes[1 - run % 2], run);
+        const BulkTimes own = run % 2 ? second : first;
+        const BulkTimes other = run % 2 ? first : second;
         times[change].push_back(own);
-        ratios[change].push_back(own / (run % 2 ? first : second));
+        ratios[change].push_back(own.stored / other.stored);
     };
     for (int run = 0; run < kRuns; ++run) {
         round(0, run);
         round(1, run);
     }
-    for (std::size_t change = 2; change < std::size(kBulkChanges); ++change)
+    for (std::size_t change = 2; change < kChanges; ++change)
         for (int run = 0; run < kRuns; ++run)
             round(change, run);
-    for (std::size_t change = 0; change < std::size(kBulkChanges); ++change) {
-        bench.report(kBulkChanges[change].name, kBulk, median(times[change]), 500, "ms");
+    const auto middle = [](const std::vector<BulkTimes>& runs, double BulkTimes::* figure) {
+        std::vector<double> figures;
+        std::ranges::transform(runs, std::back_inserter(figures),
+                               [&](const BulkTimes& run) { return run.*figure; });
+        return median(figures);
+    };
+    for (std::size_t change = 0; change < kChanges; ++change) {
+        const std::string name = kBulkChanges[change].name;
+        bench.report(name, kBulk, middle(times[change], &BulkTimes::stored), 500, "ms");
         bench.report(kGrowthRow, kBulk, median(ratios[change]), kMostGrowth, "x");
+        // Not beside the tenth's: a tenth of its tenth may be few enough to be stored at once.
+        if (kBulkChanges[change].storedAside)
+            bench.report(name + ", until the window answers", kBulk,
+                         middle(times[change], &BulkTimes::answered), 100, "ms");
     }
 }
 
