@@ -2,7 +2,10 @@
 
 #include "citation/UnformattedSpec.h"
 
+#include "engine/core/Guard.h"
 #include "engine/core/Progress.h"
+#include "engine/store/Transaction.h"
+#include "engine/store/records/BulkEdit.h"
 #include "engine/store/records/RecordImporter.h"
 #include "engine/store/records/RecordList.h"
 #include "engine/store/records/RecordStore.h"
@@ -345,6 +348,28 @@ TEST(Records, ABulkChangeIsOneNotificationAndNoChangeIsNone)
     ASSERT_OK(library.trash()->DeleteRecords(*Trash(library, IdsOf(*records)), nullptr));
     library.close();
     EXPECT_THAT(listener->take(), ElementsAre("+5 ~0 -0", "+0 ~5 -0", "+5 ~0 -5", "+0 ~0 -5", "closed"));
+}
+
+// Enough records that the change's reads are taken ahead of it by threads of their own.
+TEST(Records, AChangeOfManyReadsEachAsTheChangeBeforeLeftItAndACancelledOneLeavesThem)
+{
+    TestLibrary library;
+    const auto records = AddNumbered(library, 1100, 9000);
+    const auto appendToTitles = [&](const char* text, IProgress* progress) {
+        return Engine::Guard([&] {
+            Engine::EditRecords(
+                *records, progress, [&](Engine::Transaction&, int, Engine::RecordDraft& record) {
+                    record.setText(Field::Title, std::string(record.text(Field::Title)) + text);
+                });
+        });
+    };
+    ASSERT_OK(appendToTitles(" a", nullptr));
+    ASSERT_OK(appendToTitles(" b", nullptr));
+    const auto cancelling = CreateInstance<ScriptedProgress>([](int done) { return done < 900; });
+    EXPECT_EQ(appendToTitles(" c", cancelling.get()), Status::Cancelled);
+    const auto titles = TextsOf(*records, Field::Title);
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        ASSERT_EQ(titles[i], "Record " + std::to_string(i + 1) + " a b");
 }
 
 TEST(Records, ACancelledOrFailedChangeLeavesNothing)

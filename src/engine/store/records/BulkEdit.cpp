@@ -6,6 +6,7 @@
 #include "engine/store/Transaction.h"
 #include "engine/store/files/FileUse.h"
 #include "engine/store/files/LinkEditor.h"
+#include "engine/store/records/CacheAhead.h"
 #include "engine/store/records/RecordStore.h"
 
 #include <algorithm>
@@ -78,8 +79,14 @@ void EditRecords(const IRecordList& records, IProgress* progress,
         // and the listeners hear of the change.
         transaction.afterCommit([&steps] { steps.pastUndoing(); });
         ReferenceChanges changes;
+        std::vector<int> numbers;
+        numbers.reserve(ids.size());
+        for (const RecordId& id : ids)
+            numbers.push_back(id.number);
+        CacheAhead ahead(library, numbers);
         for (const RecordId& id : ids) {
             steps.step();
+            ahead.reached(std::size_t(&id - ids.data()));
             Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
             library.records().edit(
                 transaction, id.number, terms,
