@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -17,6 +19,8 @@ namespace {
 
 // Words are stored the faster, the more shards; the slower they are found.
 constexpr int kShards = 4;
+// Shares of a store that a shard may have waiting: a few hundred entries each, a few megabytes in all.
+constexpr std::size_t kMostWaiting = 16;
 
 // Every word as a string of its own, so that nothing in it is taken for an operator.
 QString matchExpression(const QString& words)
@@ -68,6 +72,83 @@ MetadataIndex::MetadataIndex(const QString& folder)
     });
 }
 
+// A shard's thread of storing, and the shares of stores that it is yet to take. What a store threw is kept
+// for the caller, and what comes after it is passed over.
+struct MetadataIndex::Queue {
+    explicit Queue(IndexShard& shard) : thread([this, &shard] { run(shard); }) {}
+    // What it had yet to store goes, as the transaction that it was for does.
+    ~Queue()
+    {
+        {
+            const std::scoped_lock lock(mutex);
+            waiting.clear();
+            ending = true;
+        }
+        changed.notify_all();
+    }
+
+    void add(std::vector<const Entry*> share, std::shared_ptr<const std::vector<Entry>> entries)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return waiting.size() < kMostWaiting; });
+        waiting.push_back({std::move(share), std::move(entries)});
+        lock.unlock();
+        changed.notify_all();
+    }
+
+    // Throws what a store threw since the last time.
+    void finish()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return waiting.empty() && !storing; });
+        if (std::exception_ptr thrown = std::exchange(failure, nullptr))
+            std::rethrow_exception(thrown);
+    }
+
+    void run(IndexShard& shard)
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return ending || !waiting.empty(); });
+            if (waiting.empty())
+                return;
+            Share next = std::move(waiting.front());
+            waiting.pop_front();
+            storing = true;
+            const bool passOver = failure != nullptr;
+            lock.unlock();
+            changed.notify_all();
+            std::exception_ptr thrown;
+            try {
+                for (const Entry* entry : passOver ? std::vector<const Entry*>() : next.share)
+                    shard.store(entry->recordFile, entry->displayName, entry->words);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            next = {}; // The last share of a store frees it, on its shard's thread.
+            lock.lock();
+            storing = false;
+            if (thrown && !failure)
+                failure = thrown;
+            changed.notify_all();
+        }
+    }
+
+    struct Share {
+        std::vector<const Entry*> share;
+        std::shared_ptr<const std::vector<Entry>> entries; // What the share points into.
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Share> waiting;
+    bool storing = false;
+    bool ending = false;
+    std::exception_ptr failure;
+    std::jthread thread; // Last, so that it has ended before the rest goes.
+};
+
+MetadataIndex::~MetadataIndex() = default;
+
 QString MetadataIndex::identity() const
 {
     QStringList shards;
@@ -76,13 +157,19 @@ QString MetadataIndex::identity() const
     return shards.join(' ');
 }
 
+std::size_t MetadataIndex::shardIndexOf(const QString& recordFile) const
+{
+    return qHash(recordFile, 0) % m_shards.size();
+}
+
 IndexShard& MetadataIndex::shardOf(const QString& recordFile) const
 {
-    return *m_shards[qHash(recordFile, 0) % m_shards.size()];
+    return *m_shards[shardIndexOf(recordFile)];
 }
 
 void MetadataIndex::forget(const QString& recordFile)
 {
+    finishStoring();
     shardOf(recordFile).forget(recordFile);
 }
 
@@ -116,18 +203,44 @@ void MetadataIndex::eachShard(const std::function<void(std::size_t shard)>& work
 // Each shard flushes the words that it gathered, which is much of a long run's work, on a thread of its own.
 void MetadataIndex::commit()
 {
+    finishStoring();
     eachShard([this](std::size_t shard) { m_shards[shard]->commit(); });
 }
 
 void MetadataIndex::store(std::span<const Entry> entries)
 {
+    storeLater({entries.begin(), entries.end()});
+    finishStoring();
+}
+
+void MetadataIndex::storeLater(std::vector<Entry> entries)
+{
+    if (m_queues.empty()) {
+        for (const auto& shard : m_shards)
+            m_queues.push_back(std::make_unique<Queue>(*shard));
+    }
+    const auto all = std::make_shared<const std::vector<Entry>>(std::move(entries));
     std::vector<std::vector<const Entry*>> shares(m_shards.size());
-    for (const Entry& entry : entries)
-        shares[qHash(entry.recordFile, 0) % m_shards.size()].push_back(&entry);
-    eachShard([&](std::size_t shard) {
-        for (const Entry* entry : shares[shard])
-            m_shards[shard]->store(entry->recordFile, entry->displayName, entry->words);
-    });
+    for (const Entry& entry : *all)
+        shares[shardIndexOf(entry.recordFile)].push_back(&entry);
+    for (std::size_t shard = 0; shard < m_shards.size(); ++shard) {
+        if (!shares[shard].empty())
+            m_queues[shard]->add(std::move(shares[shard]), all);
+    }
+}
+
+void MetadataIndex::finishStoring()
+{
+    std::exception_ptr failure;
+    for (const auto& queue : m_queues) {
+        try {
+            queue->finish();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::vector<MetadataIndex::Hit> MetadataIndex::find(const QString& words, int limit, qint64* total) const

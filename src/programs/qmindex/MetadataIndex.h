@@ -5,7 +5,9 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <span>
+#include <vector>
 
 // The desktop's index of references: the metadata of each record file, searchable by its words. A folder
 // that only the user can enter, of SQLite files that share the records between them, so that they are
@@ -27,15 +29,22 @@ public:
 
     // Throws when the index can't be opened or made.
     explicit MetadataIndex(const QString& folder);
+    ~MetadataIndex();
+    MetadataIndex(const MetadataIndex&) = delete;
+    MetadataIndex& operator=(const MetadataIndex&) = delete;
 
     // Made with the index: a list of what was indexed, kept elsewhere, holds only for the index it names.
     QString identity() const;
 
-    // Many stores go faster inside one transaction.
+    // Many stores go faster inside one transaction. Commit throws what a store that it waited for threw.
     void begin();
     void commit();
     // Replaces what the index held of those files.
     void store(std::span<const Entry> entries);
+    // The same, each shard storing its share on a thread of its own while the caller goes on, so that a shard
+    // that stops to write out the words it gathered holds up neither the others nor the caller; it waits only
+    // where the shards are far behind. They are all stored once the next commit, store or forget returns.
+    void storeLater(std::vector<Entry> entries);
     // Takes out what it held of a file that has gone.
     void forget(const QString& recordFile);
     static constexpr int kAll = -1;
@@ -46,9 +55,15 @@ public:
     std::vector<Hit> find(const QString& words, int limit = 100, qint64* total = nullptr) const;
 
 private:
+    struct Queue;
+
     IndexShard& shardOf(const QString& recordFile) const;
+    std::size_t shardIndexOf(const QString& recordFile) const;
+    // Once every shard has stored what it was given; throws what one threw meanwhile.
+    void finishStoring();
     // On a thread for each shard; throws what one threw.
     void eachShard(const std::function<void(std::size_t shard)>& work) const;
 
     std::vector<std::unique_ptr<IndexShard>> m_shards;
+    std::vector<std::unique_ptr<Queue>> m_queues; // Of each shard, made as the first stores come.
 };

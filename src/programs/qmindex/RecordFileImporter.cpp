@@ -195,17 +195,17 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
     if (!QFileInfo(dataFolder).isDir() || !QFileInfo(folder).isDir())
         return false;
     const QString mappingFile = folder + '/' + kMapping;
-    QVariantMap mapping = readMap(mappingFile);
+    // The list of what was indexed is read while the folder is listed, and its files' times are read on
+    // several threads in the order of their inodes: at a million files most of them wait for the disk.
+    std::future<QVariantMap> readingList = std::async(std::launch::async, readMap, mappingFile);
+    std::vector<Listed> listed;
+    listRecordFiles(folder, listed);
+    std::ranges::sort(listed, {}, &Listed::inode);
+    QVariantMap mapping = readingList.get();
     // What it says was indexed went into another index, or one that has been removed since.
     bool listChanged = mapping.value(kMappingIndex).toString() != m_index.identity();
     if (listChanged)
         mapping = {{kMappingIndex, m_index.identity()}};
-
-    // The folder is listed first, and its files' times are read on several threads in the order of their
-    // inodes: at a million files most of them wait for the disk.
-    std::vector<Listed> listed;
-    listRecordFiles(folder, listed);
-    std::ranges::sort(listed, {}, &Listed::inode);
     std::vector<QString> files(listed.size());
     std::ranges::transform(listed, files.begin(), &Listed::path);
     listed = {};
@@ -246,9 +246,9 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
         m_index.forget(file);
         mapping.remove(file);
     }
-    // The next batch is read while this one is taken, and stored while the next is taken: the shards' threads
-    // never wait for what this thread does between two batches. A batch is freed where it was stored.
-    std::future<void> stored;
+    // The next batch is read while this one is taken, and the shards store each as they come to it: none of
+    // them waits for what this thread does between two batches, nor for a shard that stopped to write out
+    // the words it gathered.
     auto reading = std::async(std::launch::async, readEntries, batchAt(0));
     std::vector<std::size_t> taken; // Of `files`, those indexed now, which the list is told of at the end.
     for (std::size_t start = 0; start < dueFiles.size(); start += kBatch) {
@@ -262,15 +262,8 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
             if (take(batch[index], std::move(carried[index]), entries))
                 taken.push_back(due[start + index]);
         }
-        if (stored.valid())
-            stored.get();
-        stored = std::async(std::launch::async, [this, storing = std::move(entries)]() mutable {
-            m_index.store(storing);
-            storing = {};
-        });
+        m_index.storeLater(std::move(entries));
     }
-    if (stored.valid())
-        stored.get();
     listChanged = listChanged || !taken.empty() || !gone.isEmpty();
     // The list is made while the shards commit, and written once they have; it stays as it is where nothing
     // changed.
