@@ -195,26 +195,26 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
     if (!QFileInfo(dataFolder).isDir() || !QFileInfo(folder).isDir())
         return false;
     const QString mappingFile = folder + '/' + kMapping;
-    // The list of what was indexed is read while the folder is listed, and its files' times are read on
+    // The list of what was indexed is read while the folder is listed and its files' times are read, on
     // several threads in the order of their inodes: at a million files most of them wait for the disk.
     std::future<QVariantMap> readingList = std::async(std::launch::async, readMap, mappingFile);
     std::vector<Listed> listed;
     listRecordFiles(folder, listed);
     std::ranges::sort(listed, {}, &Listed::inode);
+    std::vector<QString> files(listed.size());
+    std::ranges::transform(listed, files.begin(), &Listed::path);
+    listed = {};
+    std::vector<QDateTime> times(files.size());
+    inParallel(files.size(), [&](std::size_t index) { times[index] = modifiedTime(files[index]); });
     QVariantMap mapping = readingList.get();
     // What it says was indexed went into another index, or one that has been removed since.
     bool listChanged = mapping.value(kMappingIndex).toString() != m_index.identity();
     if (listChanged)
         mapping = {{kMappingIndex, m_index.identity()}};
-    std::vector<QString> files(listed.size());
-    std::ranges::transform(listed, files.begin(), &Listed::path);
-    listed = {};
-    std::vector<QDateTime> times(files.size());
     std::vector<char> known(files.size()); // Whether the list names the file.
     std::vector<char> changed(files.size());
     inParallel(files.size(), [&](std::size_t index) {
         const QVariant indexed = std::as_const(mapping).value(files[index]);
-        times[index] = modifiedTime(files[index]);
         known[index] = indexed.isValid();
         changed[index] = times[index].isValid() && indexed.toDateTime() != times[index];
     });
