@@ -235,9 +235,10 @@ int MoveField(const IRecordList& records, const IDatabaseExtension::FieldMove& m
                 move.source != move.destination,
             Status::NotFound);
     return static_cast<int>(storeChanges(records, progress, [&](const RecordView& record) -> Change {
+        const RecordDraft draft(record);
         CStyledString source =
-            fromNumber ? CStyledString(std::to_wstring(record.number())) : styledTextOf(record, move.source);
-        CStyledString destination = styledTextOf(record, move.destination);
+            fromNumber ? CStyledString(std::to_wstring(record.number())) : draft.styledText(move.source);
+        CStyledString destination = draft.styledText(move.destination);
         if (source.empty() && (move.place != Place::Replace || move.skipEmptySources || destination.empty()))
             return {};
         if (move.place == Place::After && !destination.empty())
@@ -263,11 +264,14 @@ std::int64_t ReplaceText(const IRecordList& records, std::span<const Field> fiel
     const CStyledString replacement = FromServiceText(how.replacement);
     return storeChanges(records, progress, [&](const RecordView& record) {
         Change change;
+        std::optional<RecordDraft> draft; // Made once, where a field is to be searched: each made one before.
         for (const auto& value : record.values()) {
             const bool listed = std::ranges::find(fields, value.field) != fields.end();
             if (listed == excluding || !IsStoredField(value.field))
                 continue;
-            CStyledString text = styledTextOf(record, value.field);
+            if (!draft)
+                draft.emplace(record);
+            CStyledString text = draft->styledText(value.field);
             if (const int count = ReplaceMatches(text, how, replacement); count > 0) {
                 change.fields.emplace_back(value.field, std::move(text));
                 change.count += count;
