@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <future>
 
@@ -90,7 +91,11 @@ int main(int argc, char** argv)
         const RecordId id = StoreXML(*library->getUserDatabase(), {}, record, false);
         ThrowOnError(records->AddRecord(id));
     }
-    QCoreApplication::processEvents();
+    // The document that launch opened goes, and the new window is painted, before the find: neither is its
+    // work.
+    QEventLoop settling;
+    QTimer::singleShot(200, &settling, &QEventLoop::quit);
+    settling.exec();
 
     double stall = 0;
     bench.time("find the full texts of 250 references", kReferences, 5000, [&] {
