@@ -29,13 +29,16 @@ CacheAhead::CacheAhead(const Library& library, std::span<const int> numbers) : m
 {
     if (numbers.size() < kWorthReadingAhead)
         return;
-    for (int reader = 0; reader < kReaders; ++reader) {
-        m_readers.push_back(
-            std::async(std::launch::async, [this, path = library.path(), opened = library.file().identity(),
-                                            mode = library.file().readerMode()] {
+    // Without a thread the change goes on as it would: reading ahead only saves it time.
+    (void)Guard([&] {
+        for (int reader = 0; reader < kReaders; ++reader) {
+            m_readers.push_back(std::async(std::launch::async, [this, path = library.path(),
+                                                                opened = library.file().identity(),
+                                                                mode = library.file().readerMode()] {
                 (void)Guard([&] { read(*LibraryFile::OpenReader(path, opened, mode)); });
             }));
-    }
+        }
+    });
 }
 
 CacheAhead::~CacheAhead()
