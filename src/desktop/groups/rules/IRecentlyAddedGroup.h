@@ -15,10 +15,11 @@ public:
 
     void HintForExecute(const Hint& hint) override;
     void HintForRuleChanged() override { startOver(); }
+    bool isWaiting() const override { return m_recalc.isWaiting(); }
 
 private:
     bool executeTask() override { return m_recalc.RecalcBatch(database(), group(), m_query); }
-    bool ExecuteCompleted() const override { return m_recalc.NothingToRecalc(); }
+    bool ExecuteCompleted() const override { return m_recalc.NothingToRecalc() || m_recalc.isWaiting(); }
     void startOver();
 
     const AutoGroupSettings& m_settings;
