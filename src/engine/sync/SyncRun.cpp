@@ -11,6 +11,7 @@
 #include "web/sync/SyncFailures.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -325,11 +326,17 @@ bool SyncRun::checkUser()
     Library& library = *m_context.library;
     if (!library.property(DatabaseProperty::SharedLibraryId).value_or("").empty())
         return true; // It syncs with its owner's library, whoever opens it.
+    // Stored as the run's own writes are, without waiting for the disk on the window's thread.
+    const auto setProperty = [&library](DatabaseProperty property, std::string_view value) {
+        library.setSyncDeferred(true);
+        const auto deferred = qScopeGuard([&] { library.setSyncDeferred(false); });
+        library.setProperty(property, value);
+    };
     // What its references are known by online, as where they came from, made once; a copy of the library
     // has it too.
-    const auto identify = [&library] {
+    const auto identify = [&library, &setProperty] {
         if (library.property(DatabaseProperty::LibraryUniqueId).value_or("").empty())
-            library.setProperty(DatabaseProperty::LibraryUniqueId, NewUuidText());
+            setProperty(DatabaseProperty::LibraryUniqueId, NewUuidText());
     };
     // Told as what the user can act on, rather than as the store's failure.
     const auto refuse = [this](const char* text) {
@@ -365,7 +372,7 @@ bool SyncRun::checkUser()
             linked = true;
         if (linked) {
             identify();
-            library.setProperty(DatabaseProperty::SyncUserId, user);
+            setProperty(DatabaseProperty::SyncUserId, user);
         }
     } catch (...) {
         linked = false;
