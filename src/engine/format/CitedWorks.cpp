@@ -129,7 +129,7 @@ void WithRecords(std::span<Work* const> works, const LoadRecords& load, bool who
     const std::vector<QMRecord> lent = load(indexes, whole);
     Require(lent.size() == works.size(), Status::NotFound);
     // The names are views of the record's text, so they are parsed again.
-    std::vector<std::pair<const QMRecord*, std::vector<PersonName>>> own;
+    std::vector<std::pair<const QMRecord*, RareList<PersonName>>> own;
     own.reserve(works.size());
     for (std::size_t i = 0; i < works.size(); ++i) {
         own.emplace_back(std::exchange(works[i]->record, &lent[i]),

@@ -8,29 +8,68 @@
 
 namespace Engine {
 
-// A cited work, with all that the formatter decides about it.
+// A list that takes no more than a pointer while it is empty, as a work's are in a long list, which has one
+// work for each of up to a million records.
+template <class T>
+class RareList {
+public:
+    RareList() = default;
+    RareList(std::vector<T> items)
+        : m_items(items.empty() ? nullptr : std::make_unique<std::vector<T>>(std::move(items)))
+    {
+    }
+    RareList(const RareList& other) : RareList(other.m_items ? *other.m_items : std::vector<T>()) {}
+    RareList(RareList&&) noexcept = default;
+    RareList& operator=(RareList other) noexcept
+    {
+        m_items = std::move(other.m_items);
+        return *this;
+    }
+
+    bool empty() const { return !m_items; }
+    std::size_t size() const { return m_items ? m_items->size() : 0; }
+    const T* data() const { return m_items ? m_items->data() : nullptr; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size(); }
+    const T& front() const { return m_items->front(); }
+    const T& back() const { return m_items->back(); }
+    void push_back(T item)
+    {
+        if (!m_items)
+            m_items = std::make_unique<std::vector<T>>();
+        m_items->push_back(std::move(item));
+    }
+
+private:
+    std::unique_ptr<std::vector<T>> m_items;
+};
+
+// A cited work, with all that the formatter decides about it. Its members are laid out so that it takes as
+// little as it can: a long list holds one for each record.
 struct Work {
     // In a long list, none while the work's record isn't lent to it (WithRecords).
     const QMRecord* record = nullptr;
     RefType referenceType = RefType(); // Of its record.
     int recordIndex = 0;               // Of its record in the request.
-    std::vector<int> duplicates;       // In the request, after its own; rarely any.
-    std::vector<PersonName> authors;
+    RareList<int> duplicates;          // In the request, after its own.
+    // From Bibliography: in order, all that share its entry; empty when it has one of its own.
+    RareList<Work*> group;
+    RareList<PersonName> authors;
     int appearance = 0; // Its index among the works, which are in the order of their first citation.
-    bool listed = false;
-    bool citedWithTitle = false; // From Disambiguate.
 
     // From Bibliography.
     int position = 0;
     int category = 0;
     int number = 0;
-    std::vector<Work*> group; // In order, all that share its entry; empty when it has one of its own.
 
     // From Disambiguate.
     int minNames = 0;
+    int yearLetterIndex = -1; // Of LetterOf, for a year that takes a letter.
     std::optional<Orvane::InitialsFormat> firstAuthorInitials;
     std::optional<Orvane::InitialsFormat> initials;
-    int yearLetterIndex = -1; // Of LetterOf, for a year that takes a letter.
+
+    bool listed = false;
+    bool citedWithTitle = false; // From Disambiguate.
 
     // "a", "b"... where its year takes a letter, else empty.
     std::wstring yearLetter() const;

@@ -212,14 +212,17 @@ WholeRecords wholeRecordsOf(const RecordsToFormat& source, std::span<const Recor
 
 // Ordered from keys of records loaded a batch at a time without what only the entries print, which is read
 // for each batch of entries, so that neither a long list nor its records are held whole.
-void FormatLongList(const ListSpecification& specification, const RecordsToFormat& source,
-                    std::span<const RecordId> listed, IFormatServiceCallback& callback, ProgressScope& steps)
+void FormatLongList(const ListSpecification& specification, const RecordsToFormat& source, WholeRecords whole,
+                    IFormatServiceCallback& callback, ProgressScope& steps)
 {
-    const auto [ids, types, readingOrder] = wholeRecordsOf(source, listed, steps);
+    // The context keeps the ids for the journal lists, and the records are loaded by them.
+    FormatContext context = UserFormatContext();
+    const std::shared_ptr<const std::vector<RecordId>> kept = SetOrigins(context, std::move(whole.ids));
+    const std::vector<RecordId>& ids = *kept;
     // A step for each record loaded for ordering, though the few whose citations read alike load again.
     std::size_t ordered = 0;
     FormatBibliography(
-        specification.style, specification.request({}, UserFormatContext(ids)), types,
+        specification.style, specification.request({}, std::move(context)), whole.types,
         [&](const BibliographyEntry& entry) {
             Deliver(entry, callback);
             steps.step();
@@ -239,7 +242,7 @@ void FormatLongList(const ListSpecification& specification, const RecordsToForma
             }
             return records;
         },
-        readingOrder);
+        whole.readingOrder);
 }
 
 } // namespace
@@ -249,10 +252,14 @@ Status FormatRecordListService::FormatRecordList(const IRecordList& list, std::s
 {
     return Guard([&] {
         const ListSpecification specification(specXml);
-        // A copy, since the list may change while the progress window serves events.
-        const std::vector<RecordId> listed(list.GetRecordIDs().begin(), list.GetRecordIDs().end());
+        // A copy, since the list may change while the progress window serves events, let go of once the
+        // records that are whole are known.
+        std::vector<RecordId> listed(list.GetRecordIDs().begin(), list.GetRecordIDs().end());
         ProgressScope steps(progress, 2 * listed.size(), specification.progressMessage);
-        FormatLongList(specification, RecordsToFormat(specification.style), listed, callback, steps);
+        const RecordsToFormat source(specification.style);
+        WholeRecords whole = wholeRecordsOf(source, listed, steps);
+        std::vector<RecordId>().swap(listed);
+        FormatLongList(specification, source, std::move(whole), callback, steps);
     });
 }
 
@@ -283,7 +290,8 @@ Status FormatRecordListService::FormatRecordLists(std::span<const ListToFormat> 
             specification.startingNumber = list.startingNumber;
             if (!isShort(list)) {
                 ProgressScope none(nullptr, 0, {});
-                FormatLongList(specification, source, list.records, callback, none);
+                FormatLongList(specification, source, wholeRecordsOf(source, list.records, none), callback,
+                               none);
                 continue;
             }
             std::vector<RecordId> ids;

@@ -59,14 +59,15 @@ FormatContext UserFormatContext(std::vector<RecordId> origins)
     return context;
 }
 
-void SetOrigins(FormatContext& context, std::vector<RecordId> origins)
+std::shared_ptr<const std::vector<RecordId>> SetOrigins(FormatContext& context, std::vector<RecordId> origins)
 {
-    context.journalName = [origins = std::move(origins)](int record, const std::wstring& journal,
-                                                         JournalFormat format) {
+    auto kept = std::make_shared<const std::vector<RecordId>>(std::move(origins));
+    context.journalName = [kept](int record, const std::wstring& journal, JournalFormat format) {
         const Library* library =
-            record < std::ssize(origins) ? Library::Find(origins[record].database) : nullptr;
+            record < std::ssize(*kept) ? Library::Find((*kept)[record].database) : nullptr;
         return library ? journalName(*library, journal, format) : std::wstring();
     };
+    return kept;
 }
 
 } // namespace Engine
