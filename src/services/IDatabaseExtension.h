@@ -47,11 +47,12 @@ public:
     virtual Status SortLibraryAside(OVServices::IDatabase& database, std::string_view sortXml,
                                     LibrarySorted done) = 0;
 
-    // IDatabase::Search without holding up the caller, who is told on the main thread: at once where the
-    // library can't be read on other threads now or the query searches attached files, else once the
-    // records, as they were when the search began, have been tested on threads of the pool, leaving out those
-    // that have left the database meanwhile. Searches wait for the one before. Not told when the library
-    // closes first. The scope, when there is one, must not change meanwhile.
+    // IDatabase::Search without holding up the caller, who is told on the main thread once the records, as
+    // they were when the search began, have been tested on threads of the pool, leaving out those that have
+    // left the database meanwhile. Where the library can't be read on other threads now or the query searches
+    // attached files, it is told Status::NotImplemented, and nothing is searched. Searches wait for the one
+    // before. Not told when the library closes first. The scope, when there is one, must not change
+    // meanwhile.
     using Searched = std::function<void(Status status, CBasePtr<OVServices::IRecordList> found)>;
     virtual Status SearchAside(OVServices::IDatabase& database, std::string_view queryXml,
                                CBasePtr<OVServices::IRecordList> scope, Searched done) = 0;

@@ -158,6 +158,34 @@ TEST_F(GroupsTest, ASlicedSearchChangesTheGroupOnceAllAreTested)
     EXPECT_THAT(IdsOf(*group), ElementsAre(r1));
 }
 
+// A search of the attached files isn't made aside, where it would hold up the window for the whole list at
+// once: its slices find what the search would.
+TEST_F(GroupsTest, ALongSearchOfAttachedFilesIsTestedInSlices)
+{
+    OVServices::IDatabase& database = *library().getDatabase();
+    ImportOfYear(database, SmartGroupRecalcHelper::kMostSlice + 1);
+    CBasePtr<OVServices::IGroups> all;
+    CBasePtr<OVServices::IGroup> group;
+    ASSERT_EQ(database.GetGroups(all), Status::Ok);
+    ASSERT_EQ(all->CreateGroup("Attached", OVServices::GroupType::Automatic, nullptr, group), Status::Ok);
+    const SearchSpec spec{.terms = {{SearchOp::And, Field::AnyFieldAndPdf, L"Any Field + PDF with Notes",
+                                     SearchOp::Contains, L"2010"}}};
+    const std::string query = spec.make_xml_query();
+
+    SmartGroupRecalcHelper recalc;
+    recalc.setWake([] {});
+    recalc.DoFullReset();
+    int batches = 0;
+    for (; !recalc.NothingToRecalc() && batches < 100; ++batches) {
+        recalc.RecalcBatch(database, *group, query);
+        EXPECT_FALSE(recalc.isWaiting());
+    }
+    CBasePtr<OVServices::IRecordList> found;
+    ASSERT_EQ(database.Search(query, nullptr, nullptr, found), Status::Ok);
+    EXPECT_GT(found->GetCount(), SmartGroupRecalcHelper::kMostSlice);
+    EXPECT_EQ(IdsOf(*group), IdsOf(*found));
+}
+
 // It tests only what was created meanwhile, until a group that files references changes.
 TEST_F(GroupsTest, UnfiledTakesInNewReferencesAsTheyAreWhenItLooks)
 {

@@ -3,6 +3,9 @@
 #include "engine/query/TextMatcher.h"
 #include "foundation/search/StorableSearchSpec.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <random>
 
 namespace {
@@ -154,6 +157,31 @@ TEST_F(Search, RefusesAMalformedQuery)
          {std::string("<QMQuery>"), queryOf(""), queryOf("('Title' NEAR [a])"), queryOf("('Title' IS [a)"),
           queryOf("('Title' IS [a]) AND"), queryOf(std::string(100'000, '('))})
         EXPECT_EQ(library->Search(query, nullptr, nullptr, found), Status::Failed) << query.substr(0, 200);
+}
+
+// Searched on the caller's thread, a query of the attached files would hold it up for the whole list at once:
+// it is left to the caller, who tests it in slices of its own.
+TEST_F(Search, AsideFindsWhatASearchFindsButLeavesAttachedFilesToTheCaller)
+{
+    std::vector<std::pair<Status, Numbers>> told;
+    const auto ask = [&](const std::string& query) {
+        ASSERT_OK(GetDatabaseExtension()->SearchAside(
+            *library, query, nullptr, [&](Status status, const CBasePtr<IRecordList>& found) {
+                told.emplace_back(status, found ? NumbersOf(*found) : Numbers());
+            }));
+    };
+    ask(queryOf("('Any Field + PDF with Notes' CONTAINS [cell])"));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], std::pair(Status::NotImplemented, Numbers()));
+
+    const std::string query = queryOf("('Title' CONTAINS [cell])");
+    ask(query);
+    QElapsedTimer waiting;
+    waiting.start();
+    while (told.size() < 2 && waiting.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[1], std::pair(Status::Ok, search(*library, query)));
 }
 
 TEST(LargeSearch, ThreadsTogetherFindEachRecordOnce)

@@ -53,7 +53,8 @@ void SmartGroupRecalcHelper::searchAside(IDatabase& database, std::string_view q
             if (!aside)
                 return;
             aside->ended = true;
-            aside->status = status;
+            aside->inSlices = status == Status::NotImplemented;
+            aside->status = aside->inSlices ? Status::Ok : status;
             aside->found = std::move(found);
             aside->wake();
         }));
@@ -99,7 +100,7 @@ bool SmartGroupRecalcHelper::testNextSlice(IDatabase& database, IGroup& group, s
         return change.joining && ApplyMembershipChange(group, change);
     }
     RecordList slice, hits;
-    if (m_aside) {
+    if (m_aside && !m_aside->inSlices) {
         slice = records->CopyRange(m_tested, kMostSlice);
         hits = foundAside(*slice);
     } else {

@@ -46,6 +46,7 @@ private:
     // What a search aside of the first pending list has found, and how much of that the slices have taken.
     struct Aside {
         bool ended = false;
+        bool inSlices = false; // Not searched aside, but to be tested in slices here.
         OVServices::Status status = OVServices::Status::Ok;
         RecordList found;
         std::size_t taken = 0;

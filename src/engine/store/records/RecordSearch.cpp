@@ -139,12 +139,10 @@ void searchAside(AsideRequest request)
     if (!library || !library->isOpen())
         return;
     const IRecordList* scope = request.scope.get();
+    // Searched here, the whole list would hold up the caller at once: the caller searches it in its own time.
     if (!QCoreApplication::instance() || library->isBusy() || !library->file().isInPlace() ||
         searchesAttachments(request.query)) {
-        std::vector<RecordId> found;
-        const Status status =
-            Guard([&] { found = SearchRecords(*library, request.place, request.query, scope, nullptr); });
-        (void)Guard([&] { request.done(status, std::move(found)); });
+        (void)Guard([&] { request.done(Status::NotImplemented, {}); });
         return;
     }
     auto aside = std::make_shared<AsideSearch>();

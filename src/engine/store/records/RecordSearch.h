@@ -21,11 +21,11 @@ std::vector<RecordId> SearchRecords(Library& library, Place place, const Query& 
 
 // Gets the records that a search made aside found, on the main thread.
 using SearchedAside = std::function<void(Status status, std::vector<RecordId> found)>;
-// SearchRecords without holding up the caller, who is told on the main thread: at once where the library
-// can't be read on other threads now or the query searches attached files, else once the records, as they
+// SearchRecords without holding up the caller, who is told on the main thread once the records, as they
 // were when the search began, have been tested on threads of the pool; those that have left the place
-// meanwhile are left out. The searches of all libraries are made one after another. Not told when the
-// library closes first. `scope` must not change meanwhile.
+// meanwhile are left out. Where the library can't be read on other threads now or the query searches
+// attached files, it is told Status::NotImplemented, and nothing is searched. The searches of all libraries
+// are made one after another. Not told when the library closes first. `scope` must not change meanwhile.
 void SearchRecordsAside(Library& library, Place place, Query query, CBasePtr<OVServices::IRecordList> scope,
                         SearchedAside done);
 
