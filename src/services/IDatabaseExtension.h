@@ -43,8 +43,11 @@ public:
     // that order or can't be read on other threads now, else once its records, as they are now, have been
     // sorted on threads of the pool, with the changes made meanwhile in their places. Not told when the
     // library closes first; told Cancelled when a sort of it in another order takes the place of this one.
+    // Yielding leaves the processor to the window first, as while it shows the rows that it opened with;
+    // Promptly is for a sort that the user waits for.
     using LibrarySorted = std::function<void(Status status, CBasePtr<OVServices::IRecordList> sorted)>;
-    virtual Status SortLibraryAside(OVServices::IDatabase& database, std::string_view sortXml,
+    enum class Aside { Yielding, Promptly };
+    virtual Status SortLibraryAside(OVServices::IDatabase& database, std::string_view sortXml, Aside aside,
                                     LibrarySorted done) = 0;
 
     // IDatabase::Search without holding up the caller, who is told on the main thread once the records, as

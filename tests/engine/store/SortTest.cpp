@@ -52,7 +52,8 @@ public:
     void ask(const std::string& xml)
     {
         ASSERT_OK(GetDatabaseExtension()->SortLibraryAside(
-            *m_library, xml, [this](Status status, const CBasePtr<IRecordList>& sorted) {
+            *m_library, xml, Quillmark::IDatabaseExtension::Aside::Yielding,
+            [this](Status status, const CBasePtr<IRecordList>& sorted) {
                 told.emplace_back(status, sorted ? NumbersOf(*sorted) : Numbers());
             }));
     }

@@ -25,9 +25,12 @@ namespace {
 // From so many records on, picking them out of the library's kept order is quicker than sorting them.
 constexpr int kManyRecords = 5000;
 // A library of so many that hasn't kept its order shows its rows before they are sorted: sorting a million
-// afresh reads all of them, a second or more. Fewer are sorted in less than the rows shown meanwhile and the
-// connections that read aside cost: 100,000 in 70 to 90 ms.
+// afresh reads all of them, half a second or more. Fewer are sorted in less than the rows shown meanwhile and
+// the connections that read aside cost: 100,000 in 70 to 90 ms.
 int g_sortAsideFrom = 200'000;
+// A click on a header sorts aside a library of a quarter as many, as the window has nothing else to show
+// meanwhile: on the main thread 100,000 held it 60 to 134 ms, aside it answers in 3 to 4.
+constexpr int kClickSortsAsideFromShare = 4;
 
 ReferenceList::RecordList listOf(std::span<const RecordId> ids = {})
 {
@@ -191,7 +194,8 @@ void ReferenceList::sortRecordList(const SortSpec& spec)
 {
     dropSortAside();
     if (m_showingAll &&
-        sortAside({.spec = spec, .reportsFailure = true, .selectedMeanwhile = true}) != Aside::NotTried)
+        sortAside({.spec = spec, .reportsFailure = true, .selectedMeanwhile = true, .waitedFor = true}) !=
+            Aside::NotTried)
         return;
     const RecordList before = shown();
     RecordList sorted;
@@ -328,15 +332,18 @@ Status ReferenceList::sort(const RecordList& records, const SortSpec& spec, OVSe
 ReferenceList::Aside ReferenceList::sortAside(AwaitedSort awaited)
 {
     OVServices::IDatabase& database = *m_controller.database();
-    if (database.IsTrash() || database.GetRecordCount() < g_sortAsideFrom)
+    const int from = awaited.waitedFor ? g_sortAsideFrom / kClickSortsAsideFromShare : g_sortAsideFrom;
+    if (database.IsTrash() || database.GetRecordCount() < from)
         return Aside::NotTried;
     SortSpec keys = awaited.spec;
     if (keys.keys().empty())
         keys.AppendField(Field::RecordNumber);
     const std::uint64_t ticket = awaited.ticket = ++m_sortTickets;
+    const auto priority = awaited.waitedFor ? Quillmark::IDatabaseExtension::Aside::Promptly
+                                            : Quillmark::IDatabaseExtension::Aside::Yielding;
     m_awaitedSort = std::move(awaited);
     const Status status = GetDatabaseExtension()->SortLibraryAside(
-        database, keys.GetXML(), [list = QPointer(this), ticket](Status status, RecordList sorted) {
+        database, keys.GetXML(), priority, [list = QPointer(this), ticket](Status status, RecordList sorted) {
             if (list)
                 list->takeSortedAside(ticket, status, std::move(sorted));
         });

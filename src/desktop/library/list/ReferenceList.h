@@ -17,8 +17,8 @@ class ReferenceList : public QObject, private CDatabaseNotificationClient {
 public:
     using RecordList = CBasePtr<OVServices::IRecordList>;
 
-    // While one lives, a library of at least `references` is sorted whole on other threads, rather than one
-    // of 200,000: for a test that watches it.
+    // While one lives, a library of at least `references` is sorted whole on other threads as it opens, and
+    // of a quarter as many on a click, rather than 200,000 and 50,000: for a test that watches it.
     class SortAsideFrom {
     public:
         explicit SortAsideFrom(int references);
@@ -88,6 +88,7 @@ private:
         RecordList toSelect;
         bool reportsFailure = false;
         bool selectedMeanwhile = false;
+        bool waitedFor = false; // By the user, as for a click on a header: else it yields to the window.
         int scrolledTo = 0;
     };
 

@@ -58,12 +58,14 @@ Status DatabaseExtension::SortLibrary(IDatabase& database, std::string_view sort
     });
 }
 
-Status DatabaseExtension::SortLibraryAside(IDatabase& database, std::string_view sortXml, LibrarySorted done)
+Status DatabaseExtension::SortLibraryAside(IDatabase& database, std::string_view sortXml, Aside aside,
+                                           LibrarySorted done)
 {
     return Guard([&] {
         Require(!database.IsTrash(), Status::NotImplemented);
         Library::Of(database).sort().sortAside(
-            sortXml, [done = std::move(done)](Status status, const std::vector<RecordId>& ids) {
+            sortXml, aside == Aside::Yielding,
+            [done = std::move(done)](Status status, const std::vector<RecordId>& ids) {
                 done(status, status == Status::Ok ? CreateInstance<RecordList>(ids) : nullptr);
             });
     });

@@ -13,7 +13,7 @@ public:
                                std::string_view value) override;
     Status SortLibrary(OVServices::IDatabase& database, std::string_view sortXml,
                        OVServices::IProgress* progress, CBasePtr<OVServices::IRecordList>& sorted) override;
-    Status SortLibraryAside(OVServices::IDatabase& database, std::string_view sortXml,
+    Status SortLibraryAside(OVServices::IDatabase& database, std::string_view sortXml, Aside aside,
                             LibrarySorted done) override;
     Status SearchAside(OVServices::IDatabase& database, std::string_view queryXml,
                        CBasePtr<OVServices::IRecordList> scope, Searched done) override;

@@ -46,10 +46,11 @@ private:
 
 // Shared with the thread of the pool that sorts.
 struct LibrarySort::Aside {
-    explicit Aside(std::string_view sortXml) : xml(sortXml), order(sortXml) {}
+    Aside(std::string_view sortXml, bool yielding) : xml(sortXml), order(sortXml), yielding(yielding) {}
 
     const std::string xml;
     const SortOrder order;
+    const bool yielding;
     std::vector<RecordId> ids; // As they were, and then in order.
     std::int64_t changeCount = 0;
     std::unique_ptr<ScanSnapshot> snapshot;
@@ -137,7 +138,7 @@ std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IP
     return ids;
 }
 
-void LibrarySort::sortAside(std::string_view sortXml, Sorted done)
+void LibrarySort::sortAside(std::string_view sortXml, bool yielding, Sorted done)
 {
     const SortOrder order(sortXml);
     // A library that can't be written is sorted all the same.
@@ -148,7 +149,7 @@ void LibrarySort::sortAside(std::string_view sortXml, Sorted done)
     }
     const bool kept = order.fingerprint() == m_order.basis && !m_library.isBusy();
     if (!kept && !m_library.isBusy() && m_library.file().isInPlace() &&
-        Guard([&] { startAside(sortXml); }) == Status::Ok) {
+        Guard([&] { startAside(sortXml, yielding); }) == Status::Ok) {
         m_asideCallers.push_back(std::move(done));
         return;
     }
@@ -157,12 +158,12 @@ void LibrarySort::sortAside(std::string_view sortXml, Sorted done)
     done(status, std::move(ids));
 }
 
-void LibrarySort::startAside(std::string_view sortXml)
+void LibrarySort::startAside(std::string_view sortXml, bool yielding)
 {
-    auto aside = std::make_shared<Aside>(sortXml);
+    auto aside = std::make_shared<Aside>(sortXml, yielding);
     aside->ids = IdsOf(m_library.keyOf(Place::Library), m_library.records().numbers(Place::Library));
     aside->changeCount = m_library.changeCount();
-    aside->snapshot = std::make_unique<ScanSnapshot>(m_library);
+    aside->snapshot = std::make_unique<ScanSnapshot>(m_library, yielding);
     const std::vector<Sorted> replaced = std::exchange(m_asideCallers, {});
     stopAside();
     m_aside = aside;
@@ -203,7 +204,7 @@ void LibrarySort::handOverAside()
     const std::shared_ptr<Aside> aside = std::exchange(m_aside, {});
     std::vector<Sorted> callers = std::exchange(m_asideCallers, {});
     if (aside->status == Status::Ok && m_asideSpoiled) { // Sorted afresh, as the library is now.
-        sortAside(aside->xml, [callers](Status status, const std::vector<RecordId>& ids) {
+        sortAside(aside->xml, aside->yielding, [callers](Status status, const std::vector<RecordId>& ids) {
             for (const Sorted& done : callers)
                 done(status, ids);
         });

@@ -31,15 +31,15 @@ public:
     // on other threads now, which `done` is told at once, its records are sorted on threads of the pool as
     // they are now, and `done` is told on the main thread, with what changed meanwhile in its place. It is
     // not told when the library closes first, and is told Cancelled when a sort aside in another order takes
-    // the place of this one.
-    void sortAside(std::string_view sortXml, Sorted done);
+    // the place of this one. A yielding sort's helpers leave the processor to other threads first.
+    void sortAside(std::string_view sortXml, bool yielding, Sorted done);
     // As the library closes: the sort under way aside stops, and its callers aren't told.
     void stopAside();
 
 private:
     struct Aside;
 
-    void startAside(std::string_view sortXml);
+    void startAside(std::string_view sortXml, bool yielding);
     void handOverAside();
     // Its order becomes the library's, what changed meanwhile still to be placed.
     void adopt(const Aside& aside);

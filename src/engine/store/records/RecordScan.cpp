@@ -118,7 +118,8 @@ public:
         const auto readerOf = [&](std::size_t helper) {
             return std::shared_ptr<Connection>(std::shared_ptr<void>(), snapshot.readers[helper + 1].get());
         };
-        run(progress, makeVisitor, *snapshot.readers.front(), threads - 1, readerOf, [] {}, kYieldingNice);
+        const int nice = snapshot.yielding ? kYieldingNice : 0;
+        run(progress, makeVisitor, *snapshot.readers.front(), threads - 1, readerOf, [] {}, nice);
         if (m_read + m_damaged < m_wanted.size() && snapshot.expectsAll)
             noteMissing(*snapshot.readers.front());
     }
@@ -230,7 +231,8 @@ private:
 
 } // namespace
 
-ScanSnapshot::ScanSnapshot(Library& library) : library(library), expectsAll(!library.isReadOnly())
+ScanSnapshot::ScanSnapshot(Library& library, bool yielding)
+    : library(library), expectsAll(!library.isReadOnly()), yielding(yielding)
 {
     Require(!library.isBusy(), Status::DatabaseBusy); // Its connections wouldn't see what it has written.
     for (std::size_t i = 0; i < threadsFor(std::numeric_limits<std::size_t>::max()); ++i) {

@@ -18,14 +18,16 @@ using RecordVisitor = std::function<void(std::size_t position, const RecordView&
 
 // A library as it was when this was made, for scans on a thread of the pool: its connections began reading
 // then, and a scan through them touches nothing else of the library's but Library::noteDamaged. Make it on
-// the main thread, while no transaction is open; it may go on another.
+// the main thread, while no transaction is open; it may go on another. A yielding scan, which nobody waits
+// for, leaves the processor to other threads first.
 struct ScanSnapshot {
-    explicit ScanSnapshot(Library& library);
+    explicit ScanSnapshot(Library& library, bool yielding = true);
     ~ScanSnapshot();
 
     Library& library;
     std::vector<std::unique_ptr<Connection>> readers; // One for each thread.
     bool expectsAll;                                  // Else another program may be deleting records.
+    bool yielding;
 };
 
 // Reads the records of a list, which may span libraries, in whatever order is fastest. Ids of records that
