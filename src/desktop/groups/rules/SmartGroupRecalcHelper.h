@@ -12,7 +12,7 @@
 // once for each list of records, when all of it has been tested, as its slices have found. A list longer
 // than a slice is searched aside, on the pool, as the library is when that search begins, and what it found
 // is handed to the group in slices too: at a million references a slice that read its records from the
-// disk held the window 150 ms.
+// disk held the window 150 ms. Where the engine can't search it aside, it is tested in slices as a short one.
 class SmartGroupRecalcHelper {
 public:
     using RecordList = CBasePtr<OVServices::IRecordList>;

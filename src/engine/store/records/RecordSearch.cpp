@@ -357,7 +357,7 @@ std::vector<std::uint32_t> SortPositions(std::span<const RecordId> unsorted, con
     orderTies(unsorted, starts, order, steps, snapshot);
     steps.serve();
 
-    // The keys go before the sorted list is made: for a million records they are 48 MB.
+    // The keys go as this returns, before a caller makes its list: for a million records they are 48 MB.
     std::vector<std::uint32_t> positions(starts.size());
     std::ranges::transform(starts, positions.begin(), &KeyStart::position);
     return positions;
