@@ -66,9 +66,13 @@ void createLibrary(const CPath& path)
 double settle()
 {
     double longest = 0;
-    do
+    const CIdleTaskManager& tasks = CIdleTaskManager::shared();
+    do {
+        // Waiting for a search on the pool is no stall; the window would answer meanwhile.
+        if (!tasks.hasDueTasks() && tasks.hasWork())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         longest = std::max(longest, MillisecondsOf([] { QCoreApplication::processEvents(); }));
-    while (CIdleTaskManager::shared().hasDueTasks());
+    } while (tasks.hasWork());
     QCoreApplication::sendPostedEvents();
     return longest;
 }

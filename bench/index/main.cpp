@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     ThrowOnError(QMDocumentController::shared().frontDocument()->getUserDatabase()->GetAllRecords(all));
     ThrowOnError(GetDatabaseExtension()->SetField(*all->CopyRange(0, kRecords / 10), Field::Label, "changed",
                                                   nullptr));
-    const double changes = LongestStallUntil([] { return !CIdleTaskManager::shared().hasDueTasks(); });
+    const double changes = LongestStallUntil([] { return !CIdleTaskManager::shared().hasWork(); });
     // Such a change gives the groups and the engine idle work of their own, which stalls by itself: the same
     // change without record files comes next, to compare with.
     bench.report("rewrite the record files of a tenth, changed at once, the longest stall", kRecords, changes,
@@ -130,8 +130,8 @@ int main(int argc, char** argv)
     ThrowOnError(GetDatabaseExtension()->SetField(*all->CopyRange(kRecords / 10, kRecords / 10), Field::Label,
                                                   "changed", nullptr));
     bench.report("the same change without record files, the longest stall", kRecords,
-                 LongestStallUntil([] { return !CIdleTaskManager::shared().hasDueTasks(); }),
-                 Bench::kNoTarget, "ms");
+                 LongestStallUntil([] { return !CIdleTaskManager::shared().hasWork(); }), Bench::kNoTarget,
+                 "ms");
 
     // The application indexes the files as it writes them: once its runs have ended, an index elsewhere is
     // made anew.

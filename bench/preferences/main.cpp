@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     ServeEvents();
     // What the opening of the library left to do at idle goes first, slices of up to a tenth of a second at a
     // million references: the figures are of the preferences window's own work.
-    LongestStallUntil([] { return !CIdleTaskManager::shared().hasDueTasks(); });
+    LongestStallUntil([] { return !CIdleTaskManager::shared().hasWork(); });
 
     auto& feature = *Providers::application().find<PreferencesFeature>();
     PreferencesController* window = nullptr;

@@ -123,6 +123,31 @@ INSTANTIATE_TEST_SUITE_P(SlicedOrAside, LongRecalculation,
                          testing::Values(SmartGroupRecalcHelper::kFirstSlice + 1,
                                          SmartGroupRecalcHelper::kMostSlice + 1));
 
+// While the pool searches, the window's thread has no turn to take: the groups' task is parked, not due, and
+// the application still has work. The search's end wakes it, and the members are right once settled.
+TEST_F(GroupsTest, ASearchOnThePoolLeavesTheWindowIdle)
+{
+    constexpr int kImported = SmartGroupRecalcHelper::kMostSlice + 1;
+    ImportOfYear(*library().getDatabase(), kImported);
+    settle();
+    CIdleTaskManager& tasks = CIdleTaskManager::shared();
+
+    groups().postSmartGroup(L"S", yearIs(L"2010"), {});
+    // No event is served here, so the search's end cannot have been heard yet.
+    constexpr int kMostTurns = 100;
+    int turns = 0;
+    while (tasks.hasDueTasks() && turns < kMostTurns) {
+        tasks.DoIdleTasks();
+        ++turns;
+    }
+    EXPECT_LT(turns, kMostTurns);
+    EXPECT_TRUE(tasks.hasWork());
+
+    settle();
+    EXPECT_FALSE(tasks.hasWork());
+    EXPECT_EQ(countOf("S"), kImported + 2); // With r2 and r3.
+}
+
 // The window shows no group that is half tested: the members change once, when the last slice has been, and
 // then both those that joined and those that left in any slice have.
 TEST_F(GroupsTest, ASlicedSearchChangesTheGroupOnceAllAreTested)

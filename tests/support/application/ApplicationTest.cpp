@@ -130,12 +130,15 @@ void ApplicationTest::settle()
 {
     // What a pass of events posts waits for the next, as a layout that climbs a window a parent at a time:
     // the passes go on until one serves nothing.
+    // While only work on the pool is left, its end is waited for, not spun for.
     constexpr int kMostPasses = 100;
+    auto& dispatcher = *QAbstractEventDispatcher::instance();
+    const CIdleTaskManager& tasks = CIdleTaskManager::shared();
     do {
-        for (int pass = 0;
-             pass < kMostPasses && QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
-             ++pass) {
+        if (!tasks.hasDueTasks() && tasks.hasWork())
+            dispatcher.processEvents(QEventLoop::WaitForMoreEvents);
+        for (int pass = 0; pass < kMostPasses && dispatcher.processEvents(QEventLoop::AllEvents); ++pass) {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (CIdleTaskManager::shared().hasDueTasks());
+    } while (tasks.hasWork());
 }

@@ -42,6 +42,7 @@ void CGroupDependencyManager::RegisterTask(std::unique_ptr<CGroupIdleTask> task)
 {
     if (!m_types.emplace(task->groupId(), task->groupType()).second)
         return;
+    task->setWoken([this] { StartIdling(); });
     killIfCircular(*m_tasks.emplace_back(std::move(task)));
     StartIdling();
 }
@@ -118,13 +119,18 @@ bool CGroupDependencyManager::OnIdleTask()
             triggerDependents(task->groupId(), task->groupType());
         }
     }
-    // Idling goes on while a task waits for work on the pool, so that the library counts as busy meanwhile.
-    const bool waiting = std::ranges::any_of(m_tasks, [](const auto& each) { return each->isWaiting(); });
-    if (!task && !waiting)
+    // A task that waits for work on the pool wakes this when that ends; parked meanwhile, it is no turn of
+    // the window's thread, and the application still counts as busy.
+    if (!task && !IsWaiting())
         StopIdling();
     if (changed)
         m_completed();
-    return task != nullptr || waiting;
+    return task != nullptr;
+}
+
+bool CGroupDependencyManager::IsWaiting() const
+{
+    return std::ranges::any_of(m_tasks, &CGroupIdleTask::isWaiting);
 }
 
 CGroupIdleTask* CGroupDependencyManager::findTask(std::string_view groupId) const

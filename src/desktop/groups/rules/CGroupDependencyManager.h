@@ -34,6 +34,7 @@ private:
     void OnGroupDeleted(std::string_view groupId) override;
     void OnDatabaseClosed() override { StopIdling(); }
     bool OnIdleTask() override;
+    bool IsWaiting() const override;
 
     CGroupIdleTask* findTask(std::string_view groupId) const;
     CGroupIdleTask* nextTask() const;

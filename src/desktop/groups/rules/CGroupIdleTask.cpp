@@ -29,6 +29,13 @@ bool CGroupIdleTask::Execute()
     return changed || m_dead != wasDead;
 }
 
+void CGroupIdleTask::wake()
+{
+    trigger();
+    if (m_woken)
+        m_woken();
+}
+
 std::string CGroupIdleTask::rule(std::string_view name) const
 {
     std::string value;

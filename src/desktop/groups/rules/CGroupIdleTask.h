@@ -2,6 +2,8 @@
 
 #include "services/IDatabase.h"
 
+#include <functional>
+
 // Keeps the members of one group in step with its rule. CGroupDependencyManager tells it what has changed and
 // gives it its turns; a new task is due.
 class CGroupIdleTask {
@@ -34,8 +36,10 @@ public:
 
     void trigger() { m_due = true; }
     bool isDue() const { return m_due; }
-    // Work on the pool is under way, after which the task is due again.
+    // Work on the pool is under way, at whose end, on the main thread, the task wakes: it is due again, and
+    // what gives it its turns is told.
     virtual bool isWaiting() const { return false; }
+    void setWoken(std::function<void()> woken) { m_woken = std::move(woken); }
     // Whether its last run failed.
     bool isDead() const { return m_dead; }
     // Does one slice of the work. True when the members have changed, or the task has died or revived.
@@ -50,11 +54,14 @@ protected:
     OVServices::IGroup& group() const { return *m_group; }
     // Empty when the group has none of that name.
     std::string rule(std::string_view name) const;
+    // For the end of the work on the pool.
+    void wake();
 
 private:
     CBasePtr<OVServices::IDatabase> m_database;
     CBasePtr<OVServices::IGroup> m_group;
     std::string m_groupId;
+    std::function<void()> m_woken;
     bool m_due = true;
     bool m_dead = false;
 };

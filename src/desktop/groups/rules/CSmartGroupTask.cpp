@@ -9,7 +9,7 @@ using namespace OVServices;
 CSmartGroupTask::CSmartGroupTask(CBasePtr<IDatabase> database, CBasePtr<IGroup> smartGroup)
     : CGroupIdleTask(std::move(database), std::move(smartGroup)), m_search(rule(kRule))
 {
-    m_recalc.setWake([this] { trigger(); });
+    m_recalc.setWake([this] { wake(); });
     if (!GetGroupStamps()->IsCurrent(group()))
         m_recalc.DoFullReset();
 }

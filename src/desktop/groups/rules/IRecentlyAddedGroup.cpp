@@ -17,7 +17,7 @@ IRecentlyAddedGroup::IRecentlyAddedGroup(CBasePtr<IDatabase> database, CBasePtr<
                                          const AutoGroupSettings& settings)
     : CGroupIdleTask(std::move(database), std::move(group)), m_settings(settings)
 {
-    m_recalc.setWake([this] { trigger(); });
+    m_recalc.setWake([this] { wake(); });
     startOver();
 }
 

@@ -15,6 +15,9 @@ public:
     virtual bool OnIdleTask() = 0;
     // A priority task goes before the others for as long as it has work.
     virtual bool IsPriority() const { return false; }
+    // Whether a parked task waits for work elsewhere, on the pool say, whose end starts it again. The
+    // application counts as busy meanwhile, without giving the task turns.
+    virtual bool IsWaiting() const { return false; }
 
     void StartIdling();
     void StopIdling();

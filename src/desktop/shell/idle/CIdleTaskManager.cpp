@@ -64,6 +64,11 @@ bool CIdleTaskManager::hasDueTasks() const
     return nextDue() != m_waiting.end();
 }
 
+bool CIdleTaskManager::hasWork() const
+{
+    return hasDueTasks() || std::ranges::any_of(m_parked, &CIdleTask::IsWaiting);
+}
+
 std::deque<CIdleTask*>::const_iterator CIdleTaskManager::nextDue() const
 {
     return std::ranges::find_if(m_waiting, [this](CIdleTask* task) { return !holds(m_inSlice, task); });

@@ -22,6 +22,9 @@ public:
     void ResetIdleTasks();
 
     bool hasDueTasks() const;
+    // Whether a task is due or waits for work elsewhere: what the application has still to do before it is
+    // settled.
+    bool hasWork() const;
     bool hasParkedTasks() const { return !m_parked.empty(); }
 
 signals:
