@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include <sys/resource.h>
+
 using namespace Quillmark;
 
 namespace {
@@ -39,6 +41,15 @@ constexpr int kCount = 100'000;
 const int kRecords = Bench::references();
 constexpr int kRuns = 21;
 constexpr double kKeystrokeMs = 5;
+
+// Of all the process's threads so far, the RTF stream's writer too.
+double processorMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto milliseconds = [](const timeval& time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
 
 std::string sampleTerm(int index)
 {
@@ -191,8 +202,16 @@ void measureWindows(Bench& bench, const CPath& path)
         paint();
     });
     const CPath saved = bench.folder() / "Subject.rtf";
+    // Its processor time grows with the library where its time, which waits for the disk's reads of
+    // records in the terms' order, may not.
+    ResetPeakMemory();
+    const double processorBefore = processorMilliseconds();
     bench.time("subject bibliography: saved as RTF", kRecords, Bench::kNoTarget,
                [&] { (void)shown->saveAs(saved.qstring(), 0); });
+    bench.report("subject bibliography, saved as RTF: processor time", kRecords,
+                 processorMilliseconds() - processorBefore, Bench::kNoTarget, "ms");
+    bench.report("subject bibliography, saved as RTF: peak memory", kRecords, PeakResidentMegabytes(),
+                 Bench::kNoTarget, "MB");
 }
 
 } // namespace
