@@ -97,10 +97,13 @@ void askForPages(std::span<const QString> files)
     }
 }
 
-std::vector<std::optional<MetadataIndex::Entry>> readEntries(std::span<const QString> files)
+// Meanwhile the disk is asked for the pages of `ahead`, the batch after, so that it has them to fetch while
+// these are parsed; each file's pages are asked for once.
+std::vector<std::optional<MetadataIndex::Entry>> readEntries(std::span<const QString> files,
+                                                             std::span<const QString> ahead)
 {
     std::vector<std::optional<MetadataIndex::Entry>> entries(files.size());
-    const std::jthread asking(askForPages, files);
+    const std::jthread asking(askForPages, ahead);
     inParallel(files.size(), [&](std::size_t index) { entries[index] = entryIn(files[index]); });
     return entries;
 }
@@ -239,6 +242,7 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
     std::vector<QString> dueFiles(due.size());
     std::ranges::transform(due, dueFiles.begin(), [&](std::size_t index) { return files[index]; });
     const auto batchAt = [&](std::size_t start) {
+        start = std::min(start, dueFiles.size()); // None past the end.
         return std::span<const QString>(dueFiles).subspan(start, std::min(kBatch, dueFiles.size() - start));
     };
     m_index.begin();
@@ -249,13 +253,15 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
     // The next batch is read while this one is taken, and the shards store each as they come to it: none of
     // them waits for what this thread does between two batches, nor for a shard that stopped to write out
     // the words it gathered.
-    auto reading = std::async(std::launch::async, readEntries, batchAt(0));
+    askForPages(batchAt(0));
+    auto reading = std::async(std::launch::async, readEntries, batchAt(0), batchAt(kBatch));
     std::vector<std::size_t> taken; // Of `files`, those indexed now, which the list is told of at the end.
     for (std::size_t start = 0; start < dueFiles.size(); start += kBatch) {
         const auto batch = batchAt(start);
         std::vector<std::optional<MetadataIndex::Entry>> carried = reading.get();
         if (start + kBatch < dueFiles.size())
-            reading = std::async(std::launch::async, readEntries, batchAt(start + kBatch));
+            reading = std::async(std::launch::async, readEntries, batchAt(start + kBatch),
+                                 batchAt(start + 2 * kBatch));
         std::vector<MetadataIndex::Entry> entries;
         for (std::size_t index = 0; index < batch.size(); ++index) {
             // One that couldn't be read is tried again next time.
