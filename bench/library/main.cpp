@@ -141,7 +141,7 @@ void measureCopy(Bench& bench, QMLibraryView& table)
 void waitForCopiedBytes()
 {
     const auto* copied = dynamic_cast<const CopiedRecordsMimeData*>(QGuiApplication::clipboard()->mimeData());
-    std::string_view bytes;
+    std::string bytes;
     if (!copied || copied->bytes()->GetBytes(nullptr, bytes) != Status::Ok)
         throw std::runtime_error("Copy wrote nothing.");
 }

@@ -14,9 +14,9 @@ class IScrapBytes : public Orvane::IBase {
 public:
     virtual bool IsWritten() const = 0;
     // Waits until they are written, serving the window through the progress meanwhile (Cancelled when the
-    // user cancels the wait, which leaves the writing to go on); without one it only waits. The bytes live
-    // as long as this.
-    virtual Status GetBytes(OVServices::IProgress* progress, std::string_view& bytes) = 0;
+    // user cancels the wait, which leaves the writing to go on); without one it only waits. They are kept
+    // aside in a temporary file meanwhile, and read into `bytes` at each call.
+    virtual Status GetBytes(OVServices::IProgress* progress, std::string& bytes) = 0;
 };
 
 // Records as bytes for the clipboard. The bytes outlive the records: the files of the last two scraps are

@@ -1,16 +1,14 @@
 #include "widgets/styledtext/RecordedMimeData.h"
 
-#include "foundation/files/CSystemPath.h"
+#include "foundation/files/BytesAside.h"
 #include "foundation/streams/PrintServices.h"
 #include "foundation/text/Utf8.h"
 #include "platform/clipboard/X11ClipboardOwner.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QTemporaryFile>
 
 #include <malloc.h>
-#include <unistd.h>
 #include <zstd.h>
 
 #include <array>
@@ -143,7 +141,7 @@ std::streambuf* sinkOf(OutputFormat format, LineFeeds& text, std::streambuf& byt
 // Keeps what is printed to it, to print it again, as a tape of steps: each text as UTF-8, and each change of
 // font or paragraph as an index into the few that occur. The tape is compressed a piece at a time into a
 // temporary file of the user's, so that a long list on the clipboard takes no memory beside a piece: a
-// million references are some 500 MB compressed. Without such a file the pieces stay in memory.
+// million references are some 500 MB compressed.
 class RecordedMimeData::Recording : public IStream, public IDataSource {
 public:
     void Open(const PageLayout& layout) override { m_layout = layout; }
@@ -192,7 +190,7 @@ private:
 
     enum class Step : char { Text, Font, Paragraph };
 
-    // Where a compressed piece lies, in the file or else in `m_held`.
+    // Where a compressed piece lies among the bytes kept aside.
     struct Piece {
         qint64 offset = 0;
         std::size_t size = 0;
@@ -268,41 +266,12 @@ private:
         m_tape.clear();
     }
 
-    void keep(std::string_view piece)
-    {
-        if (m_pieces.empty()) {
-            auto file = std::make_unique<QTemporaryFile>(
-                (CSystemPath(CSystemPath::user_temp) / "Copied-XXXXXX").qstring());
-            if (file->open())
-                m_file = std::move(file);
-        }
-        if (!m_file) {
-            m_pieces.push_back({std::ssize(m_held), piece.size()});
-            m_held += piece;
-            return;
-        }
-        m_pieces.push_back({m_file->pos(), piece.size()});
-        if (m_file->write(piece.data(), std::ssize(piece)) != std::ssize(piece) || !m_file->flush())
-            throw std::runtime_error("The copied text can't be kept: " + m_file->errorString().toStdString());
-    }
+    void keep(std::string_view piece) { m_pieces.push_back({m_aside.append(piece), piece.size()}); }
 
-    // By offset, so that several threads can read at once.
     void readPiece(const Piece& where, std::string& piece) const
     {
-        if (!m_file) {
-            piece.assign(m_held, where.offset, where.size);
-            return;
-        }
         piece.resize(where.size);
-        for (std::size_t done = 0; done < where.size;) {
-            const ssize_t read = ::pread(m_file->handle(), piece.data() + done, where.size - done,
-                                         static_cast<off_t>(where.offset + done));
-            if (read < 0 && errno == EINTR)
-                continue;
-            if (read <= 0)
-                throw std::runtime_error("The copied text can't be read.");
-            done += static_cast<std::size_t>(read);
-        }
+        m_aside.read(where.offset, piece.data(), where.size);
     }
 
     template <class T>
@@ -320,8 +289,7 @@ private:
     std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> m_compressor{ZSTD_createCCtx(), &ZSTD_freeCCtx};
     std::string m_compressed; // Room for a piece.
     std::vector<Piece> m_pieces;
-    std::unique_ptr<QTemporaryFile> m_file;
-    std::string m_held;
+    BytesAside m_aside{"Copied"};
     std::vector<Font> m_fonts;
     std::vector<Paragraph> m_paragraphs;
 };

@@ -107,9 +107,8 @@ TEST_F(Files, APasteDeliversThemAsCopiedAfterTheTrashWasEmptied)
     const auto trashed = Trash(library, {id});
     pool.reset();
     ASSERT_OK(library.trash()->DeleteRecords(*trashed, nullptr));
-    std::string_view written;
-    ASSERT_OK(copied->GetBytes(nullptr, written));
-    const std::string scrap(written);
+    std::string scrap;
+    ASSERT_OK(copied->GetBytes(nullptr, scrap));
 
     CBasePtr<IRecordList> pasted;
     for (const std::string& broken :

@@ -383,7 +383,7 @@ TEST(LibraryFiles, ALibraryMovedWhileOpenKeepsWhatItStoredAndLeavesTheFileNowAtI
                     ElementsAre("Stored before the move", "Record 2"));
         // A copy of its records is read from the file that it opened too.
         CBasePtr<IScrapBytes> copied;
-        std::string_view scrap;
+        std::string scrap;
         ASSERT_OK(GetDatabaseScrap()->WriteRecords(*records, copied));
         ASSERT_OK(copied->GetBytes(nullptr, scrap));
         TestLibrary pasted("Pasted");

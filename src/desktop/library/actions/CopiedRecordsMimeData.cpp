@@ -23,7 +23,7 @@ QVariant CopiedRecordsMimeData::retrieveData(const QString& type, QMetaType pref
 {
     if (type != kRecordListSerializedDataType)
         return QMimeData::retrieveData(type, preferredType);
-    std::string_view bytes;
+    std::string bytes;
     if (m_bytes->GetBytes(nullptr, bytes) != Status::Ok)
         return {};
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));

@@ -117,8 +117,10 @@ void RecordTransfer::paste()
     const CBasePtr<Quillmark::IScrapBytes> held =
         copied ? copied->bytes() : CBasePtr<Quillmark::IScrapBytes>();
     const QByteArray other = data && !copied ? data->data(kRecordListSerializedDataType) : QByteArray();
-    std::string_view bytes(other.constData(), std::size_t(other.size()));
-    Status status = held ? held->GetBytes(CreateProgressCallback().get(), bytes) : Status::Ok;
+    std::string ours;
+    Status status = held ? held->GetBytes(CreateProgressCallback().get(), ours) : Status::Ok;
+    const std::string_view bytes =
+        held ? std::string_view(ours) : std::string_view(other.constData(), std::size_t(other.size()));
     ILibraryWindow::RecordList inserted;
     if (status == Status::Ok)
         status = GetDatabaseScrap()->ReadRecords(bytes, *m_library.getDatabase(),

@@ -7,6 +7,7 @@
 #include "engine/store/records/RecordStore.h"
 #include "engine/store/sql/Connection.h"
 #include "engine/store/sql/LibraryFile.h"
+#include "foundation/files/BytesAside.h"
 
 #include <QThreadPool>
 
@@ -38,7 +39,7 @@ struct Writing {
     // Of each record in the scrap's order: its source, and its number there.
     std::vector<std::pair<std::size_t, int>> records;
     Status status = Status::Ok;
-    std::string bytes;
+    BytesAside bytes{"Copied"};
 };
 
 void appendRecord(std::string& scrap, int number, std::string_view bytes,
@@ -57,6 +58,9 @@ void appendRecord(std::string& scrap, int number, std::string_view bytes,
     AppendText(scrap, {});
 }
 
+// Of the scrap as it is written, before it goes aside.
+constexpr std::size_t kPieceBytes = 1 << 20;
+
 void write(Writing& writing)
 {
     ScrapFiles files;
@@ -71,9 +75,13 @@ void write(Writing& writing)
             appendRecord(scrap, number, *body, source.files, files);
         else
             source.library->noteDamaged(number);
+        if (scrap.size() >= kPieceBytes) {
+            writing.bytes.append(scrap);
+            scrap.clear();
+        }
     }
     files.commit();
-    writing.bytes = std::move(scrap);
+    writing.bytes.append(scrap);
 }
 
 // Reads the ids' libraries from now on as they are now.
@@ -120,7 +128,7 @@ public:
         return m_written.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
 
-    Status GetBytes(IProgress* progress, std::string_view& bytes) override
+    Status GetBytes(IProgress* progress, std::string& bytes) override
     {
         return Guard([&] {
             if (!IsWritten()) {
@@ -129,7 +137,9 @@ public:
             }
             if (m_writing->status != Status::Ok)
                 Fail(m_writing->status);
-            bytes = m_writing->bytes;
+            const BytesAside& aside = m_writing->bytes;
+            bytes.resize(static_cast<std::size_t>(aside.size()));
+            aside.read(0, bytes.data(), bytes.size());
         });
     }
 

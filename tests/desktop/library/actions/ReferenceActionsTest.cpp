@@ -1,3 +1,4 @@
+#include "desktop/library/actions/CopiedRecordsMimeData.h"
 #include "desktop/library/actions/FormattedMimeData.h"
 #include "desktop/library/actions/ReferenceOutput.h"
 #include "desktop/library/search/QuickSearchField.h"
@@ -8,6 +9,7 @@
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/files/CSystemPath.h"
 #include "foundation/prefs/Preferences.h"
 #include "gateway/CGlobalStyleSettings.h"
 #include "gateway/RecordExchange.h"
@@ -24,6 +26,7 @@
 #include <QClipboard>
 #include <QLabel>
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -130,6 +133,41 @@ TEST_F(ReferenceActions, APasteGetsTheReferencesAsTheyWereCopied)
 
     ASSERT_TRUE(other.providers().find<ILibraryGroups>()->changeMode(DisplayMode::Online));
     EXPECT_FALSE(stateOf("edit.paste", other.window()).enabled) << "into what an online search found";
+}
+
+TEST_F(ReferenceActions, ACopyOfManyReferencesIsKeptInAFileAndPastedWhole)
+{
+    std::vector<RecordId> many;
+    for (int i = 0; i < 600; ++i)
+        many.push_back(StoreXML(*library.getDatabase(), {},
+                                MakeRecord({{Field::Title, L"Part " + std::to_wstring(i)},
+                                            {Field::Abstract, std::wstring(3'000, L'a' + i % 26) + L" é"}}),
+                                false));
+    settle();
+    library.displayRecordList(ListOf(many), ListOf(many));
+    ASSERT_TRUE(run("edit.copy", library.window()));
+    const auto* copied = dynamic_cast<const CopiedRecordsMimeData*>(QApplication::clipboard()->mimeData());
+    ASSERT_NE(copied, nullptr);
+    std::string bytes;
+    ASSERT_EQ(copied->bytes()->GetBytes(nullptr, bytes), Status::Ok);
+    ASSERT_GT(bytes.size(), 1'800'000u);
+    // Kept in a file beside, not in memory; another program's paste gets the same bytes.
+    std::vector<std::uintmax_t> keptSizes;
+    const std::string temporary = CSystemPath(CSystemPath::user_temp).native();
+    for (const auto& open : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code failed;
+        if (std::filesystem::read_symlink(open, failed).native().starts_with(temporary))
+            keptSizes.push_back(std::filesystem::file_size(open, failed));
+    }
+    EXPECT_THAT(keptSizes, Contains(bytes.size()));
+    EXPECT_TRUE(copied->data(Controller::ClipSource::kRecordListSerializedDataType).toStdString() == bytes);
+
+    ILibraryWindow& other = newLibrary("Other.qmk");
+    ASSERT_TRUE(run("edit.paste", other.window()));
+    ASSERT_EQ(other.selectedCount(), 600);
+    const std::vector<std::string> titles = TextsOf(*other.GetSelectedRecordList(), Field::Title);
+    EXPECT_EQ(std::set(titles.begin(), titles.end()).size(), 600u);
+    EXPECT_EQ(TextOf(other.GetSelectedRecordList()->GetRecordID(0), Field::Abstract).size(), 3'003u);
 }
 
 TEST_F(ReferenceActions, JunkOnTheClipboardIsRefusedWithAMessage)
