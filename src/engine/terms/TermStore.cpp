@@ -298,8 +298,12 @@ void TermStore::gather(Transaction& transaction, const RecordTerms& terms, std::
         m_batch->terms[row].add(some, ranked);
         m_batch->inMemory += some.size();
     }
-    // Sorted and written on a thread of its own while more are gathered, one list's at a time.
+    // Sorted and written on a thread of its own while more are gathered, one list's at a time. While one is
+    // sorted, more may gather up to twice the bound rather than hold the window waiting for it.
     while (m_batch->inMemory >= kMaxGathered) {
+        if (m_batch->spilling.valid() && m_batch->inMemory < 2 * kMaxGathered &&
+            m_batch->spilling.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            break;
         auto& [row, most] = *std::ranges::max_element(m_batch->terms, {},
                                                       [](const auto& list) { return list.second.size(); });
         m_batch->inMemory -= most.size();
@@ -329,7 +333,11 @@ int TermStore::addGathered(Transaction& transaction, OVServices::IProgress* prog
 {
     if (!m_batch)
         return 0;
+    // The last spill may have only begun: the window is served while it sorts.
+    const bool answered =
+        !m_batch->spilling.valid() || ServeUntil(progress, m_batch->spilling, OnCancel::WaitOn);
     waitForSpill();
+    Require(answered, Status::Cancelled);
     std::map<std::int64_t, TermRuns> runs = std::exchange(m_batch->runs, {});
     m_batch->inMemory = 0;
     for (auto& [row, gathered] : std::exchange(m_batch->terms, {})) {
