@@ -215,16 +215,19 @@ TEST_F(IndexTest, RecordFilesReadOnThePoolAreWrittenAsTheRecordsNowAreThroughAQu
     setSupport("0");
 
     // Quitting as soon as the first files are there: what was read meanwhile is written, and the next launch
-    // writes the rest.
+    // writes the rest. Under load the reading may have asked for every batch before the first file is on
+    // disk: the quit then finishes the build. Either way the files are marked as built only once all are.
     launch({large.path()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recordFilesIn(data).isEmpty(); }, 60'000));
     end();
-    EXPECT_FALSE(DatabaseHasSpotlightSupport(data));
+    EXPECT_EQ(DatabaseHasSpotlightSupport(data), recordFilesIn(data).size() == std::ssize(ids));
     for (const QString& file : recordFilesIn(data))
         EXPECT_FALSE(readPropertyList((data / "SpotLight" / file.toStdString()).qstring()).isEmpty())
             << file.toStdString();
 
-    // A change as the files are written is in them once they are.
+    // A change as the files are written is in them once they are. The next launch builds them all again
+    // even after a quit that finished them, so that the mark is written after the change's own file.
+    setShouldUpdateFullInfoSpotlight(data, false);
     launch({large.path()});
     const CBasePtr<OVServices::IDatabase> database = documents().frontDocument()->getUserDatabase();
     QMRecord changed = RecordOf(ids.back());
