@@ -71,13 +71,15 @@ void putLogIntoFile(const CPath& path, const std::optional<FileIdentity>& opened
         whole = checkpoint.integer(0) == 0 && checkpoint.integer(1) == checkpoint.integer(2);
     if (!whole)
         return;
-    // Whoever writes first into a log that is all in the file starts it again, cuts it down to its limit and
-    // waits for the disk to have its new header, which takes long for a large log: a write that changes
-    // nothing does it here.
-    sql.execute("PRAGMA journal_size_limit = " +
-                std::to_string(LogSizeLimit(CFileUtils::size(path).value_or(0))));
+    // Whoever writes first into a log that is all in the file starts it again, cuts it down and waits for the
+    // disk to have its new header, which takes long for a large log: a write that changes nothing does it
+    // here, and then gives the log its room for the next change.
+    const std::int64_t kept = LogToKeep(path);
+    sql.execute("PRAGMA journal_size_limit = " + std::to_string(kept));
     const std::int64_t version = sql.integer("PRAGMA user_version").value_or(0);
     sql.execute("BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(version) + "; COMMIT");
+    if (kept == 0)
+        KeepRoomForLog(path);
 }
 
 // Neither is ever destroyed: a library may be let go of while the process ends.

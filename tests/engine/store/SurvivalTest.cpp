@@ -28,6 +28,7 @@
 #include <linux/seccomp.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -344,33 +345,58 @@ TEST(Survival, ALogStartedAgainIsCutDownByTheCheckpointNotByTheCommit)
     EXPECT_EQ(integrityOf(library.path()), "ok");
 }
 
-// The next large change writes over the pages of the log that its file keeps. What is due is told by what the
-// log holds, not by the size of its file.
+// The next large change writes over the old frames of the log where the kernel still holds them, and where it
+// doesn't into room that the log's file has on the disk beyond its end. What is due is told by what the log
+// holds, not by the size of its file.
 TEST(Survival, ALogStartedAgainKeepsRoomForTheNextLargeChangeAndCheckpointsFollowWhatItHolds)
 {
-    TestLibrary library;
-    Engine::Library& store = Engine::Library::Of(*library);
-    const QString log = Engine::LibraryFile::LogOf(library.path()).qstring();
-    storeLargeProperties(store, 1000, 40);
-    std::shared_future<void> checkpoint = store.checkpointWhileUnchanged();
-    ASSERT_TRUE(checkpoint.valid());
-    checkpoint.wait();
-    const qint64 kept = QFileInfo(log).size();
-    EXPECT_GT(kept, 16 << 20); // Half of a library of 40 MB.
-    EXPECT_LE(kept, logLimitOf(library));
+    for (const bool inMemory : {true, false}) {
+        SCOPED_TRACE(inMemory ? "old frames in memory" : "old frames on the disk only");
+        TestLibrary library;
+        Engine::Library& store = Engine::Library::Of(*library);
+        const QString log = Engine::LibraryFile::LogOf(library.path()).qstring();
+        const auto roomOfLog = [&] {
+            struct stat status{};
+            EXPECT_EQ(::stat(log.toLocal8Bit().constData(), &status), 0);
+            return std::int64_t(status.st_blocks) * 512;
+        };
+        store.holdCheckpoints(true);
+        storeLargeProperties(store, 1000, 40);
+        store.file().checkpoint(); // All of it is in the file, and nobody has started it again yet.
+        if (!inMemory) {
+            const int descriptor = ::open(log.toLocal8Bit().constData(), O_RDONLY);
+            ASSERT_GE(descriptor, 0);
+            EXPECT_EQ(::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED), 0);
+            ::close(descriptor);
+        }
+        store.holdCheckpoints(false);
+        store.checkpointIfDue(); // As idle time would.
+        QThreadPool::globalInstance()->waitForDone();
+        const qint64 size = QFileInfo(log).size();
+        const std::int64_t room = roomOfLog();
+        EXPECT_GT(room, 16 << 20); // Half of a library of 40 MB.
+        EXPECT_GE(room, std::min<std::int64_t>(size, logLimitOf(library)));
+        if (inMemory) {
+            EXPECT_GT(size, 16 << 20);
+            EXPECT_LE(size, logLimitOf(library));
+        } else {
+            EXPECT_LT(size, 1 << 20); // No old frames to write over.
+            EXPECT_GE(room, logLimitOf(library));
+        }
 
-    storeLargeProperties(store, 2000, 2);
-    EXPECT_EQ(QFileInfo(log).size(), kept);
-    EXPECT_FALSE(store.checkpointWhileUnchanged().valid()); // It holds 2 MB.
-    storeLargeProperties(store, 3000, 16);
-    checkpoint = store.checkpointWhileUnchanged();
-    ASSERT_TRUE(checkpoint.valid());
-    checkpoint.wait();
-    EXPECT_LE(QFileInfo(log).size(), logLimitOf(library));
-    for (const int key : {1000, 1039, 2001, 3015})
-        EXPECT_EQ(store.sql().text("SELECT value FROM property WHERE id = ?", key), largePropertyOf(key));
-    library.close();
-    EXPECT_EQ(integrityOf(library.path()), "ok");
+        storeLargeProperties(store, 2000, 2);
+        EXPECT_EQ(roomOfLog(), room);                           // The change found its room made.
+        EXPECT_FALSE(store.checkpointWhileUnchanged().valid()); // It holds 2 MB.
+        storeLargeProperties(store, 3000, 16);
+        const std::shared_future<void> checkpoint = store.checkpointWhileUnchanged();
+        ASSERT_TRUE(checkpoint.valid());
+        checkpoint.wait();
+        EXPECT_LE(QFileInfo(log).size(), logLimitOf(library));
+        for (const int key : {1000, 1039, 2001, 3015})
+            EXPECT_EQ(store.sql().text("SELECT value FROM property WHERE id = ?", key), largePropertyOf(key));
+        library.close();
+        EXPECT_EQ(integrityOf(library.path()), "ok");
+    }
 }
 
 TEST(Survival, WhileCheckpointsAreHeldALargeLogWaitsUntilOneIsAskedFor)

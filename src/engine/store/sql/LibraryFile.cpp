@@ -9,9 +9,12 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Engine {
@@ -47,6 +50,39 @@ Connection::Mode modeFor(const CPath& path, bool mayWrite, const FileLock& lock)
 std::int64_t LogSizeLimit(std::int64_t librarySize)
 {
     return std::max<std::int64_t>(librarySize / 2, 4 << 20);
+}
+
+std::int64_t LogToKeep(const CPath& path)
+{
+    const std::int64_t limit = LogSizeLimit(CFileUtils::size(path).value_or(0));
+    const int log = ::open(LibraryFile::LogOf(path).utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    if (log < 0)
+        return 0;
+    const auto closeLog = qScopeGuard([&] { ::close(log); });
+    struct stat status{};
+    const std::int64_t kept = ::fstat(log, &status) == 0 ? std::min<std::int64_t>(status.st_size, limit) : 0;
+    if (kept == 0)
+        return 0;
+    void* const pages = ::mmap(nullptr, kept, PROT_READ, MAP_SHARED, log, 0);
+    if (pages == MAP_FAILED)
+        return 0;
+    const std::int64_t pageSize = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> inMemory((kept + pageSize - 1) / pageSize);
+    const bool known = ::mincore(pages, kept, inMemory.data()) == 0;
+    ::munmap(pages, kept);
+    const auto held =
+        std::count_if(inMemory.begin(), inMemory.end(), [](unsigned char page) { return page & 1; });
+    return known && std::int64_t(inMemory.size() - held) * 50 <= std::int64_t(inMemory.size()) ? limit : 0;
+}
+
+void KeepRoomForLog(const CPath& path)
+{
+    const int log = ::open(LibraryFile::LogOf(path).utf8().c_str(), O_WRONLY | O_CLOEXEC);
+    if (log < 0)
+        return;
+    // Where the file system can't, the log grows as before.
+    (void)::fallocate(log, FALLOC_FL_KEEP_SIZE, 0, LogSizeLimit(CFileUtils::size(path).value_or(0)));
+    ::close(log);
 }
 
 FileLock::FileLock(const CPath& file, Kind kind)
@@ -109,8 +145,8 @@ LibraryFile::OpenReader(const CPath& path, const std::optional<FileIdentity>& op
 namespace {
 
 // Checkpoints are the library's, on a thread of the pool: SQLite's own would run inside the commit that
-// passes 128 MB of log, which a large change would wait for. So is cutting the log down to its limit, which
-// the first commit into a log started again does: a change that starts one as a checkpoint ends would wait
+// passes 128 MB of log, which a large change would wait for. So is cutting the log down, which the first
+// commit into a log started again does: a change that starts one as a checkpoint ends would wait
 // 150 ms in its commit for the kernel to let go of a log of 300 MB. Deleted text is wiped, which recovery
 // relies on: it takes every record that it finds.
 constexpr const char* kWritingSettings =

@@ -29,11 +29,19 @@ private:
     LockDescriptor m_descriptor;
 };
 
-// What a log that has been put into the file is cut back to when it starts again, by the checkpoint's
-// connection (the library's own cuts nothing): half of the library, at least 4 MB, where SQLite alone would
-// keep all. The next change writes over the pages that its file keeps, where the kernel's work on a new one
-// outweighs SQLite's, and a tenth of a library's records, scattered, puts a third of its pages into the log.
+// The room that a log put into the file keeps for the next change when it starts again: half of the library,
+// at least 4 MB. A tenth of a library's records, scattered, puts a third of its pages into the log.
 std::int64_t LogSizeLimit(std::int64_t librarySize);
+
+// What the checkpoint's connection cuts a log that starts again down to (the library's own cuts nothing), and
+// the room that it then gives it. The next change writes fastest over the old frames that the kernel still
+// holds in memory, which are kept up to `LogSizeLimit`. But a frame covers the disk's blocks only in part, so
+// that writing it over one that the kernel no longer holds reads a block first, on the thread that commits,
+// and that costs some fifty times what a new frame does: a log that isn't nearly all in memory is cut to
+// nothing, and `KeepRoomForLog` gives it blocks beyond its end that the disk has but that hold nothing yet,
+// which the kernel neither reads nor has to find.
+std::int64_t LogToKeep(const CPath& path);
+void KeepRoomForLog(const CPath& path);
 
 // A library's SQLite file, locked and open. It is read-only when asked to be, when it or its folder is, or
 // when its name leaves no room for its log's.
