@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -37,19 +38,29 @@ const std::string& hostName()
 }
 
 // Listing the folder for every file written would make writing many files into one folder cost the square of
-// their number, so a folder is cleared once in a while.
-bool isDueForClearing(const std::filesystem::path& folder)
+// their number, so a folder is cleared once in a while: at most once in 10 s, and, as a folder of very many
+// files takes long to list, never more often than keeps the listings within a small share of the time between
+// them. While one writer lists the folder, the others go on writing.
+using Clock = std::chrono::steady_clock;
+constexpr auto kClearingInterval = std::chrono::seconds(10);
+constexpr int kTimesTheListing = 50;
+
+void clearIfDue(const std::filesystem::path& folder)
 {
-    constexpr auto kInterval = std::chrono::seconds(10);
     static std::mutex mutex;
-    static std::map<std::filesystem::path, std::chrono::steady_clock::time_point> cleared;
+    static std::map<std::filesystem::path, Clock::time_point> due;
+    const auto start = Clock::now();
+    {
+        const std::scoped_lock lock(mutex);
+        const auto [next, isFirst] = due.try_emplace(folder, start);
+        if (!isFirst && start < next->second)
+            return;
+        next->second = Clock::time_point::max();
+    }
+    RemoveAbandoned(folder, kStagingPrefix);
+    const auto end = Clock::now();
     const std::scoped_lock lock(mutex);
-    const auto now = std::chrono::steady_clock::now();
-    const auto [last, isFirst] = cleared.try_emplace(folder, now);
-    if (!isFirst && now - last->second < kInterval)
-        return false;
-    last->second = now;
-    return true;
+    due[folder] = end + std::max<Clock::duration>(kClearingInterval, (end - start) * kTimesTheListing);
 }
 
 // The folder chosen for the new file, where a rename from it into the target's folder can't fail for
@@ -188,8 +199,7 @@ CFileReplacement::CFileReplacement(const CPath& target, Flush flush,
     const std::filesystem::path folder = stagingFolderFor(m_target, stagingFolder);
     if (folder != m_target.parent_path())
         RemoveAbandoned(folder, kStagingPrefix);
-    if (isDueForClearing(m_target.parent_path()))
-        RemoveAbandoned(m_target.parent_path(), kStagingPrefix);
+    clearIfDue(m_target.parent_path());
     const std::filesystem::path temporary = StagingPathIn(folder);
     m_file = std::fopen(temporary.c_str(), "wbxe");
     if (!check(m_file != nullptr))
