@@ -1,4 +1,6 @@
 #include "desktop/groups/GroupsTest.h"
+#include "desktop/groups/rules/AutoGroupSettings.h"
+#include "desktop/groups/rules/IUnfiledGroup.h"
 #include "desktop/groups/rules/SmartGroupRecalcHelper.h"
 #include "desktop/shell/groups/IGroupEditors.h"
 #include "desktop/shell/idle/CIdleTaskManager.h"
@@ -308,6 +310,47 @@ TEST_F(GroupsTest, UnfiledKeepsOutWhatLeftItsGroupForTheTrash)
     Ids back{restored->GetRecordID(0), r3, r4};
     std::ranges::sort(back);
     EXPECT_EQ(unfiled(), back);
+}
+
+// A library longer than a slice is tested a slice at a turn, and the group changes once, at the end. A
+// reference filed meanwhile has the pass begin again; one moved to the Trash, which it has found already,
+// doesn't join.
+TEST_F(GroupsTest, UnfiledTestsALongLibraryInSlices)
+{
+    OVServices::IDatabase& database = *library().getDatabase();
+    const auto imported = ImportOfYear(database, IUnfiledGroup::kSlice + 1);
+    const std::string a = addGroup(L"A", {r1});
+    CBasePtr<OVServices::IGroups> all;
+    CBasePtr<OVServices::IGroup> unfiled, filing;
+    ASSERT_EQ(database.GetGroups(all), Status::Ok);
+    ASSERT_EQ(all->CreateGroup("Sliced", OVServices::GroupType::Automatic, nullptr, unfiled), Status::Ok);
+    ASSERT_EQ(all->GetGroup(a, filing), Status::Ok);
+    const AutoGroupSettings settings(library().getDatabase());
+    IUnfiledGroup task(library().getDatabase(), unfiled, settings);
+
+    task.Execute();
+    EXPECT_TRUE(task.isDue());
+    EXPECT_EQ(unfiled->GetCount(), 0);
+    const Ids filed{imported->GetRecordID(0), imported->GetRecordID(IUnfiledGroup::kSlice)};
+    ASSERT_EQ(filing->AddRecords(*ListOf(filed)), Status::Ok);
+    task.HintForGroupChanged();
+    task.Execute();
+    EXPECT_EQ(unfiled->GetCount(), 0);
+    const RecordId trashed = imported->GetRecordID(1);
+    CBasePtr<OVServices::IRecordList> inTrash;
+    ASSERT_EQ(database.MoveToTrash(*ListOf({trashed}), nullptr, inTrash), Status::Ok);
+    for (int turns = 0; task.isDue() && turns < 100; ++turns)
+        task.Execute();
+    EXPECT_FALSE(task.isDue());
+
+    Ids expected{r2, r3, r4};
+    std::ranges::copy_if(IdsOf(*imported), std::back_inserter(expected), [&](const RecordId& id) {
+        return id != trashed && std::ranges::find(filed, id) == filed.end();
+    });
+    Ids members = IdsOf(*unfiled);
+    std::ranges::sort(members);
+    std::ranges::sort(expected);
+    EXPECT_EQ(members, expected);
 }
 
 TEST_F(GroupsTest, ASearchThatFailsIsNotStampedCurrent)

@@ -34,7 +34,19 @@ void IUnfiledGroup::testAll()
 {
     m_testsAll = true;
     m_untested.clear();
+    m_pass.reset();
     trigger();
+}
+
+void IUnfiledGroup::restartPass()
+{
+    if (!m_pass)
+        return;
+    if (m_pass->all)
+        m_testsAll = true;
+    else
+        m_untested.push_front(std::move(m_pass->records));
+    m_pass.reset();
 }
 
 bool IUnfiledGroup::files(GroupType type) const
@@ -85,35 +97,71 @@ bool IUnfiledGroup::followFiling(const Filed& filed)
                                                    GetDatabaseService()->CreateRecordList(unfiled));
 }
 
+namespace {
+
+bool isUnfiled(std::span<const std::uint64_t> filed, const RecordId& record)
+{
+    const auto word = std::size_t(record.number) / 64;
+    return word >= filed.size() || !(filed[word] >> (record.number % 64) & 1);
+}
+
+} // namespace
+
+void IUnfiledGroup::beginPass(RecordList records, bool all, Filed filed)
+{
+    m_pass = Pass{std::move(records), all, std::move(filed), 0, GetDatabaseService()->CreateRecordList()};
+}
+
+bool IUnfiledGroup::testSlice()
+{
+    Pass& pass = *m_pass;
+    const std::span<const RecordId> ids = pass.records->GetRecordIDs();
+    const auto begin = static_cast<std::size_t>(pass.tested);
+    const std::size_t end = std::min(ids.size(), begin + kSlice);
+    std::vector<RecordId> unfiled;
+    std::ranges::copy_if(ids.subspan(begin, end - begin), std::back_inserter(unfiled),
+                         [&](const RecordId& id) { return isUnfiled(pass.filed, id); });
+    ThrowOnError(pass.found->AddRecords(*GetDatabaseService()->CreateRecordList(unfiled)));
+    pass.tested = static_cast<int>(end);
+    if (end < ids.size())
+        return false;
+    Pass done = std::move(pass);
+    m_pass.reset();
+    m_filed = std::move(done.filed);
+    return MergeGroupMembership(group(), done.all ? group() : *done.records, done.found);
+}
+
 // Only the new records are tested while the groups that file them stay as they were, so that an import's
-// million is not copied over and again with every other record of the library.
+// million is not copied over and again with every other record of the library. A group whose members change
+// meanwhile begins the pass under way again, by the filing as it is then.
 bool IUnfiledGroup::executeTask()
 {
-    Filed filed = filedNumbers();
-    const auto isUnfiled = [&](const RecordId& record) {
-        const auto word = std::size_t(record.number) / 64;
-        return word >= filed.size() || !(filed[word] >> (record.number % 64) & 1);
-    };
-    const auto unfiledOf = [&](const RecordList& records) {
-        if (std::ranges::all_of(records->GetRecordIDs(), isUnfiled))
-            return records;
-        std::vector<RecordId> unfiled;
-        std::ranges::copy_if(records->GetRecordIDs(), std::back_inserter(unfiled), isUnfiled);
-        return GetDatabaseService()->CreateRecordList(unfiled);
-    };
-    bool changed = false;
-    if (m_testsAll) {
-        RecordList all;
-        ThrowOnError(database().GetAllRecords(all));
-        changed = MergeGroupMembership(group(), group(), unfiledOf(all));
-        m_testsAll = false;
-        m_untested.clear();
-    } else if (m_filingChanged) {
-        changed = followFiling(filed);
+    try {
+        if (m_pass && m_filingChanged)
+            restartPass();
+        bool changed = false;
+        if (!m_pass) {
+            Filed filed = filedNumbers();
+            if (m_testsAll) {
+                RecordList all;
+                ThrowOnError(database().GetAllRecords(all));
+                m_testsAll = false;
+                m_untested.clear();
+                m_filingChanged = false;
+                beginPass(std::move(all), true, std::move(filed));
+            } else {
+                if (std::exchange(m_filingChanged, false))
+                    changed = followFiling(filed);
+                m_filed = filed;
+                if (m_untested.empty())
+                    return changed;
+                beginPass(std::move(m_untested.front()), false, std::move(filed));
+                m_untested.pop_front();
+            }
+        }
+        return testSlice() || changed;
+    } catch (...) {
+        restartPass();
+        throw;
     }
-    m_filingChanged = false;
-    for (; !m_untested.empty(); m_untested.pop_front())
-        changed |= MergeGroupMembership(group(), *m_untested.front(), unfiledOf(m_untested.front()));
-    m_filed = std::move(filed);
-    return changed;
 }

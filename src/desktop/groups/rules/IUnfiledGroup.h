@@ -3,6 +3,7 @@
 #include "desktop/groups/rules/CGroupIdleTask.h"
 
 #include <deque>
+#include <optional>
 
 class AutoGroupSettings;
 
@@ -17,11 +18,28 @@ public:
     void HintForGroupChanged() override;
     bool uses(std::string_view, OVServices::GroupType type) const override { return files(type); }
 
+    // The records that one turn tests: a pass over a million in one took the window 70 ms.
+    static constexpr int kSlice = 16 * 1024;
+
 private:
     // A bit for each record number up to the highest that is filed.
     using Filed = std::vector<std::uint64_t>;
+    // A list tested a slice at a time, by the filing as it was when the pass began; the group changes once,
+    // at its end.
+    struct Pass {
+        RecordList records;
+        bool all = false; // The library: members that aren't found leave.
+        Filed filed;
+        int tested = 0;
+        RecordList found;
+    };
 
     bool executeTask() override;
+    bool ExecuteCompleted() const override { return !m_pass && !m_testsAll && m_untested.empty(); }
+    // The pass under way is begun again, with the filing as it is now.
+    void restartPass();
+    void beginPass(RecordList records, bool all, Filed filed);
+    bool testSlice();
     bool files(OVServices::GroupType type) const;
     Filed filedNumbers() const;
     // Those whose filing has changed since the last run leave or join.
@@ -33,4 +51,5 @@ private:
     bool m_filingChanged = false;
     Filed m_filed;                     // As the last run found it.
     std::deque<RecordList> m_untested; // Created since the last run, while it doesn't test all.
+    std::optional<Pass> m_pass;
 };
