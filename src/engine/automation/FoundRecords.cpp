@@ -3,12 +3,14 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Progress.h"
 #include "engine/query/SortOrder.h"
+#include "engine/store/records/LibrarySort.h"
 #include "engine/store/records/RecordScan.h"
 #include "engine/store/records/RecordSearch.h"
 #include "engine/store/records/RecordStore.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/TextCase.h"
 
+#include <limits>
 #include <numeric>
 
 using Common::UTF8ToWide;
@@ -37,15 +39,33 @@ const Column& columnAt(int column)
 
 } // namespace
 
+// The rows from `settled` on are in the order of the leading keys, and those that these leave alike are yet
+// to be put in order among themselves, up to `end`, after which come the records that have gone.
+struct FoundRecords::Runs {
+    Runs(const std::string& leadingXml, const std::string& wholeXml, std::size_t end)
+        : leading(leadingXml), wholeXml(wholeXml), whole(wholeXml), end(end)
+    {
+    }
+
+    const SortOrder leading;
+    const std::string wholeXml;
+    const SortOrder whole;
+    const std::size_t end;
+    std::size_t settled = 0;
+};
+
 FoundRecords::FoundRecords(std::vector<RecordId> ids, std::vector<CitedRecord> embedded)
     : m_ids(std::move(ids)), m_embedded(std::move(embedded)), m_order(m_ids.size() + m_embedded.size())
 {
     std::iota(m_order.begin(), m_order.end(), 0);
 }
 
+FoundRecords::~FoundRecords() = default;
+
 WT::RecordSetRow FoundRecords::GetRow(int rowNumber)
 {
     Require(rowNumber >= 0 && rowNumber < GetCount(), Status::NotFound);
+    settle(static_cast<std::size_t>(rowNumber));
     WT::RecordSetRow row;
     row.Id = {m_order[rowNumber]};
     read(row.Id.number, [&](const RecordView& record) {
@@ -81,21 +101,20 @@ void FoundRecords::Sort(int column, bool ascending)
     SortSpec spec;
     for (const Field field : columnAt(column).sortFields)
         spec.AppendField(field, ascending);
-    const SortOrder order(spec.GetXML());
+    // Sorting a million found records took twice as long as finding them, most of it making their keys.
+    if (narrowKeptOrder(spec))
+        return;
+    sortAll(SortOrder(spec.GetXML()));
+    if (column == kLibraryColumn)
+        groupByLibrary(ascending);
+}
 
+void FoundRecords::sortAll(const SortOrder& order)
+{
+    m_runs.reset();
     // The library's sort, which compares the start of most keys in place, on several threads: making every
     // whole key and sorting them on one thread took four fifths of a search for a word in nearly all.
-    // Records that have gone since the search have no key, which sorts first.
     const std::vector<std::uint32_t> sorted = SortPositions(m_ids, order, nullptr);
-    std::vector<char> isSorted(m_ids.size());
-    for (const std::uint32_t index : sorted)
-        isSorted[index] = true;
-    m_order.clear();
-    for (std::uint32_t index = 0; index < m_ids.size(); ++index) {
-        if (!isSorted[index])
-            m_order.push_back(index);
-    }
-    m_order.insert(m_order.end(), sorted.begin(), sorted.end());
 
     // The document's own records, after the library's whose keys are equal, each placed by halving.
     const auto keyAt = [&](std::uint32_t index) {
@@ -112,22 +131,129 @@ void FoundRecords::Sort(int column, bool ascending)
     std::vector<Placed> placed;
     for (std::size_t index = m_ids.size(); index < m_ids.size() + m_embedded.size(); ++index) {
         std::string key = keyAt(static_cast<std::uint32_t>(index));
-        const auto place = std::ranges::upper_bound(m_order, key, {}, keyAt);
-        placed.push_back({std::size_t(place - m_order.begin()), std::move(key), std::uint32_t(index)});
+        const auto place = std::ranges::upper_bound(sorted, key, {}, keyAt);
+        placed.push_back({std::size_t(place - sorted.begin()), std::move(key), std::uint32_t(index)});
     }
     std::ranges::sort(placed);
-    std::vector<std::uint32_t> merged;
-    merged.reserve(m_order.size() + placed.size());
+    m_order.clear();
     auto next = placed.begin();
-    for (std::size_t at = 0; at <= m_order.size(); ++at) {
+    for (std::size_t at = 0; at <= sorted.size(); ++at) {
         for (; next != placed.end() && next->before == at; ++next)
-            merged.push_back(next->index);
-        if (at < m_order.size())
-            merged.push_back(m_order[at]);
+            m_order.push_back(next->index);
+        if (at < sorted.size())
+            m_order.push_back(sorted[at]);
     }
-    m_order = std::move(merged);
-    if (column == kLibraryColumn)
-        groupByLibrary(ascending);
+
+    // Records that have gone since the search have no key, and read as empty rows: they come last.
+    std::vector<char> isSorted(m_ids.size());
+    for (const std::uint32_t index : sorted)
+        isSorted[index] = true;
+    for (std::uint32_t index = 0; index < m_ids.size(); ++index) {
+        if (!isSorted[index])
+            m_order.push_back(index);
+    }
+}
+
+bool FoundRecords::narrowKeptOrder(const SortSpec& spec)
+{
+    if (m_ids.empty() || !m_embedded.empty())
+        return false;
+    const OVServices::DatabaseKey database = m_ids.front().database;
+    Library* library = Library::Find(database);
+    if (!library || !library->isOpen() ||
+        !std::ranges::all_of(m_ids, [&](const RecordId& id) { return id.database == database; }))
+        return false;
+    const std::optional<std::string> keptXml = library->property(OVServices::DatabaseProperty::LibrarySort);
+    SortSpec kept(SIZE_MAX);
+    if (!keptXml || !kept.SetXML(*keptXml))
+        return false;
+    const SortOrder keptOrder(*keptXml);
+    if (!library->sort().keeps(keptOrder))
+        return false;
+
+    // The leading keys that both share, the kept ones in one direction, which may be the other way.
+    const auto& keptKeys = kept.keys();
+    const auto& keys = spec.keys();
+    std::size_t shared = 0;
+    while (shared < std::min(keptKeys.size(), keys.size()) && keptKeys[shared].field == keys[shared].field &&
+           keptKeys[shared].ascending == keptKeys.front().ascending)
+        ++shared;
+    if (shared == 0)
+        return false;
+    SortSpec leading(SIZE_MAX), keptLeading(SIZE_MAX);
+    leading.setLocale(spec.locale());
+    keptLeading.setLocale(kept.locale());
+    for (std::size_t key = 0; key < shared; ++key) {
+        leading.AppendField(keys[key].field);
+        keptLeading.AppendField(keptKeys[key].field);
+    }
+    if (SortOrder(leading.GetXML()).fingerprint() != SortOrder(keptLeading.GetXML()).fingerprint())
+        return false;
+
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> indexOf(static_cast<std::size_t>(library->records().lastNumber()) + 1, kNone);
+    for (std::uint32_t index = 0; index < m_ids.size(); ++index) {
+        const auto number = static_cast<std::size_t>(m_ids[index].number);
+        if (number >= indexOf.size() || indexOf[number] != kNone)
+            return false;
+        indexOf[number] = index;
+    }
+    std::vector<std::uint32_t> order;
+    order.reserve(m_ids.size());
+    for (const RecordId& id : library->sort().sorted(keptOrder, nullptr)) {
+        if (const auto number = static_cast<std::size_t>(id.number); number < indexOf.size()) {
+            if (const std::uint32_t index = std::exchange(indexOf[number], kNone); index != kNone)
+                order.push_back(index);
+        }
+    }
+    if (keptKeys.front().ascending != keys.front().ascending)
+        std::ranges::reverse(order);
+    const std::size_t present = order.size();
+    for (std::uint32_t index = 0; index < m_ids.size(); ++index) {
+        if (indexOf[static_cast<std::size_t>(m_ids[index].number)] == kNone)
+            continue;
+        if (library->placeOf(m_ids[index]) != Place::Nowhere)
+            return false; // In the Trash or damaged, which the kept order leaves out.
+        order.push_back(index);
+    }
+    m_order = std::move(order);
+    m_runs = std::make_unique<Runs>(leading.GetXML(), spec.GetXML(), present);
+    return true;
+}
+
+void FoundRecords::settle(std::size_t row)
+{
+    // A longer run is sorted with all the rest, on several threads.
+    constexpr std::size_t kLongestRun = 4'096;
+    struct Keyed {
+        std::string key;
+        std::uint32_t index; // Equal keys keep the order of the search.
+        auto operator<=>(const Keyed&) const = default;
+    };
+    while (m_runs && m_runs->settled <= row && m_runs->settled < m_runs->end) {
+        Runs& runs = *m_runs;
+        std::vector<Keyed> run;
+        std::string first;
+        std::size_t end = runs.settled;
+        for (; end < runs.end; ++end) {
+            std::string leading, whole;
+            read(m_order[end], [&](const RecordView& record) {
+                leading = runs.leading.keyOf(record);
+                whole = runs.whole.keyOf(record);
+            });
+            if (end == runs.settled)
+                first = leading;
+            else if (leading != first)
+                break;
+            if (run.size() == kLongestRun)
+                return sortAll(SortOrder(runs.wholeXml));
+            run.push_back({std::move(whole), m_order[end]});
+        }
+        std::ranges::sort(run);
+        std::ranges::transform(run, m_order.begin() + static_cast<std::ptrdiff_t>(runs.settled),
+                               &Keyed::index);
+        runs.settled = end;
+    }
 }
 
 void FoundRecords::groupByLibrary(bool ascending)

@@ -3,13 +3,22 @@
 #include "citation/IRecordSet.h"
 #include "engine/automation/CitedRecord.h"
 
+#include <memory>
+
+class SortSpec;
+
 namespace Engine {
 
+class SortOrder;
+
 // What a search of the add-in found: ids of libraries' records, then records that only the document has. A
-// row is read when it is asked for; that of a record which has gone since is empty.
+// row is read when it is asked for; that of a record which has gone since is empty. Sorted in an order that
+// begins as the library's kept one does, the found records take their places from it, and only the rows asked
+// for are put in order among the records that it leaves alike.
 class FoundRecords final : public CBaseObject<WT::IRecordSet> {
 public:
     FoundRecords(std::vector<RecordId> ids, std::vector<CitedRecord> embedded);
+    ~FoundRecords() override;
 
     WT::RecordSetRow GetRow(int row) override;
     std::vector<WT::RecordSetRow> GetRange(int firstRow, int lastRow) override;
@@ -22,6 +31,15 @@ public:
     WT::Figure GetFigure(WT::RecordID id) override { return recordOf(id).figure(); }
 
 private:
+    struct Runs;
+
+    // Reads the records' keys, on several threads. Those that have gone since the search come last.
+    void sortAll(const SortOrder& order);
+    // Whether the found records were placed in the order that their one library keeps, which `order` begins
+    // with; the rows in runs that its leading keys leave alike are then put in order by `settle`.
+    bool narrowKeptOrder(const SortSpec& spec);
+    // Puts the rows up to `row` in their places.
+    void settle(std::size_t row);
     void groupByLibrary(bool ascending);
     CitedRecord recordOf(WT::RecordID id) const;
     // Calls `visit` unless the record has gone.
@@ -31,6 +49,7 @@ private:
     std::vector<RecordId> m_ids;
     std::vector<CitedRecord> m_embedded;
     std::vector<std::uint32_t> m_order;
+    std::unique_ptr<Runs> m_runs; // Unless every row is in its place.
 };
 
 } // namespace Engine

@@ -119,6 +119,34 @@ TEST_F(Server, SearchesTheLibrariesAndTheDocument)
     EXPECT_THROW(found->GetRow(3), std::runtime_error);
 }
 
+TEST_F(Server, SortsWhatItFoundWithTheRecordsThatHaveGoneLast)
+{
+    add(library, {{Field::Author, L"Brown, Al"}, {Field::Year, L"2001"}, {Field::Title, L"Beta heron"}});
+    add(library, {{Field::Author, L"Brown, Al"}, {Field::Year, L"2001"}, {Field::Title, L"Alpha heron"}});
+    add(library, {{Field::Keywords, L"heron"}}); // Its key is empty.
+    const RecordId gone =
+        add(library, {{Field::Author, L"Adams, Ed"}, {Field::Year, L"1990"}, {Field::Title, L"Heron"}});
+    add(library, {{Field::Author, L"Cole, Flo"}, {Field::Year, L"1980"}, {Field::Title, L"Heron nests"}});
+    const auto found = server->SearchLibrary({L"heron"}, nullptr);
+    ASSERT_EQ(library.getDatabase()->DeleteRecords(*ListOf({gone}), nullptr), Status::Ok);
+
+    // The library keeps its records by author and year: those alike take their places by title.
+    const auto rows = [&] {
+        Texts texts;
+        for (const WT::RecordSetRow& row : found->GetRange(0, 99))
+            texts.push_back(row.Column4.empty() ? L"gone" : row.Column3);
+        return texts;
+    };
+    found->Sort(0, true);
+    EXPECT_EQ(found->GetRow(2).Column3, L"Beta heron"); // Before the rows above it are asked for.
+    EXPECT_EQ(rows(), (Texts{L"", L"Alpha heron", L"Beta heron", L"Heron nests", L"gone"}));
+    found->Sort(0, false);
+    EXPECT_EQ(rows(), (Texts{L"Heron nests", L"Beta heron", L"Alpha heron", L"", L"gone"}));
+    found->Sort(2, true);
+    EXPECT_EQ(rows(), (Texts{L"", L"Alpha heron", L"Beta heron", L"Heron nests", L"gone"}));
+    EXPECT_EQ(found->Find(0, 0, L"cole"), 3);
+}
+
 TEST_F(Server, FindsFigures)
 {
     CBasePtr<Quillmark::IImageCollection> figures;

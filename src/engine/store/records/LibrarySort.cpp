@@ -104,6 +104,11 @@ void LibrarySort::noteChanges(const OVServices::RecordChanges& changes)
     }
 }
 
+bool LibrarySort::keeps(const SortOrder& order) const
+{
+    return !m_order.basis.empty() && !m_library.isBusy() && order.fingerprint() == m_order.basis;
+}
+
 std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IProgress* progress)
 {
     const OVServices::DatabaseKey key = m_library.keyOf(Place::Library);

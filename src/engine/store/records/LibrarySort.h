@@ -23,6 +23,8 @@ public:
     bool isSaveDue() const { return m_saveDue; }
     void noteChanges(const OVServices::RecordChanges& changes);
 
+    // Whether the library keeps that order now, which `sorted` then answers with at once.
+    bool keeps(const SortOrder& order) const;
     // All records outside the Trash; equal ones by number. Waits for a sort in that order under way aside.
     std::vector<RecordId> sorted(const SortOrder& order, OVServices::IProgress* progress);
 
