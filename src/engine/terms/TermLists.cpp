@@ -75,12 +75,14 @@ Status TermLists::UnlinkField(Field field)
 }
 
 // A window of records at a time, so that what waits to be taken stays small, and the window is served as
-// they are taken.
+// they are taken. The first windows are short, and doubled up to the longest, so that the first records are
+// handed over as soon as later ones: a first window of 16,384 was read whole before the window was served or
+// a cancel was seen.
 Status TermLists::GetFieldTerms(const OVServices::IRecordList& records, std::span<const Field> fields,
                                 bool splitNames, bool splitOthers,
                                 const std::function<bool(std::size_t place, FieldTerms& terms)>& take) const
 {
-    constexpr std::size_t kWindow = 16'384;
+    constexpr std::size_t kFirstWindow = 1'024, kWindow = 16'384;
     return Guard([&] {
         // How each field splits. A name field's lines are its names, whatever list it is linked to; a list of
         // journals knows no delimiters, so it stands for splitting at line breaks alone.
@@ -96,8 +98,9 @@ Status TermLists::GetFieldTerms(const OVServices::IRecordList& records, std::spa
         const std::span<const RecordId> ids = copy->GetRecordIDs();
         ProgressScope silent(nullptr, 0, {});
         std::vector<std::optional<FieldTerms>> window;
-        for (std::size_t start = 0; start < ids.size(); start += kWindow) {
-            const auto some = ids.subspan(start, std::min(kWindow, ids.size() - start));
+        for (std::size_t start = 0, size = kFirstWindow; start < ids.size();
+             start += size, size = std::min(2 * size, kWindow)) {
+            const auto some = ids.subspan(start, std::min(size, ids.size() - start));
             window.assign(some.size(), std::nullopt);
             ScanRecords(some, silent, [&] {
                 return [&](std::size_t position, const RecordView& record) {

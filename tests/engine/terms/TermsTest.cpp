@@ -524,3 +524,29 @@ TEST_F(Terms, OfARecordsFieldsAreSplitAsTheirListsSplit)
     EXPECT_EQ(transform->TransformTermText(Field::Author, "John Smith"), "Smith, John");
     EXPECT_EQ(transform->TransformTermText(Field::Keywords, "John Smith"), std::nullopt);
 }
+
+// A list longer than the windows that its records are read in, listed against the order that they lie in:
+// each record is handed over once, in the list's order, with its own terms, until `take` stops.
+TEST_F(Terms, OfAListLongerThanItsWindowsComeInItsOrder)
+{
+    constexpr int kRecords = 5'000;
+    std::vector<QMRecord> records;
+    for (int i = 0; i < kRecords; ++i)
+        records.push_back(MakeRecord({{Field::Keywords, L"k" + std::to_wstring(i)}}));
+    const auto added = library.addAll(records);
+    std::vector<RecordId> listed(added->GetRecordIDs().begin(), added->GetRecordIDs().end());
+    std::ranges::reverse(listed);
+    for (const std::size_t stop : {std::size_t{kRecords}, std::size_t{1'500}}) {
+        std::vector<std::string> taken;
+        EXPECT_EQ(lists()->GetFieldTerms(*ListOf(listed), std::vector{Field::Keywords}, true, true,
+                                         [&](std::size_t place, ITermLists::FieldTerms& pieces) {
+                                             EXPECT_EQ(place, taken.size());
+                                             taken.push_back(pieces.at(0).at(0));
+                                             return taken.size() < stop;
+                                         }),
+                  Status::Ok);
+        ASSERT_EQ(taken.size(), stop);
+        for (std::size_t place = 0; place < stop; ++place)
+            EXPECT_EQ(taken[place], "k" + std::to_string(kRecords - 1 - place)) << place;
+    }
+}
