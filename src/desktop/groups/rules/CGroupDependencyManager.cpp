@@ -43,6 +43,7 @@ void CGroupDependencyManager::RegisterTask(std::unique_ptr<CGroupIdleTask> task)
     if (!m_types.emplace(task->groupId(), task->groupType()).second)
         return;
     task->setWoken([this] { StartIdling(); });
+    task->setLibraryRecords([this] { return libraryRecords(); });
     killIfCircular(*m_tasks.emplace_back(std::move(task)));
     StartIdling();
 }
@@ -74,6 +75,8 @@ bool CGroupDependencyManager::hasDependents(std::string_view groupId) const
 // The engine takes deleted records out of every group itself.
 void CGroupDependencyManager::OnRecordsChanged(const RecordChanges& changes)
 {
+    if (!changes.created.empty() || !changes.deleted.empty() || !changes.damaged.empty())
+        m_libraryRecords = nullptr;
     // An import's changes hold a million records: they are copied once.
     std::vector<RecordId> touched;
     touched.reserve(changes.created.size() + changes.changed.size());
@@ -126,6 +129,13 @@ bool CGroupDependencyManager::OnIdleTask()
     if (changed)
         m_completed();
     return task != nullptr;
+}
+
+CGroupIdleTask::RecordList CGroupDependencyManager::libraryRecords()
+{
+    if (!m_libraryRecords)
+        ThrowOnError(m_database->GetAllRecords(m_libraryRecords));
+    return m_libraryRecords;
 }
 
 bool CGroupDependencyManager::IsWaiting() const

@@ -41,6 +41,7 @@ private:
     bool isReady(const CGroupIdleTask& task) const;
     void triggerDependents(std::string_view groupId, OVServices::GroupType type);
     void killIfCircular(CGroupIdleTask& task) const;
+    CGroupIdleTask::RecordList libraryRecords();
 
     CBasePtr<OVServices::IDatabase> m_database;
     std::function<void()> m_completed;
@@ -48,4 +49,7 @@ private:
     std::vector<std::unique_ptr<CGroupIdleTask>> m_tasks;
     std::string m_preferred;
     std::optional<CGroupIdleTask::Hint> m_hint; // What the tasks have not heard yet.
+    // The library's records, which the tasks share until records come or go: at a million, each task's
+    // own list of them held the window 15 to 45 ms.
+    CGroupIdleTask::RecordList m_libraryRecords;
 };

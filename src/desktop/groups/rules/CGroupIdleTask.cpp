@@ -36,6 +36,15 @@ void CGroupIdleTask::wake()
         m_woken();
 }
 
+CGroupIdleTask::RecordList CGroupIdleTask::libraryRecords() const
+{
+    if (m_libraryRecords)
+        return m_libraryRecords();
+    RecordList records;
+    ThrowOnError(m_database->GetAllRecords(records));
+    return records;
+}
+
 std::string CGroupIdleTask::rule(std::string_view name) const
 {
     std::string value;

@@ -40,6 +40,8 @@ public:
     // what gives it its turns is told.
     virtual bool isWaiting() const { return false; }
     void setWoken(std::function<void()> woken) { m_woken = std::move(woken); }
+    // Where the library's records come from, which all tasks share; else each asks the library itself.
+    void setLibraryRecords(std::function<RecordList()> records) { m_libraryRecords = std::move(records); }
     // Whether its last run failed.
     bool isDead() const { return m_dead; }
     // Does one slice of the work. True when the members have changed, or the task has died or revived.
@@ -56,12 +58,15 @@ protected:
     std::string rule(std::string_view name) const;
     // For the end of the work on the pool.
     void wake();
+    // A failure is thrown as a StatusError. The list must not change.
+    RecordList libraryRecords() const;
 
 private:
     CBasePtr<OVServices::IDatabase> m_database;
     CBasePtr<OVServices::IGroup> m_group;
     std::string m_groupId;
     std::function<void()> m_woken;
+    std::function<RecordList()> m_libraryRecords;
     bool m_due = true;
     bool m_dead = false;
 };

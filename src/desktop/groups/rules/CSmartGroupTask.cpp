@@ -10,6 +10,7 @@ CSmartGroupTask::CSmartGroupTask(CBasePtr<IDatabase> database, CBasePtr<IGroup> 
     : CGroupIdleTask(std::move(database), std::move(smartGroup)), m_search(rule(kRule))
 {
     m_recalc.setWake([this] { wake(); });
+    m_recalc.setLibraryRecords([this] { return libraryRecords(); });
     if (!GetGroupStamps()->IsCurrent(group()))
         m_recalc.DoFullReset();
 }

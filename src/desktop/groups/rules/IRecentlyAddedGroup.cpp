@@ -18,6 +18,7 @@ IRecentlyAddedGroup::IRecentlyAddedGroup(CBasePtr<IDatabase> database, CBasePtr<
     : CGroupIdleTask(std::move(database), std::move(group)), m_settings(settings)
 {
     m_recalc.setWake([this] { wake(); });
+    m_recalc.setLibraryRecords([this] { return libraryRecords(); });
     startOver();
 }
 

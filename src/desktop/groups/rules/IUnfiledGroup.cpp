@@ -143,8 +143,7 @@ bool IUnfiledGroup::executeTask()
         if (!m_pass) {
             Filed filed = filedNumbers();
             if (m_testsAll) {
-                RecordList all;
-                ThrowOnError(database().GetAllRecords(all));
+                RecordList all = libraryRecords();
                 m_testsAll = false;
                 m_untested.clear();
                 m_filingChanged = false;

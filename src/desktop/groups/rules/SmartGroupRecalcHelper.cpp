@@ -17,17 +17,23 @@ void SmartGroupRecalcHelper::DoFullReset()
 {
     const int sliceSize = m_sliceSize; // What the machine and the search have shown stays true.
     std::function<void()> wake = std::move(m_wake);
+    std::function<RecordList()> libraryRecords = std::move(m_libraryRecords);
     *this = {}; // A search aside under way is told to nobody.
     m_testsAll = true;
     m_sliceSize = sliceSize;
     m_wake = std::move(wake);
+    m_libraryRecords = std::move(libraryRecords);
 }
 
 bool SmartGroupRecalcHelper::RecalcBatch(IDatabase& database, IGroup& group, std::string_view query)
 {
     try {
-        if (std::exchange(m_testsAll, false))
-            ThrowOnError(database.GetAllRecords(m_pending.emplace_back()));
+        if (std::exchange(m_testsAll, false)) {
+            if (m_libraryRecords)
+                m_pending.push_back(m_libraryRecords());
+            else
+                ThrowOnError(database.GetAllRecords(m_pending.emplace_back()));
+        }
         if (m_pending.empty() || isWaiting())
             return false;
         if (!m_aside && m_tested == 0 && m_pending.front()->GetCount() > kMostSlice && m_wake) {

@@ -29,6 +29,8 @@ public:
 
     // Called on the main thread when a search aside has ended, after which the next batch goes on.
     void setWake(std::function<void()> wake) { m_wake = std::move(wake); }
+    // Where the library's records come from when all are tested; else from the library itself.
+    void setLibraryRecords(std::function<RecordList()> records) { m_libraryRecords = std::move(records); }
     // Whether a search aside is under way, until which there is nothing to do.
     bool isWaiting() const { return m_aside && !m_aside->ended; }
 
@@ -66,4 +68,5 @@ private:
     int m_sliceSize = kFirstSlice;
     std::shared_ptr<Aside> m_aside; // Of the first pending list.
     std::function<void()> m_wake;
+    std::function<RecordList()> m_libraryRecords;
 };

@@ -37,6 +37,7 @@ std::vector<RecordId> candidatesOf(Library& library, Place place, const Query& q
                      since ? records.numbersAddedSince(*since, place) : records.numbers(place));
     }
     std::vector<RecordId> ids;
+    ids.reserve(scope->GetRecordIDs().size()); // Grown bit by bit, a million took twenty allocations.
     std::ranges::copy_if(scope->GetRecordIDs(), std::back_inserter(ids),
                          [&](const RecordId& id) { return library.placeOf(id) == place; });
     return ids;
