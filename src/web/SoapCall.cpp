@@ -104,6 +104,8 @@ struct CallCarrier : std::enable_shared_from_this<CallCarrier> {
                 pending.store(false, std::memory_order_relaxed);
             }
             work();
+            // What the work holds, the connection among it, goes before the wait for the next.
+            work = nullptr;
             std::unique_lock hold(lock);
             posted.wait_for(hold, kCarrierLinger, [&] { return pending.load(std::memory_order_relaxed); });
             hold.unlock();
@@ -218,7 +220,7 @@ void SoapCall::attempt(const Preparation& prepare)
         throw;
     }
     std::shared_ptr<SoapConnection> connection = m_connection;
-    const auto run = [state, connection, work] {
+    auto run = [state, connection, work]() mutable {
         std::exception_ptr failure;
         try {
             work(connection->context());
@@ -229,6 +231,10 @@ void SoapCall::attempt(const Preparation& prepare)
         if (connection->replyTooLong())
             failure = std::make_exception_ptr(CSoapException(CSoapException::kReplyTooLong));
         connection->endCall();
+        // Let go before the caller hears of the end, so that a front object that it frees then is gone with
+        // its connection, which the next one can take.
+        work = nullptr;
+        connection.reset();
         state->finish(std::move(failure));
     };
     const bool mainThread = OnMainThread();
@@ -237,7 +243,7 @@ void SoapCall::attempt(const Preparation& prepare)
     if (!mainThread)
         run();
     else
-        m_carrier->post(run);
+        m_carrier->post(std::move(run));
 
     // The main thread may look for the end without serving the window only for a while after it last did.
     std::unique_lock hold(state->lock);

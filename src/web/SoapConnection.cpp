@@ -46,7 +46,8 @@ std::string gTrustedFile;
 X509_STORE* gTrustStore = nullptr;
 std::string gTrustStoreFile;
 
-X509_STORE* SharedTrustStore()
+// Also gives the file that the store was read with.
+X509_STORE* SharedTrustStore(std::string& trusted)
 {
     std::lock_guard lock(gTrustLock);
     if (!gTrustStore || gTrustStoreFile != gTrustedFile) {
@@ -61,7 +62,44 @@ X509_STORE* SharedTrustStore()
         gTrustStoreFile = gTrustedFile;
     }
     X509_STORE_up_ref(gTrustStore);
+    trusted = gTrustStoreFile;
     return gTrustStore;
+}
+
+// A connection that a front object left open at its end, for the next one to the same server: a new one over
+// TLS waits for a handshake, which takes longer than hundreds of calls on a kept connection. Kept for a while
+// only, as a server ends an idle connection; a few at a time. Never freed, so that nothing of TLS is torn
+// down after the library has gone at the program's end.
+struct KeptConnection {
+    SOAP_SOCKET socket = SOAP_INVALID_SOCKET;
+    SSL* ssl = nullptr; // Null over plain HTTP.
+    std::string host;
+    int port = 0;
+    std::string trusted; // What the certificates were checked against.
+    std::chrono::steady_clock::time_point since;
+};
+constexpr std::size_t kMostKept = 4;
+constexpr auto kLongestKept = std::chrono::seconds(15);
+std::mutex gKeptLock;
+std::vector<KeptConnection>& Kept()
+{
+    static auto* kept = new std::vector<KeptConnection>;
+    return *kept;
+}
+
+void Close(const KeptConnection& connection)
+{
+    if (connection.ssl)
+        SSL_free(connection.ssl);
+    ::close(connection.socket);
+}
+
+// Whether the other end has neither ended the connection nor sent anything unasked.
+bool IsIdleAndOpen(SOAP_SOCKET socket)
+{
+    char next = 0;
+    const ssize_t peeked = ::recv(socket, &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    return peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 void Keep(std::string& log, size_t& leftOut, const char* bytes, size_t count)
@@ -125,7 +163,7 @@ SoapConnection::SoapConnection(const std::string& address) : m_soap(soap_new1(SO
     soap_ssl_client_context(m_soap, SOAP_SSL_DEFAULT | SOAP_SSL_NO_DEFAULT_CA_PATH, nullptr, nullptr, nullptr,
                             nullptr, nullptr);
     if (m_soap->ctx)
-        if (X509_STORE* store = SharedTrustStore())
+        if (X509_STORE* store = SharedTrustStore(m_trusted))
             SSL_CTX_set_cert_store(m_soap->ctx, store);
     // A record is read with what has come after it rather than its head first and then the rest; what was
     // read ahead is looked for before the connection is waited for.
@@ -135,11 +173,77 @@ SoapConnection::SoapConnection(const std::string& address) : m_soap(soap_new1(SO
 
 SoapConnection::~SoapConnection()
 {
+    keepOpen();
     soap_destroy(m_soap);
     soap_end(m_soap);
     soap_free(m_soap);
     if (m_wake >= 0)
         ::close(m_wake);
+}
+
+// Only a connection whose last call succeeded and was read to its end, with nothing more to read, and that no
+// proxy carries. A call cancelled while it waited has failed, and its connection is closed.
+void SoapConnection::keepOpen()
+{
+    soap* context = m_soap;
+    if (!soap_valid_socket(context->socket) || !context->keep_alive || context->error != SOAP_OK ||
+        hasProxy() || context->bufidx < context->buflen || (context->ssl && SSL_has_pending(context->ssl)) ||
+        !IsIdleAndOpen(context->socket))
+        return;
+    KeptConnection kept{context->socket, context->ssl, context->host,
+                        context->port,   m_trusted,    std::chrono::steady_clock::now()};
+    // It was checked as it was made; the context that made it goes, so no later handshake may call back into
+    // that.
+    if (context->ssl)
+        SSL_set_options(context->ssl, SSL_OP_NO_RENEGOTIATION);
+    context->socket = SOAP_INVALID_SOCKET;
+    context->ssl = nullptr;
+    context->bio = nullptr;
+    std::lock_guard lock(gKeptLock);
+    std::vector<KeptConnection>& all = Kept();
+    if (all.size() >= kMostKept) {
+        Close(all.front());
+        all.erase(all.begin());
+    }
+    all.push_back(std::move(kept));
+}
+
+SOAP_SOCKET SoapConnection::takeKept(const char* endpoint, const char* host, int port)
+{
+    if (hasProxy())
+        return SOAP_INVALID_SOCKET;
+    const bool secure = soap_tag_cmp(endpoint, "https:*") == 0;
+    const auto now = std::chrono::steady_clock::now();
+    for (;;) {
+        KeptConnection taken;
+        {
+            std::lock_guard lock(gKeptLock);
+            std::vector<KeptConnection>& all = Kept();
+            std::erase_if(all, [&](const KeptConnection& kept) {
+                if (now - kept.since < kLongestKept)
+                    return false;
+                Close(kept);
+                return true;
+            });
+            const auto found = std::find_if(all.rbegin(), all.rend(), [&](const KeptConnection& kept) {
+                return (kept.ssl != nullptr) == secure && kept.host == host && kept.port == port &&
+                       kept.trusted == m_trusted;
+            });
+            if (found == all.rend())
+                return SOAP_INVALID_SOCKET;
+            taken = std::move(*found);
+            all.erase(std::next(found).base());
+        }
+        if (!IsIdleAndOpen(taken.socket)) {
+            Close(taken);
+            continue;
+        }
+        if (taken.ssl) {
+            m_soap->ssl = taken.ssl;
+            m_soap->bio = SSL_get_rbio(taken.ssl);
+        }
+        return taken.socket;
+    }
 }
 
 void SoapConnection::cancel()
@@ -385,6 +489,8 @@ int SoapConnection::Open(soap* context, const char* endpoint, const char* host, 
         return SOAP_INVALID_SOCKET;
     }
     SoapConnection& connection = Of(context);
+    if (const SOAP_SOCKET kept = connection.takeKept(endpoint, host, port); soap_valid_socket(kept))
+        return kept;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(connection.m_connectTimeout);
     for (int slice = kConnectSliceMicroseconds;; slice = std::min(2 * slice, kLongestSliceMicroseconds)) {

@@ -69,6 +69,10 @@ private:
     static int LogSent(soap* context, const char* bytes, size_t count);
     static int CountReceived(soap* context, const char* bytes, size_t count);
     static int LogSkipped(soap* context, const char* tag);
+    // Leaves the connection for the next front object to the same server, where it can carry more calls.
+    void keepOpen();
+    // A connection that another front object left to the same server, still open; else an invalid one.
+    int takeKept(const char* endpoint, const char* host, int port);
     // False when the call was cancelled meanwhile, or the time-out passed.
     bool waitFor(int socket, short events, int timeoutSeconds);
 
@@ -103,6 +107,8 @@ private:
     const char* m_handedTo = nullptr;
     std::string m_proxyHost, m_proxyUser, m_proxyPassword;
     unsigned short m_proxyPort = 0;
+    // The certificates that a secure connection of this context is checked against.
+    std::string m_trusted;
     long m_connectTimeout = 30;
     long m_receiveTimeout = 600;
 };

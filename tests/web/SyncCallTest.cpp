@@ -797,6 +797,55 @@ TEST(SyncReplyTest, AKeptConnectionThatTheServerEndedIsOpenedAgain)
     EXPECT_EQ(opened, 3);
 }
 
+// A front object leaves its connection open for the next one to the same server, which the server may have
+// ended meanwhile.
+TEST(SyncReplyTest, FrontObjectsInTurnTakeTheConnectionThatTheLastLeftOpen)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    std::vector<QTcpSocket*> open;
+    int opened = 0;
+    const QByteArray answer = "<?xml version=\"1.0\"?><response><fn rc=\"OK\"><map>"
+                              "<val name=\"updateCount\">7</val></map></fn></response>";
+    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = listener.nextPendingConnection();
+        ++opened;
+        open.push_back(socket);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
+            const QByteArray arrived = socket->peek(socket->bytesAvailable());
+            const qsizetype head = arrived.indexOf("\r\n\r\n");
+            const qsizetype length = arrived.indexOf("Content-Length: ");
+            if (head < 0 || length < 0 ||
+                arrived.size() < head + 4 + arrived.mid(length + 16).split('\r').front().toInt())
+                return;
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                          QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
+        });
+    });
+    auto bag = Bag("http://127.0.0.1:" + std::to_string(listener.serverPort()) + "/qmwservices/xrpc");
+    const auto callFromANewFrontObject = [&] {
+        CSyncSoapServer sync;
+        response reply;
+        sync.Call(Operation::GetSyncState, bag, reply);
+        EXPECT_EQ(Values(reply)["updateCount"], L"7");
+    };
+    for (int call = 0; call < 3; ++call)
+        callFromANewFrontObject();
+    EXPECT_EQ(opened, 1);
+
+    for (QTcpSocket* socket : open)
+        socket->disconnectFromHost();
+    QElapsedTimer waited;
+    waited.start();
+    while (std::ranges::any_of(
+               open, [](QTcpSocket* socket) { return socket->state() != QTcpSocket::UnconnectedState; }) &&
+           waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    callFromANewFrontObject();
+    EXPECT_EQ(opened, 2);
+}
+
 TEST_F(SyncCallTest, WithLogsOnTheTrafficIsLoggedWithoutItsSecrets)
 {
     LoopbackSyncServer::WriteSettings(server.address(), "<enable-logs>on</enable-logs>");
@@ -868,6 +917,25 @@ TEST(SyncTlsTest, OnlyATrustedCertificateIsAccepted)
     EXPECT_EQ(FailureOf([&] { reply = Call(Operation::Authenticate, bag); }), 0);
     Web::SoapConnection::TrustAuthorities({});
     EXPECT_FALSE(reply["authenticationToken"].empty());
+    // Nor is the connection that was checked against it taken once it is no longer trusted.
+    EXPECT_EQ(FailureOf([&] { Call(Operation::Authenticate, bag); }), CSoapException::kSslError);
+}
+
+// A secure connection that a front object left open carries the next one's calls, and one that the server
+// ended meanwhile is made again.
+TEST(SyncTlsTest, AKeptSecureConnectionCarriesTheNextFrontObjectsCalls)
+{
+    TestCertificates certificates;
+    Web::SoapConnection::TrustAuthorities(certificates.authority());
+    LoopbackSyncServer server({.certificate = certificates.server()});
+    auto bag = Bag(server.clientAddress());
+    bag->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+    bag->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+    for (int call = 0; call < 2; ++call)
+        EXPECT_FALSE(Call(Operation::Authenticate, bag)["authenticationToken"].empty());
+    server.restart();
+    EXPECT_FALSE(Call(Operation::Authenticate, bag)["authenticationToken"].empty());
+    Web::SoapConnection::TrustAuthorities({});
 }
 
 } // namespace
