@@ -103,10 +103,10 @@ static_assert(kBlock == sizeof(__m256i));
 
 // Looks for `lower` (lower-case ASCII, not empty) in `text` in any case, from `at`, a block of positions at a
 // time: those where its first, middle and last byte stand are found together, and only they are compared
-// whole. Answers whether it was found; where it wasn't, `at` is where the rest is to be looked at, and
-// `firstBeyond`, unless it was found, is where the first byte beyond ASCII stands before it.
-[[gnu::target("avx2")]] bool findInBlocks(std::string_view text, std::string_view lower, std::size_t& at,
-                                          std::size_t& firstBeyond)
+// whole. Answers where it was found first, else npos; where it wasn't, `at` is where the rest is to be looked
+// at, and `firstBeyond`, unless it was found, is where the first byte beyond ASCII stands before it.
+[[gnu::target("avx2")]] std::size_t findInBlocks(std::string_view text, std::string_view lower,
+                                                 std::size_t& at, std::size_t& firstBeyond)
 {
     const std::size_t middle = lower.size() / 2, last = lower.size() - 1;
     for (; at + last + kBlock <= text.size(); at += kBlock) {
@@ -117,11 +117,12 @@ static_assert(kBlock == sizeof(__m256i));
             _mm256_and_si256(_mm256_and_si256(holdsAt(text, at, lower, 0), holdsAt(text, at, lower, middle)),
                              holdsAt(text, at, lower, last))));
         for (; found != 0; found &= found - 1) {
-            if (holdsLowered(text, at + static_cast<std::size_t>(std::countr_zero(found)), lower))
-                return true;
+            if (const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(found));
+                holdsLowered(text, place, lower))
+                return place;
         }
     }
-    return false;
+    return text.npos;
 }
 
 [[gnu::target("avx2")]] std::size_t beyondInBlocks(std::string_view text, std::size_t& at)
@@ -141,9 +142,9 @@ bool canSearchInBlocks()
 #else
 constexpr bool kHasBlocks = false;
 
-bool findInBlocks(std::string_view, std::string_view, std::size_t&, std::size_t&)
+std::size_t findInBlocks(std::string_view text, std::string_view, std::size_t&, std::size_t&)
 {
-    return false;
+    return text.npos;
 }
 
 std::size_t beyondInBlocks(std::string_view text, std::size_t&)
@@ -157,38 +158,39 @@ bool canSearchInBlocks()
 }
 #endif
 
-// Whether `text` holds `lower` (lower-case ASCII, not empty) in any case; where it doesn't, `firstBeyond` is
-// where its first byte beyond ASCII stands, if it has one.
-bool findLowered(std::string_view text, std::string_view lower, std::size_t& firstBeyond)
+// Where `text` holds `lower` (lower-case ASCII, not empty) in any case from `from` on, else npos; where it
+// doesn't, `firstBeyond` is where its first byte beyond ASCII from there stands, if it has one.
+std::size_t findLowered(std::string_view text, std::string_view lower, std::size_t from,
+                        std::size_t& firstBeyond)
 {
-    std::size_t at = 0;
+    std::size_t at = from;
     firstBeyond = text.npos;
-    if (findInBlocks(text, lower, at, firstBeyond))
-        return true;
+    if (const std::size_t found = findInBlocks(text, lower, at, firstBeyond); found != text.npos)
+        return found;
     // What is left, as most fields are, is shorter than a block and the value: it is searched as a block too,
     // followed by zeros, which no value holds.
-    const std::string_view rest = text.substr(at);
+    const std::string_view rest = text.substr(std::min(at, text.size()));
     if (std::array<char, 4 * kBlock> padded{}; rest.size() + lower.size() + kBlock <= padded.size()) {
         rest.copy(padded.data(), rest.size());
         const std::string_view block(padded.data(), rest.size() + lower.size() - 1 + kBlock);
         std::size_t blockAt = 0, blockBeyond = text.npos;
-        if (findInBlocks(block, lower, blockAt, blockBeyond))
-            return true;
+        if (const std::size_t found = findInBlocks(block, lower, blockAt, blockBeyond); found != text.npos)
+            return at + found;
         if (firstBeyond == text.npos && blockBeyond != text.npos)
             firstBeyond = at + blockBeyond;
-        return false;
+        return text.npos;
     }
     for (; at + lower.size() <= text.size(); ++at) {
         if (isBeyondAscii(text[at]) && firstBeyond == text.npos)
             firstBeyond = at;
         if (holdsLowered(text, at, lower))
-            return true;
+            return at;
     }
     for (; at < text.size() && firstBeyond == text.npos; ++at) {
         if (isBeyondAscii(text[at]))
             firstBeyond = at;
     }
-    return false;
+    return text.npos;
 }
 
 // Where the first byte beyond ASCII stands from `at`, else the text's size.
@@ -235,10 +237,19 @@ bool TextMatcher::matches(std::string_view text)
     const bool isContains =
         m_term.comparison == Comparison::Contains || m_term.comparison == Comparison::WordBeginsWith;
     if (isContains && m_wantedIsAscii) {
-        if (!containsFolded(text))
+        std::size_t firstBeyond = text.npos;
+        const std::size_t found = findLowered(text, m_wanted, 0, firstBeyond);
+        if (found == text.npos && (firstBeyond == text.npos || !containsAcrossFolded(text, firstBeyond)))
             return false;
         if (m_term.comparison == Comparison::Contains && !m_term.wholeWords)
             return true;
+        // Folding the text and looking for the value in it again took 15% of the processor time of a search
+        // for a word in nearly all.
+        if (found != text.npos && m_term.comparison == Comparison::WordBeginsWith && !m_term.wholeWords &&
+            isAsciiLetterOrDigit(m_wanted.front())) {
+            if (const std::optional<bool> begins = beginsWordInPlace(text, found))
+                return *begins;
+        }
     }
     text = m_term.matchCase ? Common::Composed(text, m_composed) : m_folder.fold(text);
     const bool whole = m_term.wholeWords;
@@ -259,11 +270,17 @@ bool TextMatcher::matches(std::string_view text)
     }
 }
 
-bool TextMatcher::containsFolded(std::string_view text)
+std::optional<bool> TextMatcher::beginsWordInPlace(std::string_view text, std::size_t found)
 {
-    std::size_t firstBeyond = text.npos;
-    return findLowered(text, m_wanted, firstBeyond) ||
-           (firstBeyond != text.npos && containsAcrossFolded(text, firstBeyond));
+    for (std::size_t ignored = 0; found != text.npos;
+         found = findLowered(text, m_wanted, found + 1, ignored)) {
+        const char before = found == 0 ? ' ' : text[found - 1];
+        if (before == ' ' || before == ':')
+            return true;
+        if (!isAsciiLetterOrDigit(before))
+            return std::nullopt;
+    }
+    return nextBeyond(text, 0) == text.size() ? std::optional(false) : std::nullopt;
 }
 
 // The value stands across what a character beyond ASCII folds to only within as many bytes on either side as

@@ -18,8 +18,11 @@ public:
     bool matches(std::string_view text);
 
 private:
-    // Whether the folded text holds the value, which is ASCII, without folding the text's ASCII.
-    bool containsFolded(std::string_view text);
+    // Whether the value, which is ASCII and begins with a letter or a digit, begins a word of the folded
+    // text, as the places where `text` holds it as it stands, from `found` on, tell. Unknown where one of
+    // them follows another character than a space, a colon, or a letter or digit of ASCII, or where none
+    // begins a word and the text has characters beyond ASCII.
+    std::optional<bool> beginsWordInPlace(std::string_view text, std::size_t found);
     bool containsAcrossFolded(std::string_view text, std::size_t firstBeyond);
     bool contains(std::string_view text, bool atWordStart, bool atWordEnd);
     bool isWordBreak(std::string_view text, std::size_t position);

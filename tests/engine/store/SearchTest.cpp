@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cctype>
 #include <random>
 
 namespace {
@@ -243,6 +244,18 @@ TEST(TextMatching, ContainsWhatTheFoldedTextHoldsWhereverItStands)
     EXPECT_FALSE(matches("cafe", padding + " cafés", true));
     EXPECT_TRUE(matches("caf", padding + " CAFÉS", false, Comparison::WordBeginsWith));
     EXPECT_FALSE(matches("afe", padding + " CAFÉS", false, Comparison::WordBeginsWith));
+    const std::pair<std::string, bool> beginnings[] = {
+        {"Cell death", true},
+        {"a cell", true},
+        {"doi:cell", true},
+        {"excellent cells", true},
+        {"excellent", false},
+        {"(cell)", true},
+        {"é" + padding + "xcell", false},
+        {"Li\rCell", true},
+    };
+    for (const auto& [text, begins] : beginnings)
+        EXPECT_EQ(matches("cell", text, false, Comparison::WordBeginsWith), begins) << text;
 
     // Against the whole text folded, for texts of many lengths whose characters beyond ASCII stand anywhere.
     const std::string pieces[] = {"a", "b", "A", "B", " ", "é", "ß", "ﬁ", "Ü", "\u0301", "ab"};
@@ -254,9 +267,18 @@ TEST(TextMatching, ContainsWhatTheFoldedTextHoldsWhereverItStands)
         for (auto length = random() % 90; length > 0; --length)
             text += pieces[random() % std::size(pieces)];
         const std::string folded(folder.fold(text));
+        // Of these only spaces part words.
+        const bool isWords = std::ranges::all_of(folded, [](char c) { return c == ' ' || std::isalpha(c); });
         for (const std::string& value : values) {
             const bool expected = folded.find(value) != std::string::npos;
             ASSERT_EQ(matches(value, text), expected) << value << " in " << text;
+            bool beginsWord = false;
+            for (auto at = folded.find(value); at != folded.npos && !beginsWord;
+                 at = folded.find(value, at + 1))
+                beginsWord = at == 0 || folded[at - 1] == ' ';
+            if (isWords)
+                ASSERT_EQ(matches(value, text, false, Comparison::WordBeginsWith), beginsWord)
+                    << value << " begins a word of " << text;
         }
     }
 }
