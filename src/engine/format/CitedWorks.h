@@ -44,6 +44,28 @@ private:
     std::unique_ptr<std::vector<T>> m_items;
 };
 
+// An initials format or none, in a byte, as a work holds two.
+class MaybeInitials {
+public:
+    MaybeInitials() = default;
+    MaybeInitials(Orvane::InitialsFormat format) : m_code(static_cast<std::int8_t>(format)) {}
+    MaybeInitials(std::optional<Orvane::InitialsFormat> format)
+        : m_code(format ? MaybeInitials(*format).m_code : kNone)
+    {
+    }
+
+    explicit operator bool() const { return m_code != kNone; }
+    Orvane::InitialsFormat value_or(Orvane::InitialsFormat none) const
+    {
+        return *this ? static_cast<Orvane::InitialsFormat>(m_code) : none;
+    }
+    void reset() { m_code = kNone; }
+
+private:
+    static constexpr std::int8_t kNone = -1;
+    std::int8_t m_code = kNone;
+};
+
 // A cited work, with all that the formatter decides about it. Its members are laid out so that it takes as
 // little as it can: a long list holds one for each record.
 struct Work {
@@ -65,8 +87,8 @@ struct Work {
     // From Disambiguate.
     int minNames = 0;
     int yearLetterIndex = -1; // Of LetterOf, for a year that takes a letter.
-    std::optional<Orvane::InitialsFormat> firstAuthorInitials;
-    std::optional<Orvane::InitialsFormat> initials;
+    MaybeInitials firstAuthorInitials;
+    MaybeInitials initials;
 
     bool listed = false;
     bool citedWithTitle = false; // From Disambiguate.

@@ -25,22 +25,37 @@ std::vector<Works> partition(std::span<Work* const> works, KeyOf keyOf)
     return parts;
 }
 
-// Each set of two or more of the works whose first citations have the same key, in the works' order; found
-// by sorting, so that a long list makes no set of each work that reads unlike the others.
-void forEachAlike(std::span<Work* const> works, const WorkKeys& keys, const std::function<void(Works)>& use)
+// Whether a number doesn't tell it apart.
+bool isUnnumbered(const CitationPrinter& printer, const Work& work)
 {
-    std::vector<std::pair<std::size_t, std::size_t>> keyed;
-    keyed.reserve(works.size());
+    const CitationTemplate& citation = printer.templateOf(work, false);
+    return !citation.groups.empty() && !citation.numberGroup();
+}
+
+// Each set of two or more of the unnumbered works whose first citations have the same key, in the works'
+// order; found by sorting each key beside its work's index in one number, so that a long list makes no set
+// of each work that reads unlike the others.
+void forEachAlike(const CitationPrinter& printer, std::span<Work* const> works, const WorkKeys& keys,
+                  const std::function<void(Works)>& use)
+{
+    std::vector<bool> unnumbered(works.size());
     for (std::size_t index = 0; index < works.size(); ++index)
-        keyed.emplace_back(keys.citation(*works[index]), index);
+        unnumbered[index] = isUnnumbered(printer, *works[index]);
+    std::vector<std::uint64_t> keyed;
+    keyed.reserve(std::ranges::count(unnumbered, true));
+    for (std::size_t index = 0; index < works.size(); ++index) {
+        if (unnumbered[index])
+            keyed.push_back(std::uint64_t{keys.citation(*works[index])} << 32 | index);
+    }
     std::ranges::sort(keyed);
+    const auto keyOf = [](std::uint64_t keyAndIndex) { return keyAndIndex >> 32; };
     for (auto first = keyed.begin(); first != keyed.end();) {
         const auto last = std::ranges::find_if(
-            first, keyed.end(), [&](const auto& other) { return other.first != first->first; });
+            first, keyed.end(), [&](std::uint64_t other) { return keyOf(other) != keyOf(*first); });
         if (last - first > 1) {
             Works alike;
             for (auto member = first; member != last; ++member)
-                alike.push_back(works[member->second]);
+                alike.push_back(works[*member & 0xFFFF'FFFF]);
             use(std::move(alike));
         }
         first = last;
@@ -65,10 +80,8 @@ void markNamesakes(std::span<Work* const> works, InitialsFormat initials, Surnam
 Works unnumbered(const CitationPrinter& printer, std::span<Work* const> works)
 {
     Works unnumbered;
-    std::ranges::copy_if(works, std::back_inserter(unnumbered), [&](const Work* work) {
-        const CitationTemplate& citation = printer.templateOf(*work, false);
-        return !citation.groups.empty() && !citation.numberGroup();
-    });
+    std::ranges::copy_if(works, std::back_inserter(unnumbered),
+                         [&](const Work* work) { return isUnnumbered(printer, *work); });
     return unnumbered;
 }
 
@@ -234,7 +247,7 @@ void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works, 
         sets.clear();
         held = 0;
     };
-    forEachAlike(unnumbered(printer, works), keys, [&](Works alike) {
+    forEachAlike(printer, works, keys, [&](Works alike) {
         held += alike.size();
         sets.push_back(std::move(alike));
         if (held >= kRecordBatch)

@@ -9,7 +9,6 @@ namespace Engine {
 
 WorkKeys::WorkKeys(const CitationPrinter& printer, std::span<Work* const> works, const LoadRecords& load,
                    std::span<const int> readingOrder)
-    : m_keys(works.size())
 {
     const BibStyleRec& style = printer.style();
     std::optional<SortKeyMaker> sortKeys;
@@ -19,7 +18,13 @@ WorkKeys::WorkKeys(const CitationPrinter& printer, std::span<Work* const> works,
     }
     const Switchable<InitialsFormat>& namesakes = style.citation.primaryAuthorsInitials;
     const bool comparesCitations = TellsCitationsApart(style.citation);
-    const std::hash<std::wstring> hash;
+    // A style that tells no citations apart compares none of these.
+    if (namesakes.on || comparesCitations)
+        m_keys.resize(works.size());
+    const auto hash = [](const std::wstring& text) {
+        const std::size_t whole = std::hash<std::wstring>()(text);
+        return static_cast<std::uint32_t>(whole ^ whole >> 32);
+    };
     // Each name once, which its works know by its number.
     std::unordered_map<std::wstring, std::uint32_t> names;
     const auto numberOf = [&](std::wstring name) {
@@ -33,9 +38,11 @@ WorkKeys::WorkKeys(const CitationPrinter& printer, std::span<Work* const> works,
             batch.push_back(readingOrder.empty() ? works[i] : works[readingOrder[i]]);
         WithRecords(batch, load, false, [&] {
             for (Work* work : batch) {
-                Keys& keys = m_keys[work->appearance];
                 if (sortKeys)
                     m_sortKeys.set(work->appearance, sortKeys->keyOf(*work));
+                if (m_keys.empty())
+                    continue;
+                Keys& keys = m_keys[work->appearance];
                 if (namesakes.on) {
                     const PersonName first = FirstAuthorOf(*work);
                     keys.surname = numberOf(NameKey(first.surname));
@@ -54,7 +61,7 @@ WorkKeys::WorkKeys(const CitationPrinter& printer, std::span<Work* const> works,
     }
 }
 
-std::size_t WorkKeys::citation(const Work& work) const
+std::uint32_t WorkKeys::citation(const Work& work) const
 {
     const Keys& keys = m_keys[work.appearance];
     return work.firstAuthorInitials ? keys.citationWithInitials : keys.citation;

@@ -17,19 +17,21 @@ public:
     // By the works' appearance; none unless the bibliography is sorted by keys.
     SortKeys takeSortKeys() { return std::move(m_sortKeys); }
     // Of the first author, folded, for namesakes: the same number where the names are the same; the same
-    // for all where the style has no initials for them.
+    // for all where the style has no initials for them. None of these keys are kept for a style that neither
+    // gives namesakes initials nor tells citations apart.
     std::uint32_t surname(const Work& work) const { return m_keys[work.appearance].surname; }
     std::uint32_t givenNames(const Work& work) const { return m_keys[work.appearance].givenNames; }
-    // Of the first citation as it reads with the first author's initials that the work now has or not.
-    std::size_t citation(const Work& work) const;
+    // A hash of the first citation as it reads with the first author's initials that the work now has or
+    // not. Works whose citations differ may share it, seldom.
+    std::uint32_t citation(const Work& work) const;
 
 private:
     // Plain numbers, so that a million of them are one block of memory.
     struct Keys {
         std::uint32_t surname = 0;
         std::uint32_t givenNames = 0;
-        std::size_t citation = 0;
-        std::size_t citationWithInitials = 0;
+        std::uint32_t citation = 0;
+        std::uint32_t citationWithInitials = 0;
     };
 
     std::vector<Keys> m_keys;
