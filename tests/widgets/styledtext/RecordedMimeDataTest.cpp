@@ -7,8 +7,14 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 
 namespace {
 
@@ -87,6 +93,64 @@ TEST(RecordedMimeData, OfTheTypesOfferedAnotherProgramFindsThoseAlone)
         EXPECT_EQ(some.data(type), all.data(type)) << type;
         EXPECT_TRUE(reader.read(type) == all.data(type).toStdString()) << type;
     }
+}
+
+// Each format of a recording of the source.
+std::map<QString, QByteArray> formatsOf(int paragraphs)
+{
+    Source source(paragraphs);
+    const RecordedMimeData data(source);
+    std::map<QString, QByteArray> formats;
+    for (const QString& type : data.formats())
+        formats[type] = data.data(type);
+    return formats;
+}
+
+// Sets an environment variable until it goes.
+class Setting {
+public:
+    Setting(const char* name, const QByteArray& value) : m_name(name), m_before(qgetenv(name))
+    {
+        m_was = qEnvironmentVariableIsSet(name);
+        qputenv(name, value);
+    }
+    ~Setting() { m_was ? qputenv(m_name, m_before) : qunsetenv(m_name); }
+
+private:
+    const char* m_name;
+    QByteArray m_before;
+    bool m_was = false;
+};
+
+TEST(RecordedMimeData, WhereNoTemporaryFileCanBeMadeTheCopyStaysWholeInMemory)
+{
+    const std::map<QString, QByteArray> fromFile = formatsOf(2'000);
+    // Files where the folder of temporary files and its fallback would be made.
+    const QTemporaryDir folder;
+    for (const QString& name :
+         {"quillmark-" + QString::number(::geteuid()), QString("quillmark-temporary")}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray path = QFile::encodeName(folder.path());
+    const Setting temporary("TMPDIR", path), cache("XDG_CACHE_HOME", path);
+    ASSERT_FALSE(QFileInfo(Platform::Folders::temporary()).isDir());
+    EXPECT_EQ(formatsOf(2'000), fromFile);
+}
+
+TEST(RecordedMimeData, ACopyThatItsTemporaryFileCantTakeFailsRatherThanOfferingPartOfIt)
+{
+    // Any write into a file fails, as on a full disk, and tells no signal.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit none = before;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    Source source(2'000);
+    EXPECT_THROW(RecordedMimeData{source}, std::runtime_error);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
 }
 
 // A program on the display that copied so many paragraphs and holds a word selected, as a window does.
