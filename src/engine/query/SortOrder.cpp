@@ -52,11 +52,17 @@ std::wstring significantPart(std::string_view text)
     return UTF8ToWide(Common::StartOfUTF8(Common::Trim(text), kSignificantBytes));
 }
 
-std::wstring namesForSorting(std::wstring_view names, Orvane::WordList stopWords, bool firstOnly)
+// Once the text has `enough` characters, the names after it are left out, which `cut` tells.
+std::wstring namesForSorting(std::wstring_view names, Orvane::WordList stopWords, bool firstOnly,
+                             std::size_t enough, bool& cut)
 {
     std::wstring text;
     text.reserve(names.size());
     for (const std::wstring_view line : Common::NonEmptyLines(names)) {
+        if (text.size() >= enough) {
+            cut = true;
+            break;
+        }
         const PersonName name = PersonName::Parse(line);
         text.append(Orvane::WithoutLeadingStopWords(name.surname, stopWords)).push_back(kSeparator);
         text.append(name.given).push_back(kSeparator);
@@ -109,7 +115,14 @@ std::string SortOrder::keyStartOf(const RecordView& record, std::size_t limit, b
         } else if (const std::size_t room = limit - start; room > kSignificantBytes * 4) {
             bytes.append(m_collator.sortKey(textOf(record, field))).push_back('\0');
         } else {
-            bytes.append(m_collator.sortKeyStart(textOf(record, field), room)).push_back('\0');
+            // The first names of many fill the start of a key: parsing the rest took a fifth of a first sort.
+            // Their keys' starts are the same where the first ones' has only primary weights, which no
+            // separator of levels, 1, ends, as each name ends in a separator that nothing weighs beside.
+            bool cut = false;
+            std::string key = m_collator.sortKeyStart(textOf(record, field, room, cut), room);
+            if (cut && (key.size() < room || key.find('\x01') != std::string::npos))
+                key = m_collator.sortKeyStart(textOf(record, field), room);
+            bytes.append(key).push_back('\0');
         }
         if (!ascending)
             std::transform(bytes.begin() + start, bytes.end(), bytes.begin() + start, std::bit_not());
@@ -124,15 +137,22 @@ std::string SortOrder::keyStartOf(const RecordView& record, std::size_t limit, b
 
 std::wstring SortOrder::textOf(const RecordView& record, Field field) const
 {
+    bool cut = false;
+    return textOf(record, field, SIZE_MAX, cut);
+}
+
+std::wstring SortOrder::textOf(const RecordView& record, Field field, std::size_t enough, bool& cut) const
+{
     if (field == Field::ReferenceType)
         return UTF8ToWide(m_typeNames.of(record.type()));
     if (field == Field::RecordNumber)
         return std::to_wstring(record.number());
     if (field == Field::FirstAuthor)
-        return namesForSorting(significantPart(record.text(Field::Author)), m_authorStopWords, true);
+        return namesForSorting(significantPart(record.text(Field::Author)), m_authorStopWords, true, enough,
+                               cut);
     std::wstring text = significantPart(record.text(field));
     if (IsAuthorField(field))
-        return namesForSorting(text, m_authorStopWords, false);
+        return namesForSorting(text, m_authorStopWords, false, enough, cut);
     return isTitleField(field) ? std::wstring(Orvane::WithoutLeadingStopWords(text, m_titleStopWords)) : text;
 }
 

@@ -30,6 +30,9 @@ public:
     std::string fingerprint() const;
 
 private:
+    // Of names, those that make the first `enough` characters, where `cut` tells that more were left out.
+    std::wstring textOf(const RecordView& record, Field field, std::size_t enough, bool& cut) const;
+
     SortSpec m_spec;
     Collator m_collator;
     TypeNames m_typeNames;

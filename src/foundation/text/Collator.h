@@ -28,7 +28,15 @@ public:
     std::string sortKeyStart(std::wstring_view text, std::size_t limit) const;
 
 private:
+    class AsciiKeys;
+    struct AsciiKeysOnce;
+
+    // Null where the text is not keyed here.
+    const AsciiKeys* asciiKeys() const;
+
     std::shared_ptr<UCollator> m_collator;
+    // Keys of ASCII texts made without ICU, as ICU makes them; shared by collators set alike.
+    std::shared_ptr<AsciiKeysOnce> m_ascii;
 };
 
 namespace Orvane {

@@ -209,6 +209,7 @@ TEST(Sort, ManyRecordsAlikeBeyondTheStartOfTheirKeysAreOrderedByTheWholeKeys)
 
 // As the library's records compare by their whole keys, equal ones by number, for the keys that people sort
 // by, where many share their authors or one of them, their year, their journal or the start of their title.
+// The first of many authors may fill the start of a key, or not, as one whose soft hyphens weigh nothing.
 TEST(Sort, ALibrarysOrderIsThatOfItsRecordsWholeKeys)
 {
     TestLibrary library;
@@ -219,10 +220,13 @@ TEST(Sort, ALibrarysOrderIsThatOfItsRecordsWholeKeys)
     std::vector<QMRecord> records;
     for (int i = 0; i < 3000; ++i) {
         std::wstring authors;
-        for (std::size_t count = random() % 4; count-- > 0;) {
-            authors += pick({L"Li", L"Li Wei", L"Lindqvist", L"Ångström", L"Müller", L"Muller",
-                             L"van der Berg", L"Østergaard", L"The Group,"}) +
-                       L", " + pick({L"A.", L"Anna", L"Bo", L"Émile", L""}) + L"\r";
+        for (std::size_t count = random() % 7; count-- > 0;) {
+            authors +=
+                pick({L"Li", L"Li Wei", L"Lindqvist", L"Ångström", L"Müller", L"Muller", L"van der Berg",
+                      L"Østergaard", L"The Group,",
+                      L"Li\u00AD\u00AD\u00AD\u00AD\u00AD\u00AD\u00AD\u00AD\u00AD\u00AD\u00AD\u00AD\u00AD"
+                      L"\u00AD\u00AD\u00AD\u00AD\u00AD\u00AD\u00ADu"}) +
+                L", " + pick({L"A.", L"Anna", L"Bo", L"Émile", L""}) + L"\r";
         }
         const std::wstring start = pick({L"", L"The ", L"Ä ", L"a "}) + Common::UTF8ToWide(kLongTitle);
         records.push_back(MakeRecord(

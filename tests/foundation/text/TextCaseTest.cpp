@@ -6,6 +6,11 @@
 
 #include <gmock/gmock.h>
 
+#include <unicode/ucol.h>
+
+#include <memory>
+#include <random>
+
 namespace {
 
 using namespace Orvane;
@@ -76,6 +81,66 @@ TEST(Collator, StartsKeysAsTheWholeKeysDo)
         EXPECT_EQ(collator.sortKey(Common::ToUTF8(text)), whole);
         for (const std::size_t limit : {1, 2, 7, 16, 40, 200})
             EXPECT_EQ(collator.sortKeyStart(text, limit), whole.substr(0, limit)) << limit;
+    }
+}
+
+// ICU's own key, to which the collator's must be equal, made by ICU for every text.
+std::string icuKeyOf(const char* locale, bool numeric, std::wstring_view text)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    const std::unique_ptr<UCollator, void (*)(UCollator*)> collator(ucol_open(locale, &error), ucol_close);
+    ucol_setAttribute(collator.get(), UCOL_STRENGTH, UCOL_SECONDARY, &error);
+    ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF, &error);
+    std::u16string units;
+    for (const wchar_t c : text)
+        units.push_back(static_cast<char16_t>(c));
+    std::string key(4096, '\0');
+    const int size =
+        ucol_getSortKey(collator.get(), units.data(), static_cast<int>(units.size()),
+                        reinterpret_cast<std::uint8_t*>(key.data()), static_cast<int>(key.size()));
+    EXPECT_TRUE(U_SUCCESS(error) && size > 0 && size <= std::ssize(key));
+    key.resize(size - 1);
+    return key;
+}
+
+// The collator keys most ASCII texts without ICU: the bytes must be ICU's, whatever the language, numbers and
+// the characters beside them, and so must the starts of keys.
+TEST(Collator, KeysTextsOfASCIIAsICUDoes)
+{
+    std::mt19937 random(7);
+    const std::wstring_view alphabet = L"abcxyzACHZ0123456789    .,;:-'\"()&/!?_\t\uFFFE";
+    const std::wstring_view others = L"é\u030A\u0301åÖß日\u00A0";
+    std::vector<std::wstring> texts = {L"",
+                                       L"a",
+                                       L"ch",
+                                       L"aa",
+                                       L"cote côte",
+                                       L"v9 v10 v100",
+                                       L"007 7 0",
+                                       L"1042489 1042490 99999999999999999999",
+                                       std::wstring(300, L'x'),
+                                       L"a\u030A",
+                                       L"Li\uFFFEWei\uFFFE",
+                                       L"e\u0301",
+                                       L"Stra\u00DFe 12"};
+    for (int count = 0; count < 300; ++count) {
+        std::wstring text(random() % 50, L' ');
+        for (wchar_t& c : text)
+            c = random() % 40 == 0 ? others[random() % others.size()] : alphabet[random() % alphabet.size()];
+        texts.push_back(text);
+    }
+    for (const char* locale : {"", "en_US", "sv_SE", "da", "cs_CZ", "fr_CA", "ja"}) {
+        for (const bool numeric : {false, true}) {
+            const Collator collator(locale, Collator::Case::Ignore,
+                                    numeric ? Collator::Digits::AsNumbers : Collator::Digits::AsText);
+            for (const std::wstring& text : texts) {
+                const std::string expected = icuKeyOf(locale, numeric, text);
+                ASSERT_EQ(collator.sortKey(text), expected) << locale << numeric << Common::ToUTF8(text);
+                EXPECT_EQ(collator.sortKey(Common::ToUTF8(text)), expected);
+                for (const std::size_t limit : {1, 3, 8, 40})
+                    EXPECT_EQ(collator.sortKeyStart(text, limit), expected.substr(0, limit)) << limit;
+            }
+        }
     }
 }
 
