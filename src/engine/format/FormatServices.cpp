@@ -7,6 +7,8 @@
 #include "engine/format/Formatter.h"
 #include "engine/format/RecordsToFormat.h"
 #include "engine/format/UserFormatContext.h"
+#include "engine/store/Library.h"
+#include "engine/store/sql/Connection.h"
 #include "foundation/record/RecordXmlReader.h"
 #include "foundation/text/Collator.h"
 #include "foundation/text/TextPieces.h"
@@ -15,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -284,6 +287,14 @@ Status FormatRecordListService::FormatRecordLists(std::span<const ListToFormat> 
             for (const RecordId& id : list.records)
                 ++loaded[id].uses;
         }
+        // Each library's records are read in one read transaction for all the lists, rather than in one each:
+        // taking SQLite's locks for each record was a sixth of the processor time of saving a subject
+        // bibliography.
+        std::map<const Library*, ReadLock> reading;
+        const auto readFrom = [&](const RecordId& id) {
+            Library& library = Library::Holding(id);
+            reading.try_emplace(&library, library.sql());
+        };
         FormatContext context = UserFormatContext();
         for (int index = 0; const ListToFormat& list : lists) {
             callback.OnBeginList(index++);
@@ -299,8 +310,10 @@ Status FormatRecordListService::FormatRecordLists(std::span<const ListToFormat> 
             std::vector<Loaded*> heldOf; // By the index in the request.
             for (const RecordId& id : list.records) {
                 Loaded& held = loaded.at(id);
-                if (!held.record)
+                if (!held.record) {
+                    readFrom(id);
                     held.record = source.loadIfWhole(id);
+                }
                 --held.uses;
                 // A damaged record is left out.
                 if (held.record) {
