@@ -46,6 +46,30 @@ TEST(Groups, RefuseRecordsOfAnotherLibraryOrOfTheTrash)
     }
 }
 
+// Replacing them all, as a search's results are, leaves exactly the new ones, in either order, kept through
+// reopening where the group is stored; what is refused leaves them as they were.
+TEST(Groups, AComputedGroupsMembersAreReplacedWhole)
+{
+    TestLibrary library, other;
+    const auto ids = IdsOf(*AddNumbered(library, 4));
+    const RecordId foreign = other.add({{Field::Title, L"Foreign"}});
+    for (const GroupType type : {GroupType::Automatic, GroupType::Smart}) {
+        const auto group = NewGroup(*library, "Results", type, {ids[0], ids[1]});
+        ASSERT_OK(group->ReplaceRecords(*ListOf({ids[2], ids[3]})));
+        EXPECT_THAT(IdsOf(*group), ElementsAre(ids[2], ids[3]));
+        EXPECT_FALSE(group->Contains(ids[0]));
+        ASSERT_OK(group->ReplaceRecords(*ListOf({ids[3], ids[0]})));
+        EXPECT_THAT(IdsOf(*group), testing::UnorderedElementsAre(ids[0], ids[3]));
+        EXPECT_EQ(group->ReplaceRecords(*ListOf({ids[1], foreign})), Status::NotFound);
+        EXPECT_THAT(IdsOf(*group), testing::UnorderedElementsAre(ids[0], ids[3]));
+    }
+    const std::string smart = GroupsOf(*library)->GetGroupIDs(GroupType::Smart).front();
+    library.reopen();
+    ASSERT_OK(GroupOf(*library, smart)->ReplaceRecords(*ListOf({ids[1], ids[2]})));
+    library.reopen();
+    EXPECT_THAT(IdsOf(*GroupOf(*library, smart)), ElementsAre(ids[1], ids[2]));
+}
+
 TEST(Groups, OnlyRealChangesAreNotified)
 {
     TestLibrary library;

@@ -1,6 +1,8 @@
 #include "desktop/groups/rules/CGroupIdleTask.h"
 
 #include "foundation/failure/StatusError.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseService.h"
 
 using namespace OVServices;
 
@@ -59,6 +61,10 @@ std::string CGroupIdleTask::rule(std::string_view name) const
 MembershipChange MembershipChangeOf(const IGroup& group, const IRecordList& tested,
                                     const CBasePtr<IRecordList>& found)
 {
+    // A group that has none, as a new one until its search has ended, loses none: asking it of each of the
+    // million tested took the window 50 ms of creating a smart group.
+    if (group.GetCount() == 0)
+        return {found, GetDatabaseService()->CreateRecordList()};
     MembershipChange change{found, tested.Difference(*found)->Intersection(group)};
     if (group.GetCount() > 0 &&
         std::ranges::any_of(found->GetRecordIDs(), [&](const RecordId& id) { return group.Contains(id); }))

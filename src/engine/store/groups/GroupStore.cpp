@@ -211,7 +211,10 @@ void GroupStore::changeDefinition(GroupEntry& group, const std::function<void(Co
 // out.
 bool GroupStore::admits(const GroupEntry& group, const RecordId& id) const
 {
-    Require(Library::Find(id.database) == &m_library, Status::NotFound);
+    // Its own keys first: finding the library of each of a million took a search's group a few ms.
+    Require(id.database == m_library.keyOf(Place::Library) || id.database == m_library.keyOf(Place::Trash) ||
+                Library::Find(id.database) == &m_library,
+            Status::NotFound);
     const Place place = m_library.placeOf(id);
     const bool admitted =
         place == Place::Library || (place == Place::Trash && group.type == GroupType::Automatic);
@@ -239,6 +242,15 @@ void GroupStore::changeMembers(GroupEntry& group, const IRecordList& leaving, co
     const std::span<const RecordId> joiners = allAdmitted ? ids : some;
     read(group);
     if (group.type != GroupType::Plain) {
+        // All of them leaving, as when a search's results are replaced, those that join are the members, in
+        // one copy where they ascend: taken out one by one and put in their places, a million took 20 ms.
+        if (&leaving == static_cast<const IRecordList*>(group.members.get()) &&
+            std::ranges::adjacent_find(joiners, std::greater_equal()) == joiners.end()) {
+            const CBasePtr<RecordList> left = std::exchange(
+                group.members, CreateInstance<RecordList>(std::vector(joiners.begin(), joiners.end())));
+            group.membersUnsaved = true;
+            return;
+        }
         if (leaving.GetCount() > 0)
             group.members->remove(leaving);
         group.members->addInOrder(joiners);
