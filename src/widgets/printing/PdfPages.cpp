@@ -19,8 +19,10 @@ namespace {
 
 constexpr double kPointsPerInch = 72;
 // In thousandths of the font's size: a glyph that is less than this away from where the one before leaves the
-// pen is left there (for 12 points, 1/60 of a point), and the next that is further is put back in place.
-constexpr double kLeastAdjustment = 0.2;
+// pen is left there (for 12 points, 1/40 of a point, less than a dot of a printer of 1,200 dots an inch), and
+// the next that is further is put back in place. Laid out text is placed to 1/64 of a pixel, 1.3 thousandths
+// of 9 points, so that a smaller bound moves nearly every glyph by what was rounded.
+constexpr double kLeastAdjustment = 2;
 // zlib's quickest, which is four times as quick as its usual level for a file a tenth larger.
 constexpr int kCompression = 1;
 constexpr int kPackingThreads = 2;
