@@ -160,7 +160,12 @@ bool FoundRecords::narrowKeptOrder(const SortSpec& spec)
         return false;
     const OVServices::DatabaseKey database = m_ids.front().database;
     Library* library = Library::Find(database);
+    // Picking them out costs what the library's records do, sorting them what they do: at a million, 8 to
+    // 14 ms against 7 to 11 ms for 773 records and 111 to 155 ms for 140,000.
+    constexpr std::size_t kShareWorthPicking = 64;
     if (!library || !library->isOpen() ||
+        m_ids.size() * kShareWorthPicking <
+            static_cast<std::size_t>(library->records().count(Place::Library)) ||
         !std::ranges::all_of(m_ids, [&](const RecordId& id) { return id.database == database; }))
         return false;
     const std::optional<std::string> keptXml = library->property(OVServices::DatabaseProperty::LibrarySort);
