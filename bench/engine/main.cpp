@@ -301,8 +301,8 @@ struct BulkChanges {
 struct BulkChange {
     const char* name;
     std::function<Status(BulkChanges&, int run)> action;
-    // A move of many stored on a thread of the pool: the window is answered at once, and the move is whole
-    // once stored, which its row times.
+    // A change of many stored on a thread of the pool: the window is answered at once, and the change is
+    // whole once stored, which its row times.
     bool storedAside = false;
 };
 
@@ -321,11 +321,13 @@ const BulkChange kBulkChanges[] = {
     {"set a field, in neighbouring records",
      [](BulkChanges& changes, int run) {
          return GetDatabaseExtension()->SetField(*changes.neighbours[run], Field::Label, "first", nullptr);
-     }},
+     },
+     true},
     {"set a field, in scattered records",
      [](BulkChanges& changes, int run) {
          return GetDatabaseExtension()->SetField(*changes.sets[run], Field::Label, "chosen", nullptr);
-     }},
+     },
+     true},
 };
 
 // A run's figures: until the call answered, and until the change was stored.

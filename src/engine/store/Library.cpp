@@ -432,7 +432,8 @@ bool Library::canChangeAside() const
     return application && QThread::currentThread() == application->thread() && !sync().batchMode();
 }
 
-void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<std::string> changedGroups)
+void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<std::string> changedGroups,
+                          std::int64_t nowMilliseconds)
 {
     auto stored = std::make_shared<std::promise<Aside::Stored>>();
     m_aside =
@@ -442,8 +443,8 @@ void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<s
     // As the checkpoint does, which it waits for, and which doesn't start meanwhile.
     QThreadPool::globalInstance()->start([path = m_path, opened = file().identity(),
                                           checkpoint = m_checkpoint, lastNumber = records().lastNumber(),
-                                          now = QDateTime::currentMSecsSinceEpoch(), write = std::move(write),
-                                          stored, key = m_key, mine = std::weak_ptr<const Aside>(m_aside)] {
+                                          now = nowMilliseconds, write = std::move(write), stored,
+                                          key = m_key, mine = std::weak_ptr<const Aside>(m_aside)] {
         try {
             if (checkpoint.valid())
                 checkpoint.wait();
@@ -484,6 +485,7 @@ void Library::awaitChangeAside()
         return;
     Aside::Stored stored;
     const Status status = Guard([&] { stored = aside->end.get(); });
+    records().endPendingEdit();
     if (status == Status::Ok) {
         file().noteLog(stored.logPages);
         onCommitted(false, false);
@@ -500,6 +502,7 @@ void Library::awaitChangeAside()
         m_changeCount = sql().integer("SELECT change_count FROM library").value_or(m_changeCount);
     });
     RecordChanges undone;
+    undone.changed = aside->changes.changed;
     undone.deleted = aside->changes.created;
     undone.created = aside->changes.deleted;
     sort().noteChanges(undone);

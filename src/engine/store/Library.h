@@ -128,15 +128,16 @@ public:
     bool canChangeAside() const;
     // For a change of many records whose storing the window mustn't wait for, as a move to the Trash, which
     // the caller has made in memory as `changes` (and `changedGroups`, plain groups that lost members), the
-    // library's changeability checked: its listeners hear of it at once. `write` stores it on a thread of
-    // the pool, through a connection of its own, in one transaction with the library's count of changes,
-    // and answers the groups that it found changed besides, which the listeners hear of once it has
-    // committed. Until then the library's own connection reads what was stored before, and every other
-    // change, and closing, waits for it. Should it fail, the places and members are read again, the
-    // listeners hear of the change undone, and the user is told why.
+    // library's changeability checked, at `nowMilliseconds`: its listeners hear of it at once. `write` stores
+    // it on a thread of the pool, through a connection of its own, in one transaction with the library's
+    // count of changes, and answers the groups that it found changed besides, which the listeners hear of
+    // once it has committed. Until then the library's own connection reads what was stored before, and every
+    // other change, and closing, waits for it. Should it fail, the places and members are read again, the
+    // listeners hear of the change undone, and the user is told why. A pending edit of the records'
+    // (RecordStore::editAside) ends with it.
     using AsideWrite = std::function<std::vector<std::string>(Connection& sql, std::int64_t nowMilliseconds)>;
     void changeAside(AsideWrite write, OVServices::RecordChanges changes,
-                     std::vector<std::string> changedGroups);
+                     std::vector<std::string> changedGroups, std::int64_t nowMilliseconds);
     // Waits for the change aside, if one is under way, and ends it here. On the main thread.
     void awaitChangeAside();
     bool isChangingAside() const { return m_aside != nullptr; }

@@ -10,11 +10,13 @@
 #include "engine/store/records/RecordList.h"
 #include "engine/store/records/RecordStore.h"
 #include "engine/store/sql/Connection.h"
+#include "services/IDatabaseScrap.h"
 #include "services/IRecordParser.h"
 #include "support/AlertScript.h"
 #include "support/HeldPool.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThreadPool>
@@ -206,7 +208,7 @@ TEST(Records, TrashAndRestoreMoveFewOrManyOfALargeLibraryAlike)
     Numbers many;
     for (int number = 640 * 4; number > 0; number -= 2)
         many.push_back(number);
-    ASSERT_GE(many.size(), Engine::RecordStore::kMovedAsideFrom);
+    ASSERT_GE(many.size(), Engine::RecordStore::kStoredAsideFrom);
     for (const Numbers& numbers : {Numbers{400, 7, 129}, many}) {
         std::vector<RecordId> picked;
         for (const int number : numbers)
@@ -312,6 +314,99 @@ TEST(Records, AMoveOfManyThatCantBeStoredIsUndone)
     library.reopen();
     EXPECT_EQ(library->GetRecordCount(), 1100);
     EXPECT_EQ(NumbersOf(*GroupOf(*library, group->GetID())), (Numbers{1, 2}));
+}
+
+// A field set in many records is the library's at once: what reads them meanwhile, on the window's thread, in
+// a scan, aside or in a copy, finds them changed, though the file has the change only once it has committed,
+// with its notes for sync, and only in the records that it changed. A change asked for meanwhile waits for
+// it.
+TEST(Records, AFieldSetInManyIsTheLibrarysAtOnceAndTheFilesOnceStored)
+{
+    TestLibrary library;
+    const auto ids = IdsOf(*AddNumbered(library, 1500));
+    ASSERT_OK(GetDatabaseExtension()->SetField(*ListOf({ids[3], ids[4]}), Field::Label, "x", nullptr));
+    std::vector<RecordId> many;
+    std::ranges::copy_if(ids, std::back_inserter(many),
+                         [](const RecordId& id) { return id.number % 5 != 0; });
+    std::ranges::reverse(many);
+    ASSERT_GE(many.size(), Engine::RecordStore::kStoredAsideFrom);
+    const auto listener = CreateInstance<Listener>();
+    library->AddNotifyCallback(listener);
+    Engine::Connection file(library.path(), Engine::Connection::Mode::ReadOnly);
+    const auto stored = [&](Engine::Sql sql) { return file.integer(sql).value_or(-1); };
+    const auto labelled = [&] {
+        CBasePtr<IRecordList> found;
+        EXPECT_EQ(library->Search("<QMQuery><MatchCase>0</MatchCase><MatchWholeWords>0</MatchWholeWords>"
+                                  "<FlatQuery>('Label' IS [x])</FlatQuery></QMQuery>",
+                                  nullptr, nullptr, found),
+                  Status::Ok);
+        return found ? found->GetCount() : -1;
+    };
+    // Noted from then on: a note that the change leaves alone keeps the time of the one before.
+    const auto notedSince = [&](std::int64_t time) {
+        return file.integer("SELECT count(*) FROM sync_item WHERE kind = 1 AND changed_at >= ?", time)
+            .value_or(-1);
+    };
+    const std::int64_t since = stored("SELECT max(changed_at) FROM sync_item") + 1;
+    while (QDateTime::currentMSecsSinceEpoch() < since) {
+    }
+
+    std::optional<HeldPool> pool(*QThreadPool::globalInstance());
+    ASSERT_OK(GetDatabaseExtension()->SetField(*ListOf(many), Field::Label, "x", nullptr));
+    EXPECT_THAT(listener->take(), ElementsAre("+0 ~1200 -0"));
+    EXPECT_EQ(TextOf(ids[1], Field::Label), "x");
+    EXPECT_EQ(TextOf(ids[9], Field::Label), "");
+    EXPECT_EQ(labelled(), 1201);
+    CBasePtr<IScrapBytes> copied;
+    ASSERT_OK(GetDatabaseScrap()->WriteRecords(*ListOf({ids[1], ids[9]}), copied));
+    std::vector<std::string> readAside;
+    ASSERT_OK(GetRecordParser()->GetRecordsAside(
+        *library, {2}, [&](Status, std::vector<CBasePtr<IParsedRecord>> records, Numbers) {
+            for (const auto& record : records)
+                readAside.push_back(record->GetField(Field::Label));
+        }));
+    EXPECT_EQ(notedSince(since), 0);
+    pool.reset();
+
+    ASSERT_OK(GetDatabaseExtension()->SetField(*ListOf({ids[4]}), Field::Label, "y", nullptr));
+    QCoreApplication::processEvents(); // Its end, posted, has nothing left to do; the reading is handed over.
+    EXPECT_THAT(listener->take(), ElementsAre("+0 ~1 -0"));
+    EXPECT_THAT(readAside, ElementsAre("x"));
+    // The one of them that had it already is noted as it was; the last change is one more.
+    EXPECT_EQ(notedSince(since), 1200);
+    std::string scrap;
+    ASSERT_OK(copied->GetBytes(nullptr, scrap));
+    TestLibrary pasted("Pasted");
+    CBasePtr<IRecordList> added;
+    ASSERT_OK(GetDatabaseScrap()->ReadRecords(scrap, *pasted, nullptr, added));
+    EXPECT_THAT(TextsOf(*added, Field::Label), ElementsAre("x", ""));
+    library.reopen();
+    EXPECT_EQ(labelled(), 1200);
+    EXPECT_EQ(TextOf(ids[4], Field::Label), "y");
+}
+
+// What the file can't take is taken back in the library too, and the user is told.
+TEST(Records, AFieldSetInManyThatCantBeStoredIsUndone)
+{
+    TestLibrary library;
+    const auto records = AddNumbered(library, 1100);
+    const auto listener = CreateInstance<Listener>();
+    library->AddNotifyCallback(listener);
+    AlertScript alerts;
+    Engine::Connection other(library.path(), Engine::Connection::Mode::ReadWrite);
+    other.run("BEGIN IMMEDIATE");
+    ASSERT_OK(GetDatabaseExtension()->SetField(*records, Field::Title, "Lost", nullptr));
+    EXPECT_EQ(TextOf(records->GetRecordID(7), Field::Title), "Lost");
+    // Until SQLite gives up waiting for the other connection.
+    while (Engine::Library::Of(*library).isChangingAside())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    other.run("ROLLBACK");
+
+    EXPECT_EQ(TextOf(records->GetRecordID(7), Field::Title), "Record 8");
+    EXPECT_THAT(listener->take(), ElementsAre("+0 ~1100 -0", "+0 ~1100 -0"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"Busy")));
+    library.reopen();
+    EXPECT_EQ(TextOf(records->GetRecordID(7), Field::Title), "Record 8");
 }
 
 TEST(Records, AMoveOfAListWithAReferenceThatIsNotThereMovesNone)

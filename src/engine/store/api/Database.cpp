@@ -157,7 +157,7 @@ Status Database::move(const IRecordList& records, Place to, IProgress* progress,
         m_library.awaitChangeAside(); // Which may take back where the records are.
         const Place from = to == Place::Trash ? Place::Library : Place::Trash;
         const std::vector<int> numbers = m_library.records().numbersOf(records.GetRecordIDs(), from);
-        if (numbers.size() >= RecordStore::kMovedAsideFrom && m_library.canChangeAside()) {
+        if (numbers.size() >= RecordStore::kStoredAsideFrom && m_library.canChangeAside()) {
             m_library.records().moveAside(numbers, to);
         } else {
             Transaction transaction(m_library);

@@ -98,8 +98,12 @@ Status DatabaseExtension::SetField(const IRecordList& records, Field field, std:
 {
     return Guard([&] {
         Require(IsStoredField(field) || field == Field::ReferenceType, Status::NotFound);
-        EditRecords(records, progress,
-                    [&](Transaction&, int, RecordDraft& record) { record.setText(field, text); });
+        const auto set = [field, text = std::string(text)](RecordDraft& record) {
+            record.setText(field, text);
+        };
+        if (std::ranges::find(kLinkFields, field) == std::end(kLinkFields) && EditRecordsAside(records, set))
+            return;
+        EditRecords(records, progress, [&](Transaction&, int, RecordDraft& record) { set(record); });
     });
 }
 

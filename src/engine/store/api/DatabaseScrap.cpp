@@ -31,6 +31,8 @@ struct Source {
     std::unique_ptr<Connection> reader;
     Connection* sql;
     RecordImporter::FileSource files;
+    std::shared_ptr<const PendingEdit>
+        pending; // Of a change then stored aside, which the reader may not see.
 };
 
 struct Writing {
@@ -69,12 +71,15 @@ void write(Writing& writing)
     for (const auto& [index, number] : writing.records) {
         const Source& source = writing.sources[index];
         // A damaged record is passed over, as scans pass over it.
-        const std::optional<std::string> body =
+        std::optional<std::string> body =
             source.sql->text("SELECT body FROM record_body WHERE number = ?", number);
-        if (body && RecordView::IsIntact(*body))
+        if (body && RecordView::IsIntact(*body)) {
+            if (source.pending)
+                source.pending->revise(number, *body);
             appendRecord(scrap, number, *body, source.files, files);
-        else
+        } else {
             source.library->noteDamaged(number);
+        }
         if (scrap.size() >= kPieceBytes) {
             writing.bytes.append(scrap);
             scrap.clear();
@@ -107,7 +112,8 @@ std::shared_ptr<Writing> begin(std::span<const RecordId> ids)
                     writing->aside = false;
                 }
                 Connection* sql = reader ? reader.get() : &library.sql();
-                writing->sources.push_back({&library, std::move(reader), sql, FilesIn(library.dataFolder())});
+                writing->sources.push_back({&library, std::move(reader), sql, FilesIn(library.dataFolder()),
+                                            library.records().pendingEdit()});
             }
         }
         Require(writing->sources[source->second].library->placeOf(id) != Place::Nowhere, Status::NotFound);

@@ -106,6 +106,27 @@ void EditRecords(const IRecordList& records, IProgress* progress,
         waitForTheDisk(library, progress);
 }
 
+bool EditRecordsAside(const IRecordList& records, const PendingEdit::Change& change)
+{
+    if (records.GetCount() < static_cast<int>(RecordStore::kStoredAsideFrom))
+        return false;
+    Library& library = Library::Holding(records.GetRecordID(0));
+    if (!library.canChangeAside())
+        return false;
+    library.awaitChangeAside(); // Which may take back where the records are.
+    std::vector<int> numbers;
+    numbers.reserve(records.GetRecordIDs().size());
+    for (const RecordId& id : records.GetRecordIDs()) {
+        Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
+        numbers.push_back(id.number);
+    }
+    if (!std::ranges::is_sorted(numbers))
+        std::ranges::sort(numbers);
+    numbers.erase(std::ranges::unique(numbers).begin(), numbers.end());
+    library.records().editAside(std::move(numbers), change);
+    return true;
+}
+
 void ConvertLinks(const IRecordList& records, IProgress* progress, LinkCounts& counts)
 {
     const FileNaming naming({});

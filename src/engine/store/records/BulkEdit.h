@@ -2,6 +2,7 @@
 
 #include "engine/core/RecordDraft.h"
 #include "engine/store/LibraryExtension.h"
+#include "engine/store/records/PendingEdit.h"
 #include "services/IPdfCollection.h"
 #include "services/IProgress.h"
 #include "services/IRecordList.h"
@@ -21,6 +22,12 @@ void EditRecords(const OVServices::IRecordList& records, OVServices::IProgress* 
                  const std::function<void(Transaction&, int number, RecordDraft&)>& change,
                  TermUpdate terms = TermUpdate::No, DiskWait wait = DiskWait::InCommit,
                  const char* title = "IDS_ENGINE_CHANGING");
+
+// As EditRecords, for a change that sets what it sets (PendingEdit) in no field of links and in no term:
+// stored aside where the library may change so (Library::canChangeAside) and the records are many enough,
+// and then its listeners hear of it at once, as of a change of all of them. False, with nothing done, where
+// it isn't.
+bool EditRecordsAside(const OVServices::IRecordList& records, const PendingEdit::Change& change);
 
 void ConvertLinks(const OVServices::IRecordList& records, OVServices::IProgress* progress,
                   Quillmark::LinkCounts& counts);

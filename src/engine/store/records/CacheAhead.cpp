@@ -25,17 +25,25 @@ constexpr int kCachedTakes = 8;
 
 } // namespace
 
-CacheAhead::CacheAhead(const Library& library, std::span<const int> numbers) : m_numbers(numbers)
+CacheAhead::Source CacheAhead::Source::Of(const Library& library)
+{
+    return {library.path(), library.file().identity(), library.file().readerMode()};
+}
+
+CacheAhead::CacheAhead(const Library& library, std::span<const int> numbers)
+    : CacheAhead(Source::Of(library), numbers)
+{
+}
+
+CacheAhead::CacheAhead(const Source& source, std::span<const int> numbers) : m_numbers(numbers)
 {
     if (numbers.size() < kWorthReadingAhead)
         return;
     // Without a thread the change goes on as it would: reading ahead only saves it time.
     (void)Guard([&] {
         for (int reader = 0; reader < kReaders; ++reader) {
-            m_readers.push_back(std::async(std::launch::async, [this, path = library.path(),
-                                                                opened = library.file().identity(),
-                                                                mode = library.file().readerMode()] {
-                (void)Guard([&] { read(*LibraryFile::OpenReader(path, opened, mode)); });
+            m_readers.push_back(std::async(std::launch::async, [this, source] {
+                (void)Guard([&] { read(*LibraryFile::OpenReader(source.path, source.opened, source.mode)); });
             }));
         }
     });

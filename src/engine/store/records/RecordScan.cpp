@@ -3,6 +3,7 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Progress.h"
 #include "engine/store/Library.h"
+#include "engine/store/records/RecordStore.h"
 #include "engine/store/sql/LibraryFile.h"
 
 #include <QScopeGuard>
@@ -91,6 +92,7 @@ public:
     {
         const bool expectsAll = !m_library.isReadOnly(); // Else another program may be deleting records.
         const std::int64_t changeCount = m_library.changeCount();
+        m_pending = m_library.records().pendingEdit();
         // Other connections don't see what an open transaction has written.
         const std::size_t helpers = m_library.isBusy() ? 0 : threadsFor(m_wanted.size()) - 1;
         // Without one the others do its share. Each opens on its helper's thread from what the library
@@ -114,6 +116,7 @@ public:
              ScanSnapshot& snapshot)
     {
         const std::size_t threads = std::min(threadsFor(m_wanted.size()), snapshot.readers.size());
+        m_pending = snapshot.pending;
         // The snapshot's own, which it keeps.
         const auto readerOf = [&](std::size_t helper) {
             return std::shared_ptr<Connection>(std::shared_ptr<void>(), snapshot.readers[helper + 1].get());
@@ -190,6 +193,7 @@ private:
                    const RecordVisitor& visit)
     {
         std::size_t count = 0;
+        std::string revised;
         auto next = wanted.begin();
         for (Rows rows = sql.query("SELECT number, body FROM record_body WHERE number BETWEEN ? AND ?",
                                    wanted.front().number, wanted.back().number);
@@ -199,7 +203,12 @@ private:
                 if (next->number != number)
                     continue;
                 if (const std::string_view bytes = rows.text(1); RecordView::IsIntact(bytes)) {
-                    record.assign(next->number, bytes);
+                    if (m_pending && m_pending->covers(next->number)) {
+                        m_pending->revise(next->number, revised.assign(bytes));
+                        record.assign(next->number, revised);
+                    } else {
+                        record.assign(next->number, bytes);
+                    }
                     visit(next->position, record);
                     ++count;
                 } else {
@@ -227,12 +236,17 @@ private:
     std::atomic<std::size_t> m_next = 0;
     std::atomic<std::size_t> m_read = 0;
     std::atomic<std::size_t> m_damaged = 0;
+    // What the reading makes of the records that a change stored aside is changing.
+    std::shared_ptr<const PendingEdit> m_pending;
 };
 
 } // namespace
 
 ScanSnapshot::ScanSnapshot(Library& library, bool yielding)
-    : library(library), expectsAll(!library.isReadOnly()), yielding(yielding)
+    : library(library),
+      pending(library.records().pendingEdit()),
+      expectsAll(!library.isReadOnly()),
+      yielding(yielding)
 {
     Require(!library.isBusy(), Status::DatabaseBusy); // Its connections wouldn't see what it has written.
     for (std::size_t i = 0; i < threadsFor(std::numeric_limits<std::size_t>::max()); ++i) {

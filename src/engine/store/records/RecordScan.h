@@ -11,6 +11,7 @@ namespace Engine {
 
 class Connection;
 class Library;
+class PendingEdit;
 class ProgressScope;
 
 // Gets a record, valid during the call only, and its position in the list.
@@ -25,6 +26,8 @@ struct ScanSnapshot {
     ~ScanSnapshot();
 
     Library& library;
+    // What a change stored aside makes of the records that it is changing, which the readers may not see yet.
+    std::shared_ptr<const PendingEdit> pending;
     std::vector<std::unique_ptr<Connection>> readers; // One for each thread.
     bool expectsAll;                                  // Else another program may be deleting records.
     bool yielding;

@@ -6,8 +6,10 @@
 #include "engine/store/Transaction.h"
 #include "engine/store/files/FileUse.h"
 #include "engine/store/groups/GroupStore.h"
+#include "engine/store/records/CacheAhead.h"
 #include "engine/store/sql/LibraryFile.h"
 
+#include <QDateTime>
 #include <QScopeGuard>
 
 #include <atomic>
@@ -218,6 +220,8 @@ std::string RecordStore::bytesOf(int number) const
         m_library.noteDamaged(number);
         Fail(Status::DatabaseDamaged);
     }
+    if (const auto pending = pendingEdit())
+        pending->revise(number, *bytes);
     return std::move(*bytes);
 }
 
@@ -268,19 +272,9 @@ bool RecordStore::edit(Transaction& transaction, int number, TermUpdate terms,
     const RecordView before(number, oldBytes);
     RecordDraft record(before);
     change(record);
-
-    unsigned actions = 0;
-    for (const Field field : record.differencesFrom(before))
-        actions |= syncActionOf(field);
-    // The web's addresses among the attachments travel with the content.
-    if ((actions & SyncAction::Files) && FileLink::ElsewhereIn(before.text(Field::FileAttachments)) !=
-                                             FileLink::ElsewhereIn(record.text(Field::FileAttachments)))
-        actions |= SyncAction::Content;
+    const unsigned actions = Revise(before, record, transaction.now());
     if (actions == 0)
         return false;
-    record.added = before.added();
-    record.updated =
-        actions & ~(SyncAction::ReadStatus | SyncAction::Rating) ? transaction.now() : before.updated();
 
     const std::string bytes = record.pack();
     transaction.sql().run("UPDATE record_body SET body = ? WHERE number = ?", Blob{bytes}, number);
@@ -291,6 +285,72 @@ bool RecordStore::edit(Transaction& transaction, int number, TermUpdate terms,
     transaction.changes().changed.push_back(m_library.idOf(number, placeOf(number)));
     onSaved(transaction, before, RecordView(number, bytes), terms);
     return true;
+}
+
+unsigned RecordStore::Revise(const RecordView& before, RecordDraft& record, std::int64_t now)
+{
+    unsigned actions = 0;
+    for (const Field field : record.differencesFrom(before))
+        actions |= syncActionOf(field);
+    // The web's addresses among the attachments travel with the content.
+    if ((actions & SyncAction::Files) && FileLink::ElsewhereIn(before.text(Field::FileAttachments)) !=
+                                             FileLink::ElsewhereIn(record.text(Field::FileAttachments)))
+        actions |= SyncAction::Content;
+    if (actions == 0)
+        return 0;
+    record.added = before.added();
+    record.updated = actions & ~(SyncAction::ReadStatus | SyncAction::Rating) ? now : before.updated();
+    return actions;
+}
+
+void RecordStore::editAside(std::vector<int> numbers, PendingEdit::Change change)
+{
+    m_library.requireChangeable();
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    auto pending = std::make_shared<const PendingEdit>(std::move(numbers), std::move(change), now / 1000);
+    OVServices::RecordChanges changes;
+    // Those that it leaves as they were among them: which those are, only reading them tells.
+    changes.changed.reserve(pending->numbers().size());
+    for (const int number : pending->numbers())
+        changes.changed.push_back(m_library.idOf(number, placeOf(number)));
+    {
+        const std::scoped_lock lock(m_pendingMutex);
+        m_pending = pending;
+    }
+    m_library.changeAside(
+        [pending, source = CacheAhead::Source::Of(m_library)](Connection& sql, std::int64_t nowMilliseconds) {
+            const std::vector<int>& numbers = pending->numbers();
+            CacheAhead ahead(source, numbers);
+            ReferenceChanges notes;
+            for (std::size_t index = 0; index < numbers.size(); ++index) {
+                ahead.reached(index);
+                const int number = numbers[index];
+                std::optional<std::string> bytes =
+                    sql.text("SELECT body FROM record_body WHERE number = ?", number);
+                // The change fails, as it would on the library's thread; the records are read again then.
+                Require(bytes && RecordView::IsIntact(*bytes), Status::DatabaseDamaged);
+                if (const unsigned actions = pending->revise(number, *bytes)) {
+                    sql.run("UPDATE record_body SET body = ? WHERE number = ?", Blob{*bytes}, number);
+                    notes.push_back({number, actions});
+                }
+            }
+            inSlices(notes,
+                     [&](const auto slice) { SyncTracker::NoteReferences(sql, nowMilliseconds, slice); });
+            return std::vector<std::string>();
+        },
+        std::move(changes), {}, now);
+}
+
+std::shared_ptr<const PendingEdit> RecordStore::pendingEdit() const
+{
+    const std::scoped_lock lock(m_pendingMutex);
+    return m_pending;
+}
+
+void RecordStore::endPendingEdit()
+{
+    const std::scoped_lock lock(m_pendingMutex);
+    m_pending.reset();
 }
 
 void RecordStore::onSaved(Transaction& transaction, const RecordView& before, const RecordView& record,
@@ -356,7 +416,7 @@ void RecordStore::moveAside(std::span<const int> numbers, Place to)
             });
             return leaving.groups;
         },
-        std::move(changes), std::move(leftGroups));
+        std::move(changes), std::move(leftGroups), QDateTime::currentMSecsSinceEpoch());
 }
 
 void RecordStore::erase(Transaction& transaction, std::span<const int> numbers,

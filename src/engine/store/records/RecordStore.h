@@ -3,6 +3,10 @@
 #include "engine/core/RecordDraft.h"
 #include "engine/store/Library.h"
 #include "engine/store/SyncTracker.h"
+#include "engine/store/records/PendingEdit.h"
+
+#include <memory>
+#include <mutex>
 
 namespace Engine {
 
@@ -42,6 +46,19 @@ public:
     // sync is to note goes there, for the caller to note with others (SyncTracker::referencesChanged).
     bool edit(Transaction& transaction, int number, TermUpdate terms,
               const std::function<void(RecordDraft&)>& change, ReferenceChanges* gathered = nullptr);
+    // What a change made of `record`, read as `before`, is noted for sync as, its dates set as they go with
+    // it (`now` in seconds): 0 when it changed nothing.
+    static unsigned Revise(const RecordView& before, RecordDraft& record, std::int64_t now);
+    // As edit of each record, in a change stored aside (Library::changeAside) where the window needn't wait
+    // for SQLite, for a change that touches neither terms nor links: the records are changed at once for
+    // whatever reads them, through the pending edit, and in the file once the change has committed.
+    // `numbers` ascending, each of a record of the library or its Trash.
+    void editAside(std::vector<int> numbers, PendingEdit::Change change);
+    // The change stored aside that readings of the records apply, until the library has ended it; null when
+    // there is none. Any thread.
+    std::shared_ptr<const PendingEdit> pendingEdit() const;
+    // As the library ends its change aside.
+    void endPendingEdit();
     // The record takes the dates that another library gave it, in seconds; 0 leaves one as it is. Nothing of
     // it is noted for sync.
     void setDates(Transaction& transaction, int number, std::int64_t added, std::int64_t updated);
@@ -55,8 +72,9 @@ public:
     // the records are in their new places at once, for the library and its listeners, and in the file once
     // the change has committed.
     void moveAside(std::span<const int> numbers, Place to);
-    // How many records a move takes for it to be stored aside: fewer are stored sooner than handed over.
-    static constexpr std::size_t kMovedAsideFrom = 1024;
+    // How many records a move or an edit takes for it to be stored aside: fewer are stored sooner than handed
+    // over.
+    static constexpr std::size_t kStoredAsideFrom = 1024;
     void erase(Transaction& transaction, std::span<const int> numbers, OVServices::IProgress* progress);
 
 private:
@@ -68,6 +86,8 @@ private:
     Library& m_library;
     std::vector<Place> m_places{Place::Nowhere};
     std::array<int, 3> m_counts{};
+    mutable std::mutex m_pendingMutex;
+    std::shared_ptr<const PendingEdit> m_pending;
 };
 
 } // namespace Engine

@@ -4,6 +4,7 @@
 #include "engine/core/RecordView.h"
 #include "engine/store/Library.h"
 #include "engine/store/api/ParsedRecord.h"
+#include "engine/store/records/RecordStore.h"
 #include "engine/store/sql/LibraryFile.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,8 @@ using Quillmark::IParsedRecord;
 namespace Engine {
 
 struct RecordsAside::Reading {
-    std::vector<int> numbers; // Those in the library when they were asked for.
+    std::vector<int> numbers;                   // Those in the library when they were asked for.
+    std::shared_ptr<const PendingEdit> pending; // As they were then.
     Quillmark::RecordsRead done;
     // Whoever sets it reads: the pool, or the library as it closes.
     std::atomic<bool> begun = false;
@@ -41,6 +43,7 @@ void RecordsAside::read(std::vector<int> numbers, Quillmark::RecordsRead done)
 {
     auto reading = std::make_shared<Reading>();
     reading->done = std::move(done);
+    reading->pending = m_library.records().pendingEdit();
     for (const int number : numbers) {
         if (m_library.placeOf(m_library.idOf(number)) == Place::Library)
             reading->numbers.push_back(number);
@@ -82,12 +85,17 @@ void RecordsAside::readBodies(Connection& sql, Reading& reading)
     const ReadLock lock(sql);
     for (const int number : reading.numbers) {
         std::optional<std::string> body = sql.text("SELECT body FROM record_body WHERE number = ?", number);
-        if (!body)
+        if (!body) {
             reading.missing.push_back(number); // Deleted since it was asked for.
-        else if (!RecordView::IsIntact(*body))
+            continue;
+        }
+        if (!RecordView::IsIntact(*body)) {
             reading.damaged.push_back(number);
-        else
-            reading.bodies.emplace_back(number, std::move(*body));
+            continue;
+        }
+        if (reading.pending)
+            reading.pending->revise(number, *body);
+        reading.bodies.emplace_back(number, std::move(*body));
     }
 }
 

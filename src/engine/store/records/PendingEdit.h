@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/core/RecordDraft.h"
+
+#include <functional>
+#include <vector>
+
+namespace Engine {
+
+// A change of many records that is stored aside (RecordStore::editAside): what each of its records becomes,
+// for whatever reads them before the file has them. A change that only sets what it sets leaves a record
+// that it has changed as it is, so that a record read once the file has the change, or read twice, comes out
+// the same. Immutable, and read by any thread.
+class PendingEdit {
+public:
+    // Sets, rather than derives from what the record holds.
+    using Change = std::function<void(RecordDraft&)>;
+
+    // `numbers` ascending; `now` in seconds, the change's time.
+    PendingEdit(std::vector<int> numbers, Change change, std::int64_t now);
+
+    const std::vector<int>& numbers() const { return m_numbers; }
+    bool covers(int number) const
+    {
+        return number >= 0 && std::size_t(number) < m_covered.size() && m_covered[std::size_t(number)];
+    }
+    // The record, intact, as the change leaves it, and the actions noted for sync of what changed: none, with
+    // the bytes left alone, when it changes nothing.
+    unsigned revise(int number, std::string& bytes) const;
+
+private:
+    std::vector<int> m_numbers;
+    std::vector<bool> m_covered;
+    Change m_change;
+    std::int64_t m_now;
+};
+
+} // namespace Engine
