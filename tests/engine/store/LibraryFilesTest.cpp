@@ -66,11 +66,13 @@ std::wstring NameOfBytes(std::size_t bytes, bool multibyte)
            L".qmk";
 }
 
-// While it lasts, the files that SQLite opens count how often it waits for the disk to have them.
+// While it lasts, the files that SQLite opens count how often the thread that made it waits for the disk to
+// have them.
 class CountedSyncs {
 public:
     CountedSyncs()
     {
+        s_thread = std::this_thread::get_id();
         s_real = sqlite3_vfs_find(nullptr);
         s_vfs = {
             .iVersion = 2,
@@ -120,7 +122,8 @@ private:
                             sqlite3_int64 size) { return inner(f)->pMethods->xTruncate(inner(f), size); },
             .xSync =
                 [](sqlite3_file* f, int flags) {
-                    ++s_syncs;
+                    if (std::this_thread::get_id() == s_thread)
+                        ++s_syncs;
                     return inner(f)->pMethods->xSync(inner(f), flags);
                 },
             .xFileSize = [](sqlite3_file* f,
@@ -160,6 +163,7 @@ private:
     static inline sqlite3_vfs* s_real = nullptr;
     static inline sqlite3_vfs s_vfs{};
     static inline std::atomic<int> s_syncs = 0;
+    static inline std::thread::id s_thread;
 };
 
 } // namespace
@@ -285,15 +289,17 @@ TEST(LibraryFiles, AWindowsLayoutIsStoredWithoutWaitingForTheDiskAndIsInTheFileO
     const CountedSyncs syncs;
     TestLibrary library;
     Engine::Library& store = Engine::Library::Of(*library);
+    // The first write into a new log waits for the disk to have the log's header, whatever it is: the pool
+    // writes it at the first idle time after the library opens, so that the first sort's doesn't.
+    FinishEngineIdleWork();
     const struct {
         DatabaseProperty property;
         bool waitsForTheDisk;
     } kCases[] = {
-        // The first write into a new log waits for the disk to have the log's header, whatever it is.
-        {DatabaseProperty::ReferenceUsn, true},     {DatabaseProperty::WindowFrame, false},
+        {DatabaseProperty::LibrarySort, false},     {DatabaseProperty::WindowFrame, false},
         {DatabaseProperty::GroupsPaneWidth, false}, {DatabaseProperty::LayoutSizes, false},
         {DatabaseProperty::DisplayMode, false},     {DatabaseProperty::SearchPanelOpen, false},
-        {DatabaseProperty::LibrarySort, false},     {DatabaseProperty::SharedLibraryId, true},
+        {DatabaseProperty::ReferenceUsn, true},     {DatabaseProperty::SharedLibraryId, true},
     };
     for (const auto& [property, waitsForTheDisk] : kCases) {
         const int before = syncs.count();
