@@ -153,7 +153,9 @@ std::wstring SortOrder::textOf(const RecordView& record, Field field, std::size_
     std::wstring text = significantPart(record.text(field));
     if (IsAuthorField(field))
         return namesForSorting(text, m_authorStopWords, false, enough, cut);
-    return isTitleField(field) ? std::wstring(Orvane::WithoutLeadingStopWords(text, m_titleStopWords)) : text;
+    if (isTitleField(field))
+        text.erase(0, text.size() - Orvane::WithoutLeadingStopWords(text, m_titleStopWords).size());
+    return text;
 }
 
 std::string SortOrder::fingerprint() const

@@ -112,6 +112,7 @@ private:
     bool isKeyed(Char c) const;
 
     std::array<Weight, 128> m_ascii;
+    std::array<bool, 128> m_keyed{}; // Those with a weight, and digits sorted as numbers.
     Weight m_separator;
     std::array<bool, 256> m_compressible{};
     bool m_numeric = false;
@@ -123,9 +124,9 @@ template <class Char>
 bool Collator::AsciiKeys::isKeyed(Char c) const
 {
     const auto code = static_cast<std::make_unsigned_t<Char>>(c);
-    if (code < 128)
-        return m_ascii[code].size != 0 || (m_numeric && code >= '0' && code <= '9');
-    return code == static_cast<std::make_unsigned_t<Char>>(kMergeSeparator) && m_separator.size != 0;
+    return code < 128
+               ? m_keyed[code]
+               : code == static_cast<std::make_unsigned_t<Char>>(kMergeSeparator) && m_separator.size != 0;
 }
 
 inline void Collator::AsciiKeys::put(Writer& writer, const Weight& weight) const
@@ -282,6 +283,8 @@ std::unique_ptr<Collator::AsciiKeys> Collator::AsciiKeys::Make(UCollator* collat
         if (primary.size() > 1 && twice == primary + primary.substr(1))
             keys->m_compressible[static_cast<std::uint8_t>(primary.front())] = true;
     }
+    for (std::size_t c = 0; c < keys->m_ascii.size(); ++c)
+        keys->m_keyed[c] = keys->m_ascii[c].size != 0 || (numeric && c >= '0' && c <= '9');
     if (numeric) {
         const std::string zero = levelsOf(icuKeyOf(L"0")).first;
         if (zero.size() != 2 || zero[1] != 2)

@@ -146,18 +146,25 @@ std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IP
 void LibrarySort::sortAside(std::string_view sortXml, bool yielding, Sorted done)
 {
     const SortOrder order(sortXml);
-    // A library that can't be written is sorted all the same.
-    (void)Guard([&] { m_library.setProperty(OVServices::DatabaseProperty::LibrarySort, sortXml); });
+    // A library that can't be written is sorted all the same. Written once the sort aside has begun: the
+    // first write after an open waited 85 to 300 ms for the disk at a launch, which the sort no longer waits
+    // for.
+    const auto keepOrder = [&] {
+        (void)Guard([&] { m_library.setProperty(OVServices::DatabaseProperty::LibrarySort, sortXml); });
+    };
     if (m_aside && m_aside->xml == sortXml) {
+        keepOrder();
         m_asideCallers.push_back(std::move(done));
         return;
     }
     const bool kept = order.fingerprint() == m_order.basis && !m_library.isBusy();
     if (!kept && !m_library.isBusy() && m_library.file().isInPlace() &&
         Guard([&] { startAside(sortXml, yielding); }) == Status::Ok) {
+        keepOrder();
         m_asideCallers.push_back(std::move(done));
         return;
     }
+    keepOrder();
     std::vector<RecordId> ids;
     const Status status = Guard([&] { ids = sorted(order, nullptr); });
     done(status, std::move(ids));
