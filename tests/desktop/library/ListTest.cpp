@@ -97,6 +97,37 @@ TEST_F(List, AHeaderClickSortsThenReversesAndKeepsTheSelectionInView)
     EXPECT_EQ(table().header().sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
+// Many selected records are found among the rows in one pass: the same records stay selected, and only they.
+TEST_F(List, AHeaderClickKeepsAManyRecordScatteredSelection)
+{
+    std::string xml = "<xml><records>";
+    for (int i = 0; i < 3000; ++i)
+        xml += "<record><contributors><authors><author>Author " + std::to_string(i) +
+               "</author></authors></contributors><dates><year>" + std::to_string(1900 + i * 7 % 101) +
+               "</year></dates></record>";
+    CBasePtr<OVServices::IRecordList> added;
+    ASSERT_EQ(library->getDatabase()->ImportRecords(xml + "</records></xml>", nullptr, added), Status::Ok);
+    settle();
+    std::vector<int> rows;
+    for (int row = 0; row < 3000; row += 2)
+        rows.push_back(row);
+    table().selectRows(rows);
+    const auto inOrder = [](Texts texts) {
+        std::ranges::sort(texts);
+        return texts;
+    };
+    const Texts before = inOrder(selected());
+    ASSERT_EQ(before.size(), 1500u);
+
+    clickHeader(Field::Year);
+    EXPECT_EQ(shown(Field::Year).front(), "1900");
+    EXPECT_EQ(inOrder(selected()), before);
+    std::size_t selectedRows = 0;
+    for (const auto& [first, last] : table().selectedRanges())
+        selectedRows += static_cast<std::size_t>(last - first + 1);
+    EXPECT_EQ(selectedRows, before.size());
+}
+
 // A large library's rows show while it is sorted on other threads: what the user does meanwhile stays, and
 // another order or list asked for meanwhile takes the place of the one under way.
 TEST_F(List, ALargeLibrarySortsAsideWhileItsRowsShowAndTheUsersChoiceStays)

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace {
 
 // clang-format off
@@ -132,9 +134,19 @@ int QMLibraryView::selectedRow() const
 void QMLibraryView::selectRows(std::vector<int> rows, std::optional<int> current)
 {
     RowSelectionModel::RowRanges ranges;
-    for (const int row : rows)
-        ranges.push_back({row, row});
-    ranges = RowSelectionModel::merged(std::move(ranges));
+    if (std::ranges::is_sorted(rows)) {
+        // As many rows are found, in order: sorting a quarter of a million ranges took 10 ms.
+        for (const int row : rows) {
+            if (!ranges.empty() && row <= ranges.back().last + 1)
+                ranges.back().last = std::max(ranges.back().last, row);
+            else
+                ranges.push_back({row, row});
+        }
+    } else {
+        for (const int row : rows)
+            ranges.push_back({row, row});
+        ranges = RowSelectionModel::merged(std::move(ranges));
+    }
     if (!ranges.empty()) {
         setAutoScroll(false);
         // The keyboard can't move on from a hidden column.

@@ -291,10 +291,30 @@ void ReferenceList::show(RecordList records, RecordSelection selection, const Re
 std::vector<int> ReferenceList::rowsOf(const IRecordList& records) const
 {
     std::vector<int> rows;
+    const std::span<const RecordId> wanted = records.GetRecordIDs(), all = shown()->GetRecordIDs();
     // As when the selection is shown alone, without looking each up.
-    if (std::ranges::equal(records.GetRecordIDs(), shown()->GetRecordIDs())) {
+    if (std::ranges::equal(wanted, all)) {
         rows.resize(records.GetCount());
         std::iota(rows.begin(), rows.end(), 0);
+        return rows;
+    }
+    // Many of one library, as a quarter of a million that a header's click has sorted, are found in one pass
+    // over the rows, by a bit for each number: looking each up took the window 35 ms at a million.
+    constexpr std::size_t kLookedUpEach = 1024;
+    const auto isOfFirstLibrary = [&](const RecordId& id) {
+        return id.database == wanted.front().database && id.number >= 0;
+    };
+    if (wanted.size() > kLookedUpEach && std::ranges::all_of(wanted, isOfFirstLibrary)) {
+        std::vector<bool> isWanted(
+            static_cast<std::size_t>(std::ranges::max(wanted, {}, &RecordId::number).number) + 1);
+        for (const RecordId& id : wanted)
+            isWanted[static_cast<std::size_t>(id.number)] = true;
+        for (std::size_t row = 0; row < all.size(); ++row) {
+            const RecordId& id = all[row];
+            if (isOfFirstLibrary(id) && static_cast<std::size_t>(id.number) < isWanted.size() &&
+                isWanted[static_cast<std::size_t>(id.number)])
+                rows.push_back(static_cast<int>(row));
+        }
         return rows;
     }
     // Many that the list no longer holds, as the selection of those just deleted, are told apart at once
