@@ -384,14 +384,39 @@ GroupStore::PlainRows GroupStore::plainRows() const
     return plain;
 }
 
+// A group too long for each of those that go to be found in it by halving, as a smart group of a million, is
+// left to its list; the others test each member by a bit for each number that goes, made once for all of
+// them: tested among the records that went, the groups of thousands took 40 % of deleting 1,000 references
+// of a million.
 std::vector<std::string> GroupStore::removeMembers(const RecordList& gone)
 {
+    const std::span<const RecordId> ids = gone.GetRecordIDs();
+    if (ids.empty())
+        return {};
+    const DatabaseKey key = ids.front().database;
+    const bool oneLibrary = std::ranges::all_of(ids, [&](const RecordId& id) { return id.database == key; });
+    std::vector<bool> going;
+    const auto goes = [&](const RecordId& id) {
+        return id.database == key && std::size_t(id.number) < going.size() && going[std::size_t(id.number)];
+    };
     std::vector<std::string> changed;
     for (const auto& [id, group] : m_entries) {
         if (!group->members)
             continue;
         const int count = group->members->GetCount();
-        group->members->remove(gone);
+        if (!oneLibrary || std::size_t(count) > 64 * ids.size()) {
+            group->members->remove(gone);
+        } else {
+            if (going.empty()) {
+                going.resize(std::size_t(std::max(std::ranges::max(ids, {}, &RecordId::number).number, 0)) +
+                             1);
+                for (const RecordId& one : ids) {
+                    if (one.number >= 0)
+                        going[std::size_t(one.number)] = true;
+                }
+            }
+            group->members->removeIf(goes);
+        }
         if (group->type == GroupType::Plain && group->members->GetCount() != count)
             changed.push_back(id);
     }
