@@ -396,6 +396,40 @@ TEST(Sort, ALibrarySortedAsideIsToldOnTheMainThreadWithWhatChangedMeanwhileInPla
     EXPECT_EQ(sortedLibrary(library, byTitle), expected) << "kept for the next opening";
 }
 
+// A change that serves the window while its transaction is open may see the sort end: the caller is told once
+// the change is stored or undone, with the library as it is then, and nothing is sorted meanwhile.
+TEST(Sort, ASortAsideThatEndsDuringAChangeIsToldOnceTheChangeIsOver)
+{
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "stored");
+        TestLibrary library;
+        const auto ids = library.addAll(titledAtRandom(3000));
+        const std::string byTitle = sortXml({{Field::Title}});
+        SortsAside sorts(library);
+        const Numbers before = NumbersOf(*sorted(*library.all(), byTitle));
+
+        sorts.ask(byTitle);
+        std::optional<std::size_t> toldDuringTheChange;
+        const auto progress = CreateInstance<ScriptedProgress>([&](int) {
+            if (!toldDuringTheChange) {
+                QThreadPool::globalInstance()->waitForDone();
+                QCoreApplication::processEvents();
+                toldDuringTheChange = sorts.told.size();
+            }
+            return !cancelled;
+        });
+        const auto changing = ListOf({ids->GetRecordID(5), ids->GetRecordID(50), ids->GetRecordID(500)});
+        const Status status =
+            GetDatabaseExtension()->SetField(*changing, Field::Title, "Aardvark", progress.get());
+        EXPECT_EQ(status, cancelled ? Status::Cancelled : Status::Ok);
+        EXPECT_EQ(toldDuringTheChange, 0u);
+        sorts.waitFor(1);
+        const Numbers expected = NumbersOf(*sorted(*library.all(), byTitle));
+        EXPECT_EQ(expected == before, cancelled);
+        EXPECT_THAT(sorts.told, ElementsAre(std::pair(Status::Ok, expected)));
+    }
+}
+
 TEST(Sort, ASortAsideGivesWayToAnotherOrderAndTellsNothingToALibraryThatCloses)
 {
     TestLibrary library;

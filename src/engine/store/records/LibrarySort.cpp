@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <future>
@@ -24,6 +25,8 @@ namespace {
 constexpr std::string_view kListName = "sort";
 // Finding the places of more records than this, one by one, takes longer than sorting afresh.
 constexpr std::size_t kMaxChanged = 300;
+// How often a sort aside that ended during a change asks again whether the change is over.
+constexpr std::chrono::milliseconds kHandOverRetry(20);
 
 // Tells a sort aside that it is no longer wanted, at its next report.
 class StopFlag final : public CBaseObject<OVServices::IProgress> {
@@ -213,10 +216,23 @@ void LibrarySort::handOverAside()
 {
     if (!m_aside || m_aside->end.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
+    // A change that serves the window may let this run while its transaction is open, when the kept order
+    // can't be used and the whole library would be sorted again here, on the main thread, from the start.
+    // Handed over once the change is stored or undone, what it changed then placed or sorted aside afresh.
+    if (m_library.isBusy()) {
+        QTimer::singleShot(kHandOverRetry, QCoreApplication::instance(),
+                           [key = m_library.keyOf(Place::Library)] {
+                               if (Library* library = Library::Find(key); library && library->isOpen())
+                                   library->sort().handOverAside();
+                           });
+        return;
+    }
     const std::shared_ptr<Aside> aside = std::exchange(m_aside, {});
     std::vector<Sorted> callers = std::exchange(m_asideCallers, {});
-    if (aside->status == Status::Ok && m_asideSpoiled) { // Sorted afresh, as the library is now.
-        sortAside(aside->xml, aside->yielding, [callers](Status status, const std::vector<RecordId>& ids) {
+    // Sorted afresh, as the library is now, and promptly: the callers have waited once already, and after a
+    // change of many records the window's own sort of the list waits for this one.
+    if (aside->status == Status::Ok && m_asideSpoiled) {
+        sortAside(aside->xml, false, [callers](Status status, const std::vector<RecordId>& ids) {
             for (const Sorted& done : callers)
                 done(status, ids);
         });
