@@ -253,9 +253,13 @@ Writer::OpenDocumentPtr measureThesisWindow(Bench& bench, Writer::AddInHost& hos
         throw std::runtime_error("The thesis's window shows no notes.");
     const WT::DocumentPtr model = WT::IDocument::GetActiveDocument();
     // A document that the add-in has formatted keeps live formatting on, unless the preference says
-    // otherwise.
+    // otherwise. Either way the thesis is formatted once more, as turning live formatting on formats it: what
+    // follows is timed in a session in which the add-in has formatted it since it opened, not in the first
+    // moments after, where the first look for changes and the first format read every citation afresh.
     if (!model->settings().LiveFormattingEnabled())
         host.runMacro("QMToggleLiveFormatting");
+    else
+        runAndSettle(host, [&] { host.runMacro("QMFormatBibliography"); });
     ServeEvents();
     bench.timeMedian("thesis: keystroke, to the painted text", Thesis::kCitations, 16, 101,
                      [&] { press(text, Qt::Key_X, "x"); });
