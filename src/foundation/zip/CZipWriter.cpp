@@ -1,6 +1,7 @@
 #include "foundation/zip/CZipWriter.h"
 
 #include "foundation/files/CFileReplacement.h"
+#include "foundation/files/CRC32.h"
 #include "foundation/text/Utf8.h"
 #include "foundation/zip/ZipDevice.h"
 #include "foundation/zip/ZipProgress.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -30,6 +32,10 @@ constexpr std::uint32_t kEnd = 0x06054b50, kEnd64 = 0x06064b50, kEnd64Locator = 
 constexpr std::uint64_t kEndSize = 22,
                         kEnd64RecordSize = 44; // The record's size leaves out its first 12 bytes.
 constexpr std::uint16_t kVersion45 = 45;       // What reads the 64-bit extensions.
+// Given bytes of at least two such pieces are deflated a piece on each of several threads at once: a large
+// part of a document, whose deflate would otherwise be much of the time that saving it takes.
+constexpr std::size_t kShortestPiece = 1 << 20;
+constexpr std::size_t kMostPieces = 4;
 
 // Little-endian, as zip's numbers are.
 void append(std::string& bytes, std::uint64_t value, int size)
@@ -56,6 +62,55 @@ zip_fileinfo describe(const fs::path& file, bool isFolder)
     // Not the item's own permissions, but ordinary ones: with none, it would be unpacked unreadable.
     info.external_fa = static_cast<uLong>(isFolder ? S_IFDIR | 0755 : S_IFREG | 0644) << kUnixModeShift;
     return info;
+}
+
+// Raw deflate of `bytes`, ended as the stream's last piece or, with a full flush, as one that another
+// follows: such pieces, each deflated on its own, make one stream when they are put one after another. Empty
+// if zlib fails.
+std::string deflatePiece(std::string_view bytes, int level, bool last)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    // Beside what the stream's end takes, a full flush adds an empty block.
+    std::string deflated(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(deflated.data());
+    stream.avail_out = static_cast<uInt>(deflated.size());
+    const int result = deflate(&stream, last ? Z_FINISH : Z_FULL_FLUSH);
+    const bool done =
+        last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
+    deflated.resize(done ? stream.total_out : 0);
+    deflateEnd(&stream);
+    return deflated;
+}
+
+// The bytes as one raw deflate stream, made of `pieces` pieces deflated at once; empty if zlib fails.
+std::string deflateInPieces(std::string_view bytes, int level, std::size_t pieces)
+{
+    std::vector<std::string> deflated(pieces);
+    {
+        std::vector<std::jthread> threads;
+        const std::size_t each = bytes.size() / pieces;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            const bool last = i + 1 == pieces;
+            const std::string_view piece = bytes.substr(i * each, last ? std::string_view::npos : each);
+            threads.emplace_back(
+                [&out = deflated[i], piece, level, last] { out = deflatePiece(piece, level, last); });
+        }
+    }
+    std::size_t size = 0;
+    for (const std::string& piece : deflated)
+        size += piece.size();
+    std::string stream;
+    stream.reserve(size);
+    for (const std::string& piece : deflated) {
+        if (piece.empty())
+            return {};
+        stream += piece;
+    }
+    return stream;
 }
 
 } // namespace
@@ -85,13 +140,26 @@ public:
         const int level = entry.method == Method::DeflateFast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION;
         const zip_fileinfo info = describe(entry.file, isFolder);
         const bool is64 = entry.size > kLargestWithout64Bits;
+        const std::size_t pieces = stored || !entry.file.empty() || is64
+                                       ? 1
+                                       : std::min(entry.bytes.size() / kShortestPiece, kMostPieces);
+        // Where zlib fails in pieces, it is asked again for one stream.
+        const std::string deflated = pieces > 1 ? deflateInPieces(entry.bytes, level, pieces) : std::string();
+        const bool raw = !deflated.empty();
         check(zipOpenNewFileInZip4_64(m_zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                      stored ? 0 : Z_DEFLATED, level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                      stored ? 0 : Z_DEFLATED, level, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                       Z_DEFAULT_STRATEGY, nullptr, 0, kMadeOnUnix,
                                       Common::IsValidUTF8(entry.name) ? kNamesAreUtf8 : 0, is64 ? 1 : 0));
-        if (!(isFolder || entry.file.empty() ? write(entry.bytes) : writeFile(entry.file, is64)))
-            return false;
-        check(zipCloseFileInZip(m_zip));
+        if (raw) {
+            check(zipWriteInFileInZip(m_zip, deflated.data(), static_cast<unsigned>(deflated.size())));
+            if (!m_progress.advance(entry.bytes.size()))
+                return false;
+            check(zipCloseFileInZipRaw64(m_zip, entry.bytes.size(), CRC32(0, entry.bytes)));
+        } else {
+            if (!(isFolder || entry.file.empty() ? write(entry.bytes) : writeFile(entry.file, is64)))
+                return false;
+            check(zipCloseFileInZip(m_zip));
+        }
         ++m_count;
         return true;
     }

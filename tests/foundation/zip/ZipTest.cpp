@@ -127,6 +127,32 @@ TEST_F(Zip, WorksInMemory)
     EXPECT_TRUE(reader.OpenBytes(archiveOf({})) && reader.Unzip(unpacked));
 }
 
+// A large entry is deflated in pieces at once, which readers take as one stream.
+TEST_F(Zip, ALargeEntryComesBackIdenticalHereAndElsewhere)
+{
+    std::string text;
+    std::minstd_rand random;
+    while (text.size() < 5'700'000)
+        text += "<w:p><w:r><w:t>Paragraph " + std::to_string(random() % 100'000) + "</w:t></w:r></w:p>";
+    for (const auto method : {CZipWriter::Method::DeflateFast, CZipWriter::Method::Deflate}) {
+        CZipWriter large{watcher};
+        large.AddEntry("small.xml", "<a/>");
+        large.AddEntry("word/document.xml", text, method);
+        large.AddEntry("uneven", text.substr(0, 2'000'001), method);
+        ASSERT_TRUE(large.Save(archive));
+        EXPECT_LT(ContentsOf(archive).size(), text.size() / 3);
+
+        ASSERT_TRUE(reader.Open(archive));
+        EXPECT_EQ(reader.ReadEntry("word/document.xml"), text);
+        EXPECT_EQ(reader.ReadEntry("uneven"), text.substr(0, 2'000'001));
+        EXPECT_EQ(reader.ReadEntry("small.xml"), "<a/>");
+        EXPECT_TRUE(succeeds("unzip", {"-tqq", archive.qstring()}));
+        const QString elsewhere = (folder / "elsewhere").qstring();
+        EXPECT_TRUE(succeeds("unzip", {"-oqq", archive.qstring(), "-d", elsewhere}));
+        EXPECT_EQ(ContentsOf(folder / "elsewhere/word/document.xml"), text);
+    }
+}
+
 TEST_F(Zip, ACancelledOrFailedSaveLeavesNoArchive)
 {
     const CPath file = folder.write("file", noise(200'000));
