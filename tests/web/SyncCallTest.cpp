@@ -57,6 +57,21 @@ std::map<std::string, std::wstring> Values(const response& reply)
     return values;
 }
 
+// Answers a request with `answer` once all of it has come, and says whether it has.
+bool AnswerOnceWhole(QTcpSocket& socket, const QByteArray& answer)
+{
+    const QByteArray arrived = socket.peek(socket.bytesAvailable());
+    const qsizetype head = arrived.indexOf("\r\n\r\n");
+    const qsizetype length = arrived.indexOf("Content-Length: ");
+    if (head < 0 || length < 0 ||
+        arrived.size() < head + 4 + arrived.mid(length + 16).split('\r').front().toInt())
+        return false;
+    socket.readAll();
+    socket.write("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                 QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
+    return true;
+}
+
 // Calls the operation and gives the named values of its first result.
 std::map<std::string, std::wstring> Call(Operation operation, const CBasePtr<Transfer::ITransferDetails>& bag)
 {
@@ -767,15 +782,8 @@ TEST(SyncReplyTest, AKeptConnectionThatTheServerEndedIsOpenedAgain)
         QTcpSocket* socket = listener.nextPendingConnection();
         ++opened;
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
-            const QByteArray arrived = socket->peek(socket->bytesAvailable());
-            const qsizetype head = arrived.indexOf("\r\n\r\n");
-            const qsizetype length = arrived.indexOf("Content-Length: ");
-            if (head < 0 || length < 0 ||
-                arrived.size() < head + 4 + arrived.mid(length + 16).split('\r').front().toInt())
+            if (!AnswerOnceWhole(*socket, answer))
                 return;
-            socket->readAll();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-                          QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
             socket->disconnectFromHost();
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, &ended] {
@@ -811,17 +819,8 @@ TEST(SyncReplyTest, FrontObjectsInTurnTakeTheConnectionThatTheLastLeftOpen)
         QTcpSocket* socket = listener.nextPendingConnection();
         ++opened;
         open.push_back(socket);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
-            const QByteArray arrived = socket->peek(socket->bytesAvailable());
-            const qsizetype head = arrived.indexOf("\r\n\r\n");
-            const qsizetype length = arrived.indexOf("Content-Length: ");
-            if (head < 0 || length < 0 ||
-                arrived.size() < head + 4 + arrived.mid(length + 16).split('\r').front().toInt())
-                return;
-            socket->readAll();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-                          QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
-        });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                         [socket, answer] { AnswerOnceWhole(*socket, answer); });
     });
     auto bag = Bag("http://127.0.0.1:" + std::to_string(listener.serverPort()) + "/qmwservices/xrpc");
     const auto callFromANewFrontObject = [&] {
