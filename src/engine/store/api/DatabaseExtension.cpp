@@ -78,7 +78,7 @@ Status DatabaseExtension::SearchAside(IDatabase& database, std::string_view quer
         SearchRecordsAside(
             Library::Of(database), database.IsTrash() ? Place::Trash : Place::Library, Query::Parse(queryXml),
             std::move(scope), [done = std::move(done)](Status status, std::vector<RecordId> found) {
-                done(status, status == Status::Ok ? CreateInstance<RecordList>(found) : nullptr);
+                done(status, status == Status::Ok ? CreateInstance<RecordList>(std::move(found)) : nullptr);
             });
     });
 }
