@@ -53,7 +53,9 @@ AttachmentHits searchAttachments(const Library& library, const Query& query,
             continue;
         if (numbers.empty()) {
             std::ranges::transform(candidates, std::back_inserter(numbers), &RecordId::number);
-            std::ranges::sort(numbers);
+            // The library's and most lists' are in order already: sorting a million took 13 to 19 ms.
+            if (!std::ranges::is_sorted(numbers))
+                std::ranges::sort(numbers);
         }
         for (const auto& extension : library.extensions())
             extension->searchAttachments(query.terms[i], numbers, hits[i]);
