@@ -5,6 +5,7 @@
 #include "engine/core/Progress.h"
 #include "engine/query/DuplicateKey.h"
 #include "engine/query/SortOrder.h"
+#include "engine/store/records/LibrarySort.h"
 #include "engine/store/records/RecordList.h"
 #include "engine/store/records/RecordScan.h"
 #include "engine/store/records/RecordSearch.h"
@@ -18,6 +19,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cwctype>
 #include <limits>
 #include <unordered_map>
 
@@ -64,6 +66,74 @@ std::wstring temporaryCitation(const WT::UnformattedSpec& syntax, std::string_vi
     return key.empty() ? text : text + L" " + syntax.m_strRecNumMarker + UTF8ToWide(key);
 }
 
+// Those that the order sorts by a number rather than by their text.
+bool sortsAsNumber(Field field)
+{
+    return field == Field::RecordNumber || field == Field::AddedToLibrary || field == Field::LastUpdated ||
+           field == Field::NumberOfAuthors || field == Field::FileAttachments || field == Field::Figure ||
+           field == Field::ReadStatus || field == Field::Rating;
+}
+
+// Whether the ids are the whole library in that order as it stands, the order it keeps: a list sorted once
+// and shown since may no longer be, as a record changed meanwhile goes elsewhere in that order.
+bool isKeptOrder(std::span<const RecordId> ids, const SortOrder& order)
+{
+    Library* library = ids.empty() ? nullptr : Library::Find(ids.front().database);
+    if (!library || !library->isOpen() || ids.front().database != library->keyOf(Place::Library) ||
+        !library->sort().keeps(order))
+        return false;
+    return std::ranges::equal(library->sort().sorted(order, nullptr), ids);
+}
+
+// The first row whose text in the order's first field begins with `wanted` (folded), found by halving where
+// that finds the row a pass would: in the whole library in its kept order, ascending by a text. The rows that
+// collate as beginning with `wanted` follow the last that collates before it, and the first of them that
+// begins with it is the row, as a letter collates with its plain spelling or after it ("þ", typed "th",
+// after "z"). Where none of them does, the pass decides. Not in a descending order, where such a letter
+// comes first, nor for typed digits, which collate as numbers ("9" before "10").
+template <class Begins>
+std::optional<int> halvedRow(std::span<const RecordId> ids, std::string_view sortXml, const SortOrder& order,
+                             const std::wstring& wanted, const Begins& begins)
+{
+    const auto& [field, ascending] = order.keys().front();
+    if (!ascending || sortsAsNumber(field) || std::ranges::any_of(wanted, iswdigit) ||
+        !isKeptOrder(ids, order))
+        return std::nullopt;
+    SortSpec spec(SIZE_MAX);
+    spec.SetXML(sortXml);
+    // As the order collates.
+    const Collator collator(ToUTF8(spec.locale()), Collator::Case::Ignore, Collator::Digits::AsNumbers);
+    const std::wstring after = wanted + L'\uFFFF'; // Collates after every text that begins with `wanted`.
+    Library& library = *Library::Find(ids.front().database);
+    std::string bytes;
+    RecordView record;
+    const auto textAt = [&](std::size_t position) {
+        bytes = library.records().bytesOf(ids[position].number);
+        record.assign(ids[position].number, bytes);
+        return order.textOf(record, field);
+    };
+    try {
+        std::size_t first = 0;
+        for (std::size_t count = ids.size(); count > 0;) {
+            const std::size_t half = count / 2;
+            if (collator.compare(textAt(first + half), wanted) < 0) {
+                first += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        for (std::size_t position = first;
+             position < ids.size() && collator.compare(textAt(position), after) < 0; ++position) {
+            if (begins(record))
+                return static_cast<int>(position);
+        }
+    } catch (const StatusError&) {
+        // Damaged or gone since the library was sorted: the pass leaves it out.
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Field CitationKeyField()
@@ -106,18 +176,23 @@ Status RecordListExtension::FindRow(const IRecordList& sorted, std::string_view 
 {
     return Guard([&] {
         const SortOrder order(sortXml);
+        const Field field = order.keys().front().field;
         const std::wstring wanted = Orvane::FoldText(UTF8ToWide(prefix));
-        std::vector<char> begins(sorted.GetCount());
+        const auto begins = [&](const RecordView& record) {
+            return Orvane::FoldText(order.textOf(record, field)).starts_with(wanted);
+        };
+        if (const auto halved = halvedRow(sorted.GetRecordIDs(), sortXml, order, wanted, begins)) {
+            row = *halved;
+            return;
+        }
+        std::vector<char> found(sorted.GetCount());
         ProgressScope silent(nullptr, 0, {});
         ScanRecords(sorted.GetRecordIDs(), silent, [&] {
-            return [&](std::size_t position, const RecordView& record) {
-                begins[position] =
-                    Orvane::FoldText(order.textOf(record, order.keys().front().field)).starts_with(wanted);
-            };
+            return [&](std::size_t position, const RecordView& record) { found[position] = begins(record); };
         });
-        const auto first = std::ranges::find(begins, true);
-        Require(first != begins.end(), Status::NotFound);
-        row = static_cast<int>(first - begins.begin());
+        const auto first = std::ranges::find(found, true);
+        Require(first != found.end(), Status::NotFound);
+        row = static_cast<int>(first - found.begin());
     });
 }
 

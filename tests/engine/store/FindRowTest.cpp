@@ -1,0 +1,116 @@
+#include "engine/store/StoreTest.h"
+
+#include "foundation/search/SortSpec.h"
+#include "support/engine/TestEngine.h"
+
+#include <optional>
+
+namespace {
+
+std::string sortXml(std::initializer_list<SortSpec::SortItem> keys)
+{
+    SortSpec spec;
+    spec.setLocale(L"en_US");
+    for (const auto& [field, ascending] : keys)
+        spec.AppendField(field, ascending);
+    return spec.GetXML();
+}
+
+CBasePtr<IRecordList> sortedLibrary(const TestLibrary& library, const std::string& xml)
+{
+    CBasePtr<IRecordList> result;
+    ThrowOnError(GetDatabaseExtension()->SortLibrary(*library, xml, nullptr, result));
+    return result;
+}
+
+std::optional<int> rowOf(const IRecordList& records, const std::string& xml, std::string_view typed)
+{
+    int row = -1;
+    const Status status = GetRecordListExtension()->FindRow(records, xml, typed, row);
+    EXPECT_TRUE(status == Status::Ok || status == Status::NotFound) << typed;
+    return status == Status::Ok ? std::optional(row) : std::nullopt;
+}
+
+} // namespace
+
+// The library's own order is searched by halving; a list that is no longer that order, as one shown before
+// a record was added, by a pass. Both find the same rows.
+TEST(FindRow, FindsTheFirstRowThatBeginsWithTheTextByHalvingAndByAPass)
+{
+    TestLibrary library;
+    for (const auto& [title, year] : std::initializer_list<std::pair<const wchar_t*, const wchar_t*>>{
+             {L"zoo", L"2000"},
+             {L"Apple pie", L"2000"},
+             {L"apple", L"2000"},
+             {L"apple", L"1990"},
+             {L"\u00C4pfel", L"2000"},
+             {L"\u00E6ther", L"2000"},
+             {L"Aerial", L"2000"},
+             {L"Stra\u00DFe", L"2000"},
+             {L"strassen", L"2000"},
+             {L"\u00FEorn", L"2000"},
+             {L"Thesis", L"2000"},
+             {L"The \u00C9mile", L"2000"},
+             {nullptr, L"2000"},
+         }) {
+        if (title)
+            library.add({{Field::Title, title}, {Field::Year, year}});
+        else
+            library.add({{Field::Year, year}});
+    }
+    const std::string up = sortXml({{Field::Title, true}, {Field::Year, true}});
+    const std::string down = sortXml({{Field::Title, false}, {Field::Year, true}});
+    // Ascending: "", Aerial, æther, Äpfel, apple 1990, apple 2000, Apple pie, (The) Émile, Straße, strassen,
+    // Thesis, zoo, þorn (after z). Descending the other way, the two apples still by year.
+    const struct {
+        const char* typed;
+        std::optional<int> ascending, descending;
+    } cases[] = {
+        {"a", 1, 6},
+        {"AE", 1, 10},  // Case doesn't count.
+        {"æ", 1, 10},   // æ is typed as ae.
+        {"aet", 2, 10}, // Which the collator sorts as ae.
+        {"äp", 3, 6},   // Nor do accents count.
+        {"apf", 3, 9},
+        {"appl", 4, 6}, // The first of equal texts, by the next key.
+        {"apple p", 6, 6},
+        {"emi", 7, 5},  // Leading stop words are left out, as in sorting.
+        {"the", 10, 2}, // The Émile sorts as Émile.
+        {"strass", 8, 3},
+        {"straße", 8, 3},
+        {"th", 10, 0},  // þorn, typed as th, sorts after z.
+        {"tho", 12, 0}, // Alone outside the run of those that collate as beginning with it.
+        {"z", 11, 1},
+        {"q", std::nullopt, std::nullopt},
+        {"1", std::nullopt, std::nullopt}, // Digits collate as numbers, and the year is not the sorted field.
+    };
+    // The library keeps the order that it was sorted in last.
+    const CBasePtr<IRecordList> descending = sortedLibrary(library, down);
+    const CBasePtr<IRecordList> ascending = sortedLibrary(library, up);
+    for (const auto& [typed, inAscending, inDescending] : cases) {
+        EXPECT_EQ(rowOf(*ascending, up, typed), inAscending) << typed;
+        EXPECT_EQ(rowOf(*descending, down, typed), inDescending) << typed;
+    }
+
+    // Sorts last in the ascending order, so that the rows before it stay where they were.
+    library.add({{Field::Title, L"\u00FE\u00FE"}, {Field::Year, L"2000"}});
+    const CBasePtr<IRecordList> since = sortedLibrary(library, up);
+    for (const auto& [typed, inAscending, inDescending] : cases) {
+        EXPECT_EQ(rowOf(*ascending, up, typed), inAscending) << "before the record was added: " << typed;
+        EXPECT_EQ(rowOf(*since, up, typed), inAscending) << "since: " << typed;
+    }
+}
+
+// A list in another order than the one given is searched row by row.
+TEST(FindRow, SearchesAListInAnotherOrderRowByRow)
+{
+    TestLibrary library;
+    library.add({{Field::Title, L"beta"}});
+    library.add({{Field::Title, L"alpha"}});
+    library.add({{Field::Title, L"Beth"}});
+    const std::string byTitle = sortXml({{Field::Title, true}});
+    EXPECT_EQ(rowOf(*library.all(), byTitle, "be"), 0);
+    EXPECT_EQ(rowOf(*library.all(), byTitle, "al"), 1);
+    EXPECT_EQ(rowOf(*library.all(), byTitle, "beth"), 2);
+    EXPECT_EQ(rowOf(*library.all(), byTitle, "g"), std::nullopt);
+}
