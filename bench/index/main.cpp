@@ -1,7 +1,7 @@
 // The desktop's search over a library of 100,000 references (or QM_BENCH_REFERENCES): how long the window
 // waits at most while the application writes the record files at idle, the library's pages not in memory, how
-// long qmindex takes to index them all, and how soon it answers a word, over its socket and from the command
-// line.
+// long a close waits for them, how long qmindex takes to index them all, and how soon it answers a word, over
+// its socket and from the command line.
 
 #include "desktop/app/Features.h"
 #include "desktop/app/QMApplicationDelegate.h"
@@ -41,6 +41,7 @@ const int kRecords = Bench::references();
 constexpr double kStallTargetMs = 16;
 constexpr double kIndexTargetMs = 10'000;
 constexpr double kFindTargetMs = 50;
+constexpr double kCloseTargetMs = 500;
 constexpr int kRuns = 7;
 
 // Whether a qmindex that this process started is still running.
@@ -119,8 +120,16 @@ int main(int argc, char** argv)
     // change without record files comes next, to compare with.
     bench.report("rewrite the record files of a tenth, changed at once, the longest stall", kRecords, changes,
                  Bench::kNoTarget, "ms");
+    // Another tenth changed, and the library closed a second later, as their files are written.
+    ThrowOnError(GetDatabaseExtension()->SetField(*all->CopyRange(kRecords / 5, kRecords / 10), Field::Label,
+                                                  "changed again", nullptr));
+    QTest::qWait(1000);
     QMDocumentController& documents = QMDocumentController::shared();
+    QElapsedTimer closing;
+    closing.start();
     documents.closeAllDocuments();
+    bench.report("rewrite the record files of a tenth, close the library meanwhile", kRecords,
+                 double(closing.elapsed()), kCloseTargetMs, "ms");
     PreferenceDomain::application().setValue("SupportSpotlightPref", "1");
     ILibraryWindow* library = documents.openLibrary(large);
     if (!library || !QTest::qWaitForWindowExposed(library->window()))
