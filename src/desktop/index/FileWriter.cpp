@@ -1,6 +1,9 @@
 #include "desktop/index/FileWriter.h"
 
-FileWriter::FileWriter() : m_thread([this](const std::stop_token& stop) { run(stop); }) {}
+FileWriter::FileWriter(std::function<void(std::size_t held)> done)
+    : m_done(std::move(done)), m_thread([this](const std::stop_token& stop) { run(stop); })
+{
+}
 
 FileWriter::~FileWriter()
 {
@@ -15,6 +18,12 @@ void FileWriter::add(std::function<void()> job)
         m_jobs.push_back(std::move(job));
     }
     m_due.notify_one();
+}
+
+std::size_t FileWriter::held()
+{
+    const std::scoped_lock lock(m_mutex);
+    return m_jobs.size();
 }
 
 void FileWriter::run(const std::stop_token& stop)
@@ -32,6 +41,8 @@ void FileWriter::run(const std::stop_token& stop)
             job();
         } catch (...) { // The job's own failure, which it has no one to tell.
         }
+        if (m_done)
+            m_done(held());
         lock.lock();
     }
 }

@@ -10,17 +10,21 @@
 // is slow to answer never holds up the window. It finishes what it was handed before it goes.
 class FileWriter {
 public:
-    FileWriter();
+    // `done`, when given, is called on the writer's thread after each job with the number of jobs still held.
+    explicit FileWriter(std::function<void(std::size_t held)> done = {});
     ~FileWriter();
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
     // What the job throws is lost; a job reports its own failures.
     void add(std::function<void()> job);
+    // The jobs handed and not yet begun.
+    std::size_t held();
 
 private:
     void run(const std::stop_token& stop);
 
+    std::function<void(std::size_t)> m_done;
     std::mutex m_mutex;
     std::condition_variable_any m_due;
     std::deque<std::function<void()>> m_jobs;

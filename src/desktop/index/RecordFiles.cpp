@@ -25,6 +25,8 @@ constexpr qint64 kSliceNanoseconds = 4'000'000;
 // Read at once on the pool, and made into parsed records from memory at once on the window's thread: a few
 // hundred keep that well inside a slice.
 constexpr std::size_t kBatch = 256;
+// The writer's jobs, each the files made in a slice, beyond which the making and the reading wait for it.
+constexpr std::size_t kHeldJobs = 4;
 
 } // namespace
 
@@ -34,7 +36,11 @@ RecordFiles::RecordFiles(CBasePtr<OVServices::IDatabase> database, const CPath& 
       m_database(std::move(database)),
       m_library(library),
       m_dataFolder(m_database->GetDataFolder()),
-      m_written(std::move(written))
+      m_written(std::move(written)),
+      m_writer([this](std::size_t held) {
+          if (held == kHeldJobs)
+              QMetaObject::invokeMethod(this, [this] { StartIdling(); }, Qt::QueuedConnection);
+      })
 {
     CDatabaseNotificationHelper::RegisterClient(m_database.get(), this);
 }
@@ -62,6 +68,10 @@ void RecordFiles::buildAll()
 
 bool RecordFiles::OnIdleTask()
 {
+    // The writer starts it again once it holds no more than that.
+    m_held = m_writer.held() > kHeldJobs;
+    if (m_held)
+        return false;
     QElapsedTimer slice;
     slice.start();
     writeRead(&slice);
@@ -161,14 +171,18 @@ void RecordFiles::OnRecordsChanged(const OVServices::RecordChanges& changes)
         StartIdling();
 }
 
-// The library has handed over what it read meanwhile, whose files are written before the writer goes.
+// The library has handed over what it read meanwhile, whose files are written before the writer goes. Those
+// not read keep their old files: once the mark has gone, the next opening writes them all anew.
 void RecordFiles::OnDatabaseClosed()
 {
     writeRead(nullptr);
-    if (m_building && m_due.empty())
+    if (!m_due.empty())
+        m_writer.add([dataFolder = m_dataFolder] { setShouldUpdateFullInfoSpotlight(dataFolder, false); });
+    else if (m_building)
         m_writer.add([dataFolder = m_dataFolder] { setShouldUpdateFullInfoSpotlight(dataFolder, true); });
     m_due.clear();
     m_queued.clear();
     m_building = false;
+    m_held = false;
     StopIdling();
 }

@@ -10,7 +10,9 @@
 #include "platform/events/IndexEvents.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "platform/settings/PropertyList.h"
+#include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
+#include "services/IRecordList.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 
@@ -242,6 +244,46 @@ TEST_F(IndexTest, RecordFilesReadOnThePoolAreWrittenAsTheRecordsNowAreThroughAQu
     }
     EXPECT_EQ(readPropertyList(recordFile(large, ids.back().number))["Title"].toString(),
               "Changed meanwhile");
+}
+
+TEST_F(IndexTest, AClosedLibraryLeavesWhatItHadNotReadOfALargeChangeToItsNextOpening)
+{
+    TestLibrary large{"Large"};
+    std::vector<QMRecord> records;
+    for (int i = 0; i < 5000; ++i)
+        records.push_back(MakeRecord({{Field::Title, QString("Title %1").arg(i).toStdWString()}}));
+    const CBasePtr<OVServices::IRecordList> added = large.addAll(records);
+    large.close();
+    const CPath data = dataFolderOf(large);
+    setSupport("0");
+    launch({large.path()});
+    settleFiles(large);
+
+    // Every record changed at once, and the library closed once the first of their files is new: the close
+    // writes what was read, and what it leaves old is marked to be written again.
+    const CBasePtr<OVServices::IDatabase> database = documents().frontDocument()->getUserDatabase();
+    CBasePtr<OVServices::IRecordList> all;
+    ThrowOnError(database->GetAllRecords(all));
+    ThrowOnError(GetDatabaseExtension()->SetField(*all, Field::Title, "Changed at once", nullptr));
+    std::vector<std::pair<QString, QByteArray>> expected;
+    for (int index = 0; index < all->GetCount(); ++index) {
+        const RecordId id = all->GetRecordID(index);
+        expected.emplace_back(recordFile(large, id.number), PropertyList::Write(MetadataOf(RecordOf(id))));
+    }
+    const auto isNew = [](const auto& file) { return bytesOf(file.first) == file.second; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::ranges::any_of(expected, isNew); }, 60'000));
+    end();
+    const auto old = std::ranges::count_if(expected, [](const auto& file) {
+        const QByteArray bytes = bytesOf(file.first);
+        EXPECT_FALSE(PropertyList::Read(bytes).toMap().isEmpty()) << file.first.toStdString();
+        return bytes != file.second;
+    });
+    EXPECT_EQ(DatabaseHasSpotlightSupport(data), old == 0) << old << " old files";
+
+    launch({large.path()});
+    settleFiles(large);
+    for (const auto& [file, bytes] : expected)
+        ASSERT_EQ(bytesOf(file), bytes) << file.toStdString();
 }
 
 TEST_F(IndexTest, KeepsNoRecordFilesUnlessTheSettingSaysSo)
