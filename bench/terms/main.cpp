@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -103,6 +104,24 @@ void measureImport(Bench& bench)
     }
 }
 
+// The longest that a timer of a millisecond waited while the action ran, which serves the window's events
+// as it reports its progress.
+double longestWaitOfTheWindow(const std::function<void()>& action)
+{
+    QElapsedTimer gap;
+    double longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    gap.start();
+    tick.start();
+    action();
+    return std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+}
+
 void paint()
 {
     QCoreApplication::processEvents();
@@ -157,8 +176,10 @@ void measureWindows(Bench& bench, const CPath& path)
     controller.setRecordSource(all);
     controller.chosenFields = {Field::Keywords};
     controller.settings.othersSeparate = true;
+    double wait = 0;
     bench.time("subject bibliography by keywords: gather the terms", kRecords, Bench::kNoTarget,
-               [&] { controller.GatherTerms(); });
+               [&] { wait = longestWaitOfTheWindow([&] { controller.GatherTerms(); }); });
+    bench.report("  the longest wait of the window", kRecords, wait, 50, "ms");
     {
         // Sorting keeps what is selected: here in as many pieces as half the terms.
         QMSelectTermsController choice(controller, nullptr);

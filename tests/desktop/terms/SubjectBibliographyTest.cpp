@@ -127,9 +127,9 @@ TEST_F(SubjectBibliography, TermsAreNormalisedAndMergedWhateverTheirCase)
 
 TEST_F(SubjectBibliography, TheTermsToChooseCountTheirReferencesAsTheLibraryCountsThem)
 {
-    // Each with a term of its own as well, more than the gathering's first table holds.
+    // Each with a term of its own as well, more than the gathering's first table holds, met out of order.
     for (int i = 0; i < 1000; ++i) {
-        const std::wstring own = L"term " + std::to_wstring(1000 + i);
+        const std::wstring own = L"term " + std::to_wstring(1000 + i * 7919 % 1000);
         StoreXML(*library->getDatabase(), {}, MakeRecord({{Field::Keywords, L"mice\r" + own}}), false);
     }
     CBasePtr<OVServices::IRecordList> all;
@@ -145,6 +145,8 @@ TEST_F(SubjectBibliography, TheTermsToChooseCountTheirReferencesAsTheLibraryCoun
     EXPECT_EQ(model.index(1001, 0).data().toString(), "term 1999");
     EXPECT_EQ(model.index(1001, 1).data().toString(), "1");
     EXPECT_EQ(model.index(1002, 0).data().toString(), "zebra");
+    for (int row = 2; row < 1002; ++row)
+        ASSERT_EQ(model.index(row, 0).data().toString(), QString("term %1").arg(998 + row));
 }
 
 // The terms to choose open as wide as they need, where the screen has room, and else as wide as the screen,

@@ -12,7 +12,10 @@
 #include "services/ITransformService.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <string_view>
 
 using Settings = SubjectBibController::Settings;
@@ -179,20 +182,51 @@ void SubjectBibController::GatherTerms()
     if (lists)
         FailOnError(lists->GetFieldTerms(*m_records, chosenFields, settings.authorsSeparate,
                                          settings.othersSeparate, take));
-    progress.endProgress();
     places = {};
-    // In the order of their keys, compared where they lie rather than moved about: each term moves once.
-    std::vector<std::pair<std::wstring_view, std::size_t>> keys;
+    // In the order of their keys, compared where they lie rather than moved about: each term moves once. A
+    // third of a million terms took 200 ms, so they are sorted off the window's thread while it is served, in
+    // parts on threads of their own, which are then merged as the terms move. Their vectors are made here, so
+    // that what is kept lies where it would have. A cancel then has nothing left to stop: the terms read so
+    // far are kept, sorted.
+    using Key = std::pair<std::wstring_view, std::size_t>;
+    std::vector<Key> keys;
     keys.reserve(terms.size());
-    for (std::size_t at = 0; at < terms.size(); ++at)
-        keys.emplace_back(terms[at].sortKey, at);
-    std::ranges::sort(keys, {}, &std::pair<std::wstring_view, std::size_t>::first);
-    m_terms.clear();
-    m_terms.reserve(terms.size());
-    for (const auto& [key, at] : keys) {
-        m_terms.push_back(std::move(terms[at]));
-        m_terms.back().keyRank = static_cast<int>(m_terms.size() - 1);
-    }
+    std::vector<termCriteria> sorted;
+    sorted.reserve(terms.size());
+    auto sorting = std::async(std::launch::async, [&] {
+        for (std::size_t at = 0; at < terms.size(); ++at)
+            keys.emplace_back(terms[at].sortKey, at);
+        constexpr std::size_t kParts = 4;
+        std::array<std::span<Key>, kParts> parts;
+        for (std::size_t part = 0; part < kParts; ++part)
+            parts[part] = std::span(keys).subspan(
+                keys.size() * part / kParts, keys.size() * (part + 1) / kParts - keys.size() * part / kParts);
+        {
+            std::array<std::future<void>, kParts - 1> others;
+            for (std::size_t part = 1; part < kParts; ++part)
+                others[part - 1] = std::async(
+                    std::launch::async, [&part = parts[part]] { std::ranges::sort(part, {}, &Key::first); });
+            std::ranges::sort(parts[0], {}, &Key::first);
+            for (std::future<void>& other : others)
+                other.get();
+        }
+        // Keys are told apart: no two are equal.
+        while (sorted.size() < terms.size()) {
+            std::span<Key>* least = nullptr;
+            for (std::span<Key>& part : parts) {
+                if (!part.empty() && (!least || part.front().first < least->front().first))
+                    least = &part;
+            }
+            sorted.push_back(std::move(terms[least->front().second]));
+            sorted.back().keyRank = static_cast<int>(sorted.size() - 1);
+            *least = least->subspan(1);
+        }
+    });
+    while (sorting.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        (void)progress.checkProgress();
+    progress.endProgress();
+    sorting.get();
+    m_terms = std::move(sorted);
     m_termSortColumn = 0;
     m_termSortAscending = true;
 }
