@@ -49,6 +49,11 @@ void CFormatStream::failed()
     m_out.setstate(std::ios::badbit);
 }
 
+bool CFormatStream::flush()
+{
+    return static_cast<bool>(m_out.flush());
+}
+
 void CFormatStream::ProcessText(std::wstring_view text, const TextStyle& style)
 {
     // Not find_first_of, which looks for each character among the four.

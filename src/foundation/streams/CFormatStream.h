@@ -26,6 +26,8 @@ protected:
     void put(std::string_view bytes);
     // Marks the output as not whole.
     void failed();
+    // Passes on what the output holds; false once it is not whole.
+    bool flush();
     const PrintStream::PageLayout& pageLayout() const { return m_page; }
     const PrintStream::Paragraph& paragraph() const { return m_paragraph; }
 

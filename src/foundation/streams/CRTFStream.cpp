@@ -7,6 +7,9 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <unistd.h>
 
 using namespace PrintStream;
 
@@ -65,7 +68,8 @@ std::string RtfOfCharacter(wchar_t character)
     return unicodeEscape(static_cast<char16_t>(character));
 }
 
-CRTFStream::CRTFStream(std::ostream& out, UnicodeEncoding encoding) : CFormatStream(out), m_encoding(encoding)
+CRTFStream::CRTFStream(std::ostream& out, UnicodeEncoding encoding, int file)
+    : CFormatStream(out), m_encoding(encoding), m_file(file)
 {
 }
 
@@ -136,13 +140,34 @@ void CRTFStream::putSetAside()
 {
     if (!m_setAside)
         return;
-    if (!m_setAside->seek(0))
+    if (!m_setAside->flush())
         failed();
-    char buffer[1 << 16];
-    for (qint64 read; (read = m_setAside->read(buffer, sizeof buffer)) > 0;)
-        put({buffer, static_cast<std::size_t>(read)});
-    if (!m_setAside->atEnd())
-        failed();
+    const qint64 size = m_setAside->size();
+    loff_t copied = 0;
+    // Where the file system can't copy between these two, or the kernel not at all, it is read and written.
+    if (m_file >= 0 && flush()) {
+        while (copied < size) {
+            const ssize_t some = copy_file_range(m_setAside->handle(), &copied, m_file, nullptr,
+                                                 static_cast<std::size_t>(size - copied), 0);
+            if (some > 0)
+                continue;
+            if (some < 0 && copied == 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                break;
+            failed();
+            m_setAside.reset();
+            return;
+        }
+    }
+    if (copied < size) {
+        if (!m_setAside->seek(copied))
+            failed();
+        char buffer[1 << 16];
+        for (qint64 read; (read = m_setAside->read(buffer, sizeof buffer)) > 0;)
+            put({buffer, static_cast<std::size_t>(read)});
+        if (!m_setAside->atEnd())
+            failed();
+    }
     m_setAside.reset();
 }
 

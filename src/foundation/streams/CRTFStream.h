@@ -9,12 +9,14 @@
 class QTemporaryFile;
 
 // Writes RTF. The font table comes first but is known last, so the body is held until the document closes:
-// beyond a few megabytes, in a temporary file of the user's.
+// beyond a few megabytes, in a temporary file of the user's. Given `file`, the descriptor of the file that
+// `out` writes at its end, that body is copied into it by the kernel, rather than read and written again.
 class CRTFStream : public CFormatStream {
 public:
     enum class UnicodeEncoding { Escapes, Utf8 };
 
-    explicit CRTFStream(std::ostream& out, UnicodeEncoding encoding = UnicodeEncoding::Escapes);
+    explicit CRTFStream(std::ostream& out, UnicodeEncoding encoding = UnicodeEncoding::Escapes,
+                        int file = -1);
     ~CRTFStream() override;
 
 private:
@@ -46,6 +48,7 @@ private:
     void breakLine();
 
     UnicodeEncoding m_encoding;
+    int m_file;
     std::string m_body;
     std::unique_ptr<QTemporaryFile> m_setAside; // The start of the body.
     int m_columnsLeft = kLineLength;

@@ -9,7 +9,8 @@
 #include "foundation/streams/ThreadedStream.h"
 #include "foundation/strings/LocalString.h"
 
-#include <fstream>
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
 #include <sstream>
 
 using namespace PrintStream;
@@ -22,11 +23,11 @@ std::runtime_error failure(std::string_view key, const Arguments&... arguments)
     return std::runtime_error(Common::ToUTF8(wLocalString(key, arguments...)));
 }
 
-bool print(IDataSource& source, OutputFormat format, std::ostream& out)
+bool print(IDataSource& source, OutputFormat format, std::ostream& out, int file = -1)
 {
     bool began = false;
     {
-        const auto writer = MakeFormatWriter(format, out);
+        const auto writer = MakeFormatWriter(format, out, file);
         // The file format is written while the source makes the next text.
         ThreadedStream stream(*writer);
         began = DoFileStream(source, stream);
@@ -50,11 +51,13 @@ bool reportingExceptions(const std::function<bool()>& action)
 
 } // namespace
 
-std::unique_ptr<IStream> MakeFormatWriter(OutputFormat format, std::ostream& out)
+std::unique_ptr<IStream> MakeFormatWriter(OutputFormat format, std::ostream& out, int file)
 {
     switch (format) {
-    case OutputFormat::Rtf: return std::make_unique<CRTFStream>(out);
-    case OutputFormat::RtfUtf8: return std::make_unique<CRTFStream>(out, CRTFStream::UnicodeEncoding::Utf8);
+    case OutputFormat::Rtf:
+        return std::make_unique<CRTFStream>(out, CRTFStream::UnicodeEncoding::Escapes, file);
+    case OutputFormat::RtfUtf8:
+        return std::make_unique<CRTFStream>(out, CRTFStream::UnicodeEncoding::Utf8, file);
     case OutputFormat::Html: return std::make_unique<CHTMLStream>(out);
     case OutputFormat::Latin1Text: return std::make_unique<CTextStream>(out);
     case OutputFormat::Utf8Text: return std::make_unique<CUTF8Stream>(out);
@@ -86,8 +89,14 @@ bool PrintToStream(IDataSource& source, OutputFormat format, const CPath& path)
             throw std::runtime_error(Common::ToUTF8(file.refusal()));
         if (!file.ok())
             throw failure("“%1” could not be written: %2.", path.wide(), file.error());
-        std::ofstream out(file.path().native(), std::ios::binary);
-        if (!print(source, format, out))
+        // On a descriptor of its own, which a writer may copy into.
+        const int descriptor =
+            ::open(file.path().native().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (descriptor < 0)
+            throw failure("The output could not be written.");
+        __gnu_cxx::stdio_filebuf<char> buffer(descriptor, std::ios::out | std::ios::binary);
+        std::ostream out(&buffer);
+        if (!print(source, format, out, descriptor))
             return false;
         if (!file.commit())
             throw failure("The output could not be written.");

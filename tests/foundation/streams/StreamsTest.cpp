@@ -111,6 +111,11 @@ TEST(Streams, ALongRtfBodyIsWrittenWholeAfterAFontTableThatKnowsItsLastFont)
     EXPECT_NE(position, std::string::npos);
     EXPECT_TRUE(rtf.ends_with("{\\f2\\fs24 The end\\par }}")) << rtf.substr(rtf.size() - 100);
     EXPECT_EQ(std::ranges::count(rtf, '{'), std::ranges::count(rtf, '}'));
+
+    // Into a file, the body is copied behind the table from where it was set aside: the same bytes.
+    const TemporaryFolder folder;
+    ASSERT_TRUE(PrintToStream(source, OutputFormat::Rtf, folder / "long.rtf"));
+    EXPECT_EQ(ContentsOf(folder / "long.rtf"), rtf);
 }
 
 TEST(Streams, RtfLinesBreakInsidePlainTextOnly)
