@@ -89,6 +89,22 @@ std::optional<std::int64_t> numberOf(const RecordView& record, Field field)
 
 } // namespace
 
+bool SortOrder::SortsAsNumber(Field field)
+{
+    // The fields of numberOf.
+    switch (field) {
+    case Field::RecordNumber:
+    case Field::AddedToLibrary:
+    case Field::LastUpdated:
+    case Field::NumberOfAuthors:
+    case Field::FileAttachments:
+    case Field::Figure:
+    case Field::ReadStatus:
+    case Field::Rating: return true;
+    default: return false;
+    }
+}
+
 SortOrder::SortOrder(std::string_view xml)
     : m_spec(parse(xml)),
       m_collator(Common::ToUTF8(m_spec.locale()), Collator::Case::Ignore, Collator::Digits::AsNumbers),

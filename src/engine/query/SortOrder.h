@@ -28,6 +28,10 @@ public:
     std::wstring textOf(const RecordView& record, Field field) const;
     // Equal for two orders only if they sort alike.
     std::string fingerprint() const;
+    // The collator by which its texts are ordered.
+    const Collator& collator() const { return m_collator; }
+    // Whether a field sorts by a number rather than by its text.
+    static bool SortsAsNumber(Field field);
 
 private:
     // Of names, those that make the first `enough` characters, where `cut` tells that more were left out.

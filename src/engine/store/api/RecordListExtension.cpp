@@ -66,14 +66,6 @@ std::wstring temporaryCitation(const WT::UnformattedSpec& syntax, std::string_vi
     return key.empty() ? text : text + L" " + syntax.m_strRecNumMarker + UTF8ToWide(key);
 }
 
-// Those that the order sorts by a number rather than by their text.
-bool sortsAsNumber(Field field)
-{
-    return field == Field::RecordNumber || field == Field::AddedToLibrary || field == Field::LastUpdated ||
-           field == Field::NumberOfAuthors || field == Field::FileAttachments || field == Field::Figure ||
-           field == Field::ReadStatus || field == Field::Rating;
-}
-
 // Whether the ids are the whole library in that order as it stands, the order it keeps: a list sorted once
 // and shown since may no longer be, as a record changed meanwhile goes elsewhere in that order.
 bool isKeptOrder(std::span<const RecordId> ids, const SortOrder& order)
@@ -92,17 +84,14 @@ bool isKeptOrder(std::span<const RecordId> ids, const SortOrder& order)
 // after "z"). Where none of them does, the pass decides. Not in a descending order, where such a letter
 // comes first, nor for typed digits, which collate as numbers ("9" before "10").
 template <class Begins>
-std::optional<int> halvedRow(std::span<const RecordId> ids, std::string_view sortXml, const SortOrder& order,
+std::optional<int> halvedRow(std::span<const RecordId> ids, const SortOrder& order,
                              const std::wstring& wanted, const Begins& begins)
 {
     const auto& [field, ascending] = order.keys().front();
-    if (!ascending || sortsAsNumber(field) || std::ranges::any_of(wanted, iswdigit) ||
+    if (!ascending || SortOrder::SortsAsNumber(field) || std::ranges::any_of(wanted, iswdigit) ||
         !isKeptOrder(ids, order))
         return std::nullopt;
-    SortSpec spec(SIZE_MAX);
-    spec.SetXML(sortXml);
-    // As the order collates.
-    const Collator collator(ToUTF8(spec.locale()), Collator::Case::Ignore, Collator::Digits::AsNumbers);
+    const Collator& collator = order.collator();
     const std::wstring after = wanted + L'\uFFFF'; // Collates after every text that begins with `wanted`.
     Library& library = *Library::Find(ids.front().database);
     std::string bytes;
@@ -181,7 +170,7 @@ Status RecordListExtension::FindRow(const IRecordList& sorted, std::string_view 
         const auto begins = [&](const RecordView& record) {
             return Orvane::FoldText(order.textOf(record, field)).starts_with(wanted);
         };
-        if (const auto halved = halvedRow(sorted.GetRecordIDs(), sortXml, order, wanted, begins)) {
+        if (const auto halved = halvedRow(sorted.GetRecordIDs(), order, wanted, begins)) {
             row = *halved;
             return;
         }
