@@ -145,7 +145,9 @@ bool IndexFeature::keepsRecordFiles(const CPath& dataFolder, bool& buildAll, boo
         buildAll = !hadSupport;
         return true;
     }
-    if (!ShouldUpdateSpotlightSupport(dataFolder)) {
+    // A close that left some files old took away only the mark that they carry the metadata: what the user
+    // answered stands, and the files are all written again unasked.
+    if (!IsMarkedForSpotlightSupport(dataFolder)) {
         if (!mayAsk)
             return false;
         const bool yes = agrees("Would you like to enable Spotlight Support");
@@ -154,7 +156,7 @@ bool IndexFeature::keepsRecordFiles(const CPath& dataFolder, bool& buildAll, boo
         buildAll = yes && !hadSupport;
         return yes;
     }
-    if (!ShouldUpdateSpotlightSupportX(dataFolder)) {
+    if (!IsMarkedForSpotlightSupportX(dataFolder)) {
         if (!mayAsk)
             return true;
         const bool yes = agrees("Would you like to update Spotlight information");
@@ -162,6 +164,7 @@ bool IndexFeature::keepsRecordFiles(const CPath& dataFolder, bool& buildAll, boo
         buildAll = yes;
         return true;
     }
+    buildAll = !hadSupport;
     return true;
 }
 

@@ -50,12 +50,22 @@ bool DatabaseHasSpotlightSupport(const CPath& dataFolder)
 
 bool ShouldUpdateSpotlightSupport(const CPath& dataFolder)
 {
-    return DatabaseHasSpotlightSupport(dataFolder) && hasFlag(dataFolder, kSupport);
+    return DatabaseHasSpotlightSupport(dataFolder) && IsMarkedForSpotlightSupport(dataFolder);
 }
 
 bool ShouldUpdateSpotlightSupportX(const CPath& dataFolder)
 {
-    return DatabaseHasSpotlightSupport(dataFolder) && hasFlag(dataFolder, kSupportX);
+    return DatabaseHasSpotlightSupport(dataFolder) && IsMarkedForSpotlightSupportX(dataFolder);
+}
+
+bool IsMarkedForSpotlightSupport(const CPath& dataFolder)
+{
+    return hasFlag(dataFolder, kSupport);
+}
+
+bool IsMarkedForSpotlightSupportX(const CPath& dataFolder)
+{
+    return hasFlag(dataFolder, kSupportX);
 }
 
 void setShouldUpdateSpotlightSupport(const CPath& dataFolder, bool flag)

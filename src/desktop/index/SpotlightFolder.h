@@ -15,6 +15,10 @@ bool DatabaseHasSpotlightSupport(const CPath& dataFolder);
 bool ShouldUpdateSpotlightSupport(const CPath& dataFolder);
 // The user has also agreed to have them brought up to date when the library was last opened.
 bool ShouldUpdateSpotlightSupportX(const CPath& dataFolder);
+// The same marks, whether or not the files carry the metadata: a close that leaves some files old takes away
+// only the mark that they do, not what the user answered.
+bool IsMarkedForSpotlightSupport(const CPath& dataFolder);
+bool IsMarkedForSpotlightSupportX(const CPath& dataFolder);
 
 // Each creates the folder, then its flag; a flag is removed only while the record files carry the metadata.
 void setShouldUpdateSpotlightSupport(const CPath& dataFolder, bool flag);

@@ -255,35 +255,47 @@ TEST_F(IndexTest, AClosedLibraryLeavesWhatItHadNotReadOfALargeChangeToItsNextOpe
     const CBasePtr<OVServices::IRecordList> added = large.addAll(records);
     large.close();
     const CPath data = dataFolderOf(large);
-    setSupport("0");
-    launch({large.path()});
-    settleFiles(large);
+    // Set to ask, the user answers once: the next opening writes the old files again without asking.
+    for (const QString setting : {"0", "2"}) {
+        SCOPED_TRACE(setting.toStdString());
+        QDir((data / "SpotLight").qstring()).removeRecursively();
+        setSupport(setting);
+        if (setting == "2")
+            alerts.answer(L"Yes");
+        launch({large.path()});
+        settleFiles(large);
+        EXPECT_EQ(alerts.takeTexts().size(), setting == "2" ? 1u : 0u);
 
-    // Every record changed at once, and the library closed once the first of their files is new: the close
-    // writes what was read, and what it leaves old is marked to be written again.
-    const CBasePtr<OVServices::IDatabase> database = documents().frontDocument()->getUserDatabase();
-    CBasePtr<OVServices::IRecordList> all;
-    ThrowOnError(database->GetAllRecords(all));
-    ThrowOnError(GetDatabaseExtension()->SetField(*all, Field::Title, "Changed at once", nullptr));
-    std::vector<std::pair<QString, QByteArray>> expected;
-    for (int index = 0; index < all->GetCount(); ++index) {
-        const RecordId id = all->GetRecordID(index);
-        expected.emplace_back(recordFile(large, id.number), PropertyList::Write(MetadataOf(RecordOf(id))));
+        // Every record changed at once, and the library closed once the first of their files is new: the
+        // close writes what was read, and what it leaves old is marked to be written again.
+        const CBasePtr<OVServices::IDatabase> database = documents().frontDocument()->getUserDatabase();
+        CBasePtr<OVServices::IRecordList> all;
+        ThrowOnError(database->GetAllRecords(all));
+        ThrowOnError(GetDatabaseExtension()->SetField(*all, Field::Title,
+                                                      "Changed at once, " + setting.toStdString(), nullptr));
+        std::vector<std::pair<QString, QByteArray>> expected;
+        for (int index = 0; index < all->GetCount(); ++index) {
+            const RecordId id = all->GetRecordID(index);
+            expected.emplace_back(recordFile(large, id.number),
+                                  PropertyList::Write(MetadataOf(RecordOf(id))));
+        }
+        const auto isNew = [](const auto& file) { return bytesOf(file.first) == file.second; };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::ranges::any_of(expected, isNew); }, 60'000));
+        end();
+        const auto old = std::ranges::count_if(expected, [](const auto& file) {
+            const QByteArray bytes = bytesOf(file.first);
+            EXPECT_FALSE(PropertyList::Read(bytes).toMap().isEmpty()) << file.first.toStdString();
+            return bytes != file.second;
+        });
+        EXPECT_EQ(DatabaseHasSpotlightSupport(data), old == 0) << old << " old files";
+
+        launch({large.path()});
+        settleFiles(large);
+        EXPECT_TRUE(alerts.takeTexts().empty());
+        for (const auto& [file, bytes] : expected)
+            ASSERT_EQ(bytesOf(file), bytes) << file.toStdString();
+        end();
     }
-    const auto isNew = [](const auto& file) { return bytesOf(file.first) == file.second; };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::ranges::any_of(expected, isNew); }, 60'000));
-    end();
-    const auto old = std::ranges::count_if(expected, [](const auto& file) {
-        const QByteArray bytes = bytesOf(file.first);
-        EXPECT_FALSE(PropertyList::Read(bytes).toMap().isEmpty()) << file.first.toStdString();
-        return bytes != file.second;
-    });
-    EXPECT_EQ(DatabaseHasSpotlightSupport(data), old == 0) << old << " old files";
-
-    launch({large.path()});
-    settleFiles(large);
-    for (const auto& [file, bytes] : expected)
-        ASSERT_EQ(bytesOf(file), bytes) << file.toStdString();
 }
 
 TEST_F(IndexTest, KeepsNoRecordFilesUnlessTheSettingSaysSo)
