@@ -1,11 +1,14 @@
 #include "desktop/guide/GuidePageArea.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -15,43 +18,94 @@ namespace {
 constexpr double kViewDistance = 1500;
 // How far the page shrinks halfway through the turn.
 constexpr double kSmallestScale = 0.75;
+constexpr QSize kPageSize{560, 380};
 constexpr int kPageMargin = 28;
+// The size that the pictures are drawn for, which they keep where the page has the room.
+constexpr QSizeF kPictureSize{480, 180};
 
 } // namespace
 
-GuidePageArea::GuidePageArea(QWidget* parent) : QWidget(parent), m_page(new QLabel)
+// The picture of a side, drawn in the colour of the page's text wherever it is drawn in "currentColor", so
+// that it follows a dark theme as the text does, and as large as its room holds, up to the size it was drawn
+// for.
+class GuidePicture : public QWidget {
+public:
+    void setPicture(QByteArray svg)
+    {
+        m_svg = std::move(svg);
+        update();
+    }
+    const QByteArray& picture() const { return m_svg; }
+
+    QSize sizeHint() const override { return kPictureSize.toSize(); }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_svg.isEmpty())
+            return;
+        const QByteArray ink = palette().color(QPalette::Text).name().toLatin1();
+        QSvgRenderer renderer(QByteArray(m_svg).replace("currentColor", ink));
+        const QSizeF room = size();
+        const double scale =
+            std::min({1.0, room.width() / kPictureSize.width(), room.height() / kPictureSize.height()});
+        QRectF frame(QPointF(), kPictureSize * scale);
+        frame.moveCenter(QRectF(rect()).center());
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, frame);
+    }
+
+private:
+    QByteArray m_svg;
+};
+
+GuidePageArea::GuidePageArea(QWidget* parent)
+    : QWidget(parent), m_page(new QFrame), m_text(new QLabel), m_picture(new GuidePicture)
 {
-    m_page->setTextFormat(Qt::MarkdownText);
-    m_page->setWordWrap(true);
-    m_page->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    m_page->setMargin(kPageMargin);
-    m_page->setAutoFillBackground(true);
-    m_page->setBackgroundRole(QPalette::Base); // and so its text the Text, as the desktop's theme changes
     m_page->setFrameShape(QFrame::StyledPanel);
+    m_page->setAutoFillBackground(true);
+    m_page->setBackgroundRole(QPalette::Base); // as the desktop's theme changes
+    m_text->setTextFormat(Qt::MarkdownText);
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_text->setForegroundRole(QPalette::Text);
+    auto* column = new QVBoxLayout(m_page);
+    column->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
+    column->addWidget(m_text);
+    column->addWidget(m_picture, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
     setCursor(Qt::PointingHandCursor);
 }
 
-void GuidePageArea::setPage(const QString& markdown)
+void GuidePageArea::setPage(const GuideSide& side)
 {
-    m_page->setText(markdown);
+    m_text->setText(side.text);
+    m_picture->setPicture(side.picture);
 }
 
 QString GuidePageArea::pageText() const
 {
-    return m_page->text();
+    return m_text->text();
 }
 
-QPixmap GuidePageArea::snapshot(const QString& markdown)
+QPixmap GuidePageArea::snapshot(const GuideSide& side)
 {
-    const QString shown = m_page->text();
-    m_page->setText(markdown);
+    const GuideSide shown{m_text->text(), m_picture->picture()};
+    setPage(side);
     m_page->resize(size());
+    m_page->layout()->activate();
     QPixmap picture = m_page->grab();
-    m_page->setText(shown);
+    setPage(shown);
     return picture;
+}
+
+QSize GuidePageArea::sizeHint() const
+{
+    return kPageSize;
 }
 
 void GuidePageArea::beginMotion(Motion motion, QPixmap from, QPixmap to)

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "desktop/guide/GuidePages.h"
+
 #include <QPixmap>
 #include <QWidget>
 
+class GuidePicture;
+class QFrame;
 class QLabel;
 
-// The page of the guide, and the pictures of its turning while an animation runs: a slide to a
-// neighbouring page or a turn about the vertical axis, each from a snapshot of either side.
+// The page of the guide, its text above its picture, and the pictures of its turning while an animation runs:
+// a slide to a neighbouring page or a turn about the vertical axis, each from a snapshot of either side.
 class GuidePageArea : public QWidget {
     Q_OBJECT
 
@@ -15,10 +19,12 @@ public:
 
     explicit GuidePageArea(QWidget* parent = nullptr);
 
-    void setPage(const QString& markdown);
+    void setPage(const GuideSide& side);
     QString pageText() const;
-    // The page as it would show `markdown`.
-    QPixmap snapshot(const QString& markdown);
+    // The page as it would show `side`.
+    QPixmap snapshot(const GuideSide& side);
+
+    QSize sizeHint() const override;
 
     // From the first picture to the second; `progress` runs from 0 to 1.
     void beginMotion(Motion motion, QPixmap from, QPixmap to);
@@ -37,7 +43,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QLabel* m_page;
+    QFrame* m_page;
+    QLabel* m_text;
+    GuidePicture* m_picture;
     Motion m_motion = Motion::None;
     QPixmap m_from;
     QPixmap m_to;

@@ -7,20 +7,20 @@
 const std::vector<GuidePage>& GuidePages()
 {
     static const std::vector<GuidePage> pages = {
-        {"page1-front.md",
-         "page1-back.md",
+        {"page1-front",
+         "page1-back",
          {GuideLink::Kind::PreferencesPanel, "Set up Sync", "Set up Sync and register your library online.",
           PreferencePanel::OnlineAccount},
          "Flip page for more information about Sync."},
-        {"page2-front.md",
-         "page2-back.md",
+        {"page2-front",
+         "page2-back",
          {GuideLink::Kind::WebPage,
           "Learn about sharing",
           "Share your library.",
           {},
           "https://www.quillmark.invalid/library-sharing"},
          "Flip page for more information on Sharing."},
-        {"page3-front.md",
+        {"page3-front",
          nullptr,
          {GuideLink::Kind::WebPage, "Quillmark training", "", {}, "https://www.quillmark.invalid/training"},
          ""},
@@ -28,8 +28,18 @@ const std::vector<GuidePage>& GuidePages()
     return pages;
 }
 
-QString GuidePageText(const char* side)
+namespace {
+
+QByteArray guideFile(const QString& name)
 {
-    QFile file(Platform::Folders::resources() + "/Guide/" + side);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    QFile file(Platform::Folders::resources() + "/Guide/" + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+GuideSide GuidePageSide(const char* side)
+{
+    const QString name = QString::fromLatin1(side);
+    return {QString::fromUtf8(guideFile(name + ".md")), guideFile(name + ".svg")};
 }

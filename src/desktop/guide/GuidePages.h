@@ -2,6 +2,7 @@
 
 #include "desktop/shell/messages/ApplicationMessages.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -18,7 +19,8 @@ struct GuideLink {
     const char* address = ""; // A string key, so that a translation can lead elsewhere.
 };
 
-// One page of the guide: its sides are Markdown files in the guide's folder of the shipped content.
+// One page of the guide: its sides are files in the guide's folder of the shipped content, NAME.md for the
+// text and NAME.svg for the picture under it.
 struct GuidePage {
     const char* front;
     const char* back; // Null for a page that can't be turned over.
@@ -26,6 +28,12 @@ struct GuidePage {
     const char* flipDescription; // A string key; empty for a page that can't be turned over.
 };
 
+// What a side of a page shows: its text, as Markdown, and its picture, as SVG.
+struct GuideSide {
+    QString text;
+    QByteArray picture;
+};
+
 const std::vector<GuidePage>& GuidePages();
-// The text of a side of a page, as Markdown.
-QString GuidePageText(const char* side);
+// A side of a page, by its name.
+GuideSide GuidePageSide(const char* side);

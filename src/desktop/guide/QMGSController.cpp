@@ -14,7 +14,9 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -36,7 +38,9 @@ constexpr double kMinDuration = 0.25;
 constexpr double kMinFlipDuration = 0.45;
 constexpr auto kNormalIdleTime = 60s;
 constexpr auto kKioskIdleTime = 15s;
-constexpr QSize kPageSize{560, 340};
+// The least width of the page, in which its texts still wrap into a few lines above a picture that has
+// shrunk to half its width.
+constexpr int kLeastPageWidth = 400;
 constexpr QSize kArrowSize{32, 32};
 constexpr int kDotSize = 10;
 constexpr int kDotMargin = 8;
@@ -89,7 +93,7 @@ void QMGSController::gsWindowStartup()
     // On a small screen at a large scale the page gives up some of its height, which its texts leave empty,
     // so that Turn Over and the dots stay on the screen.
     if (const int over = height() - room.height(); first && over > 0) {
-        const int page = std::max(m_pageView->height() - over, kPageSize.height() / 2);
+        const int page = std::max(m_pageView->height() - over, m_pageView->sizeHint().height() / 2);
         const int shorter = height() - (m_pageView->height() - page);
         m_pageView->setFixedHeight(page);
         centralWidget()->layout()->activate(); // lowers the window's minimum height
@@ -126,7 +130,9 @@ void QMGSController::build()
     m_prevButton = arrow("go-previous", "Go to the previous page", &QMGSController::goToPrevPage);
     m_nextButton = arrow("go-next", "Go to the next page", &QMGSController::goToNextPage);
     m_pageView = new GuidePageArea;
-    m_pageView->setFixedSize(kPageSize);
+    // The page gives up width in a narrowed window, down to its least, but keeps its height.
+    m_pageView->setMinimumWidth(kLeastPageWidth);
+    m_pageView->setFixedHeight(m_pageView->sizeHint().height());
     connect(m_pageView, &GuidePageArea::clicked, this, &QMGSController::requestPageFlip);
     // Keeps the arrows where they are when one of them hides.
     for (QToolButton* button : {m_prevButton, m_nextButton}) {
@@ -137,6 +143,7 @@ void QMGSController::build()
     row->addWidget(m_prevButton);
     row->addWidget(m_pageView);
     row->addWidget(m_nextButton);
+    column->addStretch(); // in a window made taller, the page stays in the middle
     column->addLayout(row);
 
     auto* links = new QHBoxLayout;
@@ -173,6 +180,7 @@ void QMGSController::build()
     }
     dots->addStretch();
     column->addLayout(dots);
+    column->addStretch();
     setCentralWidget(background);
     m_pcbArray[m_currPageNum]->setEnabled(false);
     enablePageButtons(m_currPageNum);
@@ -262,9 +270,9 @@ void QMGSController::openTextLink()
     }
 }
 
-QString QMGSController::sideText(int page, bool back) const
+GuideSide QMGSController::side(int page, bool back) const
 {
-    return GuidePageText(back ? GuidePages()[page].back : GuidePages()[page].front);
+    return GuidePageSide(back ? GuidePages()[page].back : GuidePages()[page].front);
 }
 
 void QMGSController::updatePageDisplay()
@@ -283,9 +291,9 @@ void QMGSController::updatePageDisplay()
     m_pcbArray[m_currPageNum]->setEnabled(false);
 
     const QPixmap from = m_pageView->grab();
-    const QString text = sideText(m_currPageNum, false);
-    const QPixmap to = m_pageView->snapshot(text);
-    m_pageView->setPage(text);
+    const GuideSide shown = side(m_currPageNum, false);
+    const QPixmap to = m_pageView->snapshot(shown);
+    m_pageView->setPage(shown);
 
     const GuidePage& page = GuidePages()[m_currPageNum];
     m_pageTextButton->setText(qLocalString(page.link.title));
@@ -314,10 +322,10 @@ void QMGSController::flipContent(double seconds)
         return;
     }
     m_isUpdating = true;
-    const QString text = sideText(m_currPageNum, !m_isPageFlipped);
+    const GuideSide shown = side(m_currPageNum, !m_isPageFlipped);
     const QPixmap from = m_pageView->grab();
-    const QPixmap to = m_pageView->snapshot(text);
-    m_pageView->setPage(text);
+    const QPixmap to = m_pageView->snapshot(shown);
+    m_pageView->setPage(shown);
     animate(Step::Flip, GuidePageArea::Motion::Flip, from, to, seconds);
 }
 
@@ -391,6 +399,22 @@ void QMGSController::closeEvent(QCloseEvent* event)
     AppWindow::closeEvent(event);
     if (event->isAccepted())
         closedGSWindow();
+}
+
+// A display without a window manager lets a window be made smaller than its least, where the page would be
+// cut and the arrows lie over it: the window goes back to its least, once, so as not to fight one that
+// insists.
+void QMGSController::resizeEvent(QResizeEvent* event)
+{
+    AppWindow::resizeEvent(event);
+    const QSize least = minimumSize();
+    const bool under = width() < least.width() || height() < least.height();
+    if (under && !m_keepingLeastSize) {
+        m_keepingLeastSize = true;
+        QTimer::singleShot(0, this, [this] { resize(size().expandedTo(minimumSize())); });
+    } else if (!under) {
+        m_keepingLeastSize = false;
+    }
 }
 
 void QMGSController::closedGSWindow()

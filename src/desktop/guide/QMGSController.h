@@ -40,6 +40,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum DisplayMode { kNormal, kKiosk };
@@ -56,7 +57,7 @@ private:
     void resetIdleTimer();
     void idleTimerExceeded();
     void closedGSWindow();
-    QString sideText(int page, bool back) const;
+    GuideSide side(int page, bool back) const;
 
     std::unique_ptr<GuideClock> m_clock;
     GuidePageArea* m_pageView = nullptr;
@@ -76,4 +77,5 @@ private:
     int m_numFlipsRequested = 0;
     int m_displayMode = kNormal;
     bool m_newGSG = false;
+    bool m_keepingLeastSize = false;
 };

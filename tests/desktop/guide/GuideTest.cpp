@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QWindow>
 
 namespace {
 
@@ -98,8 +99,25 @@ TEST_F(Guide, OpensBySlidingBackToTheFirstPage)
     EXPECT_EQ(clock.armedFor, 60s);
 }
 
-// The pages are files of their own, which the program finds among its resources.
-TEST_F(Guide, ShowsTheTextOfItsFirstPage)
+// How much of the page under its text is drawn on, as a share of that part: its picture's.
+double drawnUnderText(GuidePageArea& page)
+{
+    const QImage shown = page.grab().toImage();
+    const auto* text = page.findChild<QLabel*>();
+    const QRgb ground = page.palette().color(QPalette::Base).rgb();
+    const int top = text->mapTo(&page, QPoint(0, text->height())).y();
+    int drawn = 0;
+    int all = 0;
+    for (int y = top; y < shown.height() - 4; ++y) {
+        for (int x = 4; x < shown.width() - 4; ++x, ++all)
+            drawn += shown.pixel(x * shown.devicePixelRatio(), y * shown.devicePixelRatio()) != ground;
+    }
+    return all ? double(drawn) / all : 0;
+}
+
+// The pages are files of their own, which the program finds among its resources: each side a text above a
+// picture of its own.
+TEST_F(Guide, ShowsTheTextAndThePictureOfEachSide)
 {
     auto* page = guide.findChild<GuidePageArea*>();
     ASSERT_TRUE(page);
@@ -109,29 +127,58 @@ TEST_F(Guide, ShowsTheTextOfItsFirstPage)
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->isVisible());
     EXPECT_EQ(text->text(), page->pageText());
-    EXPECT_EQ(text->size(), page->size());
     EXPECT_FALSE(page->size().isEmpty());
 
-    // Turned over, it shows the back.
-    guide.requestPageFlip();
-    clock.settle();
-    EXPECT_TRUE(text->isVisible());
-    EXPECT_TRUE(text->text().startsWith("# How Sync works")) << text->text().toStdString();
+    const auto side = [&] { return std::pair(guide.currentPage(), guide.isPageFlipped()); };
+    std::vector<QImage> pictures;
+    for (const auto& [turn, shows] : std::vector<std::pair<std::function<void()>, std::pair<int, bool>>>{
+             {[] {}, {0, false}},
+             {[&] { guide.requestPageFlip(); }, {0, true}},
+             {[&] { guide.goToNextPage(); }, {1, false}},
+             {[&] { guide.requestPageFlip(); }, {1, true}},
+             {[&] { guide.goToNextPage(); }, {2, false}},
+         }) {
+        turn();
+        clock.settle();
+        ASSERT_EQ(side(), shows);
+        EXPECT_TRUE(text->isVisible());
+        EXPECT_GT(drawnUnderText(*page), 0.05) << shows.first << shows.second;
+        pictures.push_back(page->grab().toImage());
+    }
+    EXPECT_TRUE(text->text().startsWith("# Learn more")) << text->text().toStdString();
+    for (std::size_t i = 1; i < pictures.size(); ++i)
+        EXPECT_NE(pictures[i], pictures[i - 1]) << i;
 }
 
-// A page is drawn in the colours of text on a list, whatever theme the desktop turns to while it is open.
+// A page is drawn in the colours of text on a list, whatever theme the desktop turns to while it is open, and
+// its picture with it.
 TEST_F(Guide, APageTakesTheColoursOfAThemeThatTheDesktopTurnsTo)
 {
-    auto* text = guide.findChild<GuidePageArea*>()->findChild<QLabel*>();
+    auto* page = guide.findChild<GuidePageArea*>();
+    auto* text = page->findChild<QLabel*>();
     ASSERT_TRUE(text);
+    const QImage light = page->grab().toImage();
     const QColor base(27, 30, 32);
     QPalette dark(QColor(252, 252, 252), QColor(42, 46, 50));
     dark.setColor(QPalette::Base, base);
     dark.setColor(QPalette::Text, QColor(252, 252, 252));
     guide.setPalette(dark); // as a change of the application's reaches its windows
-    const QImage shown = text->grab().toImage();
+    const QImage shown = page->grab().toImage();
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, 8).rgb(), base.rgb());
     EXPECT_EQ(text->foregroundRole(), QPalette::Text);
+    EXPECT_GT(drawnUnderText(*page), 0.05);
+}
+
+// Given less room than it needs by a display that has no window manager to keep it, it takes its least back.
+TEST_F(Guide, ANarrowedWindowKeepsItsLeastSize)
+{
+    const QSize least = guide.minimumSize();
+    ASSERT_FALSE(least.isEmpty());
+    // What the window system is told of the least, it disregards.
+    guide.windowHandle()->setMinimumSize({});
+    guide.windowHandle()->resize(least.width() / 2, least.height());
+    QTest::qWait(100); // for the resize to come back from the window system, and what follows it
+    EXPECT_EQ(guide.width(), least.width());
 }
 
 TEST_F(Guide, ItsLinkShowsWhenItHasTheKeyboard)
