@@ -4,12 +4,16 @@
 
 #include <stdsoap2.h>
 
+#include <QDir>
+#include <QFile>
 #include <QXmlStreamReader>
 
 #include <gmock/gmock.h>
 
 #include <functional>
 #include <sstream>
+
+#include <fcntl.h>
 
 using namespace QMWebSync;
 using testing::HasSubstr;
@@ -248,6 +252,23 @@ TEST(SyncWireTest, ARecordCarriesItsStateAlwaysAndItsFieldsWhenTheyChanged)
     for (const val& each : *content.val_)
         if (each.name == "title")
             EXPECT_EQ(each.__item, L"bad ");
+}
+
+// A program that starts while a file goes up doesn't inherit it.
+TEST(SyncWireTest, AnUploadsFileIsClosedInAProgramStartedMeanwhile)
+{
+    Wire wire;
+    const QString path = QDir::tempPath() + "/held-upload.bin";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("bytes") == 5);
+    file.close();
+    _xop__Include attachment;
+    ASSERT_EQ(_open_data(wire.context(), 1, path.toStdWString(), attachment), 0);
+    auto* opened = reinterpret_cast<FILE*>(attachment.__ptr);
+    EXPECT_EQ(attachment.__size, 5);
+    EXPECT_TRUE(::fcntl(::fileno(opened), F_GETFD) & FD_CLOEXEC);
+    std::fclose(opened);
+    QFile::remove(path);
 }
 
 } // namespace

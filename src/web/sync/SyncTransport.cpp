@@ -324,7 +324,8 @@ std::wstring _group_type(long kind)
 int _open_data(soap* context, int index, const std::wstring& path, _xop__Include& attachment)
 {
     soap_default__xop__Include(context, &attachment);
-    FILE* file = std::fopen(QFile::encodeName(QString::fromStdWString(path)).constData(), "rb");
+    // Closed in a program that starts while the file goes up.
+    FILE* file = std::fopen(QFile::encodeName(QString::fromStdWString(path)).constData(), "rbe");
     struct stat status = {};
     // Sent without its bytes, or cut at the size an attachment can count, it would seem to succeed.
     if (!file || ::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode) ||
