@@ -174,11 +174,11 @@ TEST_F(Guide, ANarrowedWindowKeepsItsLeastSize)
 {
     const QSize least = guide.minimumSize();
     ASSERT_FALSE(least.isEmpty());
+    ASSERT_NE(guide.width(), least.width());
     // What the window system is told of the least, it disregards.
     guide.windowHandle()->setMinimumSize({});
     guide.windowHandle()->resize(least.width() / 2, least.height());
-    QTest::qWait(100); // for the resize to come back from the window system, and what follows it
-    EXPECT_EQ(guide.width(), least.width());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guide.width() == least.width(); })) << guide.width();
 }
 
 TEST_F(Guide, ItsLinkShowsWhenItHasTheKeyboard)
