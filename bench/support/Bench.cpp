@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include <malloc.h>
@@ -142,6 +144,38 @@ double LongestStallUntil(const std::function<bool()>& done)
     tick.start();
     loop.exec();
     return longest;
+}
+
+double LongestWaitOfTheWindow(const std::function<void()>& action)
+{
+    static const double printedPast = [] {
+        if (!qEnvironmentVariableIsSet("QM_BENCH_GAPS"))
+            return std::numeric_limits<double>::infinity();
+        const int given = qEnvironmentVariableIntValue("QM_BENCH_GAPS");
+        return given > 0 ? double(given) : 40.0;
+    }();
+    QElapsedTimer clock, gap;
+    double longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double late = double(gap.nsecsElapsed()) / 1e6;
+        if (late > printedPast) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("    wait of %.1f ms ending at %.0f ms, %ld.%06ld s by the monotonic clock\n", late,
+                        double(clock.nsecsElapsed()) / 1e6, static_cast<long>(now.tv_sec),
+                        now.tv_nsec / 1000);
+        }
+        longest = std::max(longest, late);
+        gap.restart();
+    });
+    clock.start();
+    gap.start();
+    tick.start();
+    action();
+    QCoreApplication::processEvents();
+    return std::max(longest, double(gap.nsecsElapsed()) / 1e6);
 }
 
 double MedianMillisecondsOf(int runs, const std::function<void()>& action)

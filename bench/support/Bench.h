@@ -48,6 +48,11 @@ double MillisecondsOf(const std::function<void()>& action);
 // Serves events until `done`, which it asks every millisecond: the longest that this wait was late, for
 // which the window could not have answered the user.
 double LongestStallUntil(const std::function<bool()>& done);
+// Runs the action, which serves the window's events as it reports its progress: the longest that a timer of a
+// millisecond waited meanwhile, for which the window could not have answered the user. With QM_BENCH_GAPS
+// set, each wait past 40 ms (or the milliseconds that it gives) is printed with when it ended, also by the
+// monotonic clock, which `perf record -k CLOCK_MONOTONIC` stamps its samples with.
+double LongestWaitOfTheWindow(const std::function<void()>& action);
 // Lets a change in a window take effect: it takes a few rounds to become new heights, then new places, then
 // pixels.
 void ServeEvents();

@@ -30,7 +30,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -104,24 +103,6 @@ void measureImport(Bench& bench)
     }
 }
 
-// The longest that a timer of a millisecond waited while the action ran, which serves the window's events
-// as it reports its progress.
-double longestWaitOfTheWindow(const std::function<void()>& action)
-{
-    QElapsedTimer gap;
-    double longest = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
-    });
-    gap.start();
-    tick.start();
-    action();
-    return std::max(longest, double(gap.nsecsElapsed()) / 1e6);
-}
-
 void paint()
 {
     QCoreApplication::processEvents();
@@ -178,7 +159,7 @@ void measureWindows(Bench& bench, const CPath& path)
     controller.settings.othersSeparate = true;
     double wait = 0;
     bench.time("subject bibliography by keywords: gather the terms", kRecords, Bench::kNoTarget,
-               [&] { wait = longestWaitOfTheWindow([&] { controller.GatherTerms(); }); });
+               [&] { wait = LongestWaitOfTheWindow([&] { controller.GatherTerms(); }); });
     bench.report("  the longest wait of the window", kRecords, wait, 50, "ms");
     {
         // Sorting keeps what is selected: here in as many pieces as half the terms.
