@@ -29,11 +29,12 @@ public:
     // library when `splitOthers`, and else the field's whole text. Blank pieces are left out. `take` gets
     // each record's place in the list and its terms, in the list's order, on the calling thread, and answers
     // false to stop; a record that has gone is passed over. The records are read in the order that they lie,
-    // on several threads.
+    // on several threads, while the calling thread serves the window through `progress` (a step's, whose bar
+    // the caller moves; it may be null): a cancel heard there stops as `take`'s false does.
     using FieldTerms = std::vector<std::vector<std::string>>;
     virtual Status
     GetFieldTerms(const OVServices::IRecordList& records, std::span<const Field> fields, bool splitNames,
-                  bool splitOthers,
+                  bool splitOthers, OVServices::IProgress* progress,
                   const std::function<bool(std::size_t place, FieldTerms& terms)>& take) const = 0;
 };
 

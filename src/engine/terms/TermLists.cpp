@@ -75,11 +75,11 @@ Status TermLists::UnlinkField(Field field)
 }
 
 // A window of records at a time, so that what waits to be taken stays small, and the window is served as
-// they are taken. The first windows are short, and doubled up to the longest, so that the first records are
-// handed over as soon as later ones: a first window of 16,384 was read whole before the window was served or
-// a cancel was seen.
+// they are taken and as they are read. The first windows are short, and doubled up to the longest, so that
+// the first records are handed over as soon as later ones: a first window of 16,384 was read whole before a
+// cancel was seen. Read without serving, one took the window's thread 13 to 16 ms at 100,000 references.
 Status TermLists::GetFieldTerms(const OVServices::IRecordList& records, std::span<const Field> fields,
-                                bool splitNames, bool splitOthers,
+                                bool splitNames, bool splitOthers, OVServices::IProgress* progress,
                                 const std::function<bool(std::size_t place, FieldTerms& terms)>& take) const
 {
     constexpr std::size_t kFirstWindow = 1'024, kWindow = 16'384;
@@ -96,27 +96,33 @@ Status TermLists::GetFieldTerms(const OVServices::IRecordList& records, std::spa
         }
         const auto copy = records.Copy();
         const std::span<const RecordId> ids = copy->GetRecordIDs();
-        ProgressScope silent(nullptr, 0, {});
+        ProgressScope serving(progress, 0, {});
         std::vector<std::optional<FieldTerms>> window;
         for (std::size_t start = 0, size = kFirstWindow; start < ids.size();
              start += size, size = std::min(2 * size, kWindow)) {
             const auto some = ids.subspan(start, std::min(size, ids.size() - start));
             window.assign(some.size(), std::nullopt);
-            ScanRecords(some, silent, [&] {
-                return [&](std::size_t position, const RecordView& record) {
-                    FieldTerms& terms = window[position].emplace(fields.size());
-                    for (std::size_t i = 0; i < fields.size(); ++i) {
-                        const std::string text = record.plainText(fields[i]);
-                        std::vector<std::string_view> pieces{text};
-                        if (splits[i])
-                            pieces = splits[i]->split(text);
-                        for (const std::string_view piece : pieces) {
-                            if (!Common::Trim(piece).empty())
-                                terms[i].emplace_back(Common::Trim(piece));
+            try {
+                ScanRecords(some, serving, [&] {
+                    return [&](std::size_t position, const RecordView& record) {
+                        FieldTerms& terms = window[position].emplace(fields.size());
+                        for (std::size_t i = 0; i < fields.size(); ++i) {
+                            const std::string text = record.plainText(fields[i]);
+                            std::vector<std::string_view> pieces{text};
+                            if (splits[i])
+                                pieces = splits[i]->split(text);
+                            for (const std::string_view piece : pieces) {
+                                if (!Common::Trim(piece).empty())
+                                    terms[i].emplace_back(Common::Trim(piece));
+                            }
                         }
-                    }
-                };
-            });
+                    };
+                });
+            } catch (const StatusError& error) {
+                if (error.status() == Status::Cancelled)
+                    return;
+                throw;
+            }
             for (std::size_t i = 0; i < some.size(); ++i) {
                 if (window[i] && !take(start + i, *window[i]))
                     return;

@@ -24,7 +24,7 @@ public:
     Status UnlinkField(Field field) override;
     Status
     GetFieldTerms(const OVServices::IRecordList& records, std::span<const Field> fields, bool splitNames,
-                  bool splitOthers,
+                  bool splitOthers, OVServices::IProgress* progress,
                   const std::function<bool(std::size_t place, FieldTerms& terms)>& take) const override;
 
 private:

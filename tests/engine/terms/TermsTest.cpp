@@ -7,6 +7,7 @@
 #include "services/IDatabaseExtension.h"
 #include "services/ITermLists.h"
 #include "services/ITransformService.h"
+#include "support/engine/ScriptedProgress.h"
 #include "support/engine/TestLibrary.h"
 
 #include <gmock/gmock.h>
@@ -490,7 +491,7 @@ TEST_F(Terms, OfARecordsFieldsAreSplitAsTheirListsSplit)
     };
     for (const auto& [splitNames, splitOthers, expected] : cases) {
         std::vector<Pieces> terms;
-        EXPECT_EQ(lists()->GetFieldTerms(*ListOf({id}), fields, splitNames, splitOthers,
+        EXPECT_EQ(lists()->GetFieldTerms(*ListOf({id}), fields, splitNames, splitOthers, nullptr,
                                          [&](std::size_t place, ITermLists::FieldTerms& pieces) {
                                              EXPECT_EQ(place, 0);
                                              terms = pieces;
@@ -510,13 +511,13 @@ TEST_F(Terms, OfARecordsFieldsAreSplitAsTheirListsSplit)
         return taken.size() < 2;
     };
     EXPECT_EQ(lists()->GetFieldTerms(*ListOf({second, gone, id}), std::vector{Field::Keywords}, true, true,
-                                     takeKeywords),
+                                     nullptr, takeKeywords),
               Status::Ok);
     EXPECT_THAT(taken, ElementsAre(std::pair{std::size_t{0}, Pieces{"second"}},
                                    std::pair{std::size_t{2}, Pieces{"mice", "rats", "dogs/cats"}}));
     taken.clear();
     EXPECT_EQ(lists()->GetFieldTerms(*ListOf({id, second, id}), std::vector{Field::Keywords}, true, true,
-                                     takeKeywords),
+                                     nullptr, takeKeywords),
               Status::Ok);
     EXPECT_EQ(taken.size(), 2);
 
@@ -538,7 +539,7 @@ TEST_F(Terms, OfAListLongerThanItsWindowsComeInItsOrder)
     std::ranges::reverse(listed);
     for (const std::size_t stop : {std::size_t{kRecords}, std::size_t{1'500}}) {
         std::vector<std::string> taken;
-        EXPECT_EQ(lists()->GetFieldTerms(*ListOf(listed), std::vector{Field::Keywords}, true, true,
+        EXPECT_EQ(lists()->GetFieldTerms(*ListOf(listed), std::vector{Field::Keywords}, true, true, nullptr,
                                          [&](std::size_t place, ITermLists::FieldTerms& pieces) {
                                              EXPECT_EQ(place, taken.size());
                                              taken.push_back(pieces.at(0).at(0));
@@ -549,4 +550,16 @@ TEST_F(Terms, OfAListLongerThanItsWindowsComeInItsOrder)
         for (std::size_t place = 0; place < stop; ++place)
             EXPECT_EQ(taken[place], "k" + std::to_string(kRecords - 1 - place)) << place;
     }
+
+    // The window is served as they are read: a cancel heard then stops them as `take` does, after the
+    // windows of 1,024 and 2,048 taken whole.
+    std::size_t taken = 0;
+    int served = 0;
+    const auto progress = CreateInstance<ScriptedProgress>([&](int) { return ++served, taken < 1'500; });
+    EXPECT_EQ(lists()->GetFieldTerms(*ListOf(listed), std::vector{Field::Keywords}, true, true,
+                                     progress.get(),
+                                     [&](std::size_t, ITermLists::FieldTerms&) { return ++taken, true; }),
+              Status::Ok);
+    EXPECT_EQ(taken, 3'072);
+    EXPECT_GT(served, 2);
 }

@@ -10,6 +10,7 @@
 #include "services/IRefTypeService.h"
 #include "services/ITermLists.h"
 #include "services/ITransformService.h"
+#include "widgets/progress/ProgressCallback.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
 #include <array>
@@ -132,6 +133,7 @@ void SubjectBibController::GatherTerms()
         const std::size_t hash = std::hash<std::wstring_view>{}(key);
         return static_cast<std::uint32_t>(hash ^ hash >> 32);
     };
+    constexpr std::size_t kTermsBetweenServing = 16'384;
     const int count = m_records ? m_records->GetCount() : 0;
     QMProgressWindowController progress(qLocalString("Gathering the terms of the references..."), 0, count);
     progress.beginProgress();
@@ -162,12 +164,15 @@ void SubjectBibController::GatherTerms()
                     at = terms.size();
                     terms.push_back(std::move(term));
                     place = std::uint64_t{hash} << 32 | terms.size();
-                    // At most half full, so that a search ends soon.
+                    // At most half full, so that a search ends soon. The window is served meanwhile: placing
+                    // a quarter of a million terms again took 19 ms at a load of 6.
                     if (2 * terms.size() > places.size()) {
                         places.assign(2 * places.size(), 0);
                         for (std::size_t each = 0; each < terms.size(); ++each) {
                             const std::uint32_t itsHash = hashOf(terms[each].sortKey);
                             placeOf(terms[each].sortKey, itsHash) = std::uint64_t{itsHash} << 32 | (each + 1);
+                            if (each % kTermsBetweenServing == kTermsBetweenServing - 1)
+                                (void)progress.checkProgress();
                         }
                     }
                 }
@@ -181,7 +186,8 @@ void SubjectBibController::GatherTerms()
     };
     if (lists)
         FailOnError(lists->GetFieldTerms(*m_records, chosenFields, settings.authorsSeparate,
-                                         settings.othersSeparate, take));
+                                         settings.othersSeparate,
+                                         Quillmark::CreateStepProgress(progress).get(), take));
     places = {};
     // In the order of their keys, compared where they lie rather than moved about: each term moves once. A
     // third of a million terms took 200 ms, so they are sorted off the window's thread while it is served, in
