@@ -1,6 +1,7 @@
 // The record tools over 100,000 references (or QM_BENCH_REFERENCES), of which one in twenty duplicates
 // another: finding the duplicates, changing text and fields, and the summaries. Each change is also timed for
-// the longest that the window waited during it; with QM_BENCH_GAPS set, each wait past 40 ms (or the
+// the longest that the window waited during it, a change of many being timed until it is stored, though the
+// window has it at once; with QM_BENCH_GAPS set, each wait past 40 ms (or the
 // milliseconds that it gives) is printed with when it ended, also by the monotonic clock, which
 // `perf record -k CLOCK_MONOTONIC` stamps its samples with.
 
@@ -19,6 +20,8 @@
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
+#include "services/IIdleService.h"
 #include "services/IRecordListExtension.h"
 #include "support/Bench.h"
 #include "support/SampleData.h"
@@ -35,6 +38,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -169,6 +173,22 @@ double longestWaitOfTheWindow(const std::function<void()>& action)
     return std::max(longest, double(gap.nsecsElapsed()) / 1e6);
 }
 
+// Lets the engine's idle work end, and what it started on the pool, such as a checkpoint: the next change
+// doesn't wait for the work of the one before.
+void idle()
+{
+    while (GetIdleService()->OnIdle()) {
+    }
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// Until a change of many that is stored aside has been, as every other change waits for it: a move of none.
+void awaitStoring(IDatabase& library)
+{
+    CBasePtr<IRecordList> moved;
+    ThrowOnError(library.MoveToTrash(*GetDatabaseService()->CreateRecordList(), nullptr, moved));
+}
+
 // A change run with the progress window that the application gives it, which serves the window's events as
 // the change reports.
 double longestWaitOfTheWindow(const std::function<void(OVServices::IProgress*)>& change)
@@ -185,7 +205,11 @@ void measureChanges(Bench& bench, IDatabase& library)
     const auto measure = [&](std::string_view name,
                              const std::function<void(OVServices::IProgress*)>& change) {
         double wait = 0;
-        bench.time(name, kRecords, 3000, [&] { wait = longestWaitOfTheWindow(change); });
+        idle();
+        bench.time(name, kRecords, 3000, [&] {
+            wait = longestWaitOfTheWindow(change);
+            awaitStoring(library);
+        });
         bench.report("  the longest wait of the window", kRecords, wait, 50, "ms");
     };
     std::int64_t replaced = 0;
@@ -252,14 +276,18 @@ void measureCommands(Bench& bench, const CPath& path)
     QMApplicationDelegate delegate(CreateFeatures());
     if (!delegate.launch({path}))
         throw std::runtime_error("The library did not open in its window.");
-    QWidget* window = QMDocumentController::shared().frontDocument()->window();
+    ILibraryWindow* document = QMDocumentController::shared().frontDocument();
+    QWidget* window = document->window();
+    const CBasePtr<IDatabase> library = document->getDatabase();
     ServeEvents();
     const auto measure = [&](std::string_view name, std::string_view command,
                              const std::function<void(QDialog&)>& answer) {
+        idle();
         onNextDialog(answer);
         double wait = 0;
         bench.time(name, kRecords, 5000, [&] {
             wait = longestWaitOfTheWindow([&] { CommandRouter::shared().run(command, window); });
+            awaitStoring(*library);
         });
         bench.report("  the longest wait of the window", kRecords, wait, 50, "ms");
     };
