@@ -94,10 +94,10 @@ void RecordDraft::setStyledText(Field field, const CStyledString& text)
     set(field, {ToUTF8(text.text()), packStyles(text.runs())});
 }
 
-void RecordDraft::takeField(Field field, RecordDraft& other)
+void RecordDraft::copyField(Field field, const RecordDraft& other)
 {
     const auto found = other.m_values.find(field);
-    set(field, found == other.m_values.end() ? Value{} : std::move(found->second));
+    set(field, found == other.m_values.end() ? Value{} : found->second);
 }
 
 void RecordDraft::set(Field field, Value value)

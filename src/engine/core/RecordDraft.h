@@ -27,7 +27,7 @@ public:
     void setText(Field field, std::string_view plainText);
     void setStyledText(Field field, const CStyledString& text);
     // Gives the field the text that `other` has for it, or none, without converting it again.
-    void takeField(Field field, RecordDraft& other);
+    void copyField(Field field, const RecordDraft& other);
 
     // The fields whose text or styles are not the record's; ReferenceType stands for the type.
     std::vector<Field> differencesFrom(const RecordView& record) const;

@@ -19,6 +19,7 @@ public:
     bool work();
 
     void onRecordSaved(Transaction&, const RecordView&, const RecordView& record, TermUpdate) override;
+    bool readsChanged(Field field) override { return field == Field::FileAttachments; }
     void onRecordsDeleted(Transaction&, std::span<const int>) override;
     void onFileChanged(Transaction&, int record, const std::string& link) override;
     void searchAttachments(const QueryTerm& term, std::span<const int> candidates,

@@ -485,8 +485,14 @@ void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<s
         notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(id); });
 }
 
-void Library::awaitChangeAside()
+void Library::awaitChangeAside(IProgress* progress)
 {
+    if (m_aside && progress) {
+        // Serving the window may end it meanwhile.
+        const std::shared_future<Aside::Stored> end = m_aside->end;
+        while (end.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            (void)progress->CheckProgress();
+    }
     const std::shared_ptr<Aside> aside = std::exchange(m_aside, nullptr);
     if (!aside)
         return;

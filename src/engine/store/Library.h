@@ -138,8 +138,9 @@ public:
     using AsideWrite = std::function<std::vector<std::string>(Connection& sql, std::int64_t nowMilliseconds)>;
     void changeAside(AsideWrite write, OVServices::RecordChanges changes,
                      std::vector<std::string> changedGroups, std::int64_t nowMilliseconds);
-    // Waits for the change aside, if one is under way, and ends it here. On the main thread.
-    void awaitChangeAside();
+    // Waits for the change aside, if one is under way, and ends it here. On the main thread. With a progress,
+    // the window is served meanwhile, and a cancel goes unheard.
+    void awaitChangeAside(OVServices::IProgress* progress = nullptr);
     bool isChangingAside() const { return m_aside != nullptr; }
     // For idle time: the log's pages go into the file on a thread of the pool.
     void checkpointIfDue();

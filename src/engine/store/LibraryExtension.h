@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/FieldID.h"
+
 #include <functional>
 #include <memory>
 #include <span>
@@ -31,6 +33,10 @@ public:
     // These two run inside the transaction, which fails if they throw. For what must wait until the change is
     // stored there is Transaction::afterCommit. A record that is new was empty before.
     virtual void onRecordSaved(Transaction&, const RecordView& /*before*/, const RecordView&, TermUpdate) {}
+    // Whether onRecordSaved, told with TermUpdate::Changed of a record whose type stays, reads the field. A
+    // change of many records that is stored aside tells only those that do, of only the fields that they
+    // read, which it has changed, and of the type.
+    virtual bool readsChanged(Field) { return false; }
     virtual void onRecordsDeleted(Transaction&, std::span<const int> /*numbers*/) {}
     // The file of a record's link has new content.
     virtual void onFileChanged(Transaction&, int /*record*/, const std::string& /*link*/) {}

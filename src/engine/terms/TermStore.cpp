@@ -390,6 +390,13 @@ void TermStore::onRecordSaved(Transaction& transaction, const RecordView& before
     gather(transaction, terms);
 }
 
+bool TermStore::readsChanged(Field field)
+{
+    return std::ranges::any_of(lists(), [field](const ListDefinition& list) {
+        return std::ranges::find(list.fields, field) != list.fields.end();
+    });
+}
+
 TermStore::JournalChange TermStore::addJournal(Transaction& transaction, const ListDefinition& list,
                                                Term journal)
 {

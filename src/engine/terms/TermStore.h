@@ -66,6 +66,7 @@ public:
 
     void onRecordSaved(Transaction& transaction, const RecordView& before, const RecordView& record,
                        TermUpdate update) override;
+    bool readsChanged(Field field) override;
 
 private:
     // What belongs to the open transaction.

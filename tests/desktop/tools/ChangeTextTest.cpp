@@ -219,7 +219,8 @@ TEST_F(ChangeText, TellsWhatItCannotDo)
     EXPECT_EQ(RecordOf(ids[1]).GetReferenceType(), RefType::Book);
 }
 
-// A cancel undoes all of the change until it is stored; from then on the window offers none.
+// A cancel undoes all of the change until it is stored; from then on the window offers none, or, as a change
+// of many is stored aside, is gone.
 TEST_F(ChangeText, CancelUndoesTheChangeUntilItIsStoredAndIsNotOfferedAfter)
 {
     ILibraryWindow& library = launchWithLibrary();
@@ -238,18 +239,23 @@ TEST_F(ChangeText, CancelUndoesTheChangeUntilItIsStoredAndIsNotOfferedAfter)
         }
         void cancel()
         {
-            QDialog* window = ProgressWindow();
-            ASSERT_NE(window, nullptr);
-            run.cancelOffered = window->findChild<QPushButton*>()->isVisible();
-            window->reject();
             run.cancelled = true;
+            if (QDialog* window = ProgressWindow()) {
+                run.cancelOffered = window->findChild<QPushButton*>()->isVisible();
+                window->reject();
+            }
         }
         Run run;
     } user;
     CDatabaseNotificationHelper::RegisterClient(library.getDatabase().get(), &user);
     std::vector<std::wstring> texts;
+    // Once the change is confirmed: the search that finds what it changes shows the same progress first.
+    std::optional<OnceProgressShows> cancel;
     const ScopedAlertPresenter presenter([&](const Alert& alert) {
         texts.push_back(alert.text);
+        if (texts.size() == 1 && user.run.cancelDuringChange)
+            cancel.emplace([&](QDialog&) { user.cancel(); },
+                           OnceProgressShows::Window{.title = "Searching References..."});
         return AlertAnswer{0}; // OK, Yes
     });
     const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
@@ -265,10 +271,7 @@ TEST_F(ChangeText, CancelUndoesTheChangeUntilItIsStoredAndIsNotOfferedAfter)
     };
     for (const auto& [duringChange, title, told] : cases) {
         user.run = {.cancelDuringChange = duringChange, .cancelOnceStored = !duringChange};
-        std::optional<OnceProgressShows> cancel;
-        if (duringChange)
-            cancel.emplace([&](QDialog&) { user.cancel(); },
-                           OnceProgressShows::Window{.title = "Changing References..."});
+        cancel.reset();
         texts.clear();
         answer("Title", "Cell", "Tissue");
         ASSERT_TRUE(run("edit.changeText", window()));

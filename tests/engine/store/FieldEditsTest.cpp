@@ -3,10 +3,15 @@
 #include "engine/store/Transaction.h"
 #include "engine/store/records/FieldEdits.h"
 #include "engine/store/records/RecordStore.h"
+#include "engine/store/sql/Connection.h"
 #include "foundation/text/ServiceText.h"
 #include "foundation/text/TextCase.h"
+#include "support/AlertScript.h"
+#include "support/HeldPool.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <set>
@@ -219,7 +224,7 @@ TEST(FieldEdits, AFailedChangeLeavesEveryRecord)
               Status::NotFound);
 }
 
-TEST(FieldEdits, ALongChangeLetsTheWindowAnswerAndACancelWhileStoringLeavesEveryRecord)
+TEST(FieldEdits, ALongChangeLetsTheWindowAnswerAndACancelLeavesEveryRecord)
 {
     TestLibrary library;
     const auto records = AddNumbered(library, 3000);
@@ -245,8 +250,8 @@ TEST(FieldEdits, ALongChangeLetsTheWindowAnswerAndACancelWhileStoringLeavesEvery
         return status;
     };
 
-    // The search reports a few times for its chunks of records; storing them reports hundreds of times.
-    cancelAt = 100;
+    // The search reports a few times for its chunks of records, and then they are stored aside.
+    cancelAt = 10;
     EXPECT_EQ(replace(), Status::Cancelled);
     EXPECT_TRUE(heardWhileChanging);
     EXPECT_EQ(reports, cancelAt);
@@ -324,7 +329,8 @@ TEST(FieldEdits, AChangeOfManyReferencesStoresWhatChangingEachAloneStores)
             *records, Field::Keywords, Replacing("old", L"new"), serving.get(), replaced);
         return std::pair(status, replaced);
     };
-    // The window is served twice as the notes are written, then at least twice as the terms are entered.
+    // The window is served once the change is worked out, then at least twice as the terms are entered, which
+    // go before the records, stored aside.
     for (const int cancelled : {1, 4}) {
         cancelAt = cancelled;
         EXPECT_EQ(replace().first, Status::Cancelled) << cancelled;
@@ -337,6 +343,7 @@ TEST(FieldEdits, AChangeOfManyReferencesStoresWhatChangingEachAloneStores)
     cancelAt = 0;
     EXPECT_EQ(replace(), std::pair(Status::Ok, std::int64_t{5 * kCount}));
     EXPECT_GE(checks, 4);
+    Engine::Library::Of(*library).awaitChangeAside();
     for (const RecordId& id : records->GetRecordIDs())
         ASSERT_EQ(TextOf(id, Field::Keywords), Common::ToUTF8(keywordsOf(L"new", id.number))) << id.number;
     EXPECT_EQ(terms(library).size(), 10u * kCount);
@@ -368,4 +375,58 @@ TEST(FieldEdits, AListInAnyOrderChangesEachRecordByItsOwnText)
         const RecordId id = all->GetRecordIDs()[i];
         EXPECT_EQ(TextOf(id, Field::Notes), i % 2 == 0 ? "Copy " + std::to_string(i + 1) : "") << i;
     }
+}
+
+// A change of many, each record its own, is the library's at once: what reads the records finds each changed,
+// and the term list has the terms that it brings, though the file has the records only once they are stored,
+// aside. Should that fail, the records are as they were, the listeners hear so, and the user is told.
+TEST(FieldEdits, AChangeOfManyIsTheLibrarysAtOnceAndTheFilesOnceStoredOrUndone)
+{
+    TestLibrary library;
+    const auto records = AddNumbered(library, 1500);
+    const RecordId some = records->GetRecordID(41);
+    ASSERT_GE(records->GetCount(), static_cast<int>(Engine::RecordStore::kStoredAsideFrom));
+    const auto listener = CreateInstance<Listener>();
+    library->AddNotifyCallback(listener);
+    Engine::Connection file(library.path(), Engine::Connection::Mode::ReadOnly);
+    const auto stored = [&](Engine::Sql sql) { return file.integer(sql).value_or(-1); };
+    const std::int64_t since = stored("SELECT max(changed_at) FROM sync_item") + 1;
+    while (QDateTime::currentMSecsSinceEpoch() < since) {
+    }
+    const FieldMove copyTitle{Field::Title, Field::Keywords, FieldMove::Place::Replace, true};
+
+    std::optional<HeldPool> pool(*QThreadPool::globalInstance());
+    int changed = 0;
+    ASSERT_OK(GetDatabaseExtension()->MoveField(*records, copyTitle, nullptr, changed));
+    EXPECT_EQ(changed, 1500);
+    EXPECT_THAT(listener->take(), ElementsAre("+0 ~1500 -0"));
+    EXPECT_EQ(TextOf(some, Field::Keywords), "Record 42");
+    EXPECT_EQ(stored("SELECT count(*) FROM term WHERE text LIKE 'Record %'"), 1500);
+    const Engine::Sql notedSince = "SELECT count(*) FROM sync_item WHERE kind = 1 AND changed_at >= ?";
+    EXPECT_EQ(file.integer(notedSince, since), 0);
+    pool.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Engine::Library::Of(*library).isChangingAside());
+    EXPECT_EQ(file.integer(notedSince, since), 1500);
+    EXPECT_THAT(listener->take(), IsEmpty());
+    library.reopen();
+    EXPECT_EQ(TextOf(some, Field::Keywords), "Record 42");
+
+    EXPECT_THAT(listener->take(), ElementsAre("closed"));
+    library->AddNotifyCallback(listener);
+    AlertScript alerts;
+    Engine::Connection other(library.path(), Engine::Connection::Mode::ReadWrite);
+    other.run("BEGIN IMMEDIATE");
+    ASSERT_OK(GetDatabaseExtension()->MoveField(
+        *records, {Field::Title, Field::Notes, FieldMove::Place::Replace, true}, nullptr, changed));
+    EXPECT_EQ(TextOf(some, Field::Notes), "Record 42");
+    // Until SQLite gives up waiting for the other connection.
+    while (Engine::Library::Of(*library).isChangingAside())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    other.run("ROLLBACK");
+    EXPECT_EQ(TextOf(some, Field::Notes), "");
+    EXPECT_THAT(listener->take(), ElementsAre("+0 ~1500 -0", "+0 ~1500 -0"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"Busy")));
+    library.reopen();
+    EXPECT_EQ(TextOf(some, Field::Notes), "");
 }

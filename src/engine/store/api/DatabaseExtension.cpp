@@ -98,12 +98,13 @@ Status DatabaseExtension::SetField(const IRecordList& records, Field field, std:
 {
     return Guard([&] {
         Require(IsStoredField(field) || field == Field::ReferenceType, Status::NotFound);
-        const auto set = [field, text = std::string(text)](RecordDraft& record) {
+        const auto set = [field, text = std::string(text)](int, RecordDraft& record) {
             record.setText(field, text);
         };
         if (std::ranges::find(kLinkFields, field) == std::end(kLinkFields) && EditRecordsAside(records, set))
             return;
-        EditRecords(records, progress, [&](Transaction&, int, RecordDraft& record) { set(record); });
+        EditRecords(records, progress,
+                    [&](Transaction&, int number, RecordDraft& record) { set(number, record); });
     });
 }
 

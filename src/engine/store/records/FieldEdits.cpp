@@ -2,9 +2,11 @@
 
 #include "engine/core/Guard.h"
 #include "engine/core/Progress.h"
+#include "engine/store/Transaction.h"
 #include "engine/store/records/BulkEdit.h"
 #include "engine/store/records/RecordList.h"
 #include "engine/store/records/RecordScan.h"
+#include "engine/store/records/RecordStore.h"
 #include "foundation/text/ServiceText.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/text/Utf8.h"
@@ -72,71 +74,159 @@ struct Change {
     std::vector<std::pair<Field, CStyledString>> fields;
     std::optional<RefType> type;
     int count = 0;
-    RecordDraft staged; // The same texts in the form that records keep.
+    RecordDraft staged; // The same texts in the form that records keep, which are then all it holds.
 };
 using Reckoner = std::function<Change(const RecordView&)>;
 
-// Works out on several threads what changes in each record, then stores in one transaction those that
-// change, with the names and keywords that they bring to the term lists. Answers the sum of the counts. The
-// reckoner must be safe to call on several threads at once.
-std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const Reckoner& reckon)
-{
-    const std::span<const RecordId> ids = records.GetRecordIDs();
-    // Only the records that change hold a change, each scan's thread gathering its own, in blocks that stay
-    // where they are as more come: one for each record of a million took the window 100 ms to make.
+// What a change of many records works out before it stores them.
+struct Plan {
     struct Changing {
         RecordId id;
         Change change;
+        RefType type; // The record's before the change.
     };
+    // Only the records that change hold a change, each scan's thread gathering its own, in blocks that stay
+    // where they are as more come: one for each record of a million took the window 100 ms to make.
     std::deque<std::deque<Changing>> gathered;
+    // By number, for those that change.
+    std::vector<const Changing*> changeOf;
+    // Of all of them.
+    std::vector<Field> fields;
+    bool changesTypes = false;
+
+    const Change& of(int number) const { return changeOf[static_cast<std::size_t>(number)]->change; }
+};
+
+// Freed on a thread of the pool: for 100,000 records that took the window 40 to 70 ms.
+std::shared_ptr<Plan> newPlan()
+{
+    return {new Plan,
+            [](const Plan* plan) { QThreadPool::globalInstance()->start([plan] { delete plan; }); }};
+}
+
+void apply(const Change& change, RecordDraft& record)
+{
+    for (const auto& [field, text] : change.fields)
+        record.copyField(field, change.staged);
+    if (change.type)
+        record.type = *change.type;
+}
+
+// Whether the change may be stored aside (EditRecordsAside): one of no type and of no field of links, whose
+// terms are gathered first, with the record's type and the fields that they are of.
+bool mayGoAside(const Plan& plan, std::size_t changed)
+{
+    return changed >= RecordStore::kStoredAsideFrom && !plan.changesTypes &&
+           std::ranges::none_of(plan.fields, [](Field field) {
+               return std::ranges::find(kLinkFields, field) != std::end(kLinkFields);
+           });
+}
+
+// The names and keywords that the change brings to the term lists, in a transaction of their own, as saving
+// each record would gather them: a change stored aside lets no other change begin until it is stored.
+void gatherTerms(Library& library, const Plan& plan, std::span<const RecordId> changed, IProgress* progress)
+{
+    std::vector<LibraryExtension*> readers;
+    std::vector<Field> read;
+    for (const auto& extension : library.extensions()) {
+        bool reads = false;
+        for (const Field field : plan.fields) {
+            if (extension->readsChanged(field)) {
+                reads = true;
+                if (std::ranges::find(read, field) == read.end())
+                    read.push_back(field);
+            }
+        }
+        if (reads)
+            readers.push_back(extension.get());
+    }
+    if (readers.empty())
+        return;
+    ProgressScope steps(progress, changed.size(), "IDS_ENGINE_CHANGING");
+    Transaction transaction(library, Transaction::Durability::Deferred);
+    for (const RecordId& id : changed) {
+        steps.step();
+        const Plan::Changing& changing = *plan.changeOf[static_cast<std::size_t>(id.number)];
+        RecordDraft before, after;
+        for (const auto& [field, text] : changing.change.fields) {
+            if (std::ranges::find(read, field) != read.end())
+                after.copyField(field, changing.change.staged);
+        }
+        before.type = after.type = changing.type;
+        const std::string beforeBytes = before.pack(), afterBytes = after.pack();
+        const RecordView beforeView(id.number, beforeBytes), afterView(id.number, afterBytes);
+        for (LibraryExtension* reader : readers)
+            reader->onRecordSaved(transaction, beforeView, afterView, TermUpdate::Changed);
+    }
+    transaction.commit(progress);
+}
+
+// Works out on several threads what changes in each record, then stores those that change, with the names
+// and keywords that they bring to the term lists: many, aside (EditRecordsAside), once the terms are stored;
+// else in one transaction. Answers the sum of the counts. The reckoner must be safe to call on several
+// threads at once.
+std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const Reckoner& reckon)
+{
+    const std::span<const RecordId> ids = records.GetRecordIDs();
+    if (ids.empty())
+        return 0;
+    Library& library = Library::Holding(ids.front());
+    // Worked out from what the change before it made once that is stored, which takes it back should it fail.
+    library.awaitChangeAside(progress);
+    const std::shared_ptr<Plan> plan = newPlan();
     {
         ProgressScope steps(progress, ids.size(), "IDS_ENGINE_SEARCHING");
         ScanRecords(ids, steps, [&] {
-            return [&changes = gathered.emplace_back(), &reckon, ids](std::size_t position,
-                                                                      const RecordView& record) {
+            return [&changes = plan->gathered.emplace_back(), &reckon, ids](std::size_t position,
+                                                                            const RecordView& record) {
                 Change change = reckon(record);
                 if (change.fields.empty() && !change.type)
                     return;
-                // Converted here, on this thread, so that storing them only moves them.
-                for (const auto& [field, text] : change.fields)
-                    change.staged.setStyledText(field, text);
-                changes.push_back({ids[position], std::move(change)});
+                // Converted here, on this thread, so that storing them only copies them.
+                for (auto& [field, text] : change.fields)
+                    change.staged.setStyledText(field, std::exchange(text, {}));
+                changes.push_back({ids[position], std::move(change), record.type()});
             };
         });
     }
     // Each found by its number, and the changed in the order of their numbers, read from that: sorting a
     // million of them took the window 100 to 200 ms, and reading the list again out of its order 100 ms.
     int last = 0;
-    for (const auto& changes : gathered) {
-        for (const Changing& changing : changes)
+    for (const auto& changes : plan->gathered) {
+        for (const Plan::Changing& changing : changes)
             last = std::max(last, changing.id.number);
     }
-    std::vector<Changing*> changeOf(static_cast<std::size_t>(last) + 1);
+    plan->changeOf.resize(static_cast<std::size_t>(last) + 1);
     std::int64_t count = 0;
-    for (auto& changes : gathered) {
-        for (Changing& changing : changes) {
+    for (const auto& changes : plan->gathered) {
+        for (const Plan::Changing& changing : changes) {
             count += changing.change.count;
-            changeOf[static_cast<std::size_t>(changing.id.number)] = &changing;
+            plan->changeOf[static_cast<std::size_t>(changing.id.number)] = &changing;
+            plan->changesTypes = plan->changesTypes || changing.change.type;
+            for (const auto& [field, text] : changing.change.fields) {
+                if (std::ranges::find(plan->fields, field) == plan->fields.end())
+                    plan->fields.push_back(field);
+            }
         }
     }
     std::vector<RecordId> changed;
-    for (const Changing* changing : changeOf) {
+    for (const Plan::Changing* changing : plan->changeOf) {
         if (changing)
             changed.push_back(changing->id);
     }
     ServeWindow(progress);
+    TermUpdate terms = TermUpdate::Changed;
+    if (library.canChangeAside() && mayGoAside(*plan, changed.size())) {
+        gatherTerms(library, *plan, changed, progress);
+        if (EditRecordsAside(*CreateInstance<RecordList>(changed),
+                             [plan](int number, RecordDraft& record) { apply(plan->of(number), record); }))
+            return count;
+        terms = TermUpdate::No;
+    }
     EditRecords(
         *CreateInstance<RecordList>(std::move(changed)), progress,
-        [&](Transaction&, int number, RecordDraft& record) {
-            Change& change = changeOf[static_cast<std::size_t>(number)]->change;
-            for (const auto& [field, text] : change.fields)
-                record.takeField(field, change.staged);
-            if (change.type)
-                record.type = *change.type;
-        },
-        TermUpdate::Changed, DiskWait::Aside);
-    // Freed on a thread of the pool: for 100,000 records that took the window 40 to 70 ms.
-    QThreadPool::globalInstance()->start([plan = std::move(gathered)] {});
+        [&](Transaction&, int number, RecordDraft& record) { apply(plan->of(number), record); }, terms,
+        DiskWait::Aside);
     return count;
 }
 

@@ -18,7 +18,7 @@ unsigned PendingEdit::revise(int number, std::string& bytes) const
         return 0;
     const RecordView before(number, bytes);
     RecordDraft record(before);
-    m_change(record);
+    m_change(number, record);
     const unsigned actions = RecordStore::Revise(before, record, m_now);
     if (actions != 0)
         bytes = record.pack();

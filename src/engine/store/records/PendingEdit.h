@@ -13,8 +13,9 @@ namespace Engine {
 // the same. Immutable, and read by any thread.
 class PendingEdit {
 public:
-    // Sets, rather than derives from what the record holds.
-    using Change = std::function<void(RecordDraft&)>;
+    // Sets, rather than derives from what the record holds, what it sets in the record of that number:
+    // one value for all of them, or each its own.
+    using Change = std::function<void(int number, RecordDraft&)>;
 
     // `numbers` ascending; `now` in seconds, the change's time.
     PendingEdit(std::vector<int> numbers, Change change, std::int64_t now);
