@@ -1,9 +1,9 @@
 // The record tools over 100,000 references (or QM_BENCH_REFERENCES), of which one in twenty duplicates
 // another: finding the duplicates, changing text and fields, and the summaries. Each change is also timed for
 // the longest that the window waited during it, a change of many being timed until it is stored, though the
-// window has it at once; with QM_BENCH_GAPS set, each wait past 40 ms (or the
-// milliseconds that it gives) is printed with when it ended, also by the monotonic clock, which
-// `perf record -k CLOCK_MONOTONIC` stamps its samples with.
+// window has it at once; with QM_BENCH_GAPS set, each wait past 40 ms (or the milliseconds that it gives) is
+// printed with when it ended, also by the monotonic clock, which `perf record -k CLOCK_MONOTONIC` stamps its
+// samples with.
 
 #include "desktop/app/Features.h"
 #include "desktop/app/QMApplicationDelegate.h"
@@ -34,7 +34,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -43,10 +42,6 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
-#include <ctime>
-
-#include <limits>
 #include <random>
 
 using namespace OVServices;
@@ -138,41 +133,6 @@ void measureDuplicates(Bench& bench, IDatabase& library)
     bench.report("duplicates found", kRecords, duplicates->GetCount(), Bench::kNoTarget, "references");
 }
 
-// QM_BENCH_GAPS=MS prints each wait of the window longer than that, 40 ms if it isn't a number.
-const double kGapsPrintedPast = [] {
-    if (!qEnvironmentVariableIsSet("QM_BENCH_GAPS"))
-        return std::numeric_limits<double>::infinity();
-    const int given = qEnvironmentVariableIntValue("QM_BENCH_GAPS");
-    return given > 0 ? double(given) : 40.0;
-}();
-
-// The longest that a timer of a millisecond waited while the action ran.
-double longestWaitOfTheWindow(const std::function<void()>& action)
-{
-    QElapsedTimer clock, gap;
-    double longest = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const double late = double(gap.nsecsElapsed()) / 1e6;
-        if (late > kGapsPrintedPast) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("    wait of %.1f ms ending at %.0f ms, %ld.%06ld s by the monotonic clock\n", late,
-                        double(clock.nsecsElapsed()) / 1e6, static_cast<long>(now.tv_sec),
-                        now.tv_nsec / 1000);
-        }
-        longest = std::max(longest, late);
-        gap.restart();
-    });
-    clock.start();
-    gap.start();
-    tick.start();
-    action();
-    QCoreApplication::processEvents();
-    return std::max(longest, double(gap.nsecsElapsed()) / 1e6);
-}
-
 // Lets the engine's idle work end, and what it started on the pool, such as a checkpoint: the next change
 // doesn't wait for the work of the one before.
 void idle()
@@ -194,7 +154,7 @@ void awaitStoring(IDatabase& library)
 double longestWaitOfTheWindow(const std::function<void(OVServices::IProgress*)>& change)
 {
     const auto progress = Quillmark::CreateProgressCallback();
-    return longestWaitOfTheWindow([&] { change(progress.get()); });
+    return LongestWaitOfTheWindow([&] { change(progress.get()); });
 }
 
 void measureChanges(Bench& bench, IDatabase& library)
@@ -286,7 +246,7 @@ void measureCommands(Bench& bench, const CPath& path)
         onNextDialog(answer);
         double wait = 0;
         bench.time(name, kRecords, 5000, [&] {
-            wait = longestWaitOfTheWindow([&] { CommandRouter::shared().run(command, window); });
+            wait = LongestWaitOfTheWindow([&] { CommandRouter::shared().run(command, window); });
             awaitStoring(*library);
         });
         bench.report("  the longest wait of the window", kRecords, wait, 50, "ms");
