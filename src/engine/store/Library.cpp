@@ -130,6 +130,7 @@ struct Library::Aside {
     std::shared_future<Stored> end;
     RecordChanges changes;
     std::vector<std::string> changedGroups;
+    LostMembers lostMembers;
 };
 
 struct Library::Parts {
@@ -440,11 +441,11 @@ bool Library::canChangeAside() const
 }
 
 void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<std::string> changedGroups,
-                          std::int64_t nowMilliseconds)
+                          std::int64_t nowMilliseconds, LostMembers lostMembers)
 {
     auto stored = std::make_shared<std::promise<Aside::Stored>>();
-    m_aside =
-        std::make_shared<Aside>(stored->get_future().share(), std::move(changes), std::move(changedGroups));
+    m_aside = std::make_shared<Aside>(stored->get_future().share(), std::move(changes),
+                                      std::move(changedGroups), std::move(lostMembers));
     // The groups' stamps count it from now on.
     ++m_changeCount;
     // As the checkpoint does, which it waits for, and which doesn't start meanwhile.
@@ -509,10 +510,19 @@ void Library::awaitChangeAside(IProgress* progress)
         return;
     }
     // Nothing of it was stored.
+    std::vector<std::string> givenBack;
     (void)Guard([&] {
         records().reload();
         groups().forgetPlainMembers();
         m_changeCount = sql().integer("SELECT change_count FROM library").value_or(m_changeCount);
+        const CBasePtr<RecordList> none = CreateInstance<RecordList>();
+        for (const auto& [id, lost] : aside->lostMembers) {
+            const auto group = groups().entries().find(id);
+            if (group == groups().entries().end() || !group->second->members)
+                continue;
+            groups().changeMembers(*group->second, *none, *lost);
+            givenBack.push_back(id);
+        }
     });
     RecordChanges undone;
     undone.changed = aside->changes.changed;
@@ -520,8 +530,10 @@ void Library::awaitChangeAside(IProgress* progress)
     undone.created = aside->changes.deleted;
     sort().noteChanges(undone);
     notify([&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged(undone); });
-    for (const std::string& id : aside->changedGroups)
-        notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(id); });
+    for (const std::vector<std::string>* ids : {&aside->changedGroups, &givenBack}) {
+        for (const std::string& id : *ids)
+            notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(id); });
+    }
     ReportOnError(status);
 }
 

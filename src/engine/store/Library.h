@@ -133,11 +133,14 @@ public:
     // count of changes, and answers the groups that it found changed besides, which the listeners hear of
     // once it has committed. Until then the library's own connection reads what was stored before, and every
     // other change, and closing, waits for it. Should it fail, the places and members are read again, the
-    // listeners hear of the change undone, and the user is told why. A pending edit of the records'
-    // (RecordStore::editAside) ends with it.
+    // listeners hear of the change undone, and the user is told why; the members that groups which aren't
+    // stored lost, `lostMembers` by the groups' ids, are given back to those that are still there. A pending
+    // edit of the records' (RecordStore::editAside) ends with it.
     using AsideWrite = std::function<std::vector<std::string>(Connection& sql, std::int64_t nowMilliseconds)>;
+    using LostMembers = std::vector<std::pair<std::string, CBasePtr<OVServices::IRecordList>>>;
     void changeAside(AsideWrite write, OVServices::RecordChanges changes,
-                     std::vector<std::string> changedGroups, std::int64_t nowMilliseconds);
+                     std::vector<std::string> changedGroups, std::int64_t nowMilliseconds,
+                     LostMembers lostMembers = {});
     // Waits for the change aside, if one is under way, and ends it here. On the main thread. With a progress,
     // the window is served meanwhile, and a cancel goes unheard.
     void awaitChangeAside(OVServices::IProgress* progress = nullptr);

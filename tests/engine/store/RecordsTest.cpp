@@ -287,12 +287,14 @@ TEST(Records, AMoveOfManyIsTheLibrarysAtOnceAndTheFilesOnceStored)
     EXPECT_EQ(library.trash()->GetRecordCount(), 0);
 }
 
-// What the file can't take is taken back in the library too, and the user is told.
+// What the file can't take is taken back in the library too, in the groups that only memory holds as well as
+// in the stored ones, and the user is told.
 TEST(Records, AMoveOfManyThatCantBeStoredIsUndone)
 {
     TestLibrary library;
     const auto ids = IdsOf(*AddNumbered(library, 1100));
     const auto group = NewGroup(*library, "Some", GroupType::Plain, {ids[0], ids[1]});
+    const auto found = NewGroup(*library, "Found", GroupType::Automatic, {ids[1], ids[7], ids[900]});
     const auto listener = CreateInstance<Listener>();
     library->AddNotifyCallback(listener);
     AlertScript alerts;
@@ -300,6 +302,7 @@ TEST(Records, AMoveOfManyThatCantBeStoredIsUndone)
     other.run("BEGIN IMMEDIATE");
     Trash(library, ids);
     EXPECT_EQ(library->GetRecordCount(), 0);
+    EXPECT_EQ(found->GetCount(), 0);
     // Until SQLite gives up waiting for the other connection.
     while (library->GetRecordCount() == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
@@ -308,8 +311,9 @@ TEST(Records, AMoveOfManyThatCantBeStoredIsUndone)
 
     EXPECT_EQ(library.trash()->GetRecordCount(), 0);
     EXPECT_EQ(NumbersOf(*group), (Numbers{1, 2}));
-    EXPECT_THAT(listener->take(),
-                ElementsAre("+1100 ~0 -1100", "group changed", "+1100 ~0 -1100", "group changed"));
+    EXPECT_EQ(NumbersOf(*found), (Numbers{2, 8, 901}));
+    EXPECT_THAT(listener->take(), ElementsAre("+1100 ~0 -1100", "group changed", "+1100 ~0 -1100",
+                                              "group changed", "group changed"));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"Busy")));
     library.reopen();
     EXPECT_EQ(library->GetRecordCount(), 1100);

@@ -396,11 +396,20 @@ void RecordStore::moveAside(std::span<const int> numbers, Place to)
     OVServices::RecordChanges changes;
     changes.deleted = IdsOf(m_library.keyOf(from), moving);
     changes.created = IdsOf(m_library.keyOf(to), moving);
-    // Only the library's records are members of groups.
+    // Only the library's records are members of groups. What a failure would read again of the stored ones,
+    // it gives back to the others.
     std::vector<std::string> leftGroups;
     GroupStore::PlainRows plain;
+    Library::LostMembers lost;
     if (to == Place::Trash) {
-        leftGroups = m_library.groups().removeMembers(*CreateInstance<RecordList>(changes.deleted));
+        const auto going = CreateInstance<RecordList>(changes.deleted);
+        for (const auto& [id, group] : m_library.groups().entries()) {
+            if (group->members && group->row == 0) {
+                if (auto members = group->members->Intersection(*going); members->GetCount() > 0)
+                    lost.emplace_back(id, std::move(members));
+            }
+        }
+        leftGroups = m_library.groups().removeMembers(*going);
         plain = m_library.groups().plainRows();
     }
     for (const int number : moving)
@@ -416,7 +425,7 @@ void RecordStore::moveAside(std::span<const int> numbers, Place to)
             });
             return leaving.groups;
         },
-        std::move(changes), std::move(leftGroups), QDateTime::currentMSecsSinceEpoch());
+        std::move(changes), std::move(leftGroups), QDateTime::currentMSecsSinceEpoch(), std::move(lost));
 }
 
 void RecordStore::erase(Transaction& transaction, std::span<const int> numbers,
