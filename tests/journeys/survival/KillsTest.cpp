@@ -577,6 +577,37 @@ TEST_F(Kills, AMoveOfManyToTheTrashAndBackIsAllOrNothing)
     }
 }
 
+// A field set in many references is stored as one transaction after it has answered, which the next step
+// waits for: however the worker is killed, all of them have one step's value, and that of the step before the
+// last acknowledged one at least, which was stored before that one began.
+TEST_F(Kills, AFieldSetInManyIsAllOrNothing)
+{
+    constexpr int kMany = 20'000;
+    createLibrary(library, kMany);
+    for (int kill = 0, step = 0, stored = -1; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker("setmany", randomDelay(2500), step);
+        const auto database = reopen();
+        std::set<std::string> labels;
+        for (const std::string& label : TextsOf(*allOf(*database), Field::Label))
+            labels.insert(label);
+        ASSERT_EQ(labels.size(), 1u) << labels.size() << " values after step " << step;
+        const QString label = QString::fromStdString(*labels.begin());
+        const int last = acknowledged.empty() ? step - 1 : acknowledged.back();
+        // The last acknowledged step began once the one before it was stored, and the one after it may have
+        // been stored too; what was stored before stays until another is.
+        const int earliest = acknowledged.size() >= 2 ? last - 1 : stored;
+        int found = -2;
+        for (int one = earliest; one <= last + 1; ++one) {
+            if (label == (one < 0 ? QString() : Work::batchLabel(one)))
+                found = one;
+        }
+        ASSERT_NE(found, -2) << label.toStdString() << " after step " << last;
+        stored = found;
+        step = std::max(last, found) + 1;
+        ThrowOnError(database->Close());
+    }
+}
+
 TEST_F(Kills, ACompressedLibraryIsWholeOrNotThere)
 {
     createLibrary(library, 0);

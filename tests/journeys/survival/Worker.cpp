@@ -98,6 +98,14 @@ protected:
         ThrowOnError(database->RestoreFromTrash(*all, nullptr, moved));
     }
 
+    // A field set in all the library's references, each step's own value: as many as the window doesn't wait
+    // for the storing of, which the next step waits for.
+    void setMany(int step) const
+    {
+        ThrowOnError(GetDatabaseExtension()->SetField(*AllRecords(), Field::Label,
+                                                      Work::batchLabel(step).toStdString(), nullptr));
+    }
+
     void compress(int step) const
     {
         CBasePtr<IRecordList> added;
@@ -268,6 +276,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             trash(step);
         else if (kind == "trashmany")
             trashMany();
+        else if (kind == "setmany")
+            setMany(step);
         else if (kind == "compress")
             compress(step);
         else if (kind == "pdfs")
