@@ -11,6 +11,7 @@
 #include "engine/store/records/RecordStore.h"
 #include "engine/store/records/RecordsAside.h"
 #include "engine/store/sql/LibraryFile.h"
+#include "engine/store/sql/LogWriteOut.h"
 #include "engine/store/sql/Schema.h"
 #include "engine/store/upkeep/LibraryFiles.h"
 #include "foundation/files/CDir.h"
@@ -458,7 +459,12 @@ void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<s
                 checkpoint.wait();
             const std::unique_ptr<Connection> sql = LibraryFile::OpenWriter(path, opened);
             sql->run("BEGIN IMMEDIATE");
-            Aside::Stored result{write(*sql, now)};
+            Aside::Stored result;
+            {
+                // The commit waits then for the last of what the change put in the log only.
+                const LogWriteOut writeOut(path);
+                result.changedGroups = write(*sql, now);
+            }
             sql->run("UPDATE library SET change_count = change_count + 1, last_number = ?", lastNumber);
             sql->run("COMMIT"); // Else closing the connection rolls the change back.
             result.logPages = sql->logPages();

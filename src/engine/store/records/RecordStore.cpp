@@ -7,6 +7,7 @@
 #include "engine/store/files/FileUse.h"
 #include "engine/store/groups/GroupStore.h"
 #include "engine/store/records/CacheAhead.h"
+#include "engine/store/records/ReviseAhead.h"
 #include "engine/store/sql/LibraryFile.h"
 
 #include <QDateTime>
@@ -319,21 +320,12 @@ void RecordStore::editAside(std::vector<int> numbers, PendingEdit::Change change
     }
     m_library.changeAside(
         [pending, source = CacheAhead::Source::Of(m_library)](Connection& sql, std::int64_t nowMilliseconds) {
-            const std::vector<int>& numbers = pending->numbers();
-            CacheAhead ahead(source, numbers);
             ReferenceChanges notes;
-            for (std::size_t index = 0; index < numbers.size(); ++index) {
-                ahead.reached(index);
-                const int number = numbers[index];
-                std::optional<std::string> bytes =
-                    sql.text("SELECT body FROM record_body WHERE number = ?", number);
-                // The change fails, as it would on the library's thread; the records are read again then.
-                Require(bytes && RecordView::IsIntact(*bytes), Status::DatabaseDamaged);
-                if (const unsigned actions = pending->revise(number, *bytes)) {
-                    sql.run("UPDATE record_body SET body = ? WHERE number = ?", Blob{*bytes}, number);
-                    notes.push_back({number, actions});
-                }
-            }
+            ReviseAhead(source, *pending, sql).forEach([&](const ReviseAhead::Revised& record) {
+                sql.run("UPDATE record_body SET body = ? WHERE number = ?", Blob{record.bytes},
+                        record.number);
+                notes.push_back({record.number, record.actions});
+            });
             inSlices(notes,
                      [&](const auto slice) { SyncTracker::NoteReferences(sql, nowMilliseconds, slice); });
             return std::vector<std::string>();

@@ -1,0 +1,136 @@
+#include "engine/store/records/ReviseAhead.h"
+
+#include "engine/core/Guard.h"
+#include "engine/core/RecordView.h"
+#include "engine/store/sql/LibraryFile.h"
+
+#include <algorithm>
+
+#include <malloc.h>
+
+namespace Engine {
+
+namespace {
+
+// Fewer are revised sooner than the threads start.
+constexpr std::size_t kWorthThreads = 1024;
+// Enough for the connection never to wait for them, and for a disk to serve their reads side by side.
+constexpr int kThreads = 4;
+// Records that a thread takes at a time, and slices that may wait revised for the connection: a few MB.
+constexpr std::size_t kRecordsPerSlice = 256;
+constexpr std::size_t kSlicesAhead = 8;
+
+} // namespace
+
+ReviseAhead::ReviseAhead(const CacheAhead::Source& source, const PendingEdit& edit, Connection& sql)
+    : m_edit(edit),
+      m_sql(sql),
+      m_slices((edit.numbers().size() + kRecordsPerSlice - 1) / kRecordsPerSlice),
+      m_slots(std::min(m_slices, kSlicesAhead))
+{
+    if (edit.numbers().size() < kWorthThreads)
+        return;
+    // Without a thread the connection revises every slice itself, as it would without them.
+    (void)Guard([&] {
+        for (int thread = 0; thread < kThreads; ++thread) {
+            m_threads.push_back(std::async(std::launch::async, [this, source] {
+                (void)Guard(
+                    [&] { revise(*LibraryFile::OpenReader(source.path, source.opened, source.mode)); });
+            }));
+        }
+    });
+}
+
+ReviseAhead::~ReviseAhead()
+{
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_ended = true;
+    }
+    m_changed.notify_all();
+    for (auto& thread : m_threads)
+        thread.wait();
+    // What the threads took for the records that they revised, freed, would stay with them otherwise.
+    if (!m_threads.empty())
+        malloc_trim(0);
+}
+
+void ReviseAhead::reviseSlice(Connection& sql, std::size_t slice, Slice& into) const
+{
+    const std::vector<int>& numbers = m_edit.numbers();
+    const std::size_t first = slice * kRecordsPerSlice;
+    const std::size_t end = std::min(first + kRecordsPerSlice, numbers.size());
+    into.revised.clear();
+    into.failure = nullptr;
+    try {
+        const ReadLock lock(sql);
+        for (std::size_t index = first; index < end; ++index) {
+            const int number = numbers[index];
+            std::optional<std::string> bytes =
+                sql.text("SELECT body FROM record_body WHERE number = ?", number);
+            // The change fails, as it would on the library's thread; the records are read again then.
+            Require(bytes && RecordView::IsIntact(*bytes), Status::DatabaseDamaged);
+            if (const unsigned actions = m_edit.revise(number, *bytes))
+                into.revised.push_back({number, actions, std::move(*bytes)});
+        }
+    } catch (...) {
+        into.failure = std::current_exception();
+    }
+}
+
+void ReviseAhead::revise(Connection& sql)
+{
+    for (;;) {
+        std::size_t slice;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(
+                lock, [&] { return m_ended || m_next >= m_slices || m_next < m_written + m_slots.size(); });
+            if (m_ended || m_next >= m_slices)
+                return;
+            slice = m_next++;
+        }
+        Slice revised;
+        reviseSlice(sql, slice, revised);
+        const bool failed = revised.failure != nullptr;
+        {
+            const std::scoped_lock lock(m_mutex);
+            Slice& slot = slotOf(slice);
+            slot = std::move(revised);
+            slot.ready = true;
+        }
+        m_changed.notify_all();
+        if (failed) // The change fails at that slice, and needs nothing after it.
+            return;
+    }
+}
+
+void ReviseAhead::forEach(const std::function<void(const Revised&)>& write)
+{
+    for (std::size_t slice = 0; slice < m_slices; ++slice) {
+        Slice taken;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return slotOf(slice).ready || m_next == slice; });
+            if (slotOf(slice).ready) {
+                taken = std::move(slotOf(slice));
+                slotOf(slice) = Slice();
+            } else {
+                ++m_next;
+            }
+        }
+        if (!taken.ready)
+            reviseSlice(m_sql, slice, taken);
+        if (taken.failure)
+            std::rethrow_exception(taken.failure);
+        for (const Revised& revised : taken.revised)
+            write(revised);
+        {
+            const std::scoped_lock lock(m_mutex);
+            m_written = slice + 1;
+        }
+        m_changed.notify_all();
+    }
+}
+
+} // namespace Engine

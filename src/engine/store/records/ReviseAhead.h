@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/store/records/CacheAhead.h"
+#include "engine/store/records/PendingEdit.h"
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
+namespace Engine {
+
+// For a change stored aside (RecordStore::editAside), whose connection would otherwise read, parse, revise
+// and pack each record before it writes it, one after another: threads of their own, each through a reader of
+// the library, read and revise its records ahead of it, a slice at a time, so that the connection only
+// writes. They see what it sees: it holds the file's write lock and writes each record once, after it was
+// read. A slice that no thread has taken when the connection comes to it, as when none could open a reader,
+// it revises itself.
+class ReviseAhead {
+public:
+    // A record as the edit leaves it, with what sync is to note of it: only those that it changed.
+    struct Revised {
+        int number;
+        unsigned actions;
+        std::string bytes;
+    };
+
+    // `sql` is the change's connection, inside its transaction.
+    ReviseAhead(const CacheAhead::Source& source, const PendingEdit& edit, Connection& sql);
+    ~ReviseAhead();
+    ReviseAhead(const ReviseAhead&) = delete;
+    ReviseAhead& operator=(const ReviseAhead&) = delete;
+
+    // Hands each record that the edit changes to `write`, in the edit's order. Throws what reading or
+    // revising one threw: DatabaseDamaged for a record that is gone or damaged.
+    void forEach(const std::function<void(const Revised&)>& write);
+
+private:
+    struct Slice {
+        bool ready = false;
+        std::vector<Revised> revised;
+        std::exception_ptr failure;
+    };
+
+    void revise(Connection& sql);
+    void reviseSlice(Connection& sql, std::size_t slice, Slice& into) const;
+    Slice& slotOf(std::size_t slice) { return m_slots[slice % m_slots.size()]; }
+
+    const PendingEdit& m_edit;
+    Connection& m_sql;
+    const std::size_t m_slices;
+    std::vector<Slice> m_slots;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_next = 0;    // The first slice that nobody has taken.
+    std::size_t m_written = 0; // Slices before it are written, and their slots free.
+    bool m_ended = false;
+    std::vector<std::future<void>> m_threads;
+};
+
+} // namespace Engine
