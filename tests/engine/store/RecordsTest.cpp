@@ -413,6 +413,32 @@ TEST(Records, AFieldSetInManyThatCantBeStoredIsUndone)
     EXPECT_EQ(TextOf(records->GetRecordID(7), Field::Title), "Record 8");
 }
 
+// The records are read and revised ahead of the connection that stores them, by threads of their own: a
+// damaged one among them, wherever it is, fails the whole change, which is undone as the library has it.
+TEST(Records, AFieldSetInManyWithADamagedOneAmongThemIsUndone)
+{
+    TestLibrary library;
+    const auto records = AddNumbered(library, 3000);
+    const auto storedLost = [&] {
+        return Engine::Connection(library.path(), Engine::Connection::Mode::ReadOnly)
+            .integer("SELECT count(*) FROM record_body WHERE instr(body, 'Lost') > 0");
+    };
+    AlertScript alerts;
+    for (const int damaged : {2900, 3}) {
+        Engine::Connection(library.path(), Engine::Connection::Mode::ReadWrite)
+            .run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = ?", damaged);
+        ASSERT_OK(GetDatabaseExtension()->SetField(*records, Field::Title, "Lost", nullptr));
+        EXPECT_EQ(TextOf(records->GetRecordID(7), Field::Title), "Lost");
+        Engine::Library::Of(*library).awaitChangeAside();
+        EXPECT_EQ(TextOf(records->GetRecordID(7), Field::Title), "Record 8") << damaged;
+        EXPECT_EQ(alerts.takeTexts().size(), 1u);
+        EXPECT_EQ(storedLost(), 0);
+    }
+    ASSERT_OK(
+        GetDatabaseExtension()->SetField(*ListOf({records->GetRecordID(7)}), Field::Title, "Lost", nullptr));
+    EXPECT_EQ(storedLost(), 1);
+}
+
 TEST(Records, AMoveOfAListWithAReferenceThatIsNotThereMovesNone)
 {
     TestLibrary library, other;
