@@ -43,6 +43,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <sstream>
@@ -1074,6 +1075,39 @@ TEST_F(StyleEditor, EveryPageHasASectionOfHelp)
         EXPECT_EQ(book.pageFor(topic), "style-editor.md") << topic.toStdString();
         EXPECT_FALSE(book.sectionFor(topic).isEmpty()) << topic.toStdString();
     }
+    closeAndForget(window);
+}
+
+// The arrows go through the pages down and up, each shown with its topic selected, and pass over the topics
+// that only hold pages, where they stopped with no topic selected and the page before still shown.
+TEST_F(StyleEditor, TheArrowsGoFromPageToPageOverTheTopicsThatHoldThem)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    activate(&window);
+    QTreeWidget& topics = window.pageTree();
+    topics.setFocus();
+    const auto visit = [&](Qt::Key key, int first) {
+        std::vector<int> visited{first};
+        for (int press = 1; press < kStylePanelCount; ++press) {
+            QTest::keyClick(&topics, key);
+            QCoreApplication::processEvents();
+            QTreeWidgetItem* topic = topics.currentItem();
+            ASSERT_NE(topic, nullptr);
+            const int panel = topic->data(0, Qt::UserRole).toInt();
+            ASSERT_GE(panel, 0) << topic->text(0).toStdString();
+            EXPECT_TRUE(topic->isSelected()) << topic->text(0).toStdString();
+            EXPECT_EQ(window.currentPanel(), window.panel(panel)) << topic->text(0).toStdString();
+            visited.push_back(panel);
+        }
+        std::sort(visited.begin(), visited.end());
+        EXPECT_EQ(std::unique(visited.begin(), visited.end()), visited.end());
+        EXPECT_EQ(visited.size(), std::size_t(kStylePanelCount));
+    };
+    window.showPanel(0);
+    visit(Qt::Key_Down, 0);
+    visit(Qt::Key_Up, topics.currentItem()->data(0, Qt::UserRole).toInt());
+    EXPECT_EQ(window.currentPanel(), window.panel(0));
     closeAndForget(window);
 }
 

@@ -17,6 +17,7 @@
 #include "widgets/frames/WindowFrame.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
@@ -91,7 +92,12 @@ QMStyleEditorController::QMStyleEditorController(std::unique_ptr<StyleEditorDocu
     connect(m_styleEditorDoc.get(), &StyleEditorDocument::saved, this,
             &QMStyleEditorController::refreshWindow);
     connect(m_styleEditOutlineView, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { outlineViewSelectionDidChange(item); });
+            [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+                if (item && item->data(0, kPanelRole).toInt() < 0)
+                    passOverBranch(*item, previous);
+                else
+                    outlineViewSelectionDidChange(item);
+            });
     // The pages show fields and reference types by their names, which may change meanwhile. What was typed
     // reached the style with the preview, read by the names as they were: the page is shown again from it,
     // where storing the page now would read the old names as plain text.
@@ -161,6 +167,28 @@ void QMStyleEditorController::showPanel(int number)
             return;
         }
     }
+}
+
+// A topic that only holds pages is never selected: the arrows pass over it to the page beyond it, the way
+// they were going, where they would leave the page shown with no topic of it selected, and a click opens its
+// first page.
+void QMStyleEditorController::passOverBranch(QTreeWidgetItem& branch, QTreeWidgetItem* previous)
+{
+    QTreeWidget& topics = *m_styleEditOutlineView;
+    const bool upwards = previous && QGuiApplication::mouseButtons() == Qt::NoButton &&
+                         topics.visualItemRect(previous).top() > topics.visualItemRect(&branch).top();
+    QTreeWidgetItem* next = upwards ? topics.itemAbove(&branch) : topics.itemBelow(&branch);
+    if (!next)
+        next = upwards ? topics.itemBelow(&branch) : topics.itemAbove(&branch);
+    // Once the key or click has been handled, which selects the topic that it made current.
+    if (next)
+        QMetaObject::invokeMethod(
+            this,
+            [this, &branch, next] {
+                if (m_styleEditOutlineView->currentItem() == &branch)
+                    m_styleEditOutlineView->setCurrentItem(next);
+            },
+            Qt::QueuedConnection);
 }
 
 void QMStyleEditorController::outlineViewSelectionDidChange(QTreeWidgetItem* item)

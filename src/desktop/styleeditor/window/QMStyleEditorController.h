@@ -47,6 +47,7 @@ protected:
 private:
     void buildPageTree();
     void handleCommands();
+    void passOverBranch(QTreeWidgetItem& branch, QTreeWidgetItem* previous);
     void outlineViewSelectionDidChange(QTreeWidgetItem* item);
     void controlChanged();
     void updateWindow();
