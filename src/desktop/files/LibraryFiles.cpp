@@ -17,7 +17,7 @@ namespace {
 
 constexpr Command kCompressedLibrary{"file.compressedLibrary", "Compressed &Library (.qmkx)...", "",
                                      "archive-insert"};
-constexpr Command kSaveAsPackage{"file.saveAsPackage", "Save as Pac&kage"};
+constexpr Command kSaveAsPackage{"file.saveAsPackage", "Save as Pac&kage", "", "package"};
 
 ILibraryWindow* openIfAny(const CPath& library)
 {

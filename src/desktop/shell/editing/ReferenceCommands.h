@@ -11,8 +11,9 @@ inline constexpr Command kSaveAttachmentAs{"references.saveAttachmentAs", "&Save
                                            "document-save-as"};
 inline constexpr Command kRenameAttachment{"references.renameAttachment", "&Rename Attachment...", "",
                                            "edit-rename"};
-inline constexpr Command kRenamePdfs{"references.renamePdfs", "Rename &PDFs..."};
-inline constexpr Command kConvertPdfLinks{"references.convertPdfLinks", "&Convert to Relative Links"};
+inline constexpr Command kRenamePdfs{"references.renamePdfs", "Rename &PDFs...", "", "edit-rename"};
+inline constexpr Command kConvertPdfLinks{"references.convertPdfLinks", "&Convert to Relative Links", "",
+                                          "edit-link"};
 
 inline constexpr Command kAttachFigure{"references.attachFigure", "&Attach Figure...", "", "insert-image"};
 inline constexpr Command kOpenFigure{"references.openFigure", "&Open Figure"};
