@@ -97,7 +97,10 @@ std::shared_ptr<GroupEntry> GroupStore::create(std::string_view name, GroupType 
     if (!isStored(type))
         return m_entries[group->id] = group;
 
-    Transaction transaction(m_library);
+    // A computed group is of no use until its rule is set, whose change waits for the disk and so keeps this
+    // one too: making a smart group waits for the disk one time fewer.
+    Transaction transaction(m_library, type == GroupType::Plain ? Transaction::Durability::Durable
+                                                                : Transaction::Durability::Deferred);
     store(transaction, group);
     transaction.commit();
     return group;
