@@ -4,6 +4,7 @@
 #include "foundation/failure/StatusError.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
 
 using namespace OVServices;
 
@@ -106,6 +107,14 @@ bool SmartGroupRecalcHelper::testNextSlice(IDatabase& database, IGroup& group, s
         return change.joining && ApplyMembershipChange(group, change);
     }
     RecordList slice, hits;
+    if (m_aside && !m_aside->inSlices && m_tested == 0 && group.GetCount() == 0) {
+        // A group that has none, as a new one, takes what was found as it is, so that none of it is
+        // compared: in slices, that took the window 7 ms of creating a smart group of a million references.
+        ThrowOnError(m_aside->status);
+        m_change = {m_aside->found, GetDatabaseService()->CreateRecordList()};
+        m_tested = records->GetCount();
+        return false;
+    }
     if (m_aside && !m_aside->inSlices) {
         slice = records->CopyRange(m_tested, kMostSlice);
         hits = foundAside(*slice);
