@@ -47,18 +47,39 @@ bool isTitleField(Field field)
            field == Field::AlternateTitle || field == Field::ShortTitle || field == Field::TranslatedTitle;
 }
 
-std::wstring significantPart(std::string_view text)
+std::string_view significantBytes(std::string_view text)
 {
-    return UTF8ToWide(Common::StartOfUTF8(Common::Trim(text), kSignificantBytes));
+    return Common::StartOfUTF8(Common::Trim(text), kSignificantBytes);
 }
 
-// Once the text has `enough` characters, the names after it are left out, which `cut` tells.
-std::wstring namesForSorting(std::wstring_view names, Orvane::WordList stopWords, bool firstOnly,
-                             std::size_t enough, bool& cut)
+// Into `wide`, which keeps its room.
+void wideOf(std::string_view utf8, std::wstring& wide)
 {
-    std::wstring text;
-    text.reserve(names.size());
-    for (const std::wstring_view line : Common::NonEmptyLines(names)) {
+    if (!std::ranges::all_of(utf8, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        wide = UTF8ToWide(utf8);
+        return;
+    }
+    wide.resize(utf8.size());
+    std::ranges::copy(utf8, wide.begin());
+}
+
+// Once the text has `enough` characters, the names after it are left out, which `cut` tells. Only the lines
+// that it takes are read as wide text: most of a long list of authors goes unread.
+void namesForSorting(std::string_view utf8, Orvane::WordList stopWords, bool firstOnly, std::size_t enough,
+                     bool& cut, std::wstring& text)
+{
+    const std::string_view names = significantBytes(utf8);
+    text.clear();
+    thread_local std::wstring wide; // Each line in turn, without a string for each.
+    for (std::size_t start = 0; start < names.size();) {
+        std::size_t end = names.find_first_of("\r\n", start);
+        if (end == names.npos)
+            end = names.size();
+        wideOf(names.substr(start, end - start), wide);
+        start = end + (names.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        const std::wstring_view line = Common::Trim(std::wstring_view(wide));
+        if (line.empty())
+            continue;
         if (text.size() >= enough) {
             cut = true;
             break;
@@ -69,7 +90,6 @@ std::wstring namesForSorting(std::wstring_view names, Orvane::WordList stopWords
         if (firstOnly)
             break;
     }
-    return text;
 }
 
 std::optional<std::int64_t> numberOf(const RecordView& record, Field field)
@@ -122,6 +142,13 @@ std::string SortOrder::keyOf(const RecordView& record) const
 std::string SortOrder::keyStartOf(const RecordView& record, std::size_t limit, bool& whole) const
 {
     std::string bytes;
+    keyStartOf(record, limit, whole, bytes);
+    return bytes;
+}
+
+void SortOrder::keyStartOf(const RecordView& record, std::size_t limit, bool& whole, std::string& bytes) const
+{
+    bytes.clear();
     whole = false;
     for (const auto& [field, ascending] : keys()) {
         const std::size_t start = bytes.size();
@@ -134,44 +161,51 @@ std::string SortOrder::keyStartOf(const RecordView& record, std::size_t limit, b
             // The first names of many fill the start of a key: parsing the rest took a fifth of a first sort.
             // Their keys' starts are the same where the first ones' has only primary weights, which no
             // separator of levels, 1, ends, as each name ends in a separator that nothing weighs beside.
+            thread_local std::wstring text;
             bool cut = false;
-            std::string key = m_collator.sortKeyStart(textOf(record, field, room, cut), room);
-            if (cut && (key.size() < room || key.find('\x01') != std::string::npos))
-                key = m_collator.sortKeyStart(textOf(record, field), room);
-            bytes.append(key).push_back('\0');
+            textOf(record, field, room, cut, text);
+            m_collator.appendSortKeyStart(text, room, bytes);
+            if (cut && (bytes.size() - start < room || bytes.find('\x01', start) != std::string::npos)) {
+                bytes.resize(start);
+                textOf(record, field, SIZE_MAX, cut, text);
+                m_collator.appendSortKeyStart(text, room, bytes);
+            }
+            bytes.push_back('\0');
         }
         if (!ascending)
             std::transform(bytes.begin() + start, bytes.end(), bytes.begin() + start, std::bit_not());
         if (bytes.size() > limit) {
             bytes.resize(limit);
-            return bytes;
+            return;
         }
     }
     whole = true;
-    return bytes;
 }
 
 std::wstring SortOrder::textOf(const RecordView& record, Field field) const
 {
     bool cut = false;
-    return textOf(record, field, SIZE_MAX, cut);
+    std::wstring text;
+    textOf(record, field, SIZE_MAX, cut, text);
+    return text;
 }
 
-std::wstring SortOrder::textOf(const RecordView& record, Field field, std::size_t enough, bool& cut) const
+void SortOrder::textOf(const RecordView& record, Field field, std::size_t enough, bool& cut,
+                       std::wstring& text) const
 {
-    if (field == Field::ReferenceType)
-        return UTF8ToWide(m_typeNames.of(record.type()));
-    if (field == Field::RecordNumber)
-        return std::to_wstring(record.number());
-    if (field == Field::FirstAuthor)
-        return namesForSorting(significantPart(record.text(Field::Author)), m_authorStopWords, true, enough,
-                               cut);
-    std::wstring text = significantPart(record.text(field));
-    if (IsAuthorField(field))
-        return namesForSorting(text, m_authorStopWords, false, enough, cut);
-    if (isTitleField(field))
-        text.erase(0, text.size() - Orvane::WithoutLeadingStopWords(text, m_titleStopWords).size());
-    return text;
+    if (field == Field::ReferenceType) {
+        text = UTF8ToWide(m_typeNames.of(record.type()));
+    } else if (field == Field::RecordNumber) {
+        text = std::to_wstring(record.number());
+    } else if (field == Field::FirstAuthor) {
+        namesForSorting(record.text(Field::Author), m_authorStopWords, true, enough, cut, text);
+    } else if (IsAuthorField(field)) {
+        namesForSorting(record.text(field), m_authorStopWords, false, enough, cut, text);
+    } else {
+        wideOf(significantBytes(record.text(field)), text);
+        if (isTitleField(field))
+            text.erase(0, text.size() - Orvane::WithoutLeadingStopWords(text, m_titleStopWords).size());
+    }
 }
 
 std::string SortOrder::fingerprint() const

@@ -24,6 +24,8 @@ public:
     // The first `limit` bytes of keyOf, or all of it when that is shorter, which `whole` tells. Far cheaper
     // for long texts.
     std::string keyStartOf(const RecordView& record, std::size_t limit, bool& whole) const;
+    // The same into `bytes`, which keeps its room: for making many.
+    void keyStartOf(const RecordView& record, std::size_t limit, bool& whole, std::string& bytes) const;
     // The text by which a record sorts in a field: names with the surname first, no leading stop words.
     std::wstring textOf(const RecordView& record, Field field) const;
     // Equal for two orders only if they sort alike.
@@ -35,7 +37,9 @@ public:
 
 private:
     // Of names, those that make the first `enough` characters, where `cut` tells that more were left out.
-    std::wstring textOf(const RecordView& record, Field field, std::size_t enough, bool& cut) const;
+    // Into `text`, which keeps its room.
+    void textOf(const RecordView& record, Field field, std::size_t enough, bool& cut,
+                std::wstring& text) const;
 
     SortSpec m_spec;
     Collator m_collator;

@@ -88,6 +88,9 @@ public:
     // The first `limit` bytes of the text's key, or nothing where it holds other characters.
     template <class Char>
     std::optional<std::string> keyOf(std::basic_string_view<Char> text, std::size_t limit) const;
+    // The same added to `key`, which is left as it was where the text holds other characters.
+    template <class Char>
+    bool appendKey(std::basic_string_view<Char> text, std::size_t limit, std::string& key) const;
 
 private:
     // A character's primary weight; none of its bytes is zero. Empty for one that isn't keyed here.
@@ -97,7 +100,7 @@ private:
     };
     // The key as it is made: the primary weights so far.
     struct Writer {
-        std::string key;
+        std::string& key;                // What comes before the text's key is left as it is.
         std::uint8_t compressedLead = 0; // Of the weight before, where ICU leaves it out of the next.
         std::size_t weights = 0;
     };
@@ -212,34 +215,49 @@ template <class Char>
 std::optional<std::string> Collator::AsciiKeys::keyOf(std::basic_string_view<Char> text,
                                                       std::size_t limit) const
 {
+    std::string key;
+    key.reserve(std::min(limit, 2 * text.size() + 4));
+    if (!appendKey(text, limit, key))
+        return std::nullopt;
+    return key;
+}
+
+template <class Char>
+bool Collator::AsciiKeys::appendKey(std::basic_string_view<Char> text, std::size_t limit,
+                                    std::string& key) const
+{
     // Another character may change the weights of those before it, as an accent after a letter can.
     if (!std::ranges::all_of(text, [&](Char c) { return isKeyed(c); }))
-        return std::nullopt;
-    Writer writer;
-    writer.key.reserve(std::min(limit, 2 * text.size() + 4));
-    for (std::size_t i = 0; i < text.size() && writer.key.size() < limit;) {
+        return false;
+    const std::size_t start = key.size();
+    const auto size = [&] { return key.size() - start; };
+    Writer writer{key};
+    for (std::size_t i = 0; i < text.size() && size() < limit;) {
         const auto code = static_cast<std::make_unsigned_t<Char>>(text[i]);
         if (m_numeric && code >= '0' && code <= '9') {
             const std::size_t first = i;
             while (i < text.size() && text[i] >= '0' && text[i] <= '9')
                 ++i;
-            if (!putNumber(writer, text.substr(first, i - first)))
-                return std::nullopt;
+            if (!putNumber(writer, text.substr(first, i - first))) {
+                key.resize(start);
+                return false;
+            }
         } else {
             put(writer, code < 128 ? m_ascii[code] : m_separator);
             ++i;
         }
     }
-    std::string& key = writer.key;
-    if (key.size() < limit) {
-        if (writer.weights >= m_commons.size())
-            return std::nullopt;
+    if (size() < limit) {
+        if (writer.weights >= m_commons.size()) {
+            key.resize(start);
+            return false;
+        }
         key.push_back('\x01');
         key += m_commons[writer.weights];
     }
-    if (key.size() > limit)
-        key.resize(limit);
-    return std::move(key);
+    if (size() > limit)
+        key.resize(start + limit);
+    return true;
 }
 
 std::unique_ptr<Collator::AsciiKeys> Collator::AsciiKeys::Make(UCollator* collator, bool numeric)
@@ -417,22 +435,31 @@ std::string Collator::sortKey(std::string_view utf8) const
 
 std::string Collator::sortKeyStart(std::wstring_view text, std::size_t limit) const
 {
-    if (const AsciiKeys* ascii = asciiKeys())
-        if (std::optional<std::string> key = ascii->keyOf(text, limit))
-            return std::move(*key);
+    std::string key;
+    appendSortKeyStart(text, limit, key);
+    return key;
+}
+
+void Collator::appendSortKeyStart(std::wstring_view text, std::size_t limit, std::string& key) const
+{
+    if (const AsciiKeys* ascii = asciiKeys(); ascii && ascii->appendKey(text, limit, key))
+        return;
     const Utf16Buffer units = toUtf16(text);
     UCharIterator characters;
     uiter_setString(&characters, units.data(), units.size());
     std::uint32_t state[2] = {};
-    std::string key(limit, '\0');
+    const std::size_t start = key.size();
+    key.resize(start + limit);
     UErrorCode error = U_ZERO_ERROR;
     const int size = ucol_nextSortKeyPart(m_collator.get(), &characters, state,
-                                          reinterpret_cast<std::uint8_t*>(key.data()),
+                                          reinterpret_cast<std::uint8_t*>(key.data() + start),
                                           static_cast<std::int32_t>(limit), &error);
-    if (U_FAILURE(error))
-        return sortKey(text).substr(0, limit);
-    key.resize(size);
-    return key;
+    if (U_FAILURE(error)) {
+        key.resize(start);
+        key += sortKeyOf(m_collator.get(), units).substr(0, limit);
+        return;
+    }
+    key.resize(start + static_cast<std::size_t>(size));
 }
 
 int Orvane::CompareText(std::wstring_view a, std::wstring_view b, bool caseSensitive)

@@ -26,6 +26,8 @@ public:
     std::string sortKey(std::string_view utf8) const;
     // The first `limit` bytes of sortKey, or all of it when that is shorter. Long texts cost far less.
     std::string sortKeyStart(std::wstring_view text, std::size_t limit) const;
+    // The same added to `key`, for making many without a string for each.
+    void appendSortKeyStart(std::wstring_view text, std::size_t limit, std::string& key) const;
 
 private:
     class AsciiKeys;

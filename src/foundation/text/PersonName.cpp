@@ -33,11 +33,16 @@ bool isUpper(wchar_t character)
     return u_isupper(character);
 }
 
+bool isWhiteSpace(wchar_t c)
+{
+    return c < 0x80 ? c == L' ' || (c >= L'\t' && c <= L'\r') : u_isUWhiteSpace(c);
+}
+
 std::wstring_view trimmed(std::wstring_view text)
 {
-    while (!text.empty() && u_isUWhiteSpace(text.front()))
+    while (!text.empty() && isWhiteSpace(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && u_isUWhiteSpace(text.back()))
+    while (!text.empty() && isWhiteSpace(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -46,7 +51,7 @@ Words wordsOf(std::wstring_view text)
 {
     Words words;
     while (!(text = trimmed(text)).empty()) {
-        const auto length = std::ranges::find_if(text, u_isUWhiteSpace) - text.begin();
+        const auto length = std::ranges::find_if(text, isWhiteSpace) - text.begin();
         words.push_back(text.substr(0, length));
         text.remove_prefix(length);
     }
@@ -140,7 +145,11 @@ void parseWithoutComma(std::wstring_view text, PersonName& name)
 // Splits at the first comma.
 std::pair<std::wstring_view, std::wstring_view> split(std::wstring_view text)
 {
-    const std::size_t comma = text.find_first_of(kCommas);
+    // Not find_first_of, which looks for each character in kCommas: sorting by authors parses a million
+    // names.
+    const auto at = std::ranges::find_if(
+        text, [](wchar_t c) { return (c == L',' || c > 0xFF) && kCommas.find(c) != kCommas.npos; });
+    const std::size_t comma = at == text.end() ? text.npos : static_cast<std::size_t>(at - text.begin());
     if (comma == text.npos)
         return {text, {}};
     return {trimmed(text.substr(0, comma)), trimmed(text.substr(comma + 1))};

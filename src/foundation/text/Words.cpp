@@ -45,6 +45,9 @@ bool IsContractor(wchar_t c)
 
 bool IsLetter(wchar_t c)
 {
+    // ASCII's letters and digits, without asking ICU: a word's every character is asked about.
+    if (c < 0x80)
+        return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_M_MASK)) != 0 || c == kNoBreakSpace;
 }
 
@@ -55,7 +58,7 @@ bool IsMark(wchar_t c)
 
 bool IsWhite(wchar_t c)
 {
-    return u_charType(c) == U_SPACE_SEPARATOR;
+    return c < 0x80 ? c == L' ' : u_charType(c) == U_SPACE_SEPARATOR;
 }
 
 bool IsLetterOrContractor(std::wstring_view text, std::size_t index, bool allowContractions)

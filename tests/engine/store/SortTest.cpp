@@ -96,6 +96,11 @@ TEST(Sort, OrdersEachKindOfFieldAsAReaderExpects)
         {Field::Volume, {"2", "9", "10", "10A", "100"}},
         {Field::Rating, {"", "20", "100"}},
         {Field::Author, {"Zoe Adams", "Li, Bo", "Li, Bo\rAdams, Zoe", "Li, Wei", "Liang, An", "Anna Young"}},
+        // Lines broken either way, blank ones, and a name beyond ASCII.
+        {Field::Author,
+         {"Li, Bo\rAdams, Zoe", "Li, Bo\r\n \r\n Baker, Al",
+          "Li, Bo\r\n\xC3\x87"
+          "elik, Ay"}},
         // Alike far beyond the start of their keys.
         {Field::Title,
          {std::string(kLongTitle), "\xC3\x8D" + kLongTitle.substr(1), kLongTitle + " after",

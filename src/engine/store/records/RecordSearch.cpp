@@ -336,9 +336,10 @@ std::vector<std::uint32_t> SortPositions(std::span<const RecordId> unsorted, con
     ScanRecords(
         unsorted, steps,
         [&] {
-            return [&](std::size_t position, const RecordView& record) {
+            // Each thread's own, which keeps its room from one record to the next.
+            return [&, bytes = std::string()](std::size_t position, const RecordView& record) mutable {
                 KeyStart& start = made[position];
-                const std::string bytes = order.keyStartOf(record, kKeyStart, start.whole);
+                order.keyStartOf(record, kKeyStart, start.whole, bytes);
                 start.bytes = {};
                 start.size = static_cast<std::uint8_t>(bytes.copy(start.bytes.data(), kKeyStart));
                 start.position = static_cast<std::uint32_t>(position);
