@@ -16,7 +16,10 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <future>
+#include <memory>
+#include <new>
 #include <string_view>
 
 using Settings = SubjectBibController::Settings;
@@ -119,13 +122,28 @@ void SubjectBibController::GatherTerms()
     // its own for a term: two million terms, as a million references' keywords have, each with a node and a
     // copy of its key that went once they were gathered, left the memory full of holes that made every later
     // allocation slower, as in formatting them.
-    std::vector<termCriteria> terms;         // In the order met.
-    std::vector<std::uint64_t> places(1024); // Of a term: the upper half of its hash, and its place from 1.
+    // In the order met, in blocks that never move: a vector's growth moved every term gathered so far, which
+    // took the window 70, 130 and 250 ms at a quarter, a half and a million of the keywords of a million
+    // references.
+    constexpr std::size_t kBlock = std::size_t{1} << 15;
+    std::vector<std::unique_ptr<termCriteria[]>> blocks;
+    std::size_t termCount = 0;
+    const auto termAt = [&](std::size_t at) -> termCriteria& { return blocks[at / kBlock][at % kBlock]; };
+    // Of a term: the upper half of its hash, and its place from 1. Given zeroed by the system, page by page
+    // as the places are filled, which serves the window meanwhile, where zeroing them at once didn't.
+    const auto zeroedPlaces = [](std::size_t count) {
+        auto* zeroed = static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t)));
+        if (!zeroed)
+            throw std::bad_alloc();
+        return std::unique_ptr<std::uint64_t[], decltype(&std::free)>(zeroed, &std::free);
+    };
+    std::size_t placeCount = 1024;
+    auto places = zeroedPlaces(placeCount);
     const auto placeOf = [&](std::wstring_view key, std::uint32_t hash) -> std::uint64_t& {
-        const std::size_t mask = places.size() - 1;
+        const std::size_t mask = placeCount - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             std::uint64_t& place = places[at];
-            if (place == 0 || (place >> 32 == hash && terms[(place & 0xFFFFFFFF) - 1].sortKey == key))
+            if (place == 0 || (place >> 32 == hash && termAt((place & 0xFFFFFFFF) - 1).sortKey == key))
                 return place;
         }
     };
@@ -133,7 +151,7 @@ void SubjectBibController::GatherTerms()
         const std::size_t hash = std::hash<std::wstring_view>{}(key);
         return static_cast<std::uint32_t>(hash ^ hash >> 32);
     };
-    constexpr std::size_t kTermsBetweenServing = 16'384;
+    constexpr std::size_t kTermsBetweenServing = 1'024;
     const int count = m_records ? m_records->GetCount() : 0;
     QMProgressWindowController progress(qLocalString("Gathering the terms of the references..."), 0, count);
     progress.beginProgress();
@@ -161,22 +179,28 @@ void SubjectBibController::GatherTerms()
                 std::uint64_t& place = placeOf(term.sortKey, hash);
                 std::size_t at = (place & 0xFFFFFFFF) - 1;
                 if (place == 0) {
-                    at = terms.size();
-                    terms.push_back(std::move(term));
-                    place = std::uint64_t{hash} << 32 | terms.size();
+                    if (termCount % kBlock == 0)
+                        blocks.push_back(std::make_unique<termCriteria[]>(kBlock));
+                    at = termCount++;
+                    termAt(at) = std::move(term);
+                    place = std::uint64_t{hash} << 32 | termCount;
                     // At most half full, so that a search ends soon. The window is served meanwhile: placing
-                    // a quarter of a million terms again took 19 ms at a load of 6.
-                    if (2 * terms.size() > places.size()) {
-                        places.assign(2 * places.size(), 0);
-                        for (std::size_t each = 0; each < terms.size(); ++each) {
-                            const std::uint32_t itsHash = hashOf(terms[each].sortKey);
-                            placeOf(terms[each].sortKey, itsHash) = std::uint64_t{itsHash} << 32 | (each + 1);
+                    // a quarter of a million terms again took 19 ms at a load of 6, and the first 16,384 of
+                    // two million, which touch nearly every page of the new table, 49 ms at a load of 29.
+                    if (2 * termCount > placeCount) {
+                        places.reset();
+                        placeCount *= 2;
+                        places = zeroedPlaces(placeCount);
+                        for (std::size_t each = 0; each < termCount; ++each) {
+                            const std::wstring& key = termAt(each).sortKey;
+                            const std::uint32_t itsHash = hashOf(key);
+                            placeOf(key, itsHash) = std::uint64_t{itsHash} << 32 | (each + 1);
                             if (each % kTermsBetweenServing == kTermsBetweenServing - 1)
                                 (void)progress.checkProgress();
                         }
                     }
                 }
-                termCriteria& kept = terms[at];
+                termCriteria& kept = termAt(at);
                 // A record's terms come together, so a second of one record's is always the last.
                 if (kept.records.empty() || kept.records.back() != id)
                     kept.records.push_back(id);
@@ -188,7 +212,7 @@ void SubjectBibController::GatherTerms()
         FailOnError(lists->GetFieldTerms(*m_records, chosenFields, settings.authorsSeparate,
                                          settings.othersSeparate,
                                          Quillmark::CreateStepProgress(progress).get(), take));
-    places = {};
+    places.reset();
     // In the order of their keys, compared where they lie rather than moved about: each term moves once. A
     // third of a million terms took 200 ms, so they are sorted off the window's thread while it is served, in
     // parts on threads of their own, which are then merged as the terms move. Their vectors are made here, so
@@ -196,12 +220,12 @@ void SubjectBibController::GatherTerms()
     // far are kept, sorted.
     using Key = std::pair<std::wstring_view, std::size_t>;
     std::vector<Key> keys;
-    keys.reserve(terms.size());
+    keys.reserve(termCount);
     std::vector<termCriteria> sorted;
-    sorted.reserve(terms.size());
+    sorted.reserve(termCount);
     auto sorting = std::async(std::launch::async, [&] {
-        for (std::size_t at = 0; at < terms.size(); ++at)
-            keys.emplace_back(terms[at].sortKey, at);
+        for (std::size_t at = 0; at < termCount; ++at)
+            keys.emplace_back(termAt(at).sortKey, at);
         constexpr std::size_t kParts = 4;
         std::array<std::span<Key>, kParts> parts;
         for (std::size_t part = 0; part < kParts; ++part)
@@ -217,16 +241,18 @@ void SubjectBibController::GatherTerms()
                 other.get();
         }
         // Keys are told apart: no two are equal.
-        while (sorted.size() < terms.size()) {
+        while (sorted.size() < termCount) {
             std::span<Key>* least = nullptr;
             for (std::span<Key>& part : parts) {
                 if (!part.empty() && (!least || part.front().first < least->front().first))
                     least = &part;
             }
-            sorted.push_back(std::move(terms[least->front().second]));
+            sorted.push_back(std::move(termAt(least->front().second)));
             sorted.back().keyRank = static_cast<int>(sorted.size() - 1);
             *least = least->subspan(1);
         }
+        // What the terms left behind is let go of here too, off the window's thread.
+        blocks.clear();
     });
     while (sorting.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         (void)progress.checkProgress();
