@@ -132,7 +132,7 @@ bool Collator::AsciiKeys::isKeyed(Char c) const
                : code == static_cast<std::make_unsigned_t<Char>>(kMergeSeparator) && m_separator.size != 0;
 }
 
-inline void Collator::AsciiKeys::put(Writer& writer, const Weight& weight) const
+[[gnu::always_inline]] inline void Collator::AsciiKeys::put(Writer& writer, const Weight& weight) const
 {
     constexpr std::uint8_t kMergeSeparatorByte = 2, kCompressionLow = 3, kCompressionHigh = 0xFF;
     const std::uint8_t lead = weight.bytes[0];
@@ -144,7 +144,10 @@ inline void Collator::AsciiKeys::put(Writer& writer, const Weight& weight) const
         writer.key.push_back(static_cast<char>(lead));
         writer.compressedLead = m_compressible[lead] ? lead : 0;
     }
-    if (weight.size > 1)
+    // Most weights are of two bytes, the first left out: a letter's key is then one byte.
+    if (weight.size == 2)
+        writer.key.push_back(static_cast<char>(weight.bytes[1]));
+    else if (weight.size > 2)
         writer.key.append(reinterpret_cast<const char*>(weight.bytes.data()) + 1, weight.size - 1);
     ++writer.weights;
 }
