@@ -1078,6 +1078,25 @@ TEST_F(StyleEditor, EveryPageHasASectionOfHelp)
     closeAndForget(window);
 }
 
+// A field of a page that takes no typing, as the style's name and times, shows as text, not as a box to type
+// in.
+TEST_F(StyleEditor, OnlyTheFieldsThatTakeTypingLookLikeFields)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    int readOnly = 0;
+    for (int panel = 0; panel < kStylePanelCount; ++panel) {
+        for (const QLineEdit* field : window.panel(panel)->findChildren<QLineEdit*>()) {
+            if (qobject_cast<const QComboBox*>(field->parentWidget()))
+                continue;
+            EXPECT_EQ(field->hasFrame(), !field->isReadOnly()) << panel << " " << field->text().toStdString();
+            readOnly += field->isReadOnly();
+        }
+    }
+    EXPECT_EQ(readOnly, 3); // The name, Created and Modified.
+    closeAndForget(window);
+}
+
 // The arrows go through the pages down and up, each shown with its topic selected, and pass over the topics
 // that only hold pages, where they stopped with no topic selected and the page before still shown.
 TEST_F(StyleEditor, TheArrowsGoFromPageToPageOverTheTopicsThatHoldThem)

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QVBoxLayout>
 
 using Kind = StyleControl::Kind;
@@ -75,7 +76,15 @@ void StyleFormPage::addRow(const StyleControl& control)
     case Kind::Info:
     case Kind::Number:
         row.widget = row.text = new QLineEdit;
+        // What only tells about the style shows as text, as the filter editor's does, not as a field that
+        // takes no typing.
         row.text->setReadOnly(control.kind == Kind::Info);
+        if (control.kind == Kind::Info) {
+            row.text->setFrame(false);
+            QPalette onThePage = row.text->palette();
+            onThePage.setColor(QPalette::Base, Qt::transparent);
+            row.text->setPalette(onThePage);
+        }
         if (control.kind == Kind::Number)
             row.text->setMaximumWidth(row.text->fontMetrics().horizontalAdvance("0000000"));
         break;
