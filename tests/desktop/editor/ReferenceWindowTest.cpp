@@ -363,6 +363,33 @@ TEST_F(ReferenceWindow, ShowsTheDatesWholeAtEveryFont)
     }
 }
 
+// Narrowed as far as it goes, the window shows the dates one under the other, where the line was cut off, and
+// on one line again once it is wide enough.
+TEST_F(ReferenceWindow, ShowsTheDatesWholeWhenNarrowed)
+{
+    const RecordId id = add({{Field::Title, L"Dated"}});
+    auto& window = *static_cast<QMainWindow*>(open(id).table().window());
+    QApplication::processEvents();
+    const auto* dates = window.statusBar()->findChild<QLabel*>();
+    ASSERT_NE(dates, nullptr);
+    const QSize wide = window.size();
+    const auto whole = [&] {
+        for (const QString& line : dates->text().split('\n'))
+            if (dates->fontMetrics().horizontalAdvance(line) > dates->contentsRect().width())
+                return false;
+        return true;
+    };
+    window.resize(window.minimumSizeHint().width(), wide.height());
+    QApplication::processEvents();
+    EXPECT_TRUE(dates->text().contains('\n')) << dates->text().toStdString();
+    EXPECT_TRUE(whole()) << dates->text().toStdString() << " in " << dates->width();
+    window.resize(wide);
+    QApplication::processEvents();
+    EXPECT_FALSE(dates->text().contains('\n'));
+    EXPECT_TRUE(whole());
+    ASSERT_TRUE(editors().closeRefWindow(id));
+}
+
 // Edits that can't be stored, as in a reference deleted meanwhile, stop what asked to save them until the
 // user gives them up.
 TEST_F(ReferenceWindow, KeepsEditsThatCannotBeStoredUntilTheUserGivesThemUp)

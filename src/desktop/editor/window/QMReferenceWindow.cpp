@@ -115,15 +115,29 @@ void QMReferenceWindow::setTitle(QString title)
 
 void QMReferenceWindow::setStatusBarTimestamps(QMRecord::Timestamps timestamps)
 {
-    QString text;
-    if (timestamps.added != 0)
-        text = qLocalString("IDS_REF_TIMESTAMP_ADDED") + dateOf(timestamps.added);
-    if (timestamps.updated != 0) {
-        text +=
-            qLocalString(text.isEmpty() ? "IDS_REF_TIMESTAMP_UPDATED_NOADDED" : "IDS_REF_TIMESTAMP_UPDATED") +
-            dateOf(timestamps.updated);
+    m_added = timestamps.added != 0 ? dateOf(timestamps.added) : QString();
+    m_updated = timestamps.updated != 0 ? dateOf(timestamps.updated) : QString();
+    fitTimestamps();
+}
+
+// The dates go on one line where the window is wide enough for it, and one under the other where the user has
+// narrowed it, which cut the line off.
+void QMReferenceWindow::fitTimestamps()
+{
+    const QString& added = m_added;
+    const QString& updated = m_updated;
+    QString line = added.isEmpty() ? QString() : qLocalString("IDS_REF_TIMESTAMP_ADDED") + added;
+    if (!updated.isEmpty()) {
+        line +=
+            qLocalString(line.isEmpty() ? "IDS_REF_TIMESTAMP_UPDATED_NOADDED" : "IDS_REF_TIMESTAMP_UPDATED") +
+            updated;
     }
-    m_timestamps->setText(text);
+    if (!m_shown || added.isEmpty() || updated.isEmpty() ||
+        m_timestamps->fontMetrics().horizontalAdvance(line) + m_aroundTimestamps <= statusBar()->width())
+        m_timestamps->setText(line);
+    else
+        m_timestamps->setText(qLocalString("IDS_REF_TIMESTAMP_ADDED") + added + '\n' +
+                              qLocalString("IDS_REF_TIMESTAMP_UPDATED_NOADDED") + updated);
 }
 
 void QMReferenceWindow::updateReadStatusButton(bool isRead)
@@ -141,8 +155,17 @@ void QMReferenceWindow::showEvent(QShowEvent* event)
     // the status line knows its width once it shows, before the window does.
     if (const int line = statusBar()->sizeHint().width(); !m_shown && width() < line)
         ResizeWithinScreen(*this, {line, height()});
+    if (!m_shown)
+        m_aroundTimestamps = statusBar()->sizeHint().width() - m_timestamps->sizeHint().width();
     m_shown = true;
     QMainWindow::showEvent(event);
+    fitTimestamps();
+}
+
+void QMReferenceWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    fitTimestamps();
 }
 
 void QMReferenceWindow::closeEvent(QCloseEvent* event)

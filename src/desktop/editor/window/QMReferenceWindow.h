@@ -40,15 +40,19 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void showToolbarType(bool show);
+    void fitTimestamps();
 
     QString m_title;
     QLabel* m_timestamps;
+    QString m_added, m_updated; // The dates that it shows.
     bool m_shown = false;
+    int m_aroundTimestamps = 0; // The status line's margins and size grip.
     QToolBar* m_toolbar;
     std::array<QAction*, 2> m_toolbarType; // and the separator after it
     QMRefItemTable& m_table;
