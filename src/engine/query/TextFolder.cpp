@@ -5,6 +5,7 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Engine {
@@ -64,11 +65,16 @@ std::string_view TextFolder::fold(std::string_view text)
 const std::string& TextFolder::foldedCharacter(std::string_view sequence)
 {
     std::uint32_t key = 0;
-    std::memcpy(&key, sequence.data(), sequence.size());
+    std::memcpy(&key, sequence.data(), std::min(sequence.size(), sizeof key));
+    Recent& recent = m_recent[static_cast<unsigned char>(sequence.back()) % m_recent.size()];
+    if (recent.key == key)
+        return recent.folded;
     const auto [entry, isNew] = m_characters.try_emplace(key);
     if (isNew)
         entry->second = Common::ToUTF8(Orvane::FoldText(Common::UTF8ToWide(sequence)));
-    return entry->second;
+    recent.key = key;
+    recent.folded = entry->second;
+    return recent.folded;
 }
 
 } // namespace Engine

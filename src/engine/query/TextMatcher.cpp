@@ -301,10 +301,41 @@ bool TextMatcher::containsAcrossFolded(std::string_view text, std::size_t firstB
                 end = next;
         }
         const std::size_t stop = std::min(text.size(), end + reach);
+        // A character alone, with ASCII for as far as the value reaches on either side, as most are.
+        if (const std::optional<bool> holds = holdsAcrossCharacter(text, at, end)) {
+            if (*holds)
+                return true;
+            at = nextBeyond(text, stop);
+            continue;
+        }
         const std::string_view folded = m_folder.fold(text.substr(begin, stop - begin));
         if (find(folded, m_wanted, 0) != folded.npos)
             return true;
         at = nextBeyond(text, stop);
+    }
+    return false;
+}
+
+std::optional<bool> TextMatcher::holdsAcrossCharacter(std::string_view text, std::size_t at, std::size_t end)
+{
+    const std::string_view sequence = text.substr(at, end - at);
+    if (sequence.size() != 1 + U8_COUNT_TRAIL_BYTES(sequence.front()))
+        return std::nullopt;
+    const std::string& folded = m_folder.foldedCharacter(sequence);
+    // Of ASCII, the value holds none of what lies beyond it: nothing of it is within a match, nor so is the
+    // character, which parts the ASCII on either side.
+    if (!folded.empty() && std::ranges::all_of(folded, isBeyondAscii))
+        return false;
+    if (folded.size() != 1)
+        return std::nullopt;
+    // Where the value holds the folded character, the ASCII before and after it must hold the rest.
+    const std::size_t before = at, after = text.size() - end;
+    for (std::size_t place = m_wanted.find(folded.front()); place != m_wanted.npos;
+         place = m_wanted.find(folded.front(), place + 1)) {
+        const std::size_t rest = m_wanted.size() - place - 1;
+        if (place <= before && rest <= after && holdsLowered(text, at - place, m_wanted.substr(0, place)) &&
+            holdsLowered(text, end, m_wanted.substr(place + 1)))
+            return true;
     }
     return false;
 }

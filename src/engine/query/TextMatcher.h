@@ -24,6 +24,10 @@ private:
     // begins a word and the text has characters beyond ASCII.
     std::optional<bool> beginsWordInPlace(std::string_view text, std::size_t found);
     bool containsAcrossFolded(std::string_view text, std::size_t firstBeyond);
+    // Whether the folded text holds the value across the one character from `at` to `end`, which has only
+    // ASCII for as many bytes as the value on either side. Unknown for a character that folds to none or to
+    // more than one of ASCII.
+    std::optional<bool> holdsAcrossCharacter(std::string_view text, std::size_t at, std::size_t end);
     bool contains(std::string_view text, bool atWordStart, bool atWordEnd);
     bool isWordBreak(std::string_view text, std::size_t position);
     // Negative when the text comes before the value.

@@ -258,7 +258,7 @@ TEST(TextMatching, ContainsWhatTheFoldedTextHoldsWhereverItStands)
         EXPECT_EQ(matches("cell", text, false, Comparison::WordBeginsWith), begins) << text;
 
     // Against the whole text folded, for texts of many lengths whose characters beyond ASCII stand anywhere.
-    const std::string pieces[] = {"a", "b", "A", "B", " ", "é", "ß", "ﬁ", "Ü", "\u0301", "ab"};
+    const std::string pieces[] = {"a", "b", "A", "B", " ", "é", "ß", "ﬁ", "Ü", "\u0301", "ab", "β", "á"};
     const std::string values[] = {"a", "ab", "ba", "ss", "fia", "ue", "aaba", "b ab", "uab", "abbaab"};
     std::mt19937 random(7);
     Engine::TextFolder folder;
