@@ -86,36 +86,45 @@ static_assert(kBlock == sizeof(__m256i));
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at));
 }
 
-// The bit that tells a letter's two cases apart, for a letter of the value: a byte that has it set then is
-// the letter in either case. Other bytes are compared as they are.
-[[gnu::target("avx2")]] __m256i caseBitOf(char lower)
+// One byte of the value, in either case where it is a letter: a byte of the text that has the bit that tells
+// a letter's two cases apart set then is the letter in either case. Other bytes are compared as they are.
+struct ByteInBlocks {
+    __m256i caseBit;
+    __m256i lower;
+    std::size_t offset;
+};
+
+[[gnu::target("avx2")]] ByteInBlocks byteInBlocks(std::string_view lower, std::size_t offset)
 {
-    return _mm256_set1_epi8(lower >= 'a' && lower <= 'z' ? 0x20 : 0);
+    const char c = lower[offset];
+    return {_mm256_set1_epi8(c >= 'a' && c <= 'z' ? 0x20 : 0), _mm256_set1_epi8(c), offset};
 }
 
-// Where the block of `text` from `at` holds the byte of `lower` at `offset` there, in either case.
-[[gnu::target("avx2")]] __m256i holdsAt(std::string_view text, std::size_t at, std::string_view lower,
-                                        std::size_t offset)
+// Where the block of `text` from `at` holds the byte at its offset there.
+[[gnu::target("avx2")]] __m256i holdsAt(std::string_view text, std::size_t at, const ByteInBlocks& byte)
 {
-    return _mm256_cmpeq_epi8(_mm256_or_si256(blockAt(text, at + offset), caseBitOf(lower[offset])),
-                             _mm256_set1_epi8(lower[offset]));
+    return _mm256_cmpeq_epi8(_mm256_or_si256(blockAt(text, at + byte.offset), byte.caseBit), byte.lower);
 }
 
 // Looks for `lower` (lower-case ASCII, not empty) in `text` in any case, from `at`, a block of positions at a
 // time: those where its first, middle and last byte stand are found together, and only they are compared
 // whole. Answers where it was found first, else npos; where it wasn't, `at` is where the rest is to be looked
-// at, and `firstBeyond`, unless it was found, is where the first byte beyond ASCII stands before it.
+// at, and `firstBeyond`, unless it was found, is where the first byte beyond ASCII stands before it. The
+// bytes are made ready once, not for each block.
 [[gnu::target("avx2")]] std::size_t findInBlocks(std::string_view text, std::string_view lower,
                                                  std::size_t& at, std::size_t& firstBeyond)
 {
-    const std::size_t middle = lower.size() / 2, last = lower.size() - 1;
+    const std::size_t last = lower.size() - 1;
+    if (at + last + kBlock > text.size())
+        return text.npos;
+    const ByteInBlocks first = byteInBlocks(lower, 0), middle = byteInBlocks(lower, lower.size() / 2),
+                       end = byteInBlocks(lower, last);
     for (; at + last + kBlock <= text.size(); at += kBlock) {
         if (const auto beyond = static_cast<unsigned>(_mm256_movemask_epi8(blockAt(text, at)));
             beyond != 0 && firstBeyond == text.npos)
             firstBeyond = at + static_cast<std::size_t>(std::countr_zero(beyond));
-        auto found = static_cast<unsigned>(_mm256_movemask_epi8(
-            _mm256_and_si256(_mm256_and_si256(holdsAt(text, at, lower, 0), holdsAt(text, at, lower, middle)),
-                             holdsAt(text, at, lower, last))));
+        auto found = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_and_si256(holdsAt(text, at, first), holdsAt(text, at, middle)), holdsAt(text, at, end))));
         for (; found != 0; found &= found - 1) {
             if (const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(found));
                 holdsLowered(text, place, lower))
@@ -293,25 +302,26 @@ bool TextMatcher::containsAcrossFolded(std::string_view text, std::size_t firstB
         std::size_t begin = at > reach ? at - reach : 0;
         while (begin > 0 && U8_IS_TRAIL(text[begin]))
             --begin;
-        std::size_t end = at;
+        // The next character beyond ASCII, which is the next to look at once it lies too far to join these.
+        std::size_t end = at, next = at;
         while (end < text.size() && isBeyondAscii(text[end])) {
             while (++end < text.size() && U8_IS_TRAIL(text[end])) {
             }
-            if (const std::size_t next = nextBeyond(text, end); next - end < reach)
+            if (next = nextBeyond(text, end); next - end < reach)
                 end = next;
         }
-        const std::size_t stop = std::min(text.size(), end + reach);
         // A character alone, with ASCII for as far as the value reaches on either side, as most are.
         if (const std::optional<bool> holds = holdsAcrossCharacter(text, at, end)) {
             if (*holds)
                 return true;
-            at = nextBeyond(text, stop);
+            at = next;
             continue;
         }
+        const std::size_t stop = std::min(text.size(), end + reach);
         const std::string_view folded = m_folder.fold(text.substr(begin, stop - begin));
         if (find(folded, m_wanted, 0) != folded.npos)
             return true;
-        at = nextBeyond(text, stop);
+        at = next;
     }
     return false;
 }
