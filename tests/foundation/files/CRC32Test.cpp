@@ -51,10 +51,11 @@ INSTANTIATE_TEST_SUITE_P(Methods, CRC32Sum, testing::Values(CRC32Method::Fastest
 TEST_P(CRC32Sum, IsZlibsForEveryLengthAndAlignment)
 {
     EXPECT_EQ(CRC32(0, "123456789", GetParam()), 0xCBF43926);
-    const std::string bytes = noise(300 + 16, 1);
+    // Past several rounds of the widest folding, which takes 128 bytes at a time.
+    const std::string bytes = noise(600 + 16, 1);
     for (const std::uint32_t before : {0u, 0xFFFFFFFFu, 0x9E3779B9u})
         for (std::size_t offset = 0; offset < 16; ++offset)
-            for (std::size_t length = 0; length <= 300; ++length) {
+            for (std::size_t length = 0; length <= 600; ++length) {
                 const Piece piece(bytes, offset, length);
                 ASSERT_EQ(CRC32(before, piece, GetParam()), length == 0 ? before : zlibSum(before, piece))
                     << "from " << before << ", " << length << " bytes at " << offset;
