@@ -378,6 +378,9 @@ void CAppUpdate::alertFailedDownload(const QMURL::DownloadResult& download, cons
     std::wstring why = download.error.empty() && download.isErrorPage()
                            ? wLocalString("The server answered %d for %@.", download.status, address)
                            : download.error;
+    // The network's own reasons, as "Connection refused", end as the sentences around them do.
+    if (!why.empty() && std::wstring_view(L".!?").find(why.back()) == std::wstring_view::npos)
+        why += L'.';
     if (download.status == 0)
         why += (why.empty() ? L"" : L"\n\n") + wLocalString("IDS_APPUPDATE_NO_ANSWER_FILE_INFO");
     PresentAlert({.text = what + L"\n\n" + why});

@@ -295,7 +295,8 @@ TEST_F(UpdateCheck, AServerThatCantBeReachedIsSaidToBeSo)
     EXPECT_TRUE(check(false).empty());
     const auto texts = alerts.takeTexts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_TRUE(texts[0].starts_with(L"Quillmark could not reach the update server.\n\nConnection refused"))
+    EXPECT_TRUE(
+        texts[0].starts_with(L"Quillmark could not reach the update server.\n\nConnection refused.\n\n"))
         << Common::ToUTF8(texts[0]);
 }
 
