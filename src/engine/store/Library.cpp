@@ -132,6 +132,7 @@ struct Library::Aside {
     RecordChanges changes;
     std::vector<std::string> changedGroups;
     LostMembers lostMembers;
+    std::shared_ptr<const PendingEdit> edit;
 };
 
 struct Library::Parts {
@@ -442,21 +443,29 @@ bool Library::canChangeAside() const
 }
 
 void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<std::string> changedGroups,
-                          std::int64_t nowMilliseconds, LostMembers lostMembers)
+                          std::int64_t nowMilliseconds, LostMembers lostMembers,
+                          std::shared_ptr<const PendingEdit> edit)
 {
     auto stored = std::make_shared<std::promise<Aside::Stored>>();
-    m_aside = std::make_shared<Aside>(stored->get_future().share(), std::move(changes),
-                                      std::move(changedGroups), std::move(lostMembers));
+    const std::shared_future<Aside::Stored> before =
+        m_asides.empty() ? std::shared_future<Aside::Stored>() : m_asides.back()->end;
+    const auto aside =
+        std::make_shared<Aside>(stored->get_future().share(), std::move(changes), std::move(changedGroups),
+                                std::move(lostMembers), std::move(edit));
+    m_asides.push_back(aside);
     // The groups' stamps count it from now on.
     ++m_changeCount;
-    // As the checkpoint does, which it waits for, and which doesn't start meanwhile.
+    // As the checkpoint does, which it waits for, and which doesn't start meanwhile; after the change before
+    // it.
     QThreadPool::globalInstance()->start([path = m_path, opened = file().identity(),
-                                          checkpoint = m_checkpoint, lastNumber = records().lastNumber(),
-                                          now = nowMilliseconds, write = std::move(write), stored,
-                                          key = m_key, mine = std::weak_ptr<const Aside>(m_aside)] {
+                                          checkpoint = m_checkpoint, before,
+                                          lastNumber = records().lastNumber(), now = nowMilliseconds,
+                                          write = std::move(write), stored, key = m_key] {
         try {
             if (checkpoint.valid())
                 checkpoint.wait();
+            if (before.valid()) // Stored or not, it has ended on the file.
+                before.wait();
             const std::unique_ptr<Connection> sql = LibraryFile::OpenWriter(path, opened);
             sql->run("BEGIN IMMEDIATE");
             Aside::Stored result;
@@ -475,37 +484,55 @@ void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<s
         if (QCoreApplication* application = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 application,
-                [key, mine] {
-                    // The library may have closed meanwhile, or ended the change for another that is under
-                    // way now, which waited for it.
-                    Library* library = Find(key);
-                    if (library && library->m_aside && library->m_aside == mine.lock())
-                        library->awaitChangeAside();
+                [key] {
+                    // The library may have closed meanwhile, or ended the change for another that waited for
+                    // it.
+                    if (Library* library = Find(key))
+                        library->endStoredAsides();
                 },
                 Qt::QueuedConnection);
     });
     // A listener's change waits for it, and ends it.
-    const std::shared_ptr<const Aside> aside = m_aside;
     sort().noteChanges(aside->changes);
     notify([&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged(aside->changes); });
     for (const std::string& id : aside->changedGroups)
         notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(id); });
 }
 
+bool Library::mayGoAfterAside() const
+{
+    return m_asides.size() < kMostAside &&
+           std::ranges::all_of(m_asides, [](const auto& aside) { return aside->edit != nullptr; });
+}
+
 void Library::awaitChangeAside(IProgress* progress)
 {
-    if (m_aside && progress) {
-        // Serving the window may end it meanwhile.
-        const std::shared_future<Aside::Stored> end = m_aside->end;
-        while (end.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    // Serving the window may end them meanwhile, or add another.
+    while (progress && !m_asides.empty()) {
+        const std::shared_ptr<const Aside> last = m_asides.back();
+        while (last->end.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
             (void)progress->CheckProgress();
+        if (m_asides.empty() || m_asides.back() == last)
+            break;
     }
-    const std::shared_ptr<Aside> aside = std::exchange(m_aside, nullptr);
-    if (!aside)
-        return;
+    while (!m_asides.empty())
+        endAside();
+}
+
+void Library::endStoredAsides()
+{
+    while (!m_asides.empty() &&
+           m_asides.front()->end.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        endAside();
+}
+
+void Library::endAside()
+{
+    const std::shared_ptr<Aside> aside = m_asides.front();
+    m_asides.pop_front();
     Aside::Stored stored;
     const Status status = Guard([&] { stored = aside->end.get(); });
-    records().endPendingEdit();
+    records().endPendingEdit(aside->edit.get());
     if (status == Status::Ok) {
         file().noteLog(stored.logPages);
         onCommitted(false, false);
@@ -520,7 +547,9 @@ void Library::awaitChangeAside(IProgress* progress)
     (void)Guard([&] {
         records().reload();
         groups().forgetPlainMembers();
-        m_changeCount = sql().integer("SELECT change_count FROM library").value_or(m_changeCount);
+        // Those after it count from now on, as they did.
+        m_changeCount = sql().integer("SELECT change_count FROM library").value_or(m_changeCount) +
+                        static_cast<std::int64_t>(m_asides.size());
         const CBasePtr<RecordList> none = CreateInstance<RecordList>();
         for (const auto& [id, lost] : aside->lostMembers) {
             const auto group = groups().entries().find(id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <set>
@@ -19,6 +20,7 @@ class Connection;
 class GroupStore;
 class LibraryFile;
 class LibrarySort;
+class PendingEdit;
 class RecordList;
 class RecordStore;
 class RecordsAside;
@@ -138,13 +140,20 @@ public:
     // edit of the records' (RecordStore::editAside) ends with it.
     using AsideWrite = std::function<std::vector<std::string>(Connection& sql, std::int64_t nowMilliseconds)>;
     using LostMembers = std::vector<std::pair<std::string, CBasePtr<OVServices::IRecordList>>>;
+    // A change aside that comes while others are under way is stored after them. `edit`, of a field set in
+    // many (RecordStore::editAside), ends with the change.
     void changeAside(AsideWrite write, OVServices::RecordChanges changes,
                      std::vector<std::string> changedGroups, std::int64_t nowMilliseconds,
-                     LostMembers lostMembers = {});
+                     LostMembers lostMembers = {}, std::shared_ptr<const PendingEdit> edit = nullptr);
     // Waits for the change aside, if one is under way, and ends it here. On the main thread. With a progress,
     // the window is served meanwhile, and a cancel goes unheard.
     void awaitChangeAside(OVServices::IProgress* progress = nullptr);
-    bool isChangingAside() const { return m_aside != nullptr; }
+    bool isChangingAside() const { return !m_asides.empty(); }
+    // Whether a field set in many may be stored after the changes aside under way without waiting for them:
+    // they are fields set in many too, which take back no record's place should they fail, and fewer than
+    // kMostAside, so that a kill loses few that were answered.
+    bool mayGoAfterAside() const;
+    static constexpr std::size_t kMostAside = 4;
     // For idle time: the log's pages go into the file on a thread of the pool.
     void checkpointIfDue();
     // For idle time: an order that the library was sorted in afresh is kept, without waiting for the disk.
@@ -176,6 +185,9 @@ private:
     // Tells the user and the listeners of the records found damaged since they were last told, in one notice.
     void tellDamaged();
     void startCheckpoint();
+    // Ends the changes aside that have ended on the file, in their order, and the first, waiting for it.
+    void endStoredAsides();
+    void endAside();
     void waitForCheckpoint();
     Parts& parts() const;
 
@@ -202,7 +214,9 @@ private:
     std::chrono::steady_clock::time_point m_lastDeferredCommit;
     bool m_checkpointWaits = false;
     std::shared_future<void> m_checkpoint;
-    std::shared_ptr<Aside> m_aside; // The change stored aside, until it has ended on the main thread.
+    // The changes stored aside, in the order in which they are stored, until each has ended on the main
+    // thread.
+    std::deque<std::shared_ptr<Aside>> m_asides;
     int m_checkpointsHeld = 0;
     bool m_hasSnapshot = false;
     // So that nothing written in place of a file replaces the library's while it is open.

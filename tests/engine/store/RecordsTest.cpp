@@ -413,6 +413,55 @@ TEST(Records, AFieldSetInManyThatCantBeStoredIsUndone)
     EXPECT_EQ(TextOf(records->GetRecordID(7), Field::Title), "Record 8");
 }
 
+// A field set in many while another is being stored answers at once, as the first did, and is stored after
+// it: what reads the records meanwhile finds both, and one that fails takes back only its own.
+TEST(Records, AFieldSetInManyWhileAnotherIsStoredGoesAfterIt)
+{
+    TestLibrary library;
+    const auto ids = IdsOf(*AddNumbered(library, 1500));
+    const auto some = ListOf(std::vector(ids.begin(), ids.begin() + 1100));
+    const auto others = ListOf(std::vector(ids.begin() + 200, ids.end()));
+    const auto texts = [&](const RecordId& id) {
+        return TextOf(id, Field::Label) + " / " + TextOf(id, Field::Notes);
+    };
+    {
+        std::optional<HeldPool> pool(*QThreadPool::globalInstance());
+        ASSERT_OK(GetDatabaseExtension()->SetField(*some, Field::Label, "first", nullptr));
+        ASSERT_OK(GetDatabaseExtension()->SetField(*others, Field::Notes, "second", nullptr));
+        EXPECT_EQ(texts(ids[0]), "first / ");
+        EXPECT_EQ(texts(ids[400]), "first / second");
+        EXPECT_EQ(texts(ids[1400]), " / second");
+        pool.reset();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Engine::Library::Of(*library).isChangingAside());
+        library.reopen();
+        EXPECT_EQ(texts(ids[0]), "first / ");
+        EXPECT_EQ(texts(ids[400]), "first / second");
+        EXPECT_EQ(texts(ids[1400]), " / second");
+    }
+    const auto listener = CreateInstance<Listener>();
+    library->AddNotifyCallback(listener);
+    AlertScript alerts;
+    Engine::Connection other(library.path(), Engine::Connection::Mode::ReadWrite);
+    other.run("BEGIN IMMEDIATE");
+    ASSERT_OK(GetDatabaseExtension()->SetField(*some, Field::Label, "lost", nullptr));
+    ASSERT_OK(GetDatabaseExtension()->SetField(*others, Field::Notes, "kept", nullptr));
+    std::vector<std::string> heard;
+    // Until SQLite gives up waiting for the other connection, and the first is taken back.
+    while (heard.size() < 3) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        std::ranges::move(listener->take(), std::back_inserter(heard));
+    }
+    other.run("ROLLBACK");
+    Engine::Library::Of(*library).awaitChangeAside();
+    EXPECT_THAT(heard, ElementsAre("+0 ~1100 -0", "+0 ~1300 -0", "+0 ~1100 -0"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"Busy")));
+    EXPECT_EQ(texts(ids[400]), "first / kept");
+    library.reopen();
+    EXPECT_EQ(texts(ids[0]), "first / ");
+    EXPECT_EQ(texts(ids[400]), "first / kept");
+}
+
 // The records are read and revised ahead of the connection that stores them, by threads of their own: a
 // damaged one among them, wherever it is, fails the whole change, which is undone as the library has it.
 TEST(Records, AFieldSetInManyWithADamagedOneAmongThemIsUndone)

@@ -577,9 +577,9 @@ TEST_F(Kills, AMoveOfManyToTheTrashAndBackIsAllOrNothing)
     }
 }
 
-// A field set in many references is stored as one transaction after it has answered, which the next step
-// waits for: however the worker is killed, all of them have one step's value, and that of the step before the
-// last acknowledged one at least, which was stored before that one began.
+// A field set in many references is stored as one transaction after it has answered, and the next step goes
+// after it: however the worker is killed, all of them have one step's value, never an older one than was
+// stored before.
 TEST_F(Kills, AFieldSetInManyIsAllOrNothing)
 {
     constexpr int kMany = 20'000;
@@ -593,11 +593,9 @@ TEST_F(Kills, AFieldSetInManyIsAllOrNothing)
         ASSERT_EQ(labels.size(), 1u) << labels.size() << " values after step " << step;
         const QString label = QString::fromStdString(*labels.begin());
         const int last = acknowledged.empty() ? step - 1 : acknowledged.back();
-        // The last acknowledged step began once the one before it was stored, and the one after it may have
-        // been stored too; what was stored before stays until another is.
-        const int earliest = acknowledged.size() >= 2 ? last - 1 : stored;
+        // The step after the last acknowledged one may have been stored too.
         int found = -2;
-        for (int one = earliest; one <= last + 1; ++one) {
+        for (int one = stored; one <= last + 1; ++one) {
             if (label == (one < 0 ? QString() : Work::batchLabel(one)))
                 found = one;
         }

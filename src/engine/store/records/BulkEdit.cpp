@@ -113,7 +113,9 @@ bool EditRecordsAside(const IRecordList& records, const PendingEdit::Change& cha
     Library& library = Library::Holding(records.GetRecordID(0));
     if (!library.canChangeAside())
         return false;
-    library.awaitChangeAside(); // Which may take back where the records are.
+    // A change before it may take back where the records are; one that only sets fields, it goes after.
+    if (!library.mayGoAfterAside())
+        library.awaitChangeAside();
     std::vector<int> numbers;
     numbers.reserve(records.GetRecordIDs().size());
     for (const RecordId& id : records.GetRecordIDs()) {

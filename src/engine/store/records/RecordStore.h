@@ -54,11 +54,11 @@ public:
     // whatever reads them, through the pending edit, and in the file once the change has committed.
     // `numbers` ascending, each of a record of the library or its Trash.
     void editAside(std::vector<int> numbers, PendingEdit::Change change);
-    // The change stored aside that readings of the records apply, until the library has ended it; null when
-    // there is none. Any thread.
+    // The changes stored aside that readings of the records apply, in one, until the library has ended them;
+    // null when there are none. Any thread.
     std::shared_ptr<const PendingEdit> pendingEdit() const;
-    // As the library ends its change aside.
-    void endPendingEdit();
+    // As the library ends a change aside of `edit`'s.
+    void endPendingEdit(const PendingEdit* edit);
     // The record takes the dates that another library gave it, in seconds; 0 leaves one as it is. Nothing of
     // it is noted for sync.
     void setDates(Transaction& transaction, int number, std::int64_t added, std::int64_t updated);
@@ -86,6 +86,14 @@ private:
     Library& m_library;
     std::vector<Place> m_places{Place::Nowhere};
     std::array<int, 3> m_counts{};
+    // Each with its change and time, in the order in which they are stored.
+    struct Edit {
+        std::shared_ptr<const PendingEdit> pending;
+        PendingEdit::Change change;
+        std::int64_t now;
+    };
+    void setPending();
+    std::vector<Edit> m_edits;
     mutable std::mutex m_pendingMutex;
     std::shared_ptr<const PendingEdit> m_pending;
 };
