@@ -58,10 +58,8 @@ void RecordFiles::buildAll()
 {
     CBasePtr<OVServices::IRecordList> all;
     ThrowOnError(m_database->GetAllRecords(all));
-    for (int index = 0; index < all->GetCount(); ++index) {
-        if (const int number = all->GetRecordID(index).number; m_queued.insert(number).second)
-            m_due.push_back(number);
-    }
+    for (int index = 0; index < all->GetCount(); ++index)
+        queue(all->GetRecordID(index).number);
     m_building = true;
     StartIdling();
 }
@@ -96,7 +94,7 @@ void RecordFiles::readNext()
     std::vector<int> numbers;
     while (!m_due.empty() && numbers.size() < kBatch) {
         numbers.push_back(m_due.front());
-        m_queued.erase(m_due.front()); // A change from now on is written after this one.
+        m_queued[m_due.front()] = false; // A change from now on is written after this one.
         m_due.pop_front();
     }
     m_reading = true;
@@ -158,13 +156,23 @@ void RecordFiles::writeRead(const QElapsedTimer* slice)
     });
 }
 
+void RecordFiles::queue(int number)
+{
+    if (number >= std::ssize(m_queued))
+        m_queued.resize(std::max(std::size_t(number) + 1, m_queued.size() * 2));
+    if (!m_queued[number]) {
+        m_queued[number] = true;
+        m_due.push_back(number);
+    }
+}
+
 void RecordFiles::OnRecordsChanged(const OVServices::RecordChanges& changes)
 {
     const OVServices::DatabaseKey key = m_database->GetKey();
     for (const auto* ids : {&changes.created, &changes.changed, &changes.deleted}) {
         for (const RecordId& id : *ids) {
-            if (id.database == key && m_queued.insert(id.number).second)
-                m_due.push_back(id.number);
+            if (id.database == key)
+                queue(id.number);
         }
     }
     if (!m_due.empty())

@@ -12,7 +12,7 @@
 
 #include <deque>
 #include <functional>
-#include <unordered_set>
+#include <vector>
 
 // Keeps a library's record files current at idle: writes one for every record when asked to build them
 // all, then rewrites those of the records that change and deletes those of the records that go. Each time
@@ -43,14 +43,16 @@ private:
               const std::vector<int>& missing);
     // Of those read, as many as `slice` lets have their files made, or all without one.
     void writeRead(const QElapsedTimer* slice);
+    // A record's file to be written, unless it is due already.
+    void queue(int number);
 
     CBasePtr<OVServices::IDatabase> m_database;
     CPath m_library;
     CPath m_dataFolder;
     std::function<void()> m_written;
     std::deque<int> m_due;
-    std::unordered_set<int> m_queued; // Those in m_due.
-    bool m_reading = false;           // A batch of them is being read.
+    std::vector<bool> m_queued; // By number, those in m_due: a million are queued at once.
+    bool m_reading = false;     // A batch of them is being read.
     // Read, their files yet to be written; without a record, one that has gone.
     std::deque<std::pair<int, CBasePtr<Quillmark::IParsedRecord>>> m_read;
     bool m_building = false;
