@@ -15,6 +15,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <optional>
 
@@ -85,16 +86,26 @@ struct Plan {
         Change change;
         RefType type; // The record's before the change.
     };
-    // Only the records that change hold a change, each scan's thread gathering its own, in blocks that stay
-    // where they are as more come: one for each record of a million took the window 100 ms to make.
-    std::deque<std::deque<Changing>> gathered;
-    // By number, for those that change.
-    std::vector<const Changing*> changeOf;
+    // What each scan's thread gathers.
+    struct Gathered {
+        // Only the records that change hold a change, in blocks that stay where they are as more come: one
+        // for each record of a million took the window 100 ms to make.
+        std::deque<Changing> changes;
+        std::int64_t count = 0;
+        std::vector<Field> fields;
+        bool changesTypes = false;
+    };
+    std::deque<Gathered> gathered;
+    // By number, each placed by the thread that found it: placing a million took the window 60 ms.
+    std::vector<std::atomic<const Changing*>> changeOf;
     // Of all of them.
     std::vector<Field> fields;
     bool changesTypes = false;
 
-    const Change& of(int number) const { return changeOf[static_cast<std::size_t>(number)]->change; }
+    const Change& of(int number) const
+    {
+        return changeOf[static_cast<std::size_t>(number)].load(std::memory_order_relaxed)->change;
+    }
 };
 
 // Freed on a thread of the pool: for 100,000 records that took the window 40 to 70 ms.
@@ -146,7 +157,8 @@ void gatherTerms(Library& library, const Plan& plan, std::span<const RecordId> c
     Transaction transaction(library, Transaction::Durability::Deferred);
     for (const RecordId& id : changed) {
         steps.step();
-        const Plan::Changing& changing = *plan.changeOf[static_cast<std::size_t>(id.number)];
+        const Plan::Changing& changing =
+            *plan.changeOf[static_cast<std::size_t>(id.number)].load(std::memory_order_relaxed);
         RecordDraft before, after;
         for (const auto& [field, text] : changing.change.fields) {
             if (std::ranges::find(read, field) != read.end())
@@ -174,44 +186,45 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
     // Worked out from what the change before it made once that is stored, which takes it back should it fail.
     library.awaitChangeAside(progress);
     const std::shared_ptr<Plan> plan = newPlan();
+    const int last = std::ranges::max(ids, {}, &RecordId::number).number;
+    plan->changeOf = std::vector<std::atomic<const Plan::Changing*>>(static_cast<std::size_t>(last) + 1);
     {
         ProgressScope steps(progress, ids.size(), "IDS_ENGINE_SEARCHING");
         ScanRecords(ids, steps, [&] {
-            return [&changes = plan->gathered.emplace_back(), &reckon, ids](std::size_t position,
-                                                                            const RecordView& record) {
+            return [&gathered = plan->gathered.emplace_back(), &changeOf = plan->changeOf, &reckon,
+                    ids](std::size_t position, const RecordView& record) {
                 Change change = reckon(record);
                 if (change.fields.empty() && !change.type)
                     return;
+                gathered.count += change.count;
+                gathered.changesTypes = gathered.changesTypes || change.type;
                 // Converted here, on this thread, so that storing them only copies them.
-                for (auto& [field, text] : change.fields)
+                for (auto& [field, text] : change.fields) {
                     change.staged.setStyledText(field, std::exchange(text, {}));
-                changes.push_back({ids[position], std::move(change), record.type()});
+                    if (std::ranges::find(gathered.fields, field) == gathered.fields.end())
+                        gathered.fields.push_back(field);
+                }
+                const Plan::Changing& changing =
+                    gathered.changes.emplace_back(ids[position], std::move(change), record.type());
+                changeOf[static_cast<std::size_t>(changing.id.number)].store(&changing,
+                                                                             std::memory_order_relaxed);
             };
         });
     }
-    // Each found by its number, and the changed in the order of their numbers, read from that: sorting a
-    // million of them took the window 100 to 200 ms, and reading the list again out of its order 100 ms.
-    int last = 0;
-    for (const auto& changes : plan->gathered) {
-        for (const Plan::Changing& changing : changes)
-            last = std::max(last, changing.id.number);
-    }
-    plan->changeOf.resize(static_cast<std::size_t>(last) + 1);
     std::int64_t count = 0;
-    for (const auto& changes : plan->gathered) {
-        for (const Plan::Changing& changing : changes) {
-            count += changing.change.count;
-            plan->changeOf[static_cast<std::size_t>(changing.id.number)] = &changing;
-            plan->changesTypes = plan->changesTypes || changing.change.type;
-            for (const auto& [field, text] : changing.change.fields) {
-                if (std::ranges::find(plan->fields, field) == plan->fields.end())
-                    plan->fields.push_back(field);
-            }
+    for (const Plan::Gathered& gathered : plan->gathered) {
+        count += gathered.count;
+        plan->changesTypes = plan->changesTypes || gathered.changesTypes;
+        for (const Field field : gathered.fields) {
+            if (std::ranges::find(plan->fields, field) == plan->fields.end())
+                plan->fields.push_back(field);
         }
     }
+    // In the order of their numbers, read from those placed: sorting a million of them took the window 100 to
+    // 200 ms, and reading the list again out of its order 100 ms.
     std::vector<RecordId> changed;
-    for (const Plan::Changing* changing : plan->changeOf) {
-        if (changing)
+    for (const auto& placed : plan->changeOf) {
+        if (const Plan::Changing* changing = placed.load(std::memory_order_relaxed))
             changed.push_back(changing->id);
     }
     ServeWindow(progress);
