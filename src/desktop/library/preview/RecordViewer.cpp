@@ -18,7 +18,10 @@ RecordViewer::RecordViewer(ILibraryWindow& library, QMPreviewView& preview, QWid
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, [this] { m_preview.showRecord(m_viewed); });
     m_shown.setSingleShot(true);
-    connect(&m_shown, &QTimer::timeout, this, &RecordViewer::followSelectionNow);
+    connect(&m_shown, &QTimer::timeout, this, [this] { followSelectionNow(true); });
+    m_quickEdit.setSingleShot(true);
+    connect(&m_quickEdit, &QTimer::timeout, this,
+            [this] { RunReportingFailures([this] { followInQuickEdit(); }); });
     const ContentFiles& styles = ContentManagerFactory::shared().files(ContentKind::Style);
     connect(&styles, &ContentFiles::currentItemChanged, this, &RecordViewer::refreshPreview);
     connect(&styles, &ContentFiles::filesChanged, this, &RecordViewer::refreshPreview);
@@ -29,7 +32,7 @@ RecordViewer::RecordViewer(ILibraryWindow& library, QMPreviewView& preview, QWid
     // selection that the user makes meanwhile as it is made.
     messages().Listen<LibraryOpened>(this, [this](const LibraryOpened&) {
         m_isOpen = true;
-        connect(&m_library, &ILibraryWindow::selectionChanged, this, &RecordViewer::followSelectionNow);
+        connect(&m_library, &ILibraryWindow::selectionChanged, this, [this] { followSelectionNow(); });
         if (m_rows.isVisible())
             m_rows.installEventFilter(this);
         else
@@ -39,6 +42,7 @@ RecordViewer::RecordViewer(ILibraryWindow& library, QMPreviewView& preview, QWid
         m_isOpen = false;
         m_rows.removeEventFilter(this);
         m_shown.stop();
+        m_quickEdit.stop();
         disconnect(&m_library, nullptr, this, nullptr);
         m_viewed = {};
     });
@@ -54,22 +58,33 @@ bool RecordViewer::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void RecordViewer::followSelectionNow()
+void RecordViewer::followSelectionNow(bool quickEditLater)
 {
     if (m_isOpen)
-        RunReportingFailures([this] { followSelection(); });
+        RunReportingFailures([this, quickEditLater] { followSelection(quickEditLater); });
 }
 
-void RecordViewer::followSelection()
+// At a million references the first preview and Quick Edit after an opening took 11 to 45 ms together, in
+// the turn that began the groups' first search.
+void RecordViewer::followSelection(bool quickEditLater)
 {
     if (m_library.viewedRecord() == m_viewed)
         return;
     m_viewed = m_library.viewedRecord();
     m_preview.showRecord(m_viewed);
-    if (auto* editors = m_library.providers().find<IReferenceEditors>())
-        editors->setQuickEditRecord(m_viewed);
+    if (quickEditLater)
+        m_quickEdit.start(0);
+    else
+        followInQuickEdit();
     if (m_viewed && Common::Preferences::bReadIfOpenInLibWindowPanes && !m_library.IsTableViewReadOnly())
         markRead();
+}
+
+void RecordViewer::followInQuickEdit()
+{
+    m_quickEdit.stop();
+    if (auto* editors = m_library.providers().find<IReferenceEditors>())
+        editors->setQuickEditRecord(m_viewed);
 }
 
 // The user has not asked for this, so a failure is not worth an alert.

@@ -18,8 +18,11 @@ public:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void followSelectionNow();
-    void followSelection();
+    // Once the rows are shown, Quick Edit follows in a turn after the preview's, as the groups' first work is
+    // due then too.
+    void followSelectionNow(bool quickEditLater = false);
+    void followSelection(bool quickEditLater);
+    void followInQuickEdit();
     void markRead();
 
     ILibraryWindow& m_library;
@@ -29,4 +32,5 @@ private:
     RecordId m_viewed;
     QTimer m_refresh;
     QTimer m_shown;
+    QTimer m_quickEdit;
 };
