@@ -25,7 +25,8 @@ namespace Writer {
 
 namespace {
 
-constexpr QSize kWindowSize(1040, 860);
+// Wide enough for the add-in's tab to show every group whole at the usual font.
+constexpr QSize kWindowSize(1100, 860);
 constexpr int kNotesHeight = 150;
 
 const MenuTable kMenus = {
