@@ -55,14 +55,16 @@ std::wstring GroupLetterOf(const Work& work, LetterStyle style)
 
 Bibliography::Bibliography(const CitationPrinter& printer, const FormatRequest& request,
                            const CitedWorks& cited, SortKeys sortKeys, const KeptSortKey& kept)
-    : m_printer(printer),
-      m_format(printer.style().bibliography),
-      m_order(cited.works().begin(), cited.works().end())
+    : m_printer(printer), m_format(printer.style().bibliography)
 {
-    if (m_format.sort.sortOrder == SortOrder::ByKeys) {
-        m_order = sortKeys.empty() ? SortedByKeys(m_order, m_format.sort.fields, m_format.sortEdited,
-                                                  printer.templates(), kept)
-                                   : SortedByKeys(m_order, sortKeys);
+    // Keys made beforehand give the order straight from the works, with no copy of a long list beside it.
+    if (!sortKeys.empty()) {
+        m_order = SortedByKeys(cited.works(), sortKeys);
+    } else {
+        m_order.assign(cited.works().begin(), cited.works().end());
+        if (m_format.sort.sortOrder == SortOrder::ByKeys)
+            m_order =
+                SortedByKeys(m_order, m_format.sort.fields, m_format.sortEdited, printer.templates(), kept);
     }
     if (request.useCategories)
         assignCategories(request);

@@ -122,7 +122,11 @@ public:
     // lent to it.
     explicit CitedWorks(std::span<const RefType> types);
 
+    // In the order of their appearance: none once that is forgotten.
     std::span<Work* const> works() const { return m_works; }
+    // Lets go of the works' order of appearance, which a long list's bibliography has taken in its own order;
+    // the works stay.
+    void forgetAppearance() { std::vector<Work*>().swap(m_works); }
     const std::vector<MultipleCitation>& multiples() const { return m_multiples; }
 
 private:

@@ -34,18 +34,21 @@ bool isUnnumbered(const CitationPrinter& printer, const Work& work)
 
 // Each set of two or more of the unnumbered works whose first citations have the same key, in the works'
 // order; found by sorting each key beside its work's index in one number, so that a long list makes no set
-// of each work that reads unlike the others.
-void forEachAlike(const CitationPrinter& printer, std::span<Work* const> works, const WorkKeys& keys,
+// of each work that reads unlike the others. The keys are let go of before that sort.
+void forEachAlike(const CitationPrinter& printer, std::span<Work* const> works, WorkKeys keys,
                   const std::function<void(Works)>& use)
 {
-    std::vector<bool> unnumbered(works.size());
-    for (std::size_t index = 0; index < works.size(); ++index)
-        unnumbered[index] = isUnnumbered(printer, *works[index]);
     std::vector<std::uint64_t> keyed;
-    keyed.reserve(std::ranges::count(unnumbered, true));
-    for (std::size_t index = 0; index < works.size(); ++index) {
-        if (unnumbered[index])
-            keyed.push_back(std::uint64_t{keys.citation(*works[index])} << 32 | index);
+    {
+        const WorkKeys held = std::move(keys);
+        std::vector<bool> unnumbered(works.size());
+        for (std::size_t index = 0; index < works.size(); ++index)
+            unnumbered[index] = isUnnumbered(printer, *works[index]);
+        keyed.reserve(std::ranges::count(unnumbered, true));
+        for (std::size_t index = 0; index < works.size(); ++index) {
+            if (unnumbered[index])
+                keyed.push_back(std::uint64_t{held.citation(*works[index])} << 32 | index);
+        }
     }
     std::ranges::sort(keyed);
     const auto keyOf = [](std::uint64_t keyAndIndex) { return keyAndIndex >> 32; };
@@ -62,17 +65,31 @@ void forEachAlike(const CitationPrinter& printer, std::span<Work* const> works, 
     }
 }
 
-// The works whose first authors share a surname but not their given names show those.
+// The works whose first authors share a surname but not their given names show those. Each surname is
+// known by what its first work gave, so that no set of the works is made for each: a long list has about as
+// many surnames as works.
 template <class SurnameOf, class GivenNamesOf>
 void markNamesakes(std::span<Work* const> works, InitialsFormat initials, SurnameOf surnameOf,
                    GivenNamesOf givenNamesOf)
 {
-    for (const Works& sameSurname : partition(works, surnameOf)) {
-        if (sameSurname.size() == 1)
+    struct Surname {
+        std::decay_t<std::invoke_result_t<GivenNamesOf&, const Work&>> firstGivenNames;
+        bool shared = false;      // By another work.
+        bool otherPeople = false; // Whose given names differ from the first's.
+    };
+    std::unordered_map<std::decay_t<std::invoke_result_t<SurnameOf&, const Work&>>, Surname> surnames;
+    for (const Work* work : works) {
+        auto givenNames = givenNamesOf(*work);
+        const auto [entry, isNew] = surnames.try_emplace(surnameOf(*work), Surname{givenNames});
+        if (isNew)
             continue;
-        const auto people = partition(sameSurname, givenNamesOf);
-        for (Work* work : sameSurname)
-            work->firstAuthorInitials = people.size() > 1 ? std::optional(initials) : std::nullopt;
+        entry->second.shared = true;
+        entry->second.otherPeople = entry->second.otherPeople || givenNames != entry->second.firstGivenNames;
+    }
+    for (Work* work : works) {
+        const Surname& surname = surnames.at(surnameOf(*work));
+        if (surname.shared)
+            work->firstAuthorInitials = surname.otherPeople ? std::optional(initials) : std::nullopt;
     }
 }
 
@@ -217,7 +234,7 @@ void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works)
         Disambiguator(printer).run(unnumbered(printer, works));
 }
 
-void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works, const WorkKeys& keys,
+void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works, WorkKeys keys,
                   const LoadRecords& load)
 {
     if (works.size() < 2)
@@ -227,6 +244,7 @@ void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works, 
         markNamesakes(
             works, format.primaryAuthorsInitials.code, [&](const Work& w) { return keys.surname(w); },
             [&](const Work& w) { return keys.givenNames(w); });
+        keys.forgetNames();
     }
     if (!TellsCitationsApart(format))
         return;
@@ -247,7 +265,7 @@ void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works, 
         sets.clear();
         held = 0;
     };
-    forEachAlike(printer, works, keys, [&](Works alike) {
+    forEachAlike(printer, works, std::move(keys), [&](Works alike) {
         held += alike.size();
         sets.push_back(std::move(alike));
         if (held >= kRecordBatch)

@@ -10,8 +10,9 @@ namespace Engine {
 // The works come in the order of the bibliography, which is that of the letters.
 void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works);
 // The same for a long list, whose works hold only their types: they are compared by their keys, and only the
-// records of works whose citations read alike are loaded, a batch of such sets at a time.
-void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works, const WorkKeys& keys,
+// records of works whose citations read alike are loaded, a batch of such sets at a time. The keys are let
+// go of as soon as they are compared.
+void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works, WorkKeys keys,
                   const LoadRecords& load);
 
 // The citation that Disambiguate compares first: the shorter of the work's first and later ones, composed,

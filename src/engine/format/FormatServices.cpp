@@ -225,7 +225,7 @@ void FormatLongList(const ListSpecification& specification, const RecordsToForma
     // A step for each record loaded for ordering, though the few whose citations read alike load again.
     std::size_t ordered = 0;
     FormatBibliography(
-        specification.style, specification.request({}, std::move(context)), whole.types,
+        specification.style, specification.request({}, std::move(context)), std::move(whole.types),
         [&](const BibliographyEntry& entry) {
             Deliver(entry, callback);
             steps.step();
@@ -245,7 +245,7 @@ void FormatLongList(const ListSpecification& specification, const RecordsToForma
             }
             return records;
         },
-        whole.readingOrder);
+        std::move(whole.readingOrder));
 }
 
 } // namespace

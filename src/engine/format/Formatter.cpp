@@ -21,23 +21,25 @@ public:
     {
     }
 
-    // With `load`, the works hold their records only while they are compared or printed.
+    // With `load`, the works hold their records only while they are compared or printed, and the list of the
+    // works in their appearance goes once the bibliography has them in its order.
     Scope(const BibStyleRec& style, const FormatRequest& request, CitedWorks cited, const LoadRecords& load,
-          std::span<const int> readingOrder = {}, const KeptSortKey& kept = {})
+          std::vector<int> readingOrder = {}, const KeptSortKey& kept = {})
         : m_style(style),
           m_cited(std::move(cited)),
           m_templates(style, request.context),
           m_citations(m_templates),
-          m_keys(
-              load ? std::optional<WorkKeys>(std::in_place, m_citations, m_cited.works(), load, readingOrder)
-                   : std::nullopt),
+          m_keys(load ? std::optional<WorkKeys>(std::in_place, m_citations, m_cited.works(), load,
+                                                std::move(readingOrder))
+                      : std::nullopt),
           m_bibliography(m_citations, request, m_cited, m_keys ? m_keys->takeSortKeys() : SortKeys(), kept)
     {
-        if (m_keys)
-            Disambiguate(m_citations, m_bibliography.order(), *m_keys, load);
-        else
+        if (m_keys) {
+            m_cited.forgetAppearance();
+            Disambiguate(m_citations, m_bibliography.order(), *std::exchange(m_keys, std::nullopt), load);
+        } else {
             Disambiguate(m_citations, m_bibliography.order());
-        m_keys.reset();
+        }
     }
 
     void formatCitations(std::vector<FormattedCitation>& results)
@@ -125,11 +127,13 @@ void FormatBibliography(const BibStyleRec& style, const FormatRequest& request,
     Scope(style, request, CitedWorks(request), {}, {}, kept).printAll(take, {});
 }
 
-void FormatBibliography(const BibStyleRec& style, const FormatRequest& request,
-                        std::span<const RefType> types, const std::function<void(BibliographyEntry)>& take,
-                        const LoadRecords& load, std::span<const int> readingOrder)
+void FormatBibliography(const BibStyleRec& style, const FormatRequest& request, std::vector<RefType> types,
+                        const std::function<void(BibliographyEntry)>& take, const LoadRecords& load,
+                        std::vector<int> readingOrder)
 {
-    Scope(style, request, CitedWorks(types), load, readingOrder).printAll(take, load);
+    CitedWorks cited(types);
+    std::vector<RefType>().swap(types);
+    Scope(style, request, std::move(cited), load, std::move(readingOrder)).printAll(take, load);
 }
 
 } // namespace Engine

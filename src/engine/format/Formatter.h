@@ -21,9 +21,9 @@ void FormatBibliography(const Orvane::BibStyleRec& style, const FormatRequest& r
 // a batch of them is held at a time: the list is ordered and its works told apart from keys made of the
 // records that it gives for ordering, and it gives them whole for each batch of entries. `readingOrder`,
 // where given, holds the records' indexes in the order in which `load` reads them soonest, in which they are
-// loaded for ordering.
+// loaded for ordering. The types and the reading order are let go of once they have served.
 void FormatBibliography(const Orvane::BibStyleRec& style, const FormatRequest& request,
-                        std::span<const RefType> types, const std::function<void(BibliographyEntry)>& take,
-                        const LoadRecords& load, std::span<const int> readingOrder = {});
+                        std::vector<RefType> types, const std::function<void(BibliographyEntry)>& take,
+                        const LoadRecords& load, std::vector<int> readingOrder = {});
 
 } // namespace Engine

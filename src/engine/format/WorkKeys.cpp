@@ -8,7 +8,7 @@ using namespace Orvane;
 namespace Engine {
 
 WorkKeys::WorkKeys(const CitationPrinter& printer, std::span<Work* const> works, const LoadRecords& load,
-                   std::span<const int> readingOrder)
+                   std::vector<int> readingOrder)
 {
     const BibStyleRec& style = printer.style();
     std::optional<SortKeyMaker> sortKeys;
@@ -19,8 +19,10 @@ WorkKeys::WorkKeys(const CitationPrinter& printer, std::span<Work* const> works,
     const Switchable<InitialsFormat>& namesakes = style.citation.primaryAuthorsInitials;
     const bool comparesCitations = TellsCitationsApart(style.citation);
     // A style that tells no citations apart compares none of these.
-    if (namesakes.on || comparesCitations)
-        m_keys.resize(works.size());
+    if (namesakes.on)
+        m_names.resize(works.size());
+    if (comparesCitations)
+        m_citations.resize(works.size());
     const auto hash = [](const std::wstring& text) {
         const std::size_t whole = std::hash<std::wstring>()(text);
         return static_cast<std::uint32_t>(whole ^ whole >> 32);
@@ -40,20 +42,19 @@ WorkKeys::WorkKeys(const CitationPrinter& printer, std::span<Work* const> works,
             for (Work* work : batch) {
                 if (sortKeys)
                     m_sortKeys.set(work->appearance, sortKeys->keyOf(*work));
-                if (m_keys.empty())
-                    continue;
-                Keys& keys = m_keys[work->appearance];
                 if (namesakes.on) {
                     const PersonName first = FirstAuthorOf(*work);
-                    keys.surname = numberOf(NameKey(first.surname));
-                    keys.givenNames = numberOf(NameKey(GivenNames(first, namesakes.code)));
+                    Names& names = m_names[work->appearance];
+                    names.surname = numberOf(NameKey(first.surname));
+                    names.givenNames = numberOf(NameKey(GivenNames(first, namesakes.code)));
                 }
                 if (!comparesCitations)
                     continue;
-                keys.citation = hash(FirstCitationText(printer, *work));
+                Citations& citations = m_citations[work->appearance];
+                citations.plain = hash(FirstCitationText(printer, *work));
                 if (namesakes.on) {
                     work->firstAuthorInitials = namesakes.code;
-                    keys.citationWithInitials = hash(FirstCitationText(printer, *work));
+                    citations.withInitials = hash(FirstCitationText(printer, *work));
                     work->firstAuthorInitials.reset();
                 }
             }
@@ -63,8 +64,8 @@ WorkKeys::WorkKeys(const CitationPrinter& printer, std::span<Work* const> works,
 
 std::uint32_t WorkKeys::citation(const Work& work) const
 {
-    const Keys& keys = m_keys[work.appearance];
-    return work.firstAuthorInitials ? keys.citationWithInitials : keys.citation;
+    const Citations& citations = m_citations[work.appearance];
+    return work.firstAuthorInitials ? citations.withInitials : citations.plain;
 }
 
 } // namespace Engine
