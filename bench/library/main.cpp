@@ -1,6 +1,9 @@
 // The library window with 100,000 references (or QM_BENCH_REFERENCES) and 1,000 groups. Each figure ends
 // when the result is painted. Beside quick search, SQLite alone reads all records for the same word. Copy
 // Formatted is pasted by another program (xclip), the window on an X display of its own (xvfb-run).
+// QM_BENCH_LIBRARY_UNTIL=ROW times only the window's rows, in their order, up to the one of that name, and
+// neither the launches, Export and Print of all nor the X display's process: at a million those take many
+// minutes.
 
 #include "desktop/app/QMApplicationDelegate.h"
 #include "desktop/library/actions/CopiedRecordsMimeData.h"
@@ -45,6 +48,15 @@ constexpr const char* kOnX11 = "--x11";
 constexpr const char* kTimingLaunch = "--time-launch";
 
 const int kRecords = Bench::references();
+
+// The row after which the window's rows end, when only some are timed.
+const std::string kUntil = qEnvironmentVariable("QM_BENCH_LIBRARY_UNTIL").toStdString();
+struct Finished {};
+void endIfLast(std::string_view row)
+{
+    if (row == kUntil)
+        throw Finished();
+}
 
 void createLibrary(const CPath& path)
 {
@@ -146,13 +158,14 @@ void waitForCopiedBytes()
         throw std::runtime_error("Copy wrote nothing.");
 }
 
-void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
+void measureRows(Bench& bench, QMLibraryWindow& window, const CPath& path)
 {
     QMLibraryView& table = window.tableView();
     const auto time = [&](std::string_view name, double target, int runs,
                           const std::function<void()>& action) {
         paint();
         bench.timeMedian(name, kRecords, target, runs, [&] { action(), paint(); });
+        endIfLast(name);
     };
     const auto scroll = [&] { table.verticalScrollBar()->triggerAction(QScrollBar::SliderPageStepAdd); };
     // Until the sorted rows are painted, and beside it until the window has painted its answer to the click:
@@ -164,6 +177,7 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
             paintSorted(window);
         });
         bench.report(std::string(name) + ", until the window answers", kRecords, answered, 100, "ms");
+        endIfLast(name);
     };
     const auto search = [&](const std::wstring& text) {
         window.searchField().setText(ToQString(text));
@@ -173,6 +187,7 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
     const auto searchFor = [&](std::string_view name, const std::wstring& word) {
         paint();
         bench.time(name, kRecords, 150, [&] { search(word), paint(); }, [&] { bare.scan({&word, 1}); });
+        endIfLast(name);
     };
 
     time("scroll a page", 16, kRuns, scroll);
@@ -223,10 +238,20 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
     onScattered("Hide Selected, a quarter scattered", "references.hideSelected");
     run("references.showAll");
 
-    CommandRouter::shared().run("edit.selectAll", &table);
-    measureOutput(bench, *QMDocumentController::shared().frontDocument());
+    if (kUntil.empty()) {
+        CommandRouter::shared().run("edit.selectAll", &table);
+        measureOutput(bench, *QMDocumentController::shared().frontDocument());
+    }
     // Last, since it takes them out of the library.
     onScattered("Delete, a quarter scattered", "references.delete");
+}
+
+void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
+{
+    try {
+        measureRows(bench, window, path);
+    } catch (const Finished&) {
+    }
 }
 
 // When the window first shows its rows: once the paint that drew them has gone to the screen, which is before
@@ -308,6 +333,8 @@ int main(int argc, char** argv)
                 self,
                 QStringList{library.qstring(), QString::number(QDateTime::currentMSecsSinceEpoch())} + more);
         };
+        if (!kUntil.empty())
+            return launch(path, {});
         // Each as the first to open its library, which it sorts, and then as a library opens that has been
         // shown before: in the order that it kept as the process that measures closed it.
         int status = 0;
