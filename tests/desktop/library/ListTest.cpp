@@ -12,6 +12,7 @@
 #include "desktop/shell/sorting/QMSortOptionsDialogController.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/streams/PrintServices.h"
+#include "foundation/text/ServiceText.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "gateway/RecordListOutput.h"
@@ -191,6 +192,50 @@ TEST_F(List, ALargeLibraryThatHasntKeptItsOrderOpensWithItsRowsAndThenSortsThem)
     EXPECT_FALSE(bar->isVisible());
     EXPECT_THAT(shown(), ElementsAre("Smith", "Young", "Adams"));
     EXPECT_THAT(selected(), ElementsAre("Smith")) << "the first row, as at an opening";
+}
+
+// A change of so many records that the library lets go of its kept order, as Change Text's, shows all
+// references sorted again without holding the window: its rows and selection stay until the sort aside ends,
+// and the list goes on following the library.
+TEST_F(List, AllReferencesShownAgainAfterAChangeOfManyAreSortedAside)
+{
+    const ReferenceList::SortAsideFrom atOnce(1);
+    std::string xml = "<xml><records>";
+    for (int i = 0; i < 400; ++i)
+        xml += "<record><contributors><authors><author>" + std::string(i < 350 ? "Able" : "Baker") +
+               std::to_string(1000 + i) + "</author></authors></contributors></record>";
+    CBasePtr<OVServices::IRecordList> added;
+    ASSERT_EQ(library->getDatabase()->ImportRecords(xml + "</records></xml>", nullptr, added), Status::Ok);
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    ASSERT_EQ(shown().front(), "Able1000");
+    const auto bakers = added->CopyRange(350, 50);
+    select({added->GetRecordID(0)});
+
+    std::int64_t replaced = 0;
+    ASSERT_EQ(GetDatabaseExtension()->ReplaceFieldText(
+                  *added, Field::Author,
+                  {.find = "Able", .replacement = ToServiceText(CStyledString(L"Zed"))}, nullptr, replaced),
+              Status::Ok);
+    ASSERT_EQ(replaced, 350);
+    library->messages().Send(DisplayList{
+        .records = library->currentRecordList(), .selected = bakers, .sort = true, .shows = ShownList::Same});
+    const auto* bar = window().statusBar()->findChild<QProgressBar*>();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(shown().front(), "Zed1000");
+    EXPECT_THAT(selected(), ElementsAre("Zed1000"));
+
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(shown().front(), "Baker1350");
+    EXPECT_EQ(shown().back(), "Zed1349");
+    EXPECT_EQ(library->selectedCount(), 50);
+    EXPECT_EQ(selected().front(), "Baker1350");
+
+    add({{Field::Author, L"Carter"}});
+    settle();
+    EXPECT_EQ(shown().at(50), "Carter") << "all references still";
 }
 
 TEST_F(List, TheSortDialogSkipsEmptyAndRepeatedLevels)

@@ -135,13 +135,21 @@ void ReferenceList::sortAndDisplayRecordList(const RecordList& records, ShownLis
                                              OVServices::IProgress* progress)
 {
     dropSortAside();
-    if (!records) {
+    // All references again after a change of many, as Change Text's: sorted aside as the library is now,
+    // since the change has let go of its kept order. Its rows and selection stay as they are meanwhile.
+    const bool allAgain = records && m_showingAll && shows == ShownList::Same &&
+                          std::ranges::equal(records->GetRecordIDs(), shown()->GetRecordIDs());
+    if (!records || allAgain) {
         m_showingAll = true;
         noteShowing(shows);
         switch (sortAside({.spec = m_sortSpec, .selection = selection, .toSelect = toSelect})) {
         case Aside::NotTried: break;
         case Aside::Answered: return;
         case Aside::Awaited: {
+            if (allAgain) {
+                m_awaitedSort->scrolledTo = m_view.verticalScrollBar()->value();
+                return;
+            }
             RecordList all; // Meanwhile in the order that the library keeps them in.
             FailOnError(m_controller.database()->GetAllRecords(all));
             show(std::move(all), selection, toSelect, Scrolling::ToSelection);
@@ -150,8 +158,8 @@ void ReferenceList::sortAndDisplayRecordList(const RecordList& records, ShownLis
         }
         }
     }
-    RecordList sorted = inOrder(records, progress);
-    m_showingAll = !records;
+    RecordList sorted = inOrder(allAgain ? nullptr : records, progress);
+    m_showingAll = !records || allAgain;
     noteShowing(shows);
     show(std::move(sorted), selection, toSelect, Scrolling::ToSelection);
 }
