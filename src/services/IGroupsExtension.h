@@ -33,12 +33,13 @@ public:
     virtual Status WriteSetList(OVServices::IGroups& groups, std::span<const GroupSetListEntry> sets) = 0;
     // NotFound when the set was never stored.
     virtual Status ReadSet(OVServices::IGroups& groups, std::string_view setId, StoredGroupSet& set) = 0;
-    virtual Status WriteSet(OVServices::IGroups& groups, const StoredGroupSet& set) = 0;
+    // A group that has joined or left the set is noted for sync, as having moved to another set, in the same
+    // change.
+    virtual Status WriteSet(OVServices::IGroups& groups, const StoredGroupSet& set,
+                            std::string_view movedGroupId = {}) = 0;
     virtual Status DeleteSet(OVServices::IGroups& groups, std::string_view setId) = 0;
     // Every stored set, in list order.
     virtual Status GetGroupSets(OVServices::IGroups& groups, std::vector<StoredGroupSet>& sets) = 0;
-    // Notes for sync that a group has moved to another set.
-    virtual Status TrackMembership(OVServices::IGroups& groups, std::string_view groupId) = 0;
 };
 
 } // namespace Quillmark

@@ -291,9 +291,10 @@ public:
     {
         return m_engine->ReadSet(groups, setId, set);
     }
-    Status WriteSet(OVServices::IGroups& groups, const Quillmark::StoredGroupSet& set) override
+    Status WriteSet(OVServices::IGroups& groups, const Quillmark::StoredGroupSet& set,
+                    std::string_view movedGroupId) override
     {
-        return m_engine->WriteSet(groups, set);
+        return m_engine->WriteSet(groups, set, movedGroupId);
     }
     Status DeleteSet(OVServices::IGroups& groups, std::string_view setId) override
     {
@@ -303,10 +304,6 @@ public:
     {
         ++reads;
         return m_engine->GetGroupSets(groups, sets);
-    }
-    Status TrackMembership(OVServices::IGroups& groups, std::string_view groupId) override
-    {
-        return m_engine->TrackMembership(groups, groupId);
     }
 
 private:

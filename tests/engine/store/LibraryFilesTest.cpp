@@ -343,6 +343,36 @@ TEST(LibraryFiles, ACallerThatDefersItsCommitsHasThemAllDeferred)
     EXPECT_GT(syncs.count(), before);
 }
 
+// As the groups pane makes one: the group, its rule, and the set that it joins, with sync's note that it has
+// moved there. Each step that waits for the disk keeps what came before it, and a group that is not in a set
+// yet is shown among the unfiled ones.
+TEST(LibraryFiles, CreatingAGroupInASetWaitsForTheDiskTwice)
+{
+    const CountedSyncs syncs;
+    TestLibrary library;
+    FinishEngineIdleWork();
+    const CBasePtr<IGroups> groups = GroupsOf(*library);
+    Quillmark::StoredGroupSet set{"set", "Set"};
+    ASSERT_OK(GetGroupsExtension()->WriteSet(*groups, set));
+    for (const GroupType type : {GroupType::Plain, GroupType::Smart, GroupType::Combined}) {
+        const int before = syncs.count();
+        const CBasePtr<IGroup> group = NewGroup(*library, "New", type);
+        if (type != GroupType::Plain)
+            ASSERT_OK(group->SetRule(type == GroupType::Smart ? "SEARCH" : "SET_SEARCH", "<rule/>"));
+        set.memberIds.push_back(group->GetID());
+        ASSERT_OK(GetGroupsExtension()->WriteSet(*groups, set, group->GetID()));
+        EXPECT_EQ(syncs.count() - before, 2) << static_cast<int>(type);
+
+        Engine::Library& store = Engine::Library::Of(*library);
+        EXPECT_EQ(store.sql().integer("SELECT actions & 2 FROM sync_item WHERE kind = 8 AND name = ?",
+                                      group->GetID()),
+                  2);
+    }
+    Quillmark::StoredGroupSet stored;
+    ASSERT_OK(GetGroupsExtension()->ReadSet(*groups, "set", stored));
+    EXPECT_EQ(stored.memberIds, set.memberIds);
+}
+
 TEST(LibraryFiles, AReadOnlyLibraryRefusesEveryWriteAndIsLeftUntouched)
 {
     TestLibrary library;

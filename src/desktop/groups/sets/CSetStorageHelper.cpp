@@ -30,10 +30,7 @@ bool CSetStorageHelper::addMember(std::string_view groupId)
         return true;
     StoredGroupSet changed = m_set;
     changed.memberIds.emplace_back(groupId);
-    if (!store(std::move(changed)))
-        return false;
-    syncTrackMembership(groupId);
-    return true;
+    return store(std::move(changed), groupId);
 }
 
 bool CSetStorageHelper::removeMember(std::string_view groupId)
@@ -41,10 +38,7 @@ bool CSetStorageHelper::removeMember(std::string_view groupId)
     StoredGroupSet changed = m_set;
     if (std::erase(changed.memberIds, groupId) == 0)
         return true;
-    if (!store(std::move(changed)))
-        return false;
-    syncTrackMembership(groupId);
-    return true;
+    return store(std::move(changed), groupId);
 }
 
 bool CSetStorageHelper::setName(std::string name)
@@ -54,15 +48,11 @@ bool CSetStorageHelper::setName(std::string name)
     return changed.name == m_set.name || store(std::move(changed));
 }
 
-bool CSetStorageHelper::store(StoredGroupSet changed)
+bool CSetStorageHelper::store(StoredGroupSet changed, std::string_view movedGroupId)
 {
-    if (!CheckSetSaved(m_loadStatus) || !CheckSetSaved(GetGroupsExtension()->WriteSet(*m_groups, changed)))
+    if (!CheckSetSaved(m_loadStatus) ||
+        !CheckSetSaved(GetGroupsExtension()->WriteSet(*m_groups, changed, movedGroupId)))
         return false;
     m_set = std::move(changed);
     return true;
-}
-
-void CSetStorageHelper::syncTrackMembership(std::string_view groupId)
-{
-    CheckSetSaved(GetGroupsExtension()->TrackMembership(*m_groups, groupId));
 }

@@ -21,8 +21,8 @@ public:
     bool setName(std::string name);
 
 private:
-    bool store(Quillmark::StoredGroupSet changed);
-    void syncTrackMembership(std::string_view groupId);
+    // With the group that joins or leaves the set, if one does.
+    bool store(Quillmark::StoredGroupSet changed, std::string_view movedGroupId = {});
 
     CBasePtr<OVServices::IGroups> m_groups;
     Quillmark::StoredGroupSet m_set;

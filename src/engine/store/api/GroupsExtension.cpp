@@ -74,9 +74,16 @@ Status GroupsExtension::ReadSet(IGroups& groups, std::string_view setId, StoredG
     });
 }
 
-Status GroupsExtension::WriteSet(IGroups& groups, const StoredGroupSet& set)
+Status GroupsExtension::WriteSet(IGroups& groups, const StoredGroupSet& set, std::string_view movedGroupId)
 {
+    // One change, which waits for the disk once: the set and what sync is to send of it don't part.
     return change(groups, [&](Transaction& transaction, const SyncTracker& sync) {
+        const auto& entries = transaction.library().groups().entries();
+        if (const auto moved = entries.find(movedGroupId);
+            moved != entries.end() && moved->second->row != 0) {
+            sync.changed(transaction, {SyncItemType::Group, 0, std::string(movedGroupId)},
+                         SyncAction::Groups);
+        }
         const std::string members = Common::Join(set.memberIds, "\n");
         transaction.groupSetsChanged();
         if (transaction.sql().run("UPDATE group_set SET members = ? WHERE id = ? AND name = ?", members,
@@ -109,14 +116,6 @@ Status GroupsExtension::GetGroupSets(IGroups& groups, std::vector<StoredGroupSet
              rows.next();)
             read.push_back(setIn(rows, library));
         sets = std::move(read);
-    });
-}
-
-Status GroupsExtension::TrackMembership(IGroups& groups, std::string_view groupId)
-{
-    return change(groups, [&](Transaction& transaction, const SyncTracker& sync) {
-        if (transaction.library().groups().find(groupId)->row != 0)
-            sync.changed(transaction, {SyncItemType::Group, 0, std::string(groupId)}, SyncAction::Groups);
     });
 }
 

@@ -12,10 +12,10 @@ public:
                         std::span<const Quillmark::GroupSetListEntry> sets) override;
     Status ReadSet(OVServices::IGroups& groups, std::string_view setId,
                    Quillmark::StoredGroupSet& set) override;
-    Status WriteSet(OVServices::IGroups& groups, const Quillmark::StoredGroupSet& set) override;
+    Status WriteSet(OVServices::IGroups& groups, const Quillmark::StoredGroupSet& set,
+                    std::string_view movedGroupId = {}) override;
     Status DeleteSet(OVServices::IGroups& groups, std::string_view setId) override;
     Status GetGroupSets(OVServices::IGroups& groups, std::vector<Quillmark::StoredGroupSet>& sets) override;
-    Status TrackMembership(OVServices::IGroups& groups, std::string_view groupId) override;
 };
 
 } // namespace Engine
