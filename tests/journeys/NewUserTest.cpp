@@ -132,6 +132,15 @@ TEST_F(NewUserJourney, TheSampleIsImportedOrganisedCitedAndPackedForAColleague)
 
     import(sample("Sample Library.ris"), "RIS");
     EXPECT_EQ(shown().size(), 30u);
+    // Its two PDFs, named beside it, are copied into the library.
+    const CPath stored = CPath(library().getDatabase()->GetDataFolder()) / "PDF";
+    int attached = 0;
+    for (const std::string& link : TextsOf(*library().currentRecordList(), Field::FileAttachments)) {
+        if (!link.empty())
+            EXPECT_TRUE((stored / link.substr(link.find("//") + 2)).exists()) << link;
+        attached += !link.empty();
+    }
+    EXPECT_EQ(attached, 2);
     const CPath pdfs = folder / "Downloads";
     ASSERT_TRUE(CDir::create(pdfs));
     for (const char* name : {"first.pdf", "second.pdf"})
@@ -186,8 +195,8 @@ TEST_F(NewUserJourney, TheSampleIsImportedOrganisedCitedAndPackedForAColleague)
     settle();
     activate(&window());
     EXPECT_THAT(shown(), Contains(HasSubstr("(revised)")));
-    EXPECT_EQ(namesIn(CPath(library().getDatabase()->GetDataFolder()) / "PDF").size(), 3u)
-        << "The library keeps copies of the two PDFs and the notes.";
+    EXPECT_EQ(namesIn(CPath(library().getDatabase()->GetDataFolder()) / "PDF").size(), 5u)
+        << "The library keeps copies of the sample's two PDFs, the two downloaded and the notes.";
 
     // Chooses a style in the window, and copies the reference as the style formats it.
     library().selectRecords(*ListOf({edited}));
@@ -217,7 +226,7 @@ TEST_F(NewUserJourney, TheSampleIsImportedOrganisedCitedAndPackedForAColleague)
     EXPECT_EQ(library().getDatabase()->GetRecordCount(), 32);
     EXPECT_EQ(countOf(L"Finches"), 3);
     EXPECT_EQ(countOf(L"By Okafor"), 3);
-    EXPECT_EQ(namesIn(colleague / "For Ana.Data/PDF").size(), 3u);
+    EXPECT_EQ(namesIn(colleague / "For Ana.Data/PDF").size(), 5u);
 
     // Formats the sample paper, which cites four of the references, then changes its style; the word
     // processor reaches the application as a process of its own.

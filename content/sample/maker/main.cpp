@@ -4,7 +4,8 @@
 // - PDFs/NAME.pdf, a page of each attachments/NAME.txt;
 // - "Sample Library.qmkx", a compressed library of the references of "Sample Library.ris", with the PDFs that
 //   its L1 lines name attached;
-// - "Sample Library.ris", those references for importing, without the L1 lines;
+// - "Sample Library.ris", those references for importing, their L1 lines naming the PDFs beside it, as import
+//   reads a relative file link;
 // - paper.docx, the text of paper.txt with its temporary citations.
 
 #include "foundation/failure/StatusError.h"
@@ -37,6 +38,7 @@ namespace {
 // Where the library keeps the attached PDFs, and how its links name them.
 constexpr auto kAttachmentFolder = "PDF/sample";
 constexpr auto kAttachmentLink = "L1  - attached-doc://sample/";
+constexpr auto kBesideLink = "L1  - PDFs/";
 constexpr std::string_view kLinkTag = "L1  - ";
 
 // The first line is the title, the second the authors; a blank line ends a paragraph, and a short line after
@@ -81,15 +83,16 @@ void makePdfs(const CPath& sources, const CPath& folder)
         writePdf(text.filePath(), folder / CPath(text.completeBaseName() + ".pdf"));
 }
 
-// The references with their L1 lines made into links to the library's copies, or without them.
-std::string risWithLinks(const std::string& ris, bool linked)
+// The references with each L1 line's file name behind `link`: a link to the library's copy, or to the PDF
+// beside the RIS file.
+std::string risWithLinks(const std::string& ris, std::string_view link)
 {
     std::string result;
     for (const std::string_view line : Common::Split(ris, '\n')) {
-        if (!line.starts_with(kLinkTag))
+        if (line.starts_with(kLinkTag))
+            result.append(link).append(line.substr(kLinkTag.size())).append("\n");
+        else
             result.append(line).append("\n");
-        else if (linked)
-            result.append(kAttachmentLink).append(line.substr(kLinkTag.size())).append("\n");
     }
     return result;
 }
@@ -110,7 +113,7 @@ void makeLibrary(const std::string& ris, const CPath& pdfs, const CPath& archive
             throw std::runtime_error("can't copy " + pdf.filePath().toStdString());
     }
     const CPath linked = folder / L"Linked.ris";
-    if (!CFileUtils::write(linked, risWithLinks(ris, true)))
+    if (!CFileUtils::write(linked, risWithLinks(ris, kAttachmentLink)))
         throw std::runtime_error("can't write " + linked.utf8());
     IImportExtension::Result imported;
     ThrowOnError(GetImportExtension()->ImportFile({ImportOption::Ris, linked.utf8()}, *library,
@@ -166,7 +169,7 @@ int main(int argc, char** argv)
         const std::string ris = CFileUtils::read(sources / L"Sample Library.ris").value();
         makePdfs(sources, output / L"PDFs");
         makeLibrary(ris, output / L"PDFs", output / L"Sample Library.qmkx");
-        if (!CFileUtils::write(output / L"Sample Library.ris", risWithLinks(ris, false)))
+        if (!CFileUtils::write(output / L"Sample Library.ris", risWithLinks(ris, kBesideLink)))
             throw std::runtime_error("can't write the references");
         makePaper(sources / L"paper.txt", output / L"paper.docx");
         return 0;

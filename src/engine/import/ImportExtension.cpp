@@ -8,10 +8,16 @@
 #include "engine/import/filter/FilterInterpreter.h"
 #include "engine/import/formats/FormatDetection.h"
 #include "engine/import/formats/TabDelimited.h"
+#include "engine/store/files/FileLink.h"
 #include "engine/store/records/RecordList.h"
 #include "engine/store/records/RecordStore.h"
 #include "foundation/record/RecordXmlReader.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+#include "foundation/text/TextPieces.h"
+
+#include <QFileInfo>
+#include <QUrl>
 
 using OVServices::IProgress;
 using Quillmark::DuplicateHandling;
@@ -89,10 +95,36 @@ Reading libraryReading(const Source& source)
             }};
 }
 
+// A file link written as a path relative to the file being imported, "paper.pdf" or "PDFs/paper.pdf", names
+// the file beside it, where the references were exported with their files; one that leads upwards, or to no
+// file there, is kept as it stands.
+void linkFilesBeside(RecordDraft& record, const QString& folder)
+{
+    const std::string_view text = record.text(Field::FileAttachments);
+    if (text.empty())
+        return;
+    const auto isOdd = [](std::string_view part) { return part.empty() || part == "." || part == ".."; };
+    std::vector<FileLink> links = FileLink::AllIn(Field::FileAttachments, text);
+    bool changed = false;
+    for (FileLink& link : links) {
+        if (!link.isElsewhere() || !QUrl(ToQString(link.text)).isRelative() ||
+            std::ranges::any_of(Common::Split(link.text, '/'), isOdd))
+            continue;
+        const QFileInfo file(folder + '/' + ToQString(link.text));
+        if (!file.isFile())
+            continue;
+        link = FileLink::ToOutsideFile(file.filePath());
+        changed = true;
+    }
+    if (changed)
+        record.setText(Field::FileAttachments, FileLink::FieldText(links));
+}
+
 // Holds a record at a time, however large the file.
 Reading textReading(const Source& source, const ImportFormat& format)
 {
     const auto bytes = std::make_shared<ByteStream>(CPath(source.path));
+    const QString folder = QFileInfo(ToQString(source.path)).absolutePath();
     const std::size_t size = bytes->size();
     if (format.option == ImportOption::Xml) {
         return {size, ReadingProgress::kBytes, [&source](ImportRun& run, ReadingProgress& shown) {
@@ -101,19 +133,23 @@ Reading textReading(const Source& source, const ImportFormat& format)
                 }};
     }
     if (format.option == ImportOption::TabDelimited) {
-        return {size, ReadingProgress::kBytes, [&source, bytes](ImportRun& run, ReadingProgress& shown) {
+        return {size, ReadingProgress::kBytes,
+                [&source, bytes, folder](ImportRun& run, ReadingProgress& shown) {
                     TabDelimited::Read(*bytes, source.translation,
                                        [&](RecordDraft&& record, std::size_t bytesRead) {
+                                           linkFilesBeside(record, folder);
                                            run.add(std::move(record));
                                            shown.reach(bytesRead);
                                        });
                 }};
     }
-    return {size, ReadingProgress::kBytes, [&source, &format, bytes](ImportRun& run, ReadingProgress& shown) {
+    return {size, ReadingProgress::kBytes,
+            [&source, &format, bytes, folder](ImportRun& run, ReadingProgress& shown) {
                 FilterInterpreter filter(*format.filter, source.translation);
                 ReadAhead([&](const RecordReceiver& receive) { filter.read(*bytes, receive); },
                           run.keyMaker(), run.termSplitter(),
                           [&](ReadRecord& read) {
+                              linkFilesBeside(read.record, folder);
                               run.add(read);
                               shown.reach(read.bytesRead);
                           });

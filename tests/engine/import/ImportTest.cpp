@@ -2,6 +2,7 @@
 #include "engine/import/filter/FilterInterpreter.h"
 #include "engine/import/filter/LineReader.h"
 #include "engine/import/formats/FormatDetection.h"
+#include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/record/RecordXml.h"
 #include "gateway/Accessors.h"
@@ -9,6 +10,8 @@
 #include "services/IImportService.h"
 #include "services/ITermLists.h"
 #include "support/engine/TestLibrary.h"
+
+#include <QUrl>
 
 #include <random>
 
@@ -523,6 +526,31 @@ TEST_F(Import, XmlAndAnotherLibraryKeepStylesAndFiles)
     EXPECT_EQ(result.imported->GetCount(), 2);
     const std::string link = TextOf(result.imported->GetRecordID(0), Field::FileAttachments);
     EXPECT_EQ(CFileUtils::read(library->GetDataFolder() + "/PDF" + link.substr(link.find("//") + 1)), "text");
+}
+
+TEST_F(Import, AFileLinkRelativeToTheImportedFileNamesTheFileBesideIt)
+{
+    const CPath beside = library.folder().path();
+    ASSERT_TRUE(CDir::create(beside / "PDFs"));
+    for (const char* name : {"Okafor 2019.pdf", "PDFs/Li 2001.pdf"})
+        ASSERT_TRUE(CFileUtils::write(beside / name, "%PDF-1.4"));
+    const auto fileUrl = [&](const char* name) {
+        return QUrl::fromLocalFile((beside / name).qstring()).toEncoded().toStdString();
+    };
+    ASSERT_EQ(import("TY  - JOUR\nTI  - Linked\nL1  - Okafor 2019.pdf\nL1  - PDFs/Li 2001.pdf\n"
+                     "L1  - Missing.pdf\nL1  - PDFs/../Okafor 2019.pdf\nL1  - http://example.org/a.pdf\n"
+                     "L1  - attached-doc://12/b.pdf\nER  - \n",
+                     ImportOption::Ris),
+              Status::Ok);
+    expectRecord(0, RefType::JournalArticle,
+                 {{Field::FileAttachments, fileUrl("Okafor 2019.pdf") + "\r" + fileUrl("PDFs/Li 2001.pdf") +
+                                               "\rMissing.pdf\rPDFs/../Okafor 2019.pdf\r"
+                                               "http://example.org/a.pdf\rattached-doc://12/b.pdf"}});
+    EXPECT_THAT(fileUrl("Okafor 2019.pdf"), HasSubstr("Okafor%202019.pdf"));
+
+    ASSERT_EQ(import("Title\tFile Attachments\nTabbed\tOkafor 2019.pdf\n", ImportOption::TabDelimited),
+              Status::Ok);
+    expectRecord(0, RefType::JournalArticle, {{Field::FileAttachments, fileUrl("Okafor 2019.pdf")}});
 }
 
 TEST_F(Import, SaysWhyAFileCannotBeImported)
