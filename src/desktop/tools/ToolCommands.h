@@ -2,7 +2,7 @@
 
 #include "widgets/commands/Command.h"
 
-inline constexpr Command kChangeText{"edit.changeText", "Chan&ge Text...", "Ctrl+Alt+R"};
+inline constexpr Command kChangeText{"edit.changeText", "Chan&ge Text...", "Ctrl+Alt+R", "change-text"};
 inline constexpr Command kChangeAndMoveFields{"tools.changeAndMoveFields", "C&hange/Move/Copy Fields..."};
 inline constexpr Command kFindDuplicates{"references.findDuplicates", "Find Du&plicates"};
 inline constexpr Command kFindUpdates{"references.findUpdates", "F&ind Reference Updates...", "",

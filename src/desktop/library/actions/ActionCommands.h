@@ -6,7 +6,7 @@ class ILibraryWindow;
 class QMLibraryView;
 
 // What the library window does with its selected references.
-inline constexpr Command kCopyFormatted{"edit.copyFormatted", "Copy &Formatted", "Ctrl+K", "edit-copy"};
+inline constexpr Command kCopyFormatted{"edit.copyFormatted", "Copy &Formatted", "Ctrl+K", "copy-formatted"};
 inline constexpr Command kExport{"file.export", "&Export...", "", "document-export"};
 inline constexpr Command kCopyReferencesTo{"references.copyTo", "Cop&y References To", "", "",
                                            Command::Kind::Submenu};
