@@ -74,6 +74,8 @@ public:
     // The items of a state whose kind is among the bits of `kinds`.
     virtual Status GetItems(SyncItemsStatus status, unsigned kinds, CBasePtr<ISyncItemCursor>& items) = 0;
     virtual Status GetItemByGuid(const std::string& guid, CBasePtr<ISyncItem>& item) = 0;
+    // The references in conflict, as many as GetItems finds; cheap until the library is next written.
+    virtual Status CountConflicts(long& count) = 0;
     // A reference's own item (id empty), or a group's or a set's by its id.
     virtual Status GetItemByID(SyncItemType kind, int record, const std::string& id,
                                CBasePtr<ISyncItem>& item) = 0;

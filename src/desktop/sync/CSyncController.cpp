@@ -643,7 +643,8 @@ long CSyncController::countLocalChanges() const
 long CSyncController::countSyncConflicts() const
 {
     const auto sync = databaseSync();
-    return sync ? CountItems(*sync, IDatabaseSync::kConflict, IDatabaseSync::kReference) : -1;
+    long count = -1;
+    return sync && sync->CountConflicts(count) == Status::Ok ? count : -1;
 }
 
 void CSyncController::forEachConflict(const std::function<void(int, const RecordId&)>& visit) const

@@ -197,6 +197,7 @@ CBasePtr<Library> Library::Open(const CPath& path, OpenOptions options)
 void Library::open(OpenOptions options)
 {
     m_parts = std::make_unique<Parts>(*this, options.readOnly);
+    ++m_writes;
     requireCurrentFormat(file());
     m_readOnly = file().isReadOnly();
     if (!m_dataFolder.path().is_directory()) {
@@ -423,8 +424,24 @@ void Library::syncCommitted() const
     MakeDurable(LibraryFile::LogOf(m_path));
 }
 
+std::int64_t Library::conflictCount(const std::function<std::int64_t()>& count) const
+{
+    // Taken before reading: a write that ends while the count is read leaves it out of date.
+    const std::uint64_t writes = m_writes;
+    {
+        const std::scoped_lock lock(m_conflictsMutex);
+        if (m_conflicts && m_conflicts->first == writes)
+            return m_conflicts->second;
+    }
+    const std::int64_t counted = count();
+    const std::scoped_lock lock(m_conflictsMutex);
+    m_conflicts = {writes, counted};
+    return counted;
+}
+
 void Library::onCommitted(bool recordsChanged, bool deferred)
 {
+    ++m_writes;
     m_changeCount += recordsChanged;
     removeSnapshot();
     if (deferred || m_syncDeferrals > 0)

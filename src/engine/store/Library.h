@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
@@ -61,6 +62,9 @@ public:
     bool isBusy() const { return m_busy; }
     // Grows with each transaction that changes records, and lasts from run to run.
     std::int64_t changeCount() const { return m_changeCount; }
+    // What `count` answers, kept until the file is next written (by a commit, a rollback or an opening):
+    // for SyncItems::countConflicts.
+    std::int64_t conflictCount(const std::function<std::int64_t()>& count) const;
 
     OVServices::IDatabase& database(Place place = Place::Library);
     OVServices::DatabaseKey keyOf(Place place) const;
@@ -205,6 +209,10 @@ private:
     std::vector<int>
         m_damagedUntold; // Found since the user and the listeners were told; a notice is on its way.
     std::int64_t m_changeCount = 0;
+    // Grows with each commit or rollback and at each opening.
+    std::atomic<std::uint64_t> m_writes = 0;
+    mutable std::mutex m_conflictsMutex;
+    mutable std::optional<std::pair<std::uint64_t, std::int64_t>> m_conflicts; // At m_writes.
     bool m_readOnly = true;
     std::atomic<bool> m_memberReadOnly = false;
     bool m_busy = false;

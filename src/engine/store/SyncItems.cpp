@@ -108,6 +108,16 @@ std::vector<SyncRow> SyncItems::withState(unsigned state, unsigned kinds) const
         kinds));
 }
 
+std::int64_t SyncItems::countConflicts() const
+{
+    return m_library.conflictCount([&] {
+        return m_library.sql()
+            .integer("SELECT count(*) FROM sync_item WHERE state != 0 AND state & ? AND kind & ?",
+                     SyncState::Conflict, static_cast<unsigned>(SyncItemType::Reference))
+            .value_or(0);
+    });
+}
+
 std::vector<SyncTombstone> SyncItems::expunged(unsigned kinds) const
 {
     std::vector<SyncTombstone> found;

@@ -58,6 +58,9 @@ public:
     // On the server, with nothing to send.
     std::vector<SyncRow> synced(unsigned kinds) const;
     std::vector<SyncRow> withState(unsigned state, unsigned kinds) const;
+    // The references in conflict, as withState would find them, read from the file again only after the
+    // library has been written: the library window asks at every bringing up to date of its commands.
+    std::int64_t countConflicts() const;
     std::vector<SyncTombstone> expunged(unsigned kinds) const;
     // Whether the item of that GUID was deleted here and its deletion is yet to be sent.
     bool isExpunged(std::string_view guid) const;

@@ -35,6 +35,7 @@ Transaction::~Transaction()
         return;
     // The failure that led here is on its way to the caller; another on top of it would tell no more.
     (void)Guard([&] { sql().run("ROLLBACK"); });
+    ++m_library->m_writes;
     endDeferral();
     m_library->m_busy = false;
     (void)Guard([&] { m_library->records().reload(); });

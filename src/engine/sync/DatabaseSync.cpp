@@ -137,6 +137,11 @@ Status DatabaseSync::GetItems(SyncItemsStatus status, unsigned kinds, CBasePtr<I
     });
 }
 
+Status DatabaseSync::CountConflicts(long& count)
+{
+    return Guard([&] { count = static_cast<long>(SyncItems(*m_library).countConflicts()); });
+}
+
 Status DatabaseSync::GetItemByGuid(const std::string& guid, CBasePtr<ISyncItem>& item)
 {
     return Guard([&] {

@@ -12,6 +12,7 @@ public:
 
     Status GetItems(SyncItemsStatus status, unsigned kinds, CBasePtr<ISyncItemCursor>& items) override;
     Status GetItemByGuid(const std::string& guid, CBasePtr<ISyncItem>& item) override;
+    Status CountConflicts(long& count) override;
     Status GetItemByID(SyncItemType kind, int record, const std::string& id,
                        CBasePtr<ISyncItem>& item) override;
     void SetChangeCountMode(bool all) override { m_countAll = all; }

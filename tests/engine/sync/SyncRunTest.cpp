@@ -128,6 +128,14 @@ long Count(TestLibrary& library, IDatabaseSync::SyncItemsStatus status)
 {
     CBasePtr<IDatabaseSync::ISyncItemCursor> items;
     ThrowOnError(SyncOf(library)->GetItems(status, IDatabaseSync::kAllKinds, items));
+    if (status == IDatabaseSync::kConflict) {
+        // The count kept between writes answers as the items do, however the conflicts came and went.
+        CBasePtr<IDatabaseSync::ISyncItemCursor> references;
+        ThrowOnError(SyncOf(library)->GetItems(status, IDatabaseSync::kReference, references));
+        long kept = -1;
+        ThrowOnError(SyncOf(library)->CountConflicts(kept));
+        EXPECT_EQ(kept, references->GetCount());
+    }
     return items->GetCount();
 }
 
@@ -303,6 +311,7 @@ TEST_P(SyncConflictTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)
     b.change(other, {{Field::Title, L"Title of B"}});
     a.change(id, {{Field::Title, L"Title of A"}, {Field::Rating, L"80"}});
     ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_EQ(Count(b, IDatabaseSync::kConflict), 0);
     const SyncOutcome met = Sync(b);
     ASSERT_EQ(met.status, 0);
     EXPECT_EQ(met.conflicts, 1);
@@ -337,6 +346,23 @@ TEST_P(SyncConflictTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherVersion, SyncConflictTest, testing::Bool());
+
+// The conflict of a reference deleted here for good goes with it, and one that comes again is counted.
+TEST_F(SyncRunTest, AConflictGoesWithItsReferenceDeletedForGood)
+{
+    const RecordId id = a.add({{Field::Title, L"Draft"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId other = ByTitle(b).at("Draft");
+    b.change(other, {{Field::Title, L"Title of B"}});
+    a.change(id, {{Field::Title, L"Title of A"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).conflicts, 1);
+    EXPECT_EQ(Count(b, IDatabaseSync::kConflict), 1);
+
+    ThrowOnError(b.trash()->DeleteRecords(*ListOf({Trash(b, {other})->GetRecordID(0)}), nullptr));
+    EXPECT_EQ(Count(b, IDatabaseSync::kConflict), 0);
+}
 
 // Fields that each side changed alone are merged, and only a field that both changed waits for the user, who
 // is shown that field: whichever version the user keeps, the other fields' changes of both sides stay.
