@@ -233,10 +233,13 @@ void measureRows(Bench& bench, QMLibraryWindow& window, const CPath& path)
     });
     onScattered("Copy, a quarter scattered", "edit.copy");
     waitForCopiedBytes();
+    // All references again are sorted aside in a large library: the next command is timed once they are
+    // shown, without that sort's end within it.
+    const auto showAll = [&] { run("references.showAll"), paintSorted(window); };
     onScattered("Show Selected, a quarter scattered", "references.showSelected");
-    run("references.showAll");
+    showAll();
     onScattered("Hide Selected, a quarter scattered", "references.hideSelected");
-    run("references.showAll");
+    showAll();
 
     if (kUntil.empty()) {
         CommandRouter::shared().run("edit.selectAll", &table);
