@@ -36,12 +36,13 @@ bool hasPhrase(std::string_view utf8, std::wstring_view phrase)
     return false;
 }
 
-std::wstring indexKey(const RecordView& record, Field field)
+// In UTF-8, which most keys fit in without a block of their own.
+std::string indexKey(const RecordView& record, Field field)
 {
     const std::string_view text = Common::Trim(record.text(field));
     if (field != Field::Author)
-        return FoldText(UTF8ToWide(text));
-    return FoldText(CitedAuthor(UTF8ToWide(text.substr(0, text.find('\r')))));
+        return Common::ToUTF8(FoldText(UTF8ToWide(text)));
+    return Common::ToUTF8(FoldText(CitedAuthor(UTF8ToWide(text.substr(0, text.find('\r'))))));
 }
 
 void appendFitting(std::vector<RecordId>& found, const WT::Citation& citation, const Library& library,
@@ -141,8 +142,9 @@ std::optional<CitationMatcher::Match> CitationMatcher::matchByKey(std::wstring_v
         return std::nullopt;
     match.citation.RecNum.clear();
     for (const auto& library : libraries)
-        appendFitting(match.records, match.citation, *library,
-                      lookUp(*library, field, Common::Trim(text.substr(start, end - start))));
+        appendFitting(
+            match.records, match.citation, *library,
+            lookUp(*library, field, Common::Trim(text.substr(start, end - start)), match.citation.Year));
     return match.records.empty() ? std::nullopt : std::optional(std::move(match));
 }
 
@@ -152,11 +154,12 @@ std::vector<int> CitationMatcher::candidates(const WT::Citation& citation, Libra
         return library.records().placeOf(number) == Place::Library ? std::vector{number} : std::vector<int>();
     if (!citation.Author.empty()) {
         // Whole, for "García Márquez"; or else taken apart, for "Smith, J."
-        const std::vector<int> numbers = lookUp(library, Field::Author, citation.Author);
-        return numbers.empty() ? lookUp(library, Field::Author, CitedAuthor(citation.Author)) : numbers;
+        const std::vector<int> numbers = lookUp(library, Field::Author, citation.Author, citation.Year);
+        return numbers.empty() ? lookUp(library, Field::Author, CitedAuthor(citation.Author), citation.Year)
+                               : numbers;
     }
     if (citation.IDText.empty())
-        return lookUp(library, Field::Year, citation.Year);
+        return lookUp(library, Field::Year, citation.Year, {});
 
     const Query query{{{.value = Common::ToUTF8(citation.IDText)}}, {{Query::Step::Term, 0}}};
     std::vector<int> numbers;
@@ -165,7 +168,10 @@ std::vector<int> CitationMatcher::candidates(const WT::Citation& citation, Libra
     return numbers;
 }
 
-std::vector<int> CitationMatcher::lookUp(Library& library, Field field, std::wstring_view value)
+// Whether a record fits is told by reading it, and in a large library a surname stands for many records: the
+// year kept from the scan leaves only those of the citation's year to be read.
+std::vector<int> CitationMatcher::lookUp(Library& library, Field field, std::wstring_view value,
+                                         std::wstring_view year)
 {
     if (value.empty())
         return {};
@@ -175,24 +181,31 @@ std::vector<int> CitationMatcher::lookUp(Library& library, Field field, std::wst
         std::vector<RecordId> ids;
         for (const int number : library.records().numbers(Place::Library))
             ids.push_back(library.idOf(number));
-        std::vector<std::wstring> keys(ids.size());
+        std::vector<std::string> keys(ids.size());
+        std::vector<std::string> years(ids.size());
         ProgressScope silent(nullptr, ids.size(), {});
         ScanRecords(ids, silent, [&] {
             return [&](std::size_t position, const RecordView& record) {
                 keys[position] = indexKey(record, field);
+                if (!keys[position].empty())
+                    years[position] = record.text(Field::Year);
             };
         });
         index = {library.changeCount(), library.id(), {}};
-        index.numbers.reserve(ids.size());
+        index.entries.reserve(ids.size());
         for (std::size_t position = 0; position < ids.size(); ++position) {
             if (!keys[position].empty())
-                index.numbers.emplace(std::move(keys[position]), ids[position].number);
+                index.entries.emplace(std::move(keys[position]),
+                                      Index::Entry{ids[position].number, std::move(years[position])});
         }
     }
 
     std::vector<int> numbers;
-    for (auto [entry, end] = index.numbers.equal_range(FoldText(value)); entry != end; ++entry)
-        numbers.push_back(entry->second);
+    for (auto [entry, end] = index.entries.equal_range(Common::ToUTF8(FoldText(value))); entry != end;
+         ++entry) {
+        if (hasPhrase(entry->second.year, year))
+            numbers.push_back(entry->second.number);
+    }
     std::ranges::sort(numbers);
     return numbers;
 }

@@ -40,15 +40,20 @@ public:
 
 private:
     struct Index {
+        struct Entry {
+            int number;
+            std::string year; // As it stands, so that a candidate of another year is left unread.
+        };
         std::int64_t changeCount = -1;
         std::string libraryId;
-        std::unordered_multimap<std::wstring, int> numbers;
+        std::unordered_multimap<std::string, Entry> entries;
     };
 
     std::optional<Match> matchByKey(std::wstring_view text, const Libraries& libraries,
                                     const WT::UnformattedSpec& syntax);
     std::vector<int> candidates(const WT::Citation& citation, Library& library);
-    std::vector<int> lookUp(Library& library, Field field, std::wstring_view value);
+    // Those whose `field` is `value` and whose year has the phrase `year`.
+    std::vector<int> lookUp(Library& library, Field field, std::wstring_view value, std::wstring_view year);
 
     std::map<std::pair<OVServices::DatabaseKey, Field>, Index> m_indexes;
 };

@@ -76,7 +76,11 @@ TEST_F(Matcher, FindsWhatTheLibraryWindowCopies)
 
 TEST_F(Matcher, FollowsChangesOfTheLibrary)
 {
-    EXPECT_EQ(match(L"Li"), Ids{li});
+    EXPECT_EQ(match(L"Li, 2001"), Ids{li});
+    library.change(li, {{Field::Year, L"1999, 2002"}});
+    EXPECT_EQ(match(L"Li, 2001"), Ids());
+    EXPECT_EQ(match(L"Li, 2002"), Ids{li});
+    EXPECT_EQ(match(L"Li, 1999"), Ids{li});
     library.change(garcia, {{Field::Author, L"Li, Wei"}});
     CBasePtr<OVServices::IRecordList> trashed;
     ASSERT_EQ(library->MoveToTrash(*ListOf({li}), nullptr, trashed), Status::Ok);
