@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -33,6 +34,7 @@ public:
     void setPicture(QByteArray svg)
     {
         m_svg = std::move(svg);
+        m_drawn = {};
         update();
     }
     const QByteArray& picture() const { return m_svg; }
@@ -45,20 +47,41 @@ protected:
     {
         if (m_svg.isEmpty())
             return;
-        const QByteArray ink = palette().color(QPalette::Text).name().toLatin1();
-        QSvgRenderer renderer(QByteArray(m_svg).replace("currentColor", ink));
         const QSizeF room = size();
         const double scale =
             std::min({1.0, room.width() / kPictureSize.width(), room.height() / kPictureSize.height()});
         QRectF frame(QPointF(), kPictureSize * scale);
         frame.moveCenter(QRectF(rect()).center());
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter, frame);
+        painter.drawPixmap(frame.topLeft(), drawn(frame.size()));
     }
 
 private:
+    // The picture at that size in the text's colour, drawn again only when one of them changes: the page is
+    // painted again at each step of a turn and at each snapshot that a turn takes.
+    const QPixmap& drawn(QSizeF size)
+    {
+        const QColor ink = palette().color(QPalette::Text);
+        const double ratio = devicePixelRatioF();
+        if (m_drawn.isNull() || m_drawnSize != size || m_drawnInk != ink ||
+            m_drawn.devicePixelRatio() != ratio) {
+            QSvgRenderer renderer(QByteArray(m_svg).replace("currentColor", ink.name().toLatin1()));
+            m_drawn = QPixmap((size * ratio).toSize());
+            m_drawn.setDevicePixelRatio(ratio);
+            m_drawn.fill(Qt::transparent);
+            QPainter painter(&m_drawn);
+            painter.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&painter, QRectF(QPointF(), size));
+            m_drawnSize = size;
+            m_drawnInk = ink;
+        }
+        return m_drawn;
+    }
+
     QByteArray m_svg;
+    QPixmap m_drawn;
+    QSizeF m_drawnSize;
+    QColor m_drawnInk;
 };
 
 GuidePageArea::GuidePageArea(QWidget* parent)

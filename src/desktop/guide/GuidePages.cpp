@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <map>
+#include <string>
+
 const std::vector<GuidePage>& GuidePages()
 {
     static const std::vector<GuidePage> pages = {
@@ -40,6 +43,16 @@ QByteArray guideFile(const QString& name)
 
 GuideSide GuidePageSide(const char* side)
 {
-    const QString name = QString::fromLatin1(side);
-    return {QString::fromUtf8(guideFile(name + ".md")), guideFile(name + ".svg")};
+    // Every side is read at the first, so that turning a page never waits for a busy disk.
+    static const std::map<std::string, GuideSide, std::less<>> sides = [] {
+        std::map<std::string, GuideSide, std::less<>> read;
+        for (const GuidePage& page : GuidePages())
+            for (const char* name : {page.front, page.back})
+                if (name)
+                    read[name] = {QString::fromUtf8(guideFile(QString::fromLatin1(name) + ".md")),
+                                  guideFile(QString::fromLatin1(name) + ".svg")};
+        return read;
+    }();
+    const auto found = sides.find(std::string_view(side));
+    return found == sides.end() ? GuideSide{} : found->second;
 }
