@@ -535,6 +535,27 @@ TEST_F(GroupsTest, ARowIsWiderForACountOfMoreFiguresOnlyWhereItsLibraryMayHoldTh
     }
 }
 
+// Signing in to sync brings the heading of the groups that others share, with none under it yet: the pane
+// didn't grow for it, nor the list's columns shrink.
+TEST_F(GroupsTest, AnOpenHeadingKeepsNoRoomForACount)
+{
+    QStandardItemModel model;
+    for (const auto& [heading, count] :
+         {std::pair{true, QVariant()}, {true, QVariant(4)}, {false, QVariant()}}) {
+        auto* item = new QStandardItem("Groups Shared by Others");
+        item->setData(QStringList{item->text()}, OGroupGrid::NamesRole);
+        item->setData(heading, OGroupGrid::IsHeadingRole);
+        item->setData(count, OGroupGrid::CountRole);
+        model.appendRow(item);
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(&view());
+    const OGroupCell cell;
+    const auto width = [&](int row) { return cell.sizeHint(option, model.index(row, 0)).width(); };
+    EXPECT_LT(width(0), width(1)) << "A collapsed set's heading shows its count.";
+    EXPECT_LT(width(0), width(2)) << "A group keeps room for a count of six figures.";
+}
+
 TEST_F(GroupsTest, ThePaneTakesItsWidthWithoutReadingTheMembersOfEachGroup)
 {
     constexpr int kGroups = 200;

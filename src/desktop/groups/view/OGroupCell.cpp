@@ -191,7 +191,10 @@ QSize OGroupCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex
     // every group.
     const QVariant bound = index.data(OGroupGrid::CountBoundRole);
     const QString count = bound.isValid() && bound.toInt() <= kRoomyCount ? QString() : countText(index);
-    const int badge = std::max(badgeFor(count), badgeFor(QLocale().toString(kRoomyCount)));
+    // A heading shows a count only while its set is collapsed, which measures the rows again; an open one,
+    // even of a set without members, keeps the pane no wider than its name.
+    const int badge = isHeading(index) ? badgeFor(countText(index))
+                                       : std::max(badgeFor(count), badgeFor(QLocale().toString(kRoomyCount)));
     const Text kind = isHeading(index) ? Text::Heading : Text::Name;
     int name = 0;
     for (const QString& text : index.data(OGroupGrid::NamesRole).toStringList())
