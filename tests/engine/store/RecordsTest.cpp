@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QThreadPool>
 
 #include <set>
@@ -460,6 +461,45 @@ TEST(Records, AFieldSetInManyWhileAnotherIsStoredGoesAfterIt)
     library.reopen();
     EXPECT_EQ(texts(ids[0]), "first / ");
     EXPECT_EQ(texts(ids[400]), "first / kept");
+}
+
+// While fields set in many wait to be stored one after another, a record reads as the file will have it:
+// with the time of the last of them that changes it, and changed where one sets back what another set.
+TEST(Records, FieldsSetInManyOneAfterAnotherReadWithTheirOwnTimes)
+{
+    TestLibrary library;
+    const auto ids = IdsOf(*AddNumbered(library, 1500));
+    const auto some = ListOf(std::vector(ids.begin(), ids.begin() + 1100));
+    const auto others = ListOf(std::vector(ids.begin() + 200, ids.end()));
+    const auto nextSecond = [] {
+        const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+        while (QDateTime::currentSecsSinceEpoch() == now)
+            QThread::msleep(10);
+    };
+    const auto read = [&] {
+        std::vector<std::pair<std::string, std::int64_t>> records;
+        for (const std::size_t index : {0, 400, 1400})
+            records.emplace_back(TextOf(ids[index], Field::Label),
+                                 RecordOf(ids[index]).GetTimestamps().updated);
+        return records;
+    };
+    std::vector<std::pair<std::string, std::int64_t>> meanwhile;
+    {
+        HeldPool pool(*QThreadPool::globalInstance());
+        nextSecond();
+        ASSERT_OK(GetDatabaseExtension()->SetField(*some, Field::Label, "first", nullptr));
+        nextSecond();
+        ASSERT_OK(GetDatabaseExtension()->SetField(*others, Field::Label, "", nullptr));
+        EXPECT_TRUE(Engine::Library::Of(*library).isChangingAside());
+        meanwhile = read();
+    }
+    Engine::Library::Of(*library).awaitChangeAside();
+    library.reopen();
+    const auto stored = read();
+    EXPECT_EQ(meanwhile, stored);
+    ASSERT_EQ(stored.size(), 3U);
+    EXPECT_LT(stored[0].second, stored[1].second);
+    EXPECT_LT(stored[2].second, stored[0].second);
 }
 
 // The records are read and revised ahead of the connection that stores them, by threads of their own: a

@@ -12,10 +12,22 @@ PendingEdit::PendingEdit(std::vector<int> numbers, Change change, std::int64_t n
         m_covered[std::size_t(number)] = true;
 }
 
+PendingEdit::PendingEdit(std::vector<int> numbers, std::vector<std::shared_ptr<const PendingEdit>> inTurn)
+    : PendingEdit(std::move(numbers), nullptr, 0)
+{
+    m_inTurn = std::move(inTurn);
+}
+
 unsigned PendingEdit::revise(int number, std::string& bytes) const
 {
     if (!covers(number))
         return 0;
+    if (!m_inTurn.empty()) {
+        unsigned actions = 0;
+        for (const auto& edit : m_inTurn)
+            actions |= edit->revise(number, bytes);
+        return actions;
+    }
     const RecordView before(number, bytes);
     RecordDraft record(before);
     m_change(number, record);

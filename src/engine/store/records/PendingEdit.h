@@ -3,6 +3,7 @@
 #include "engine/core/RecordDraft.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Engine {
@@ -19,6 +20,9 @@ public:
 
     // `numbers` ascending; `now` in seconds, the change's time.
     PendingEdit(std::vector<int> numbers, Change change, std::int64_t now);
+    // Of several stored one after another: each of `inTurn` revises in turn those of its records among
+    // `numbers` (ascending, all of theirs), with its own time, as the file will have them.
+    PendingEdit(std::vector<int> numbers, std::vector<std::shared_ptr<const PendingEdit>> inTurn);
 
     const std::vector<int>& numbers() const { return m_numbers; }
     bool covers(int number) const
@@ -33,7 +37,8 @@ private:
     std::vector<int> m_numbers;
     std::vector<bool> m_covered;
     Change m_change;
-    std::int64_t m_now;
+    std::int64_t m_now = 0;
+    std::vector<std::shared_ptr<const PendingEdit>> m_inTurn;
 };
 
 } // namespace Engine

@@ -308,13 +308,13 @@ void RecordStore::editAside(std::vector<int> numbers, PendingEdit::Change change
 {
     m_library.requireChangeable();
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    auto pending = std::make_shared<const PendingEdit>(std::move(numbers), change, now / 1000);
+    auto pending = std::make_shared<const PendingEdit>(std::move(numbers), std::move(change), now / 1000);
     OVServices::RecordChanges changes;
     // Those that it leaves as they were among them: which those are, only reading them tells.
     changes.changed.reserve(pending->numbers().size());
     for (const int number : pending->numbers())
         changes.changed.push_back(m_library.idOf(number, placeOf(number)));
-    m_edits.push_back({pending, std::move(change), now / 1000});
+    m_edits.push_back(pending);
     setPending();
     m_library.changeAside(
         [pending, source = CacheAhead::Source::Of(m_library)](Connection& sql, std::int64_t nowMilliseconds) {
@@ -339,7 +339,7 @@ std::shared_ptr<const PendingEdit> RecordStore::pendingEdit() const
 
 void RecordStore::endPendingEdit(const PendingEdit* edit)
 {
-    if (std::erase_if(m_edits, [&](const Edit& one) { return one.pending.get() == edit; }) > 0)
+    if (std::erase_if(m_edits, [&](const auto& one) { return one.get() == edit; }) > 0)
         setPending();
 }
 
@@ -348,22 +348,14 @@ void RecordStore::setPending()
 {
     std::shared_ptr<const PendingEdit> pending;
     if (m_edits.size() == 1) {
-        pending = m_edits.front().pending;
+        pending = m_edits.front();
     } else if (m_edits.size() > 1) {
         std::vector<int> numbers;
-        for (const Edit& edit : m_edits)
-            numbers.insert(numbers.end(), edit.pending->numbers().begin(), edit.pending->numbers().end());
+        for (const auto& edit : m_edits)
+            numbers.insert(numbers.end(), edit->numbers().begin(), edit->numbers().end());
         numbers = ascending(numbers, lastNumber());
         numbers.erase(std::ranges::unique(numbers).begin(), numbers.end());
-        pending = std::make_shared<const PendingEdit>(
-            std::move(numbers),
-            [edits = m_edits](int number, RecordDraft& record) {
-                for (const Edit& edit : edits) {
-                    if (edit.pending->covers(number))
-                        edit.change(number, record);
-                }
-            },
-            m_edits.back().now);
+        pending = std::make_shared<const PendingEdit>(std::move(numbers), m_edits);
     }
     const std::scoped_lock lock(m_pendingMutex);
     m_pending = std::move(pending);

@@ -86,14 +86,9 @@ private:
     Library& m_library;
     std::vector<Place> m_places{Place::Nowhere};
     std::array<int, 3> m_counts{};
-    // Each with its change and time, in the order in which they are stored.
-    struct Edit {
-        std::shared_ptr<const PendingEdit> pending;
-        PendingEdit::Change change;
-        std::int64_t now;
-    };
+    // In the order in which they are stored.
     void setPending();
-    std::vector<Edit> m_edits;
+    std::vector<std::shared_ptr<const PendingEdit>> m_edits;
     mutable std::mutex m_pendingMutex;
     std::shared_ptr<const PendingEdit> m_pending;
 };
