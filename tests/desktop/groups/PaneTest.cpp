@@ -495,9 +495,9 @@ TEST_F(GroupsTest, ThePaneAsksForTheWidthThatItsNamesNeed)
     EXPECT_GE(label.width(), view().fontMetrics().horizontalAdvance(name));
 }
 
-// Only a count that may have more figures than the room kept for six is asked for, as counting may read a
-// group's members; a row of fewer asks for the same width whatever its count, as a new library has no counts
-// when its pane takes its width and its first import brings them.
+// A row keeps room for a count of six figures, or of as many as its bound has; only a count without a bound
+// is asked for, as counting may read a group's members. A row asks for the same width whatever its count, as
+// a new library has no counts when its pane takes its width and its first import brings them.
 TEST_F(GroupsTest, ARowIsWiderForACountOfMoreFiguresOnlyWhereItsLibraryMayHoldThatMany)
 {
     struct Case {
@@ -505,13 +505,10 @@ TEST_F(GroupsTest, ARowIsWiderForACountOfMoreFiguresOnlyWhereItsLibraryMayHoldTh
         bool wider;
     };
     const Case cases[] = {
-        {QVariant(), QVariant(), false},
-        {4, QVariant(), false},
-        {12'000, QVariant(), false},
-        {999'999, QVariant(), false},
-        {12'345'678, QVariant(), true},
-        {12'345'678, 20'000'000, true},
-        {4, 100'000, false},
+        {QVariant(), QVariant(), false}, {4, QVariant(), false},
+        {12'000, QVariant(), false},     {999'999, QVariant(), false},
+        {12'345'678, QVariant(), true},  {12'345'678, 20'000'000, true},
+        {4, 20'000'000, true},           {4, 100'000, false},
         {999'999, 999'999, false},
     };
     QStandardItemModel model;
@@ -533,6 +530,9 @@ TEST_F(GroupsTest, ARowIsWiderForACountOfMoreFiguresOnlyWhereItsLibraryMayHoldTh
         else
             EXPECT_EQ(width, uncounted) << row;
     }
+    // Those of one bound alike, whatever their counts.
+    EXPECT_EQ(cell.sizeHint(option, model.index(5, 0)).width(),
+              cell.sizeHint(option, model.index(6, 0)).width());
 }
 
 // Signing in to sync brings the heading of the groups that others share, with none under it yet: the pane

@@ -22,6 +22,15 @@ constexpr int kRoomyCount = 999'999;
 // Texts measured are kept up to so many of each kind.
 constexpr qsizetype kMeasuredTexts = 10'000;
 
+// The widest count of as many figures as `bound`, and of six at least.
+QString roomFor(const QVariant& bound)
+{
+    qint64 widest = kRoomyCount;
+    while (bound.isValid() && widest < bound.toLongLong())
+        widest = widest * 10 + 9;
+    return QLocale().toString(widest);
+}
+
 bool isHeading(const QModelIndex& index)
 {
     return index.data(OGroupGrid::IsHeadingRole).toBool();
@@ -182,19 +191,18 @@ QSize OGroupCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex
     const int height = std::max(option.fontMetrics.height(), iconSide(option.font)) + 2 * kRowPadding;
     // As wide as the name and its count need, or the other names that the row's place must show.
     // The count may grow long after the pane has taken its width, as it does when a new library imports
-    // its first references: room is kept for one of six figures.
+    // its first references: room is kept for one of six figures, or of as many as the count's bound has.
     const QRect label = computeRects({0, 0, 0, height}, option.font, index).label;
     const auto badgeFor = [&](const QString& count) {
         return badgeWidth(count, widthOf(option.font, Text::Count, count));
     };
-    // A row whose count can't have more figures than that room isn't counted: that would read the members of
-    // every group.
+    // A row whose count has a bound isn't counted: that would read the members of every group.
     const QVariant bound = index.data(OGroupGrid::CountBoundRole);
-    const QString count = bound.isValid() && bound.toInt() <= kRoomyCount ? QString() : countText(index);
+    const QString count = bound.isValid() ? QString() : countText(index);
     // A heading shows a count only while its set is collapsed, which measures the rows again; an open one,
     // even of a set without members, keeps the pane no wider than its name.
-    const int badge = isHeading(index) ? badgeFor(countText(index))
-                                       : std::max(badgeFor(count), badgeFor(QLocale().toString(kRoomyCount)));
+    const int badge =
+        isHeading(index) ? badgeFor(countText(index)) : std::max(badgeFor(count), badgeFor(roomFor(bound)));
     const Text kind = isHeading(index) ? Text::Heading : Text::Name;
     int name = 0;
     for (const QString& text : index.data(OGroupGrid::NamesRole).toStringList())
