@@ -13,34 +13,41 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
 namespace {
 
-void appendLines(std::vector<std::string>& lines, const std::string& text)
+// Each line that isn't blank, without the blanks before it, read in place: a million ids are 55 MB of text.
+template <class Take>
+void forEachLine(std::string_view text, const Take& take)
 {
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream >> std::ws, line);)
-        lines.push_back(std::move(line));
+    for (std::size_t at = 0;;) {
+        at = text.find_first_not_of(" \t\n\v\f\r", at);
+        if (at == text.npos)
+            return;
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        take(text.substr(at, end - at));
+        at = end;
+    }
 }
 
-RecordId requireRecord(const std::string& text)
+RecordId requireRecord(std::string_view text)
 {
     if (const auto id = FindRecord(text))
         return *id;
     if (!RecordIdFromText(text))
         throw ScriptError("\"%1\" is no record id. A record is named by the id that find, get or import "
                           "answers, such as <RecordID database=\"4f1c09ab2d3e5f60\" recNum=\"3\"/>.",
-                          text);
-    throw ScriptError("No open library has the record %1.", text);
+                          std::string(text));
+    throw ScriptError("No open library has the record %1.", std::string(text));
 }
 
-ScriptCall::RecordList listOf(const std::vector<std::string>& texts)
+void appendRecords(std::vector<RecordId>& ids, std::string_view text)
 {
-    std::vector<RecordId> ids;
-    std::ranges::transform(texts, std::back_inserter(ids), requireRecord);
-    return GetDatabaseService()->CreateRecordList(ids);
+    ids.reserve(ids.size() + std::ranges::count(text, '\n') + 1);
+    forEachLine(text, [&](std::string_view line) { ids.push_back(requireRecord(line)); });
 }
 
 } // namespace
@@ -49,13 +56,16 @@ std::vector<std::string> ScriptCall::directIds() const
 {
     std::vector<std::string> ids;
     for (const std::string& text : m_request.direct)
-        appendLines(ids, text);
+        forEachLine(text, [&](std::string_view line) { ids.emplace_back(line); });
     return ids;
 }
 
 ScriptCall::RecordList ScriptCall::directRecords() const
 {
-    return listOf(directIds());
+    std::vector<RecordId> ids;
+    for (const std::string& text : m_request.direct)
+        appendRecords(ids, text);
+    return GetDatabaseService()->CreateRecordList(ids);
 }
 
 std::string ScriptCall::text(std::string_view key, std::string_view fallback) const
@@ -99,9 +109,9 @@ RecordId ScriptCall::record(std::string_view key) const
 
 ScriptCall::RecordList ScriptCall::records(std::string_view key) const
 {
-    std::vector<std::string> ids;
-    appendLines(ids, text(key));
-    return listOf(ids);
+    std::vector<RecordId> ids;
+    appendRecords(ids, text(key));
+    return GetDatabaseService()->CreateRecordList(ids);
 }
 
 CPath ScriptCall::path(const std::string& text) const

@@ -407,7 +407,8 @@ TEST_F(Scripts, AConstraintNarrowsWhatADeleteThenHits)
     for (const char* constraint : {"selected", "highlighted", "highlihted"})
         EXPECT_EQ(script({"find", "cell", "--constraint", constraint}), QJsonArray{ids[1]});
 
-    script({"delete", "-"}, ids[1].toUtf8() + '\n');
+    script({"delete", "-"},
+           "\n  " + ids[1].toUtf8() + "\r\n\n \n"); // Blank lines and blanks are passed over.
     EXPECT_EQ(library->currentRecordList()->GetCount(), 2);
     EXPECT_EQ(script({"record-xml", ids[0], ids[1]})[1], "");
 }
