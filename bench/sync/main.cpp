@@ -1,6 +1,7 @@
 // A library's sync with the sync server on this machine, at 100,000 references unless QM_BENCH_REFERENCES
 // says otherwise: the first upload of them all, with the memory it takes and the longest time that the
-// window would wait meanwhile; then a sync with nothing to do and one that sends one changed reference.
+// window would wait meanwhile, and the server's own time of it; then a sync with nothing to do and one that
+// sends one changed reference.
 // At 10,000 references or fewer, also the first upload of a library with a PDF to every twentieth, against
 // the server's own time for it and the time that the PDFs' bytes take through a loopback connection.
 
@@ -173,6 +174,8 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const int references = Bench::references();
     LoopbackSyncServer server;
+    // Asked before the library is made, so that the question is long answered when the upload begins.
+    const double serverBefore = ServerMilliseconds(server);
     CBasePtr<IDatabase> library = CreateSampleLibrary(bench.folder() / "Sample.qmk", references);
     DriveIdleWork();
 
@@ -180,6 +183,8 @@ int main(int argc, char** argv)
     const double before = ResidentMegabytes();
     double stall = 0;
     bench.time("first upload of every reference", references, 60000, [&] { stall = Sync(*library); });
+    bench.report("  the server's own time", references, ServerMilliseconds(server) - serverBefore,
+                 Bench::kNoTarget, "ms");
     bench.report("memory that the first upload took", references, PeakResidentMegabytes() - before, 300,
                  "MB");
     bench.report("longest wait of the window during it", references, stall, 50, "ms");
