@@ -14,6 +14,7 @@
 #include "desktop/terms/subject/SubjectBibliographyView.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/prefs/TypedPreferences.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/RecordExchange.h"
 #include "support/LibreOffice.h"
 #include "support/Mnemonics.h"
@@ -101,10 +102,10 @@ TEST_F(SubjectBibliography, TermsAreNormalisedAndMergedWhateverTheirCase)
         {L"12a", L"12a", L"12A"},
     };
     for (const auto& [item, display, key] : cases) {
-        termCriteria term{.displayText = item, .sortKey = item};
+        termCriteria term{.displayText = item};
         term.Normalize();
         EXPECT_EQ(term.displayText, display) << item;
-        EXPECT_EQ(term.sortKey, key) << item;
+        EXPECT_EQ(term.sortKey, Common::ToUTF8(key)) << item;
     }
     std::wstring broken = L"Big\tsea";
     termCriteria::RemoveInternalLineBreaks(broken);
@@ -628,16 +629,18 @@ TEST_F(SubjectBibliography, ItsWindowsAreWorkedByTheKeyboardAlone)
     EXPECT_TRUE(windowClosed);
 }
 
-// Ranks order the terms as their keys do, in either direction, with or without their counts first.
+// Ranks order the terms as their keys do, in either direction, with or without their counts first. A key
+// beyond ASCII comes after those within it, as its character does.
 TEST(SubjectBibliographyTerms, RanksOrderTheTermsAsTheirKeysDo)
 {
+    const std::vector<std::string> ranked = {"A", "B", "C", "D", "É"};
     std::vector<termCriteria> terms;
-    for (const auto& [key, count] : {std::pair{L"B", 2}, {L"A", 1}, {L"D", 2}, {L"C", 3}, {L"E", 1}}) {
-        termCriteria& term = terms.emplace_back(termCriteria{.displayText = key, .sortKey = key});
+    for (const auto& [key, count] : {std::pair{"B", 2}, {"A", 1}, {"D", 2}, {"C", 3}, {"É", 1}}) {
+        termCriteria& term = terms.emplace_back(termCriteria{.sortKey = key});
         term.records.resize(count);
     }
     const auto keys = [](const std::vector<const termCriteria*>& sorted) {
-        std::wstring text;
+        std::string text;
         for (const termCriteria* term : sorted)
             text += term->sortKey;
         return text;
@@ -651,17 +654,17 @@ TEST(SubjectBibliographyTerms, RanksOrderTheTermsAsTheirKeysDo)
     };
     const struct {
         bool byCount, ascending;
-        std::wstring order;
+        std::string order;
     } cases[] = {
-        {false, true, L"ABCDE"},
-        {false, false, L"EDCBA"},
-        {true, true, L"AEBDC"},
-        {true, false, L"CDBEA"},
+        {false, true, "ABCDÉ"},
+        {false, false, "ÉDCBA"},
+        {true, true, "AÉBDC"},
+        {true, false, "CDBÉA"},
     };
     for (const auto& [byCount, ascending, order] : cases) {
         EXPECT_EQ(sorted(byCount, ascending), order) << "by keys, " << byCount << ascending;
         for (termCriteria& term : terms)
-            term.keyRank = term.sortKey[0] - L'A';
+            term.keyRank = static_cast<int>(std::ranges::find(ranked, term.sortKey) - ranked.begin());
         EXPECT_EQ(sorted(byCount, ascending), order) << "by ranks, " << byCount << ascending;
         for (termCriteria& term : terms)
             term.keyRank = -1;

@@ -116,7 +116,7 @@ QMSelectTermsController::QMSelectTermsController(SubjectBibController& controlle
     m_table->horizontalHeader()->setSectionsClickable(true);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         // The terms that the user has selected stay so in their new places, chosen or not before.
-        std::unordered_set<std::wstring> selected;
+        std::unordered_set<std::string> selected;
         std::vector<bool> selectedRanks(m_controller.terms().size());
         for (const int row : selectedRows()) {
             const termCriteria& term = m_controller.terms()[row];

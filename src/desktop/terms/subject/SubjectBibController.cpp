@@ -139,7 +139,7 @@ void SubjectBibController::GatherTerms()
     };
     std::size_t placeCount = 1024;
     auto places = zeroedPlaces(placeCount);
-    const auto placeOf = [&](std::wstring_view key, std::uint32_t hash) -> std::uint64_t& {
+    const auto placeOf = [&](std::string_view key, std::uint32_t hash) -> std::uint64_t& {
         const std::size_t mask = placeCount - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             std::uint64_t& place = places[at];
@@ -147,8 +147,8 @@ void SubjectBibController::GatherTerms()
                 return place;
         }
     };
-    const auto hashOf = [](std::wstring_view key) {
-        const std::size_t hash = std::hash<std::wstring_view>{}(key);
+    const auto hashOf = [](std::string_view key) {
+        const std::size_t hash = std::hash<std::string_view>{}(key);
         return static_cast<std::uint32_t>(hash ^ hash >> 32);
     };
     constexpr std::size_t kTermsBetweenServing = 1'024;
@@ -169,7 +169,6 @@ void SubjectBibController::GatherTerms()
                 termCriteria term{.field = chosenFields[f]};
                 term.displayText =
                     chosenFields[f] == Field::ReferenceType ? typeName(piece) : Common::UTF8ToWide(piece);
-                term.sortKey = term.displayText;
                 term.Normalize();
                 if (term.displayText.empty())
                     continue;
@@ -192,7 +191,7 @@ void SubjectBibController::GatherTerms()
                         placeCount *= 2;
                         places = zeroedPlaces(placeCount);
                         for (std::size_t each = 0; each < termCount; ++each) {
-                            const std::wstring& key = termAt(each).sortKey;
+                            const std::string& key = termAt(each).sortKey;
                             const std::uint32_t itsHash = hashOf(key);
                             placeOf(key, itsHash) = std::uint64_t{itsHash} << 32 | (each + 1);
                             if (each % kTermsBetweenServing == kTermsBetweenServing - 1)
@@ -218,7 +217,7 @@ void SubjectBibController::GatherTerms()
     // parts on threads of their own, which are then merged as the terms move. Their vectors are made here, so
     // that what is kept lies where it would have. A cancel then has nothing left to stop: the terms read so
     // far are kept, sorted.
-    using Key = std::pair<std::wstring_view, std::size_t>;
+    using Key = std::pair<std::string_view, std::size_t>;
     std::vector<Key> keys;
     keys.reserve(termCount);
     std::vector<termCriteria> sorted;

@@ -17,6 +17,12 @@ void setUpAuthor(const Quillmark::ITransformService& transform, Field field, std
         text = Common::UTF8ToWide(*form);
 }
 
+void setUpAuthor(const Quillmark::ITransformService& transform, Field field, std::string& text)
+{
+    if (auto form = transform.TransformTermText(field, text))
+        text = std::move(*form);
+}
+
 } // namespace
 
 void termCriteria::Normalize(std::wstring& text, bool upperCase)
@@ -43,12 +49,14 @@ void termCriteria::Normalize(std::wstring& text, bool upperCase)
 
 void termCriteria::Normalize()
 {
-    Normalize(sortKey, true);
+    std::wstring key = displayText;
+    Normalize(key, true);
     Normalize(displayText, false);
-    if (std::ranges::all_of(sortKey,
+    if (std::ranges::all_of(key,
                             [](wchar_t c) { return c <= 255 && std::iswdigit(static_cast<wint_t>(c)); }) &&
-        sortKey.size() < kNumberWidth)
-        sortKey.insert(0, kNumberWidth - sortKey.size(), L'0');
+        key.size() < kNumberWidth)
+        key.insert(0, kNumberWidth - key.size(), L'0');
+    sortKey = Common::ToUTF8(key);
 }
 
 void termCriteria::RemoveInternalLineBreaks(std::wstring& text)
