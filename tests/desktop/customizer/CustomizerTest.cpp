@@ -343,7 +343,7 @@ TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
         return button->isVisibleTo(&window) && button->text() == "Show Install Log";
     }));
     EXPECT_THAT(logText(), HasSubstr("Installing: Inkwell for each Microsoft Word found Result: Succeeded"));
-    EXPECT_THAT(logText(), HasSubstr("Installing: Output styles Result: Succeeded"));
+    EXPECT_THAT(logText(), HasSubstr("Installing: Output styles that come with Quillmark Result: Succeeded"));
     // The desktop finds the suite's program by its whole path, since the suite's folder needn't be on the
     // PATH.
     const std::string entry = ContentsOf(CPath(data("applications/qmservice.desktop")));
@@ -373,7 +373,7 @@ TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
     again.next();
     again.next();
     EXPECT_EQ(second.shownPage(), kFinishPage); // Nothing new for the desktop's menus: no question.
-    EXPECT_THAT(logText(), HasSubstr("Uninstalling: Output styles Result: Succeeded"));
+    EXPECT_THAT(logText(), HasSubstr("Uninstalling: Output styles that come with Quillmark Result: Succeeded"));
     EXPECT_EQ(QDir(styles).entryList(QDir::Files), QStringList{QFileInfo(changed).fileName()});
     EXPECT_EQ(ContentsOf(CPath(changed.toStdString())), "The user's own");
     EXPECT_TRUE(QFileInfo::exists(data("applications/qmservice.desktop")));
