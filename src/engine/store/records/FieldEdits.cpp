@@ -102,10 +102,11 @@ struct Plan {
     std::vector<Field> fields;
     bool changesTypes = false;
 
-    const Change& of(int number) const
+    const Changing& changing(int number) const
     {
-        return changeOf[static_cast<std::size_t>(number)].load(std::memory_order_relaxed)->change;
+        return *changeOf[static_cast<std::size_t>(number)].load(std::memory_order_relaxed);
     }
+    const Change& of(int number) const { return changing(number).change; }
 };
 
 // Freed on a thread of the pool: for 100,000 records that took the window 40 to 70 ms.
@@ -123,8 +124,8 @@ void apply(const Change& change, RecordDraft& record)
         record.type = *change.type;
 }
 
-// Whether the change may be stored aside (EditRecordsAside): one of no type and of no field of links, whose
-// terms are gathered first, with the record's type and the fields that they are of.
+// Whether the change may be stored aside (RecordStore::editAside): one of no type and of no field of links,
+// whose terms are gathered first, with the record's type and the fields that they are of.
 bool mayGoAside(const Plan& plan, std::size_t changed)
 {
     return changed >= RecordStore::kStoredAsideFrom && !plan.changesTypes &&
@@ -135,7 +136,7 @@ bool mayGoAside(const Plan& plan, std::size_t changed)
 
 // The names and keywords that the change brings to the term lists, in a transaction of their own, as saving
 // each record would gather them: a change stored aside lets no other change begin until it is stored.
-void gatherTerms(Library& library, const Plan& plan, std::span<const RecordId> changed, IProgress* progress)
+void gatherTerms(Library& library, const Plan& plan, std::span<const int> changed, IProgress* progress)
 {
     std::vector<LibraryExtension*> readers;
     std::vector<Field> read;
@@ -155,10 +156,9 @@ void gatherTerms(Library& library, const Plan& plan, std::span<const RecordId> c
         return;
     ProgressScope steps(progress, changed.size(), "IDS_ENGINE_CHANGING");
     Transaction transaction(library, Transaction::Durability::Deferred);
-    for (const RecordId& id : changed) {
+    for (const int number : changed) {
         steps.step();
-        const Plan::Changing& changing =
-            *plan.changeOf[static_cast<std::size_t>(id.number)].load(std::memory_order_relaxed);
+        const Plan::Changing& changing = plan.changing(number);
         RecordDraft before, after;
         for (const auto& [field, text] : changing.change.fields) {
             if (std::ranges::find(read, field) != read.end())
@@ -166,7 +166,7 @@ void gatherTerms(Library& library, const Plan& plan, std::span<const RecordId> c
         }
         before.type = after.type = changing.type;
         const std::string beforeBytes = before.pack(), afterBytes = after.pack();
-        const RecordView beforeView(id.number, beforeBytes), afterView(id.number, afterBytes);
+        const RecordView beforeView(number, beforeBytes), afterView(number, afterBytes);
         for (LibraryExtension* reader : readers)
             reader->onRecordSaved(transaction, beforeView, afterView, TermUpdate::Changed);
     }
@@ -174,9 +174,9 @@ void gatherTerms(Library& library, const Plan& plan, std::span<const RecordId> c
 }
 
 // Works out on several threads what changes in each record, then stores those that change, with the names
-// and keywords that they bring to the term lists: many, aside (EditRecordsAside), once the terms are stored;
-// else in one transaction. Answers the sum of the counts. The reckoner must be safe to call on several
-// threads at once.
+// and keywords that they bring to the term lists: many, aside (RecordStore::editAside), once the terms are
+// stored; else in one transaction. Answers the sum of the counts. The reckoner must be safe to call on
+// several threads at once.
 std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const Reckoner& reckon)
 {
     const std::span<const RecordId> ids = records.GetRecordIDs();
@@ -212,34 +212,47 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
         });
     }
     std::int64_t count = 0;
+    std::size_t changing = 0;
     for (const Plan::Gathered& gathered : plan->gathered) {
         count += gathered.count;
+        changing += gathered.changes.size();
         plan->changesTypes = plan->changesTypes || gathered.changesTypes;
         for (const Field field : gathered.fields) {
             if (std::ranges::find(plan->fields, field) == plan->fields.end())
                 plan->fields.push_back(field);
         }
     }
-    // In the order of their numbers, read from those placed: sorting a million of them took the window 100 to
-    // 200 ms, and reading the list again out of its order 100 ms.
-    std::vector<RecordId> changed;
-    for (const auto& placed : plan->changeOf) {
-        if (const Plan::Changing* changing = placed.load(std::memory_order_relaxed))
-            changed.push_back(changing->id);
+    // Their numbers in order, read from those placed: sorting a million took the window 100 to 200 ms,
+    // reading the list again out of its order 100 ms, making a list of their ids and copying it 30 ms.
+    std::vector<int> changed;
+    changed.reserve(changing);
+    for (std::size_t number = 0; number < plan->changeOf.size(); ++number) {
+        if (plan->changeOf[number].load(std::memory_order_relaxed))
+            changed.push_back(static_cast<int>(number));
     }
     ServeWindow(progress);
-    TermUpdate terms = TermUpdate::Changed;
     if (library.canChangeAside() && mayGoAside(*plan, changed.size())) {
         gatherTerms(library, *plan, changed, progress);
-        if (EditRecordsAside(*CreateInstance<RecordList>(changed),
-                             [plan](int number, RecordDraft& record) { apply(plan->of(number), record); }))
-            return count;
-        terms = TermUpdate::No;
+        // A change before it may take back where the records are; one that only sets fields, it goes after.
+        if (!library.mayGoAfterAside())
+            library.awaitChangeAside();
+        // In the list's order, which is the numbers' as a rule: those of the plan lie all over its memory.
+        for (const RecordId& id : ids) {
+            if (plan->changeOf[static_cast<std::size_t>(id.number)].load(std::memory_order_relaxed))
+                Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
+        }
+        library.records().editAside(
+            std::move(changed), [plan](int number, RecordDraft& record) { apply(plan->of(number), record); });
+        return count;
     }
+    std::vector<RecordId> changedIds;
+    changedIds.reserve(changed.size());
+    for (const int number : changed)
+        changedIds.push_back(plan->changing(number).id);
     EditRecords(
-        *CreateInstance<RecordList>(std::move(changed)), progress,
-        [&](Transaction&, int number, RecordDraft& record) { apply(plan->of(number), record); }, terms,
-        DiskWait::Aside);
+        *CreateInstance<RecordList>(std::move(changedIds)), progress,
+        [&](Transaction&, int number, RecordDraft& record) { apply(plan->of(number), record); },
+        TermUpdate::Changed, DiskWait::Aside);
     return count;
 }
 
