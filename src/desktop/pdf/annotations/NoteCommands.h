@@ -35,7 +35,7 @@ inline constexpr NoteTool kNoteTools[] = {
     {&kPdfSquareTool, NoteKind::Square},       {&kPdfCircleTool, NoteKind::Circle},
     {&kPdfLineTool, NoteKind::Line},           {&kPdfFreeTextTool, NoteKind::FreeText}};
 
-inline constexpr Command kPdfNoteColor{"pdf.notes.color", "Colour", "", "format-stroke-color",
+inline constexpr Command kPdfNoteColor{"pdf.notes.color", "Color", "", "format-stroke-color",
                                        Command::Kind::Submenu};
 inline constexpr Command kPdfNoteFill{"pdf.notes.fill", "Fill", "", "fill-color", Command::Kind::Submenu};
 inline constexpr Command kPdfNoteLineWidth{"pdf.notes.lineWidth", "Line Width", "", "edit-line-width",

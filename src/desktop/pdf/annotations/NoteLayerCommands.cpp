@@ -214,7 +214,7 @@ void NoteLayer::registerColorCommand(CommandTarget& target)
                                    true, current.isValid() && current.rgb() == named.color.rgb(),
                                    named.icon});
             // The panel starts from the colour in use, as the menu's tick shows it.
-            entries.push_back({local("Other Colour…"), [this, current] {
+            entries.push_back({local("Other Color…"), [this, current] {
                                    const QColor chosen = QColorDialog::getColor(
                                        current.isValid() ? current : QColor(Qt::red), m_view.window());
                                    if (chosen.isValid())
@@ -244,7 +244,7 @@ void NoteLayer::registerFillCommand(CommandTarget& target)
             if (!interior.isValid() || interior.alpha() == 0)
                 interior = Qt::green;
             return std::vector<MenuEntry>{{local("No Fill"), [this] { applyFill({}); }, true, !fills},
-                                          {local("Fill Colour…"),
+                                          {local("Fill Color…"),
                                            [this, interior] {
                                                const QColor chosen =
                                                    QColorDialog::getColor(interior, m_view.window());
