@@ -219,7 +219,7 @@ QWidget* CustomizerWindow::licensePage()
     text->setPlainText(
         qLocalString("Quillmark R7 is licensed to you for use on the computers you work on. You may install "
                      "it, and the Inkwell add-in, on each of them, and keep a copy for backup. You may not "
-                     "sell or lend it, or pass on your licence key. Quillmark is provided as it is, without "
+                     "sell or lend it, or pass on your license key. Quillmark is provided as it is, without "
                      "any warranty beyond what the law requires."));
     layout->addWidget(text, 1);
     m_agree = new QButtonGroup(page);
