@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -237,6 +238,29 @@ TEST_F(SettingsTest, CategoryHeadingsFollowAChangeOfTheme)
         EXPECT_EQ(headings, 2);
     });
     run("QMConfigureReferenceCategoriesDlg");
+}
+
+// At a large font the list of categories is as wide as its rows' names and counts, where it kept the width of
+// a small font and cut "All References in Bibliography" short.
+TEST_F(SettingsTest, TheCategoriesShowTheirWholeNamesAtALargeFont)
+{
+    run("QMFormatBibliography");
+    const QFont usual = QApplication::font();
+    QFont large = usual;
+    large.setPointSize(18);
+    QApplication::setFont(large);
+    dialogs.answer([](Dialog dialog) {
+        QTreeWidget& list = dialog.find<QTreeWidget>();
+        for (int row = 0; row < list.topLevelItemCount(); ++row) {
+            const QTreeWidgetItem& item = *list.topLevelItem(row);
+            const QFont font = item.data(0, Qt::FontRole).isValid() ? item.font(0) : list.font();
+            EXPECT_GE(list.header()->sectionSize(0), QFontMetrics(font).horizontalAdvance(item.text(0)))
+                << item.text(0).toStdString();
+        }
+        dialog.press("Cancel");
+    });
+    run("QMConfigureReferenceCategoriesDlg");
+    QApplication::setFont(usual);
 }
 
 TEST_F(SettingsTest, ShortcutsAreMovedAndRemoved)

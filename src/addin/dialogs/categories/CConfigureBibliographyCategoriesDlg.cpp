@@ -10,14 +10,35 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kHelpId = 5266;
 constexpr QSize kFirstSize(1080, 600);
 constexpr int kCategoriesWidth = 260;
+
+// As wide as the names and counts of the list need at the font in use, which a large font makes more than the
+// least width, but no more than half the first width for a category named at length: the splitter shows it.
+int categoriesWidth(const QTreeWidget& list)
+{
+    const QFontMetrics plain = list.fontMetrics();
+    int widest = 0;
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+        const QTreeWidgetItem& item = *list.topLevelItem(row);
+        const QFont font = item.data(0, Qt::FontRole).isValid() ? item.font(0) : list.font();
+        widest = std::max(widest, QFontMetrics(font).horizontalAdvance(item.text(0)) +
+                                      plain.horizontalAdvance(item.text(1)));
+    }
+    // The margins of the two cells, the frame and a scroll bar.
+    const int margins =
+        4 * plain.averageCharWidth() + 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width();
+    return std::clamp(widest + margins, kCategoriesWidth, kFirstSize.width() / 2);
+}
 
 } // namespace
 
@@ -34,7 +55,8 @@ CConfigureBibliographyCategoriesDlg::CConfigureBibliographyCategoriesDlg(CEmbedd
     splitter->addWidget(makeCategoriesPane());
     splitter->addWidget(m_records);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({kCategoriesWidth, kFirstSize.width() - kCategoriesWidth});
+    const int categories = categoriesWidth(*m_categories);
+    splitter->setSizes({categories, kFirstSize.width() - categories});
     content()->addWidget(new QLabel(
         qLocalString("Drag references onto the category under which the bibliography is to list them.")));
     content()->addWidget(splitter, 1);
