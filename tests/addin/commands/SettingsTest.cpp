@@ -240,14 +240,15 @@ TEST_F(SettingsTest, CategoryHeadingsFollowAChangeOfTheme)
     run("QMConfigureReferenceCategoriesDlg");
 }
 
-// At a large font the list of categories is as wide as its rows' names and counts, where it kept the width of
-// a small font and cut "All References in Bibliography" short.
-TEST_F(SettingsTest, TheCategoriesShowTheirWholeNamesAtALargeFont)
+// At a large font the lists of categories and of the commands that take shortcuts are as wide as their names,
+// where they kept the width of a small font and cut "All References in Bibliography" and "Update Citations
+// and Bibliography" short.
+TEST_F(SettingsTest, ListsShowTheirWholeNamesAtALargeFont)
 {
     run("QMFormatBibliography");
     const QFont usual = QApplication::font();
     QFont large = usual;
-    large.setPointSize(18);
+    large.setPointSize(14);
     QApplication::setFont(large);
     dialogs.answer([](Dialog dialog) {
         QTreeWidget& list = dialog.find<QTreeWidget>();
@@ -260,6 +261,18 @@ TEST_F(SettingsTest, TheCategoriesShowTheirWholeNamesAtALargeFont)
         dialog.press("Cancel");
     });
     run("QMConfigureReferenceCategoriesDlg");
+    dialogs.answer([](Dialog dialog) {
+        QListWidget& commands = dialog.find<QListWidget>();
+        QTabWidget& tabs = dialog.find<QTabWidget>();
+        tabs.setCurrentIndex(tabs.indexOf(commands.parentWidget()));
+        for (int row = 0; row < commands.count(); ++row) {
+            const QString name = commands.item(row)->text();
+            EXPECT_GE(commands.viewport()->width(), commands.fontMetrics().horizontalAdvance(name))
+                << name.toStdString();
+        }
+        dialog.press("Cancel");
+    });
+    run("QMPreferences");
     QApplication::setFont(usual);
 }
 

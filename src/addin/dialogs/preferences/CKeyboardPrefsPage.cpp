@@ -12,6 +12,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +46,20 @@ Quillmark::HotKey hotKeyOf(const QKeyEvent& event)
 }
 
 // Tall enough for every command, unless the screen is too small for that.
+// As wide as the commands' names at the font in use, which a large font makes more than the least width, but
+// no more than half the screen.
+int listWidthFor(const QListWidget& list)
+{
+    int widest = 0;
+    for (int row = 0; row < list.count(); ++row)
+        widest = std::max(widest, list.fontMetrics().horizontalAdvance(list.item(row)->text()));
+    // The items' margins, the frame and a scroll bar.
+    const int wanted = widest + 2 * list.fontMetrics().averageCharWidth() + 2 * list.frameWidth() +
+                       list.verticalScrollBar()->sizeHint().width();
+    return std::clamp(wanted, kListWidth,
+                      std::max(kListWidth, list.screen()->availableGeometry().width() / 2));
+}
+
 int listHeightFor(const QListWidget& list)
 {
     const int all = list.count() * list.sizeHintForRow(0) + 2 * list.frameWidth();
@@ -74,7 +91,7 @@ CKeyboardPrefsPage::CKeyboardPrefsPage(std::vector<KeyboardPrefItem> items)
 {
     for (const KeyboardPrefItem& item : m_items)
         m_commands->addItem(ToQString(item.label));
-    m_commands->setMinimumWidth(kListWidth);
+    m_commands->setMinimumWidth(listWidthFor(*m_commands));
     m_commands->setMinimumHeight(listHeightFor(*m_commands));
     m_description->setWordWrap(true);
     m_description->setAlignment(Qt::AlignTop);
