@@ -27,11 +27,16 @@ constexpr std::size_t kChunkSize = 1024;
 // every field is searched took it 60 to 110 ms on a busy machine.
 constexpr std::size_t kCallersChunkSize = kChunkSize / 8;
 // A thread and its connection cost what a few hundred records do, and what a connection allocates stays
-// resident after it closes: a list has a thread for every two chunks of it. A short one is cut into smaller
-// chunks, this many for each thread, so that the threads end together.
+// resident after it closes: a list has a thread for every two chunks of it, up to eight. A short one is cut
+// into smaller chunks, this many for each thread, so that the threads end together.
 constexpr std::size_t kRecordsWorthAThread = 2 * kChunkSize;
 constexpr std::size_t kChunksPerThread = 4;
 constexpr std::size_t kMaxThreads = 8;
+// Beyond eight, a thread for each so many records, up to the processors: a search of every field of a million
+// took 150 to 185 ms on fifteen threads where it took 225 to 245 ms on eight, in the same processor time. A
+// shorter list keeps eight: with fifteen, the first sort of a launch at 100,000, which the window waits for,
+// painted its rows 1.4 to 1.6 times later on a busy machine.
+constexpr std::size_t kRecordsWorthAnotherThread = 64 * kChunkSize;
 // Reading this many rows in a row costs about what looking one up does.
 constexpr std::size_t kRowsPerLookUp = 3;
 // A scan that the window doesn't wait for leaves the processor to it first: its helpers are so much nicer.
@@ -44,8 +49,19 @@ struct Wanted {
 
 std::size_t threadsFor(std::size_t records)
 {
-    const std::size_t most = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
-    return std::clamp<std::size_t>(records / kRecordsWorthAThread, 1, most);
+    const std::size_t processors = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+    const std::size_t wanted =
+        std::max(std::min(records / kRecordsWorthAThread, kMaxThreads), records / kRecordsWorthAnotherThread);
+    return std::clamp<std::size_t>(wanted, 1, processors);
+}
+
+// A snapshot's connections open on the main thread, which waits for them, and as many as its longest scan
+// can take: those of all the library's records. A yielding one's helpers, niced as they are, still take
+// the processors from the window as there are more of them, so it keeps eight.
+std::size_t readersFor(const Library& library, bool yielding)
+{
+    const std::size_t most = threadsFor(static_cast<std::size_t>(std::max(library.records().lastNumber(), 0)));
+    return yielding ? std::min(most, kMaxThreads) : most;
 }
 
 // In the order of their numbers. Many are placed by number, in time that grows as they and the library do:
@@ -249,7 +265,7 @@ ScanSnapshot::ScanSnapshot(Library& library, bool yielding)
       yielding(yielding)
 {
     Require(!library.isBusy(), Status::DatabaseBusy); // Its connections wouldn't see what it has written.
-    for (std::size_t i = 0; i < threadsFor(std::numeric_limits<std::size_t>::max()); ++i) {
+    for (std::size_t i = 0, count = readersFor(library, yielding); i < count; ++i) {
         readers.push_back(library.file().openReader());
         readers.back()->run("BEGIN");
         // The reading begins.
