@@ -232,7 +232,7 @@ void sortStarts(std::span<KeyStart> starts, int depth)
 
 void sortStarts(std::span<KeyStart> starts)
 {
-    constexpr int kMostHalvings = 3; // Eight threads, as many as a scan takes.
+    constexpr int kMostHalvings = 3; // Eight threads: sixteen took a million no less time.
     int depth = 0;
     while (depth < kMostHalvings && (2u << depth) <= std::thread::hardware_concurrency())
         ++depth;
@@ -347,9 +347,10 @@ std::vector<std::uint32_t> SortPositions(std::span<const RecordId> unsorted, con
             };
         },
         snapshot);
-    // A record that could not be read, being damaged or gone, is left out, as searches leave it out.
-    std::size_t count = 0;
-    for (std::size_t position = 0; position < unsorted.size(); ++position) {
+    // A record that could not be read, being damaged or gone, is left out, as searches leave it out. Those
+    // before the first such are where they are: moving a million onto themselves took one thread 2 to 3 ms.
+    auto count = static_cast<std::size_t>(std::ranges::find(read, false) - read.begin());
+    for (std::size_t position = count; position < unsorted.size(); ++position) {
         if (read[position])
             made[count++] = made[position];
     }
