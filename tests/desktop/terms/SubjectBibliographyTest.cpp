@@ -78,7 +78,7 @@ protected:
     {
         std::vector<std::pair<std::wstring, int>> all;
         for (const termCriteria& term : controller.terms())
-            all.emplace_back(term.displayText, term.recordCount());
+            all.emplace_back(Common::UTF8ToWide(term.displayText), term.recordCount());
         return all;
     }
 
@@ -102,9 +102,9 @@ TEST_F(SubjectBibliography, TermsAreNormalisedAndMergedWhateverTheirCase)
         {L"12a", L"12a", L"12A"},
     };
     for (const auto& [item, display, key] : cases) {
-        termCriteria term{.displayText = item};
+        termCriteria term{.displayText = Common::ToUTF8(item)};
         term.Normalize();
-        EXPECT_EQ(term.displayText, display) << item;
+        EXPECT_EQ(term.displayText, Common::ToUTF8(display)) << item;
         EXPECT_EQ(term.sortKey, Common::ToUTF8(key)) << item;
     }
     std::wstring broken = L"Big\tsea";
@@ -258,7 +258,7 @@ TEST_F(SubjectBibliography, SortingTheTermsToChooseKeepsTheUsersSelection)
     std::vector<std::wstring> chosen;
     for (const termCriteria& term : controller.terms()) {
         if (term.selected)
-            chosen.push_back(term.displayText);
+            chosen.push_back(Common::UTF8ToWide(term.displayText));
     }
     EXPECT_THAT(chosen, testing::UnorderedElementsAre(L"mice", L"zebra"));
 }

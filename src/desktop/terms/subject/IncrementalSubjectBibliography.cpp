@@ -3,6 +3,7 @@
 #include "bibstyle/StyleFile.h"
 #include "desktop/terms/subject/CIStreamFacilitator.h"
 #include "foundation/failure/StatusError.h"
+#include "foundation/text/Utf8.h"
 #include "platform/Folders.h"
 
 #include <cwctype>
@@ -98,7 +99,7 @@ void IncrementalSubjectBibliography::BeginTerm(const termCriteria& term,
                                           (underline ? Face::Underline : 0));
     };
     const std::uint16_t termFaces = faces(settings.termsBold, settings.termsItalic, settings.termsUnderline);
-    std::wstring text = term.displayText;
+    std::wstring text = Common::UTF8ToWide(term.displayText);
     if (settings.termsUpperCase) {
         for (wchar_t& c : text)
             c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));

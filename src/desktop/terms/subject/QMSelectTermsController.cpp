@@ -40,8 +40,8 @@ public:
         if (role != Qt::DisplayRole || index.row() >= rowCount())
             return {};
         const termCriteria& term = m_controller.terms()[index.row()];
-        return QString::fromStdWString(index.column() == 0 ? term.displayText
-                                                           : countText(term.recordCount()));
+        return index.column() == 0 ? QString::fromStdString(term.displayText)
+                                   : QString::fromStdWString(countText(term.recordCount()));
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override

@@ -4,7 +4,6 @@
 #include "foundation/failure/StatusError.h"
 #include "foundation/prefs/TypedPreferences.h"
 #include "foundation/strings/LocalString.h"
-#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "gateway/CGlobalStyleSettings.h"
 #include "services/IRefTypeService.h"
@@ -89,13 +88,12 @@ constexpr Stored<std::wstring> kTexts[] = {
 
 constexpr const char* kOutputStyleKey = "SBC_OutputStyle";
 
-std::wstring typeName(const std::string& number)
+std::string typeName(const std::string& number)
 {
     const auto service = GetRefTypeService();
     const auto* type =
         service ? service->GetReferenceType(static_cast<RefType>(std::atoi(number.c_str()))) : nullptr;
-    return type ? Common::UTF8ToWide(type->name.substr(type->name.starts_with('.')))
-                : Common::UTF8ToWide(number);
+    return type ? type->name.substr(type->name.starts_with('.')) : number;
 }
 
 } // namespace
@@ -167,12 +165,10 @@ void SubjectBibController::GatherTerms()
         for (std::size_t f = 0; f < chosenFields.size(); ++f) {
             for (const std::string& piece : pieces[f]) {
                 termCriteria term{.field = chosenFields[f]};
-                term.displayText =
-                    chosenFields[f] == Field::ReferenceType ? typeName(piece) : Common::UTF8ToWide(piece);
+                term.displayText = chosenFields[f] == Field::ReferenceType ? typeName(piece) : piece;
                 term.Normalize();
                 if (term.displayText.empty())
                     continue;
-                termCriteria::RemoveInternalLineBreaks(term.displayText);
                 term.SetUpAuthor(*transform);
                 const std::uint32_t hash = hashOf(term.sortKey);
                 std::uint64_t& place = placeOf(term.sortKey, hash);

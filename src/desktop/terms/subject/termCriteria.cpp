@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::size_t kNumberWidth = 20;
 
-void setUpAuthor(const Quillmark::ITransformService& transform, Field field, std::wstring& text)
-{
-    if (const auto form = transform.TransformTermText(field, Common::ToUTF8(text)))
-        text = Common::UTF8ToWide(*form);
-}
-
 void setUpAuthor(const Quillmark::ITransformService& transform, Field field, std::string& text)
 {
     if (auto form = transform.TransformTermText(field, text))
@@ -49,9 +43,11 @@ void termCriteria::Normalize(std::wstring& text, bool upperCase)
 
 void termCriteria::Normalize()
 {
-    std::wstring key = displayText;
+    std::wstring text = Common::UTF8ToWide(displayText), key = text;
     Normalize(key, true);
-    Normalize(displayText, false);
+    Normalize(text, false);
+    RemoveInternalLineBreaks(text);
+    displayText = Common::ToUTF8(text);
     if (std::ranges::all_of(key,
                             [](wchar_t c) { return c <= 255 && std::iswdigit(static_cast<wint_t>(c)); }) &&
         key.size() < kNumberWidth)
@@ -75,7 +71,7 @@ void termCriteria::SetUpAuthor(const Quillmark::ITransformService& transform)
 {
     setUpAuthor(transform, field, sortKey);
     setUpAuthor(transform, field, displayText);
-    if (displayText.ends_with(L','))
+    if (displayText.ends_with(','))
         displayText.pop_back();
 }
 

@@ -16,8 +16,9 @@ struct termCriteria {
     bool selected = false;
     Field field = Field::None;     // Where it was first found.
     std::vector<RecordId> records; // In the order met, none twice.
-    std::wstring displayText;
-    // In UTF-8, whose bytes compare as the characters do, where wide text took four times the bytes of most.
+    // Both in UTF-8, whose bytes compare as the characters do, where wide text took four times the bytes of
+    // most.
+    std::string displayText;
     std::string sortKey;
     // Its place among the gathered terms in the order of their keys, which orders them without comparing the
     // keys; -1 for a term that wasn't gathered.
@@ -25,8 +26,8 @@ struct termCriteria {
 
     int recordCount() const { return static_cast<int>(records.size()); }
 
-    // The sort key made from the display text, upper-cased, and the display text normalized; an all-digit
-    // key is padded to sort as a number.
+    // The sort key made from the display text, upper-cased, and the display text normalized, its tabs and
+    // line breaks inside as "; "; an all-digit key is padded to sort as a number.
     void Normalize();
     // Leading punctuation goes, runs of white space become one, and trailing white space goes.
     static void Normalize(std::wstring& text, bool upperCase);
