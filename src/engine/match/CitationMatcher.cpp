@@ -169,7 +169,8 @@ std::vector<int> CitationMatcher::candidates(const WT::Citation& citation, Libra
 }
 
 // Whether a record fits is told by reading it, and in a large library a surname stands for many records: the
-// year kept from the scan leaves only those of the citation's year to be read.
+// year kept from the scan leaves only those of the citation's year to be read. A surname is kept once with
+// its records, and a year's text once, which is asked of each year at most once.
 std::vector<int> CitationMatcher::lookUp(Library& library, Field field, std::wstring_view value,
                                          std::wstring_view year)
 {
@@ -177,37 +178,54 @@ std::vector<int> CitationMatcher::lookUp(Library& library, Field field, std::wst
         return {};
     std::erase_if(m_indexes, [](const auto& entry) { return !Library::Find(entry.first.first); });
     Index& index = m_indexes[{library.keyOf(Place::Library), field}];
-    if (index.changeCount != library.changeCount() || index.libraryId != library.id()) {
-        std::vector<RecordId> ids;
-        for (const int number : library.records().numbers(Place::Library))
-            ids.push_back(library.idOf(number));
-        std::vector<std::string> keys(ids.size());
-        std::vector<std::string> years(ids.size());
-        ProgressScope silent(nullptr, ids.size(), {});
-        ScanRecords(ids, silent, [&] {
-            return [&](std::size_t position, const RecordView& record) {
-                keys[position] = indexKey(record, field);
-                if (!keys[position].empty())
-                    years[position] = record.text(Field::Year);
-            };
-        });
-        index = {library.changeCount(), library.id(), {}};
-        index.entries.reserve(ids.size());
-        for (std::size_t position = 0; position < ids.size(); ++position) {
-            if (!keys[position].empty())
-                index.entries.emplace(std::move(keys[position]),
-                                      Index::Entry{ids[position].number, std::move(years[position])});
-        }
-    }
+    if (index.changeCount != library.changeCount() || index.libraryId != library.id())
+        index = makeIndex(library, field);
 
+    const auto found = index.entries.find(Common::ToUTF8(FoldText(value)));
+    if (found == index.entries.end())
+        return {};
+    enum Fit : char { Untold, Fits, Not };
+    std::vector<Fit> years(index.years.size(), Untold);
     std::vector<int> numbers;
-    for (auto [entry, end] = index.entries.equal_range(Common::ToUTF8(FoldText(value))); entry != end;
-         ++entry) {
-        if (hasPhrase(entry->second.year, year))
-            numbers.push_back(entry->second.number);
+    for (const Index::Entry& entry : found->second) {
+        Fit& fit = years[entry.year];
+        if (fit == Untold)
+            fit = hasPhrase(index.years[entry.year], year) ? Fits : Not;
+        if (fit == Fits)
+            numbers.push_back(entry.number);
     }
     std::ranges::sort(numbers);
     return numbers;
+}
+
+CitationMatcher::Index CitationMatcher::makeIndex(Library& library, Field field)
+{
+    std::vector<RecordId> ids;
+    for (const int number : library.records().numbers(Place::Library))
+        ids.push_back(library.idOf(number));
+    std::vector<std::string> keys(ids.size());
+    std::vector<std::string> years(ids.size());
+    ProgressScope silent(nullptr, ids.size(), {});
+    ScanRecords(ids, silent, [&] {
+        return [&](std::size_t position, const RecordView& record) {
+            keys[position] = indexKey(record, field);
+            if (!keys[position].empty())
+                years[position] = record.text(Field::Year);
+        };
+    });
+
+    Index index{library.changeCount(), library.id(), {}, {}};
+    std::unordered_map<std::string, std::uint32_t> yearAt;
+    for (std::size_t position = 0; position < ids.size(); ++position) {
+        if (keys[position].empty())
+            continue;
+        const auto [place, isNew] =
+            yearAt.try_emplace(std::move(years[position]), static_cast<std::uint32_t>(index.years.size()));
+        if (isNew)
+            index.years.push_back(place->first);
+        index.entries[std::move(keys[position])].push_back({ids[position].number, place->second});
+    }
+    return index;
 }
 
 } // namespace Engine

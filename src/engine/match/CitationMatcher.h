@@ -42,11 +42,12 @@ private:
     struct Index {
         struct Entry {
             int number;
-            std::string year; // As it stands, so that a candidate of another year is left unread.
+            std::uint32_t year; // In `years`, so that a candidate of another year is left unread.
         };
         std::int64_t changeCount = -1;
         std::string libraryId;
-        std::unordered_multimap<std::string, Entry> entries;
+        std::vector<std::string> years; // Each text of a year once, as it stands.
+        std::unordered_map<std::string, std::vector<Entry>> entries;
     };
 
     std::optional<Match> matchByKey(std::wstring_view text, const Libraries& libraries,
@@ -54,6 +55,7 @@ private:
     std::vector<int> candidates(const WT::Citation& citation, Library& library);
     // Those whose `field` is `value` and whose year has the phrase `year`.
     std::vector<int> lookUp(Library& library, Field field, std::wstring_view value, std::wstring_view year);
+    static Index makeIndex(Library& library, Field field);
 
     std::map<std::pair<OVServices::DatabaseKey, Field>, Index> m_indexes;
 };

@@ -88,6 +88,20 @@ TEST_F(Matcher, FollowsChangesOfTheLibrary)
     EXPECT_EQ(match(L"Li #1"), Ids());
 }
 
+// A surname's records are told apart by the years kept beside them, whether or not they share one.
+TEST_F(Matcher, FindsOnlyTheRecordsOfASurnameThatHaveTheYear)
+{
+    const RecordId wei = library.add({{Field::Author, L"Li, Wei"}, {Field::Year, L"2002"}});
+    const RecordId ann = library.add({{Field::Author, L"Li, Ann"}, {Field::Year, L"2001"}});
+    const RecordId undated = library.add({{Field::Author, L"LI, Jo"}});
+    const std::pair<const wchar_t*, Ids> cases[] = {
+        {L"Li, 2001", {li, ann}}, {L"li, 2002", {wei}}, {L"Li", {li, wei, ann, undated}},
+        {L"Li, 2003", {}},        {L"Smith, 2001", {}},
+    };
+    for (const auto& [text, ids] : cases)
+        EXPECT_EQ(match(text), ids) << text;
+}
+
 // "{, 2018 #4}" is how the library copies a work without an author, "{Li, #1}" one without a date.
 TEST_F(Matcher, LeavesOutOnlyAnAuthorOrAYearThatTheRecordHas)
 {
