@@ -802,15 +802,17 @@ TEST(RecordLists, AFewJoinAndLeaveALongAscendingListInTheirPlaces)
         expected.push_back(id(number));
     std::ranges::sort(expected);
     check("joined: the first, one among them, the last, and one that was there");
-    list.remove(Engine::RecordList({id(5'000), id(1), id(3), id(7), id(2'000)}));
+    std::vector<RecordId> taken;
+    list.remove(Engine::RecordList({id(5'000), id(1), id(3), id(7), id(2'000)}), &taken);
     std::erase_if(expected, [&](const RecordId& one) {
         return one == id(1) || one == id(7) || one == id(2'000) || one == id(5'000);
     });
     check("left: the first, one among them and the last, and one that wasn't there");
+    EXPECT_THAT(taken, testing::ElementsAre(id(1), id(7), id(2'000), id(5'000)));
 }
 
 // Large lists, as a list sorted afresh and what a search found, picked out of each other: each keeps its own
-// order and holds what the other does, or doesn't, whether the other's ids are of one library and numbered
+// order and holds, or loses, what the other does, or doesn't, whether the other's ids are of one library and numbered
 // closely, of two libraries, or numbered far apart.
 TEST(RecordLists, IntersectAndSubtractLargeListsInTheirOwnOrder)
 {
@@ -844,6 +846,12 @@ TEST(RecordLists, IntersectAndSubtractLargeListsInTheirOwnOrder)
             (held.contains(one) ? both : only).push_back(one);
         EXPECT_THAT(list.Intersection(other)->GetRecordIDs(), testing::ElementsAreArray(both));
         EXPECT_THAT(list.Difference(other)->GetRecordIDs(), testing::ElementsAreArray(only));
+        // Taken out of a copy, what leaves is what they share.
+        Engine::RecordList left(mine);
+        std::vector<RecordId> taken;
+        left.remove(other, &taken);
+        EXPECT_THAT(taken, testing::ElementsAreArray(both));
+        EXPECT_THAT(left.GetRecordIDs(), testing::ElementsAreArray(only));
     }
 }
 

@@ -391,35 +391,36 @@ GroupStore::PlainRows GroupStore::plainRows() const
 // left to its list; the others test each member by a bit for each number that goes, made once for all of
 // them: tested among the records that went, the groups of thousands took 40 % of deleting 1,000 references
 // of a million.
-std::vector<std::string> GroupStore::removeMembers(const RecordList& gone)
+std::vector<std::string> GroupStore::removeMembers(const RecordList& gone, Library::LostMembers* lost)
 {
     const std::span<const RecordId> ids = gone.GetRecordIDs();
     if (ids.empty())
         return {};
-    const DatabaseKey key = ids.front().database;
-    const bool oneLibrary = std::ranges::all_of(ids, [&](const RecordId& id) { return id.database == key; });
-    std::vector<bool> going;
-    const auto goes = [&](const RecordId& id) {
-        return id.database == key && std::size_t(id.number) < going.size() && going[std::size_t(id.number)];
-    };
+    // One set of them for all groups, made at the first that needs it: a quarter of a million deleted had each
+    // group of thousands call a function for each member, and the groups not stored intersected apart.
+    std::optional<NumberSet> set;
+    bool made = false;
     std::vector<std::string> changed;
     for (const auto& [id, group] : m_entries) {
         if (!group->members)
             continue;
         const int count = group->members->GetCount();
-        if (!oneLibrary || std::size_t(count) > 64 * ids.size()) {
-            group->members->remove(gone);
+        std::vector<RecordId> taken;
+        std::vector<RecordId>* const losing = lost && group->row == 0 ? &taken : nullptr;
+        if (losing) // Room that none of it fills is never touched.
+            taken.reserve(std::min(std::size_t(count), ids.size()));
+        if (std::size_t(count) > 64 * ids.size()) {
+            group->members->remove(gone, losing);
         } else {
-            if (going.empty()) {
-                going.resize(std::size_t(std::max(std::ranges::max(ids, {}, &RecordId::number).number, 0)) +
-                             1);
-                for (const RecordId& one : ids) {
-                    if (one.number >= 0)
-                        going[std::size_t(one.number)] = true;
-                }
-            }
-            group->members->removeIf(goes);
+            if (!std::exchange(made, true))
+                set = NumberSet::Of(ids);
+            if (set)
+                group->members->remove(*set, losing);
+            else
+                group->members->remove(gone, losing);
         }
+        if (!taken.empty())
+            lost->emplace_back(id, CreateInstance<RecordList>(std::move(taken)));
         if (group->type == GroupType::Plain && group->members->GetCount() != count)
             changed.push_back(id);
     }

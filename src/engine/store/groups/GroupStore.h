@@ -71,8 +71,8 @@ public:
     static Leaving LeaveGroups(Connection& sql, std::span<const int> numbers, const PlainRows& plain);
     PlainRows plainRows() const;
     // The part in memory: takes the records out of the members that are read. Answers the plain groups that
-    // lost one.
-    std::vector<std::string> removeMembers(const RecordList& gone);
+    // lost one; with `lost`, the members that each group not stored lost go there.
+    std::vector<std::string> removeMembers(const RecordList& gone, Library::LostMembers* lost = nullptr);
     // After a change that failed once they had lost some: the plain groups' members are read again.
     void forgetPlainMembers();
     void setCurrent(GroupEntry& group, bool current);

@@ -18,75 +18,6 @@ bool Ascending(std::span<const RecordId> ids)
     return std::ranges::adjacent_find(ids, std::greater_equal<>()) == ids.end();
 }
 
-// A bit for each number of one library's records, for telling which of many ids a large list holds: a list
-// sorted afresh and the million records that a search found had each looked up in the other's table, or by
-// halving, every look-up missing the processor's caches, which took as long as the search. The bits of a
-// million lie in 125 KB.
-class NumberSet {
-public:
-    // None when the ids are of several libraries, or their numbers far more than they are.
-    static std::optional<NumberSet> Of(std::span<const RecordId> ids)
-    {
-        std::optional<NumberSet> set = roomFor(ids);
-        if (set)
-            for (const RecordId& id : ids)
-                set->insert(id);
-        return set;
-    }
-
-    // The ids in their order without repeats, nor any that names no record; none where Of gives none.
-    static std::optional<std::vector<RecordId>> Distinct(std::span<const RecordId> ids)
-    {
-        std::optional<NumberSet> set = roomFor(ids);
-        if (!set)
-            return std::nullopt;
-        std::vector<RecordId> distinct;
-        distinct.reserve(ids.size());
-        for (const RecordId& id : ids)
-            if (id && set->insert(id))
-                distinct.push_back(id);
-        return distinct;
-    }
-
-    bool contains(const RecordId& id) const
-    {
-        return id.database == m_database && id.number >= 0 && id.number <= m_highest &&
-               (m_bits[std::size_t(id.number) / 64] >> (id.number % 64) & 1);
-    }
-
-private:
-    static std::optional<NumberSet> roomFor(std::span<const RecordId> ids)
-    {
-        if (ids.empty())
-            return std::nullopt;
-        const auto [lowest, highest] = std::ranges::minmax(ids, {}, &RecordId::number);
-        if (lowest.number < 0 || std::size_t(highest.number) > 64 * ids.size() ||
-            std::ranges::any_of(ids, [&](const RecordId& id) { return id.database != ids.front().database; }))
-            return std::nullopt;
-        return NumberSet(ids.front().database, highest.number);
-    }
-
-    // Whether it is new.
-    bool insert(const RecordId& id)
-    {
-        std::uint64_t& word = m_bits[std::size_t(id.number) / 64];
-        const std::uint64_t bit = std::uint64_t(1) << (id.number % 64);
-        if (word & bit)
-            return false;
-        word |= bit;
-        return true;
-    }
-
-    NumberSet(DatabaseKey database, int highest)
-        : m_database(database), m_highest(highest), m_bits(std::size_t(highest) / 64 + 1)
-    {
-    }
-
-    DatabaseKey m_database;
-    int m_highest;
-    std::vector<std::uint64_t> m_bits;
-};
-
 constexpr std::size_t kManyIds = 4096;
 
 // Whether `ids` are to be picked out of a list by a NumberSet of `other`: it costs a pass through the other,
@@ -199,24 +130,30 @@ void RecordList::removeIf(const std::function<bool(const RecordId&)>& unwanted)
 }
 
 // A template for the tests of many ids, which a call through std::function for each made slower by half.
+// In place: copied into room made anew, each group of a million that lost a quarter had its 16 MB touched
+// afresh. Room that most of them left is given back.
 template <class Unwanted>
-void RecordList::removeWhere(const Unwanted& unwanted)
+void RecordList::removeWhere(const Unwanted& unwanted, std::vector<RecordId>* taken)
 {
     const auto first = std::ranges::find_if(m_ids, unwanted);
     if (first == m_ids.end())
         return;
-    // Into room for all that may stay, made once: grown a step at a time, the copy of a group of a million
-    // that loses a quarter took longer than choosing what stays. Room that most of them left is given back.
-    std::vector<RecordId> kept;
-    kept.reserve(m_ids.size() - 1);
-    kept.insert(kept.end(), m_ids.begin(), first);
-    std::copy_if(first + 1, m_ids.end(), std::back_inserter(kept), std::not_fn(unwanted));
-    if (kept.size() < kept.capacity() / 2)
-        kept.shrink_to_fit();
-    assign(std::move(kept));
+    auto to = first;
+    for (auto id = first; id != m_ids.end(); ++id) {
+        if (!unwanted(*id))
+            *to++ = *id;
+        else if (taken)
+            taken->push_back(*id);
+    }
+    m_ids.erase(to, m_ids.end());
+    if (m_ids.size() < m_ids.capacity() / 2)
+        m_ids.shrink_to_fit();
+    // What is left of ids that ascend ascends.
+    const bool ascending = m_ascending;
+    assign(std::move(m_ids), ascending);
 }
 
-void RecordList::remove(const IRecordList& records)
+void RecordList::remove(const IRecordList& records, std::vector<RecordId>* taken)
 {
     // Going through a million members for each id that leaves took most of a drop of a few into a group.
     if (m_ascending && m_slots.empty() && std::size_t(records.GetCount()) * 64 < m_ids.size()) {
@@ -229,6 +166,10 @@ void RecordList::remove(const IRecordList& records)
             return;
         std::ranges::sort(leaving);
         leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
+        if (taken) {
+            for (const std::size_t position : leaving)
+                taken->push_back(m_ids[position]);
+        }
         auto to = m_ids.begin() + static_cast<std::ptrdiff_t>(leaving.front());
         for (std::size_t i = 0; i < leaving.size(); ++i) {
             const auto end = i + 1 < leaving.size()
@@ -243,15 +184,20 @@ void RecordList::remove(const IRecordList& records)
     }
     if (const auto set =
             WorthANumberSet(m_ids, records) ? NumberSet::Of(records.GetRecordIDs()) : std::nullopt)
-        removeWhere([&](const RecordId& id) { return set->contains(id); });
+        remove(*set, taken);
     else
-        removeWhere([&](const RecordId& id) { return records.Contains(id); });
+        removeWhere([&](const RecordId& id) { return records.Contains(id); }, taken);
+}
+
+void RecordList::remove(const NumberSet& set, std::vector<RecordId>* taken)
+{
+    removeWhere([&](const RecordId& id) { return set.contains(id); }, taken);
 }
 
 template <class Wanted>
 std::vector<RecordId> RecordList::select(const Wanted& wanted) const
 {
-    // As removeIf keeps what stays: in room made once.
+    // In room made once, as a list grown a step at a time moves each time it fills.
     std::vector<RecordId> ids;
     ids.reserve(m_ids.size());
     std::ranges::copy_if(m_ids, std::back_inserter(ids), wanted);
@@ -260,10 +206,10 @@ std::vector<RecordId> RecordList::select(const Wanted& wanted) const
     return ids;
 }
 
-void RecordList::assign(std::vector<RecordId> ids)
+void RecordList::assign(std::vector<RecordId> ids, bool ascending)
 {
     m_ids = std::move(ids);
-    m_ascending = Ascending(m_ids);
+    m_ascending = ascending || Ascending(m_ids);
     m_slots = {};
     m_steps = 0;
     ++m_changeCount;

@@ -410,14 +410,7 @@ void RecordStore::moveAside(std::span<const int> numbers, Place to)
     GroupStore::PlainRows plain;
     Library::LostMembers lost;
     if (to == Place::Trash) {
-        const auto going = CreateInstance<RecordList>(changes.deleted);
-        for (const auto& [id, group] : m_library.groups().entries()) {
-            if (group->members && group->row == 0) {
-                if (auto members = group->members->Intersection(*going); members->GetCount() > 0)
-                    lost.emplace_back(id, std::move(members));
-            }
-        }
-        leftGroups = m_library.groups().removeMembers(*going);
+        leftGroups = m_library.groups().removeMembers(*CreateInstance<RecordList>(changes.deleted), &lost);
         plain = m_library.groups().plainRows();
     }
     for (const int number : moving)
