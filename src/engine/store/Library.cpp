@@ -510,7 +510,7 @@ void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<s
                 Qt::QueuedConnection);
     });
     // A listener's change waits for it, and ends it.
-    sort().noteChanges(aside->changes);
+    sort().noteChanges(aside->changes, aside->edit ? &aside->edit->fields() : nullptr);
     notify([&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged(aside->changes); });
     for (const std::string& id : aside->changedGroups)
         notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(id); });

@@ -323,6 +323,48 @@ TEST(Sort, TheLibrarysOrderFollowsChangesReopeningAndStopWords)
     ASSERT_OK(GetWordListService()->SetWords(list, GetWordListService()->GetDefaultWords(list)));
 }
 
+// A field set in many records, stored aside, that no key of the library's order reads leaves the order as it
+// was, and the next opening finds it: neither sorts afresh. One that a key reads, or the time of update that
+// every change sets, lets go of it.
+TEST(Sort, AFieldSetInManyThatNoKeyReadsLeavesTheLibrarysOrder)
+{
+    const struct {
+        const char* name;
+        std::initializer_list<SortSpec::SortItem> keys;
+        Field set;
+        bool afresh;
+    } cases[] = {
+        {"a label, by year and title", {{Field::Year}, {Field::Title}}, Field::Label, false},
+        {"authors, by the first author", {{Field::FirstAuthor}, {Field::Title}}, Field::Author, true},
+        {"the year, by year", {{Field::Year, false}}, Field::Year, true},
+        {"a label, by the last update", {{Field::LastUpdated}, {Field::Title}}, Field::Label, true},
+    };
+    for (const auto& [name, keys, set, afresh] : cases) {
+        SCOPED_TRACE(name);
+        TestLibrary library;
+        const auto ids = library.addAll(titledAtRandom(1500));
+        const std::string xml = sortXml(keys);
+        ASSERT_OK(GetDatabaseExtension()->SetDatabaseProperty(*library, DatabaseProperty::LibrarySort, xml));
+        (void)sortedLibrary(library, xml);
+        ASSERT_OK(GetDatabaseExtension()->SetField(*ids->CopyRange(100, 1200), set, "Zz 2099", nullptr));
+        ASSERT_TRUE(Engine::Library::Of(*library).isChangingAside());
+        const Numbers expected = NumbersOf(*sorted(*library.all(), xml));
+
+        int reports = 0;
+        const auto progress = CreateInstance<ScriptedProgress>([&](int) { return ++reports, true; },
+                                                               [&] { return ++reports, true; });
+        CBasePtr<IRecordList> again;
+        ASSERT_OK(GetDatabaseExtension()->SortLibrary(*library, xml, progress.get(), again));
+        EXPECT_EQ(reports > 0, afresh);
+        EXPECT_EQ(NumbersOf(*again), expected);
+        library.reopen();
+        reports = 0;
+        ASSERT_OK(GetDatabaseExtension()->SortLibrary(*library, xml, progress.get(), again));
+        EXPECT_EQ(reports, 0) << "kept for the next opening";
+        EXPECT_EQ(NumbersOf(*again), expected);
+    }
+}
+
 // What a session that ends unclosed, killed or without power, leaves of a library: its files as they are.
 TEST(Sort, ALibrarySortedAfreshKeepsItsOrderOnceIdleForTheNextOpeningEvenUnclosed)
 {

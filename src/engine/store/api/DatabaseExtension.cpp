@@ -101,7 +101,8 @@ Status DatabaseExtension::SetField(const IRecordList& records, Field field, std:
         const auto set = [field, text = std::string(text)](int, RecordDraft& record) {
             record.setText(field, text);
         };
-        if (std::ranges::find(kLinkFields, field) == std::end(kLinkFields) && EditRecordsAside(records, set))
+        if (std::ranges::find(kLinkFields, field) == std::end(kLinkFields) &&
+            EditRecordsAside(records, set, {field}))
             return;
         EditRecords(records, progress,
                     [&](Transaction&, int number, RecordDraft& record) { set(number, record); });

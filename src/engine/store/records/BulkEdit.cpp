@@ -106,7 +106,8 @@ void EditRecords(const IRecordList& records, IProgress* progress,
         waitForTheDisk(library, progress);
 }
 
-bool EditRecordsAside(const IRecordList& records, const PendingEdit::Change& change)
+bool EditRecordsAside(const IRecordList& records, const PendingEdit::Change& change,
+                      std::vector<Field> fields)
 {
     if (records.GetCount() < static_cast<int>(RecordStore::kStoredAsideFrom))
         return false;
@@ -125,7 +126,7 @@ bool EditRecordsAside(const IRecordList& records, const PendingEdit::Change& cha
     if (!std::ranges::is_sorted(numbers))
         std::ranges::sort(numbers);
     numbers.erase(std::ranges::unique(numbers).begin(), numbers.end());
-    library.records().editAside(std::move(numbers), change);
+    library.records().editAside(std::move(numbers), change, std::move(fields));
     return true;
 }
 

@@ -26,8 +26,9 @@ void EditRecords(const OVServices::IRecordList& records, OVServices::IProgress* 
 // As EditRecords, for a change that sets what it sets (PendingEdit) in no field of links and in no term:
 // stored aside where the library may change so (Library::canChangeAside) and the records are many enough,
 // and then its listeners hear of it at once, as of a change of all of them. False, with nothing done, where
-// it isn't.
-bool EditRecordsAside(const OVServices::IRecordList& records, const PendingEdit::Change& change);
+// it isn't. `fields` are those that it sets, with ReferenceType for the type.
+bool EditRecordsAside(const OVServices::IRecordList& records, const PendingEdit::Change& change,
+                      std::vector<Field> fields);
 
 void ConvertLinks(const OVServices::IRecordList& records, OVServices::IProgress* progress,
                   Quillmark::LinkCounts& counts);

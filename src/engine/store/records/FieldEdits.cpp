@@ -242,7 +242,8 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
                 Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
         }
         library.records().editAside(
-            std::move(changed), [plan](int number, RecordDraft& record) { apply(plan->of(number), record); });
+            std::move(changed), [plan](int number, RecordDraft& record) { apply(plan->of(number), record); },
+            plan->fields);
         return count;
     }
     std::vector<RecordId> changedIds;

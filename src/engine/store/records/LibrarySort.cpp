@@ -45,6 +45,22 @@ private:
     const std::atomic<bool>& m_stopped;
 };
 
+// Whether a change of those fields, with its time of update, may move a record in an order of those keys.
+bool mayMove(std::span<const SortSpec::SortItem> keys, const std::vector<Field>& fields)
+{
+    const auto changes = [&](Field field) { return std::ranges::find(fields, field) != fields.end(); };
+    return std::ranges::any_of(keys, [&](const SortSpec::SortItem& key) {
+        switch (key.field) {
+        case Field::RecordNumber:
+        case Field::AddedToLibrary: return false;
+        case Field::LastUpdated: return true;
+        case Field::FirstAuthor:
+        case Field::NumberOfAuthors: return changes(Field::Author);
+        default: return changes(key.field);
+        }
+    });
+}
+
 } // namespace
 
 // Shared with the thread of the pool that sorts.
@@ -75,6 +91,15 @@ void LibrarySort::load()
         std::ssize(m_order.numbers) != records.count(Place::Library) ||
         !std::ranges::all_of(m_order.numbers, isNewAndThere))
         m_order = {};
+    // Its keys, where the order that the window keeps is this one.
+    m_keys.clear();
+    if (const auto xml = m_library.property(OVServices::DatabaseProperty::LibrarySort);
+        xml && !m_order.basis.empty()) {
+        (void)Guard([&] {
+            if (const SortOrder order(*xml); order.fingerprint() == m_order.basis)
+                m_keys.assign(order.keys().begin(), order.keys().end());
+        });
+    }
 }
 
 void LibrarySort::save(Transaction& transaction)
@@ -91,16 +116,27 @@ void LibrarySort::save(Transaction& transaction)
     }
 }
 
-void LibrarySort::noteChanges(const OVServices::RecordChanges& changes)
+void LibrarySort::noteChanges(const OVServices::RecordChanges& changes, const std::vector<Field>* fields)
 {
+    // A change of many records in fields that the order doesn't read, as a label set in a tenth of the
+    // library, leaves it whole, which closing then needn't sort afresh.
+    bool keptPlaces = false, keptAside = false;
+    if (fields && !changes.changed.empty()) {
+        keptPlaces = !m_order.basis.empty() && !m_keys.empty() && !mayMove(m_keys, *fields);
+        keptAside = m_aside && !mayMove(m_aside->order.keys(), *fields);
+    }
     for (const auto* ids : {&changes.created, &changes.changed, &changes.deleted}) {
-        for (auto id = ids->begin(); id != ids->end() && !m_order.basis.empty(); ++id) {
-            m_unsaved = true;
+        if (!ids->empty() && !m_order.basis.empty())
+            m_unsaved = true; // Kept with the library's count of changes.
+        for (auto id = ids->begin();
+             id != ids->end() && !m_order.basis.empty() && !(ids == &changes.changed && keptPlaces); ++id) {
             m_changed.insert(id->number);
             if (m_changed.size() > kMaxChanged)
                 m_order = {};
         }
-        for (auto id = ids->begin(); id != ids->end() && m_aside && !m_asideSpoiled; ++id) {
+        for (auto id = ids->begin();
+             id != ids->end() && m_aside && !m_asideSpoiled && !(ids == &changes.changed && keptAside);
+             ++id) {
             m_changedAside.insert(id->number);
             m_asideSpoiled = m_changedAside.size() > kMaxChanged;
         }
@@ -138,6 +174,7 @@ std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IP
         SortRecords(IdsOf(key, library.records().numbers(Place::Library)), order, progress);
     if (library.isOpen() && !library.isBusy() && library.changeCount() == changeCount) {
         m_order = {changeCount, basis, std::vector<int>(ids.size())};
+        m_keys.assign(order.keys().begin(), order.keys().end());
         std::ranges::transform(ids, m_order.numbers.begin(), &RecordId::number);
         m_changed.clear();
         m_unsaved = m_saveDue = true;
@@ -265,6 +302,7 @@ void LibrarySort::adopt(const Aside& aside)
     std::vector<int> numbers(aside.ids.size());
     std::ranges::transform(aside.ids, numbers.begin(), &RecordId::number);
     m_order = {aside.changeCount, aside.order.fingerprint(), std::move(numbers)};
+    m_keys.assign(aside.order.keys().begin(), aside.order.keys().end());
     m_changed = m_changedAside;
     m_unsaved = m_saveDue = true;
     IdleService::instance().wake();

@@ -2,6 +2,7 @@
 
 #include "engine/store/Library.h"
 #include "engine/store/sql/ComputedList.h"
+#include "foundation/search/SortSpec.h"
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,9 @@ public:
     // An order sorted afresh waits to be kept, which idle time sees to, so that the next opening finds it
     // even after this one ends unclosed.
     bool isSaveDue() const { return m_saveDue; }
-    void noteChanges(const OVServices::RecordChanges& changes);
+    // `fields`, where known, are those that changed in the records of `changes.changed`, with
+    // ReferenceType for the type: a record whose keys read none of them keeps its place.
+    void noteChanges(const OVServices::RecordChanges& changes, const std::vector<Field>* fields = nullptr);
 
     // Whether the library keeps that order now, which `sorted` then answers with at once.
     bool keeps(const SortOrder& order) const;
@@ -51,7 +54,8 @@ private:
     void placeChangedRecords(const SortOrder& order);
 
     Library& m_library;
-    ComputedList m_order; // With no basis when it is of no use.
+    ComputedList m_order;                   // With no basis when it is of no use.
+    std::vector<SortSpec::SortItem> m_keys; // Its keys, where known.
     std::unordered_set<int> m_changed;
     bool m_unsaved = false;
     bool m_saveDue = false;

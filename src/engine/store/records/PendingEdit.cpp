@@ -4,8 +4,8 @@
 
 namespace Engine {
 
-PendingEdit::PendingEdit(std::vector<int> numbers, Change change, std::int64_t now)
-    : m_numbers(std::move(numbers)), m_change(std::move(change)), m_now(now)
+PendingEdit::PendingEdit(std::vector<int> numbers, Change change, std::int64_t now, std::vector<Field> fields)
+    : m_numbers(std::move(numbers)), m_change(std::move(change)), m_now(now), m_fields(std::move(fields))
 {
     m_covered.resize(m_numbers.empty() ? 0 : std::size_t(m_numbers.back()) + 1);
     for (const int number : m_numbers)
@@ -13,9 +13,15 @@ PendingEdit::PendingEdit(std::vector<int> numbers, Change change, std::int64_t n
 }
 
 PendingEdit::PendingEdit(std::vector<int> numbers, std::vector<std::shared_ptr<const PendingEdit>> inTurn)
-    : PendingEdit(std::move(numbers), nullptr, 0)
+    : PendingEdit(std::move(numbers), nullptr, 0, {})
 {
     m_inTurn = std::move(inTurn);
+    for (const auto& edit : m_inTurn) {
+        for (const Field field : edit->fields()) {
+            if (std::ranges::find(m_fields, field) == m_fields.end())
+                m_fields.push_back(field);
+        }
+    }
 }
 
 unsigned PendingEdit::revise(int number, std::string& bytes) const

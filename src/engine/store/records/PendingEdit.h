@@ -18,13 +18,15 @@ public:
     // one value for all of them, or each its own.
     using Change = std::function<void(int number, RecordDraft&)>;
 
-    // `numbers` ascending; `now` in seconds, the change's time.
-    PendingEdit(std::vector<int> numbers, Change change, std::int64_t now);
+    // `numbers` ascending; `now` in seconds, the change's time; `fields`, those that it sets, with
+    // ReferenceType for the type.
+    PendingEdit(std::vector<int> numbers, Change change, std::int64_t now, std::vector<Field> fields);
     // Of several stored one after another: each of `inTurn` revises in turn those of its records among
     // `numbers` (ascending, all of theirs), with its own time, as the file will have them.
     PendingEdit(std::vector<int> numbers, std::vector<std::shared_ptr<const PendingEdit>> inTurn);
 
     const std::vector<int>& numbers() const { return m_numbers; }
+    const std::vector<Field>& fields() const { return m_fields; }
     bool covers(int number) const
     {
         return number >= 0 && std::size_t(number) < m_covered.size() && m_covered[std::size_t(number)];
@@ -38,6 +40,7 @@ private:
     std::vector<bool> m_covered;
     Change m_change;
     std::int64_t m_now = 0;
+    std::vector<Field> m_fields;
     std::vector<std::shared_ptr<const PendingEdit>> m_inTurn;
 };
 

@@ -304,11 +304,12 @@ unsigned RecordStore::Revise(const RecordView& before, RecordDraft& record, std:
     return actions;
 }
 
-void RecordStore::editAside(std::vector<int> numbers, PendingEdit::Change change)
+void RecordStore::editAside(std::vector<int> numbers, PendingEdit::Change change, std::vector<Field> fields)
 {
     m_library.requireChangeable();
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    auto pending = std::make_shared<const PendingEdit>(std::move(numbers), std::move(change), now / 1000);
+    auto pending = std::make_shared<const PendingEdit>(std::move(numbers), std::move(change), now / 1000,
+                                                       std::move(fields));
     OVServices::RecordChanges changes;
     // Those that it leaves as they were among them: which those are, only reading them tells.
     changes.changed.reserve(pending->numbers().size());

@@ -52,8 +52,9 @@ public:
     // As edit of each record, in a change stored aside (Library::changeAside) where the window needn't wait
     // for SQLite, for a change that touches neither terms nor links: the records are changed at once for
     // whatever reads them, through the pending edit, and in the file once the change has committed.
-    // `numbers` ascending, each of a record of the library or its Trash.
-    void editAside(std::vector<int> numbers, PendingEdit::Change change);
+    // `numbers` ascending, each of a record of the library or its Trash; `fields`, those that the change
+    // sets, with ReferenceType for the type.
+    void editAside(std::vector<int> numbers, PendingEdit::Change change, std::vector<Field> fields);
     // The changes stored aside that readings of the records apply, in one, until the library has ended them;
     // null when there are none. Any thread.
     std::shared_ptr<const PendingEdit> pendingEdit() const;
