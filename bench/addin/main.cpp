@@ -5,7 +5,8 @@
 // goes from an author-date style to one of notes and back, and then changes style back and forth, for what
 // its undo steps hold and what undo and redo give back. `bench_addin thesis` times only the thesis, as a
 // library of 20,000 has it: QM_BENCH_REFERENCES=20000 build/tools/bench_addin thesis; `bench_addin undo` only
-// its changes of style. QM_BENCH_THESIS names a file to keep the thesis in, as a style of notes formatted it.
+// its changes of style; `bench_addin find` only Find Citations, without a paper. QM_BENCH_THESIS names a file
+// to keep the thesis in, as a style of notes formatted it.
 
 #include "Thesis.h"
 #include "addin/commands/EntryPoint.h"
@@ -117,16 +118,34 @@ void measureEditing(Bench& bench, Writer::AddInHost& host, WT::IServer& server)
     bench.timeMedian("insert a citation, with links", kCitations, 300, 5, insertOne);
 }
 
+// Paints a dialog once it shows, and closes it. The dialog's search waits for the application and serves the
+// events that come meanwhile, so a call posted before it would come before the rows.
+class PaintWhenShown : public QObject {
+public:
+    explicit PaintWhenShown(QDialog& dialog) : m_dialog(dialog) { dialog.installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            QTimer::singleShot(0, &m_dialog, [this] {
+                m_dialog.repaint();
+                m_dialog.reject();
+            });
+        }
+        return false;
+    }
+
+private:
+    QDialog& m_dialog;
+};
+
 // From making the dialog until its rows have been painted.
 void measureFinding(Bench& bench, const std::string& name, const std::wstring& query, int records = kRecords)
 {
     bench.timeMedian("Find Citations, " + name, records, 200, 5, [&] {
         CCitationSearchDlg dialog(0);
+        const PaintWhenShown painter(dialog);
         dialog.setQuery(query);
-        QTimer::singleShot(0, &dialog, [&] {
-            dialog.repaint();
-            dialog.reject();
-        });
         dialog.DoModal();
     });
 }
@@ -455,6 +474,16 @@ int main(int argc, char** argv)
 
     const auto processor = CreateInstance<Writer::WordProcessor>();
     const std::string_view alone = argc > 1 ? argv[1] : "";
+    if (alone == "find") {
+        Writer::AddInHost host(*processor);
+        host.start(host.installedAddIn());
+        measureFinding(bench, "author and year", L"Anan 1997");
+        measureFinding(bench, "a very common word", L"cell");
+        host.stop();
+        desktop.kill();
+        desktop.waitForFinished();
+        return bench.exitCode();
+    }
     if (alone == "thesis" || alone == "undo") {
         Writer::AddInHost host(*processor);
         host.start(host.installedAddIn());
