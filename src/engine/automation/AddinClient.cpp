@@ -267,7 +267,7 @@ std::vector<CitedRecord> AddinClient::readEmbeddedRecords(std::int64_t sink)
     if (!reply.ok() || reply.value.isNull())
         return {};
     const auto citations = Reply(std::move(reply.value)).parameter<std::vector<WT::Citation>>(1);
-    return EmbeddedOnly(citations, LibrariesInUse());
+    return m_embeddedRecords.of(citations, LibrariesInUse());
 }
 
 Platform::EventReply AddinClient::ask(Platform::Event event)

@@ -3,6 +3,7 @@
 #include "citation/IServer.h"
 #include "citation/automation/Dispatch.h"
 #include "engine/automation/CitedRecord.h"
+#include "engine/automation/DocumentRecords.h"
 
 #include <QObject>
 
@@ -35,7 +36,11 @@ public:
     void formatBibliography(WT::FormatSpec spec);
 
     Automation::Reply callRecordSet(const Automation::Request& request);
-    void forgetDocument() { m_scannedDocument.reset(); }
+    void forgetDocument()
+    {
+        m_scannedDocument.reset();
+        m_embeddedRecords.forget();
+    }
     void fetchKeyboardBindings();
 
     CitationMatcher& matcher() { return m_matcher; }
@@ -66,6 +71,7 @@ private:
     CitationMatcher m_matcher;
     std::map<std::int64_t, CBasePtr<WT::IRecordSet>> m_recordSets;
     std::int64_t m_lastToken = 0;
+    EmbeddedRecords m_embeddedRecords;
     std::optional<std::vector<CitedRecord>> m_scannedDocument; // Its embedded records, read once for a scan.
     std::map<int, CitedRecordCache> m_formattedDocuments;      // By the add-in's document id.
     CitedRecordCache m_resolvedRecords; // Those of the scan's citations, for the format that follows it.

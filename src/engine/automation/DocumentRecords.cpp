@@ -135,16 +135,35 @@ RecordId DocumentRecords::originalOf(const WT::Citation& citation, const Found& 
     return matches.size() == 1 ? matches.front() : RecordId();
 }
 
-std::vector<CitedRecord> EmbeddedOnly(std::span<const WT::Citation> citations, const Libraries& libraries)
+std::vector<CitedRecord> EmbeddedRecords::of(std::span<const WT::Citation> citations, const Libraries& libraries)
 {
+    std::vector<Seen> now;
+    for (const auto& library : libraries)
+        now.push_back({library.get(), library->id(), library->changeCount()});
+    if (now != m_libraries) {
+        m_libraries = std::move(now);
+        m_isHeld.clear();
+    }
     std::vector<CitedRecord> records;
     std::unordered_set<std::wstring> seen;
     for (const WT::Citation& citation : citations) {
         const WT::RecordKeys keys = WT::RecordKeysOf(citation.RecordXML);
-        if (seen.insert(IdentityOf(keys, citation.RecordXML)).second && !FindOriginal(keys, libraries))
+        std::wstring identity = IdentityOf(keys, citation.RecordXML);
+        if (!seen.insert(identity).second)
+            continue;
+        const auto [known, isNew] = m_isHeld.try_emplace(std::move(identity));
+        if (isNew)
+            known->second = static_cast<bool>(FindOriginal(keys, libraries));
+        if (!known->second)
             records.push_back(CitedRecord::Embedded(citation.RecordXML));
     }
     return records;
+}
+
+void EmbeddedRecords::forget()
+{
+    m_libraries.clear();
+    m_isHeld.clear();
 }
 
 } // namespace Engine

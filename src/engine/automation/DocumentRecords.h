@@ -3,6 +3,7 @@
 #include "engine/automation/CitedRecord.h"
 
 #include <span>
+#include <unordered_map>
 
 namespace Engine {
 
@@ -52,7 +53,23 @@ private:
     std::multimap<std::pair<std::string, std::string>, std::pair<WT::RecordKey, int>> m_indexByKey;
 };
 
-// Of a document's records, those that none of the libraries has.
-std::vector<CitedRecord> EmbeddedOnly(std::span<const WT::Citation> citations, const Libraries& libraries);
+// Of a document's records, those that none of the libraries has. Telling that a library holds one reads its
+// record, so what was told of each stays known while the libraries are the same and unchanged: searching the
+// same document again reads none of them.
+class EmbeddedRecords {
+public:
+    std::vector<CitedRecord> of(std::span<const WT::Citation> citations, const Libraries& libraries);
+    void forget();
+
+private:
+    struct Seen {
+        const Library* library;
+        std::string id;
+        std::int64_t changeCount;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> m_libraries;
+    std::unordered_map<std::wstring, bool> m_isHeld; // By the record's identity.
+};
 
 } // namespace Engine

@@ -119,6 +119,21 @@ TEST_F(Server, SearchesTheLibrariesAndTheDocument)
     EXPECT_THROW(found->GetRow(3), std::runtime_error);
 }
 
+TEST_F(Server, SearchesTheDocumentAsTheLibrariesAreNow)
+{
+    const auto document = CreateInstance<TestDocument>(Citations{cite(L"#1")});
+    const auto librariesOfFinches = [&] {
+        Texts names;
+        for (const WT::RecordSetRow& row : server->SearchLibrary({L"finch"}, document.get())->GetRange(0, 99))
+            names.push_back(row.Column5);
+        return names;
+    };
+    EXPECT_EQ(librariesOfFinches(), (Texts{L"Test"}));
+    EXPECT_EQ(librariesOfFinches(), (Texts{L"Test"}));
+    ASSERT_EQ(library.getDatabase()->DeleteRecords(*ListOf({smith}), nullptr), Status::Ok);
+    EXPECT_EQ(librariesOfFinches(), (Texts{L"Embedded Library"}));
+}
+
 TEST_F(Server, SortsWhatItFoundWithTheRecordsThatHaveGoneLast)
 {
     add(library, {{Field::Author, L"Brown, Al"}, {Field::Year, L"2001"}, {Field::Title, L"Beta heron"}});
