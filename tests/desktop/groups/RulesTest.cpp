@@ -8,7 +8,9 @@
 #include "engine/store/Transaction.h"
 #include "engine/store/records/RecordStore.h"
 #include "foundation/record/RecordXml.h"
+#include "foundation/text/ServiceText.h"
 #include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
 #include "services/IGroupStamps.h"
 
 using testing::Contains;
@@ -470,4 +472,26 @@ TEST_F(GroupsTest, MendedReferencesLeaveMissingLinksAndTheGroupGoesWithTheLast)
 
     change(r3, Field::FileAttachments, L"");
     EXPECT_EQ(countOf("Missing Links"), -1);
+}
+
+// A change of most of the library has the groups look at the whole library, with what was created before they
+// looked: a group of that year loses the changed ones and takes in the new ones.
+TEST_F(GroupsTest, ASmartGroupFollowsAChangeOfMostOfTheLibrary)
+{
+    OVServices::IDatabase& database = *library().getDatabase();
+    (void)ImportOfYear(database, 5000);
+    groups().postSmartGroup(L"S", yearIs(L"2010"), {});
+    EXPECT_EQ(countOf("S"), 5000 + 2);
+
+    CBasePtr<OVServices::IRecordList> all;
+    ASSERT_EQ(database.GetAllRecords(all), Status::Ok);
+    int changed = 0;
+    const Quillmark::IDatabaseExtension::FieldChange toYear{
+        .field = Field::Year,
+        .edit = Quillmark::IDatabaseExtension::FieldChange::Edit::Replace,
+        .text = ToServiceText(L"1999")};
+    ASSERT_EQ(GetDatabaseExtension()->ChangeField(*all, toYear, nullptr, changed), Status::Ok);
+    change(r1, Field::Year, L"2010");
+    (void)ImportOfYear(database, 3);
+    EXPECT_EQ(countOf("S"), 1 + 3);
 }

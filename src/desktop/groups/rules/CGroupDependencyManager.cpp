@@ -14,6 +14,8 @@ namespace {
 
 // No further task is begun after this, so that the window gets its turn.
 constexpr std::chrono::milliseconds kSliceTime{5};
+// Fewer changed records than this are listed as they are, whatever the library's size.
+constexpr std::ptrdiff_t kWholeLibraryFrom = 4096;
 
 } // namespace
 
@@ -77,22 +79,34 @@ void CGroupDependencyManager::OnRecordsChanged(const RecordChanges& changes)
 {
     if (!changes.created.empty() || !changes.deleted.empty() || !changes.damaged.empty())
         m_libraryRecords = nullptr;
+    const auto outsideTrash = [key = m_database->GetKey()](const RecordId& id) { return id.database == key; };
+    const bool anyCreated = std::ranges::any_of(changes.created, outsideTrash);
+    StartIdling();
+    if (m_hint && m_hint->wholeLibrary) {
+        m_hint->hint.anyCreated |= anyCreated;
+        return;
+    }
+    const auto count = std::ranges::count_if(changes.created, outsideTrash) +
+                       std::ranges::count_if(changes.changed, outsideTrash);
+    // A change of most of the library, as a tool's of every reference, has the tasks look at all of it: a
+    // list of a million changed ones, made here, held the window 80 ms.
+    if (count >= std::max<std::ptrdiff_t>(kWholeLibraryFrom, m_database->GetRecordCount() / 2)) {
+        m_hint = {{nullptr, anyCreated || (m_hint && m_hint->hint.anyCreated)}, true};
+        return;
+    }
     // An import's changes hold a million records: they are copied once.
     std::vector<RecordId> touched;
-    touched.reserve(changes.created.size() + changes.changed.size());
-    const auto outsideTrash = [key = m_database->GetKey()](const RecordId& id) { return id.database == key; };
+    touched.reserve(static_cast<std::size_t>(count));
     std::ranges::copy_if(changes.created, std::back_inserter(touched), outsideTrash);
-    const bool anyCreated = !touched.empty();
     std::ranges::copy_if(changes.changed, std::back_inserter(touched), outsideTrash);
     auto records = GetDatabaseService()->CreateRecordList(touched);
     touched = {};
     if (m_hint) {
-        ThrowOnError(m_hint->records->AddRecords(*records));
-        m_hint->anyCreated |= anyCreated;
+        ThrowOnError(m_hint->hint.records->AddRecords(*records));
+        m_hint->hint.anyCreated |= anyCreated;
     } else {
-        m_hint = {std::move(records), anyCreated};
+        m_hint = {{std::move(records), anyCreated}, false};
     }
-    StartIdling();
 }
 
 void CGroupDependencyManager::OnGroupDeleted(std::string_view groupId)
@@ -109,9 +123,12 @@ bool CGroupDependencyManager::OnIdleTask()
 {
     if (m_database->IsBusy())
         return false;
-    if (const auto hint = std::exchange(m_hint, std::nullopt)) {
+    if (auto pending = std::exchange(m_hint, std::nullopt)) {
+        // The library as it is now, with the records created since.
+        if (pending->wholeLibrary)
+            pending->hint.records = libraryRecords();
         for (const auto& task : m_tasks)
-            task->HintForExecute(*hint);
+            task->HintForExecute(pending->hint);
     }
 
     bool changed = false;

@@ -48,7 +48,12 @@ private:
     std::map<std::string, OVServices::GroupType, std::less<>> m_types;
     std::vector<std::unique_ptr<CGroupIdleTask>> m_tasks;
     std::string m_preferred;
-    std::optional<CGroupIdleTask::Hint> m_hint; // What the tasks have not heard yet.
+    // What the tasks have not heard yet: those records, or the whole library, whose list they are given then.
+    struct PendingHint {
+        CGroupIdleTask::Hint hint;
+        bool wholeLibrary = false;
+    };
+    std::optional<PendingHint> m_hint;
     // The library's records, which the tasks share until records come or go: at a million, each task's
     // own list of them held the window 15 to 45 ms.
     CGroupIdleTask::RecordList m_libraryRecords;
