@@ -135,7 +135,8 @@ RecordId DocumentRecords::originalOf(const WT::Citation& citation, const Found& 
     return matches.size() == 1 ? matches.front() : RecordId();
 }
 
-std::vector<CitedRecord> EmbeddedRecords::of(std::span<const WT::Citation> citations, const Libraries& libraries)
+std::vector<CitedRecord> EmbeddedRecords::of(std::span<const WT::Citation> citations,
+                                             const Libraries& libraries)
 {
     std::vector<Seen> now;
     for (const auto& library : libraries)

@@ -373,7 +373,8 @@ TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
     again.next();
     again.next();
     EXPECT_EQ(second.shownPage(), kFinishPage); // Nothing new for the desktop's menus: no question.
-    EXPECT_THAT(logText(), HasSubstr("Uninstalling: Output styles that come with Quillmark Result: Succeeded"));
+    EXPECT_THAT(logText(),
+                HasSubstr("Uninstalling: Output styles that come with Quillmark Result: Succeeded"));
     EXPECT_EQ(QDir(styles).entryList(QDir::Files), QStringList{QFileInfo(changed).fileName()});
     EXPECT_EQ(ContentsOf(CPath(changed.toStdString())), "The user's own");
     EXPECT_TRUE(QFileInfo::exists(data("applications/qmservice.desktop")));

@@ -812,8 +812,8 @@ TEST(RecordLists, AFewJoinAndLeaveALongAscendingListInTheirPlaces)
 }
 
 // Large lists, as a list sorted afresh and what a search found, picked out of each other: each keeps its own
-// order and holds, or loses, what the other does, or doesn't, whether the other's ids are of one library and numbered
-// closely, of two libraries, or numbered far apart.
+// order and holds, or loses, what the other does, or doesn't, whether the other's ids are of one library and
+// numbered closely, of two libraries, or numbered far apart.
 TEST(RecordLists, IntersectAndSubtractLargeListsInTheirOwnOrder)
 {
     const auto id = [](int library, int number) { return RecordId{DatabaseKey(library), number}; };

@@ -396,8 +396,8 @@ std::vector<std::string> GroupStore::removeMembers(const RecordList& gone, Libra
     const std::span<const RecordId> ids = gone.GetRecordIDs();
     if (ids.empty())
         return {};
-    // One set of them for all groups, made at the first that needs it: a quarter of a million deleted had each
-    // group of thousands call a function for each member, and the groups not stored intersected apart.
+    // One set of them for all groups, made at the first that needs it: a quarter of a million deleted had
+    // each group of thousands call a function for each member, and the groups not stored intersected apart.
     std::optional<NumberSet> set;
     bool made = false;
     std::vector<std::string> changed;

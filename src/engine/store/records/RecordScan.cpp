@@ -60,7 +60,8 @@ std::size_t threadsFor(std::size_t records)
 // the processors from the window as there are more of them, so it keeps eight.
 std::size_t readersFor(const Library& library, bool yielding)
 {
-    const std::size_t most = threadsFor(static_cast<std::size_t>(std::max(library.records().lastNumber(), 0)));
+    const std::size_t most =
+        threadsFor(static_cast<std::size_t>(std::max(library.records().lastNumber(), 0)));
     return yielding ? std::min(most, kMaxThreads) : most;
 }
 
