@@ -8,6 +8,7 @@
 #include "engine/store/groups/GroupStore.h"
 #include "engine/store/records/LibrarySort.h"
 #include "engine/store/records/RecordList.h"
+#include "engine/store/records/RecordSearch.h"
 #include "engine/store/records/RecordStore.h"
 #include "engine/store/records/RecordsAside.h"
 #include "engine/store/sql/LibraryFile.h"
@@ -704,6 +705,7 @@ void Library::close()
     // would find the library gone.
     (void)Guard([&] { readsAside().finish(); });
     sort().stopAside();
+    StopSearchesAside(*this);
     awaitReadsAside();
     tellDamaged();
     waitForCheckpoint();

@@ -201,6 +201,36 @@ TEST(LargeSearch, ThreadsTogetherFindEachRecordOnce)
               Status::DatabaseError);
 }
 
+// A closing library stops its searches aside rather than waiting for them: none is told, and the next one,
+// once it is open again, is.
+TEST(LargeSearch, AsideStopsUnheardWhenItsLibraryCloses)
+{
+    TestLibrary library;
+    AddNumbered(library, 20'000);
+    const std::string query = queryOf("('Title' FIELD ENDS WITH [77])");
+    std::vector<std::pair<Status, Numbers>> told;
+    const auto ask = [&] {
+        ASSERT_OK(GetDatabaseExtension()->SearchAside(
+            *library, query, nullptr, [&](Status status, const CBasePtr<IRecordList>& found) {
+                told.emplace_back(status, found ? NumbersOf(*found) : Numbers());
+            }));
+    };
+    ask();
+    ask(); // Waits for the first.
+    library.close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(told.empty());
+
+    library.reopen();
+    ask();
+    QElapsedTimer waiting;
+    waiting.start();
+    while (told.empty() && waiting.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], std::pair(Status::Ok, search(*library, query)));
+}
+
 // A value of ASCII is looked for in a text's ASCII as it stands, and in its folded form only around what lies
 // beyond ASCII: the answers are those of searching the whole folded text.
 TEST(TextMatching, ContainsWhatTheFoldedTextHoldsWhereverItStands)

@@ -9,6 +9,7 @@
 #include "engine/store/records/RecordScan.h"
 #include "engine/store/records/RecordSearch.h"
 #include "engine/store/records/RecordStore.h"
+#include "engine/store/records/StopFlag.h"
 #include "engine/store/sql/LibraryFile.h"
 
 #include <QCoreApplication>
@@ -27,23 +28,6 @@ constexpr std::string_view kListName = "sort";
 constexpr std::size_t kMaxChanged = 300;
 // How often a sort aside that ended during a change asks again whether the change is over.
 constexpr std::chrono::milliseconds kHandOverRetry(20);
-
-// Tells a sort aside that it is no longer wanted, at its next report.
-class StopFlag final : public CBaseObject<OVServices::IProgress> {
-public:
-    explicit StopFlag(const std::atomic<bool>& stopped) : m_stopped(stopped) {}
-
-    void BeginProgress(int, int, std::string_view) override {}
-    void BeginProgressNoCancel(int, int, std::string_view) override {}
-    void EndProgress() override {}
-    bool IncrementProgress() override { return !m_stopped; }
-    bool UpdateProgress(int) override { return !m_stopped; }
-    bool CheckProgress() override { return !m_stopped; }
-    bool IsIndeterminate() const override { return true; }
-
-private:
-    const std::atomic<bool>& m_stopped;
-};
 
 // Whether a change of those fields, with its time of update, may move a record in an order of those keys.
 bool mayMove(std::span<const SortSpec::SortItem> keys, const std::vector<Field>& fields)

@@ -7,6 +7,7 @@
 #include "engine/store/records/RecordList.h"
 #include "engine/store/records/RecordScan.h"
 #include "engine/store/records/RecordStore.h"
+#include "engine/store/records/StopFlag.h"
 
 #include "engine/core/Guard.h"
 #include "engine/query/FieldNames.h"
@@ -103,6 +104,7 @@ struct AsideSearch {
     std::unique_ptr<ScanSnapshot> snapshot;
     std::vector<RecordId> found;
     Status status = Status::Ok;
+    std::atomic<bool> stopped = false;
     std::promise<void> ended;
     std::shared_future<void> end = ended.get_future().share();
 };
@@ -116,6 +118,8 @@ std::deque<AsideRequest>& waitingAside()
 }
 
 bool g_searchingAside = false;
+// The search under way, which a closing library stops.
+std::weak_ptr<AsideSearch> g_searchAside;
 
 void startNextAside();
 
@@ -160,10 +164,12 @@ void searchAside(AsideRequest request)
     aside->request = std::move(request);
     library->readsAsideUntil(aside->end);
     g_searchingAside = true;
+    g_searchAside = aside;
     QThreadPool::globalInstance()->start([aside] {
         aside->status = Guard([&] {
             const AttachmentHits none(aside->request.query.terms.size());
-            ProgressScope silent(nullptr, aside->candidates.size(), {});
+            const auto stop = CreateInstance<StopFlag>(aside->stopped);
+            ProgressScope silent(stop.get(), aside->candidates.size(), {});
             aside->found = matchingAmong(aside->candidates, aside->request.query, aside->typeNames, none,
                                          silent, aside->snapshot.get());
         });
@@ -313,6 +319,14 @@ void SearchRecordsAside(Library& library, Place place, Query query, CBasePtr<IRe
     waitingAside().push_back(
         {library.keyOf(Place::Library), place, std::move(query), std::move(scope), std::move(done)});
     startNextAside();
+}
+
+void StopSearchesAside(const Library& library)
+{
+    const OVServices::DatabaseKey key = library.keyOf(Place::Library);
+    std::erase_if(waitingAside(), [&](const AsideRequest& request) { return request.library == key; });
+    if (const std::shared_ptr<AsideSearch> aside = g_searchAside.lock(); aside && aside->request.library == key)
+        aside->stopped = true;
 }
 
 std::vector<RecordId> SortRecords(std::span<const RecordId> unsorted, const SortOrder& order,

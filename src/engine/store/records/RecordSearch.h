@@ -28,6 +28,8 @@ using SearchedAside = std::function<void(Status status, std::vector<RecordId> fo
 // are made one after another. Not told when the library closes first. `scope` must not change meanwhile.
 void SearchRecordsAside(Library& library, Place place, Query query, CBasePtr<OVServices::IRecordList> scope,
                         SearchedAside done);
+// The library's searches aside end at their next report, and those waiting are dropped; none is told.
+void StopSearchesAside(const Library& library);
 
 // Records that compare equal keep their order. The ids must stay as they are until it returns: a list that
 // the progress window lets other code change is passed as a copy. With a snapshot, as ScanRecords reads it.
