@@ -325,7 +325,8 @@ void StopSearchesAside(const Library& library)
 {
     const OVServices::DatabaseKey key = library.keyOf(Place::Library);
     std::erase_if(waitingAside(), [&](const AsideRequest& request) { return request.library == key; });
-    if (const std::shared_ptr<AsideSearch> aside = g_searchAside.lock(); aside && aside->request.library == key)
+    if (const std::shared_ptr<AsideSearch> aside = g_searchAside.lock();
+        aside && aside->request.library == key)
         aside->stopped = true;
 }
 
