@@ -130,7 +130,8 @@ void ApplicationTest::settle()
 {
     // What a pass of events posts waits for the next, as a layout that climbs a window a parent at a time:
     // the passes go on until one serves nothing.
-    // While only work on the pool is left, its end is waited for, not spun for.
+    // While only work on the pool is left, its end is waited for, not spun for. While the commands are held
+    // back no idle task runs, so that the tasks left then are not waited for.
     constexpr int kMostPasses = 100;
     auto& dispatcher = *QAbstractEventDispatcher::instance();
     const CIdleTaskManager& tasks = CIdleTaskManager::shared();
@@ -140,5 +141,5 @@ void ApplicationTest::settle()
         for (int pass = 0; pass < kMostPasses && dispatcher.processEvents(QEventLoop::AllEvents); ++pass) {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (tasks.hasWork());
+    } while (tasks.hasWork() && !CommandRouter::shared().isHeldBack());
 }
