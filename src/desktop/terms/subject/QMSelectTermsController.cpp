@@ -37,7 +37,12 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || index.row() >= rowCount())
+        if (index.row() >= rowCount())
+            return {};
+        // Counts line up by their last figures, as numbers do in a column.
+        if (role == Qt::TextAlignmentRole)
+            return index.column() == 1 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+        if (role != Qt::DisplayRole)
             return {};
         const termCriteria& term = m_controller.terms()[index.row()];
         return index.column() == 0 ? QString::fromStdString(term.displayText)
@@ -46,7 +51,11 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        if (orientation != Qt::Horizontal)
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return section == 1 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+        if (role != Qt::DisplayRole)
             return {};
         return qLocalString(section == 0 ? "Term" : "References");
     }
