@@ -53,7 +53,7 @@ constexpr int kCopiesWithoutProgress = 100;
 
 constexpr std::pair<int, const char*> kDelimiters[] = {
     {TermDelimiters::Comma, "Comm&a ,"},         {TermDelimiters::Semicolon, "S&emicolon ;"},
-    {TermDelimiters::Slash, "&Forward Slash /"}, {TermDelimiters::Backslash, "&Back Slash \\"},
+    {TermDelimiters::Slash, "&Forward Slash /"}, {TermDelimiters::Backslash, "&Backslash \\"},
     {TermDelimiters::Hyphen, "&Hyphen -"},       {TermDelimiters::Period, "&Period ."},
 };
 
