@@ -4,6 +4,7 @@
 #include "bibstyle/StyleFile.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Progress.h"
+#include "engine/format/CitedWorks.h"
 #include "engine/format/Formatter.h"
 #include "engine/format/RecordsToFormat.h"
 #include "engine/format/UserFormatContext.h"
@@ -176,6 +177,21 @@ void Deliver(const BibliographyEntry& entry, IFormatServiceCallback& callback)
 
 namespace {
 
+// Each library's records read in one read transaction, rather than in one each: taking SQLite's locks for
+// each record was a sixth of the processor time of saving a subject bibliography. A long list holds it only
+// while it reads a batch, never while the window is served, as a change made then would need its connection.
+class ReadingLibraries {
+public:
+    void add(const RecordId& id)
+    {
+        Library& library = Library::Holding(id);
+        m_locks.try_emplace(&library, library.sql());
+    }
+
+private:
+    std::map<const Library*, ReadLock> m_locks;
+};
+
 // The records of a list that are whole, with their types, and the order in which they lie in their libraries,
 // which reads each page of a library once for their types and for ordering, and fewer for a batch of entries.
 struct WholeRecords {
@@ -191,8 +207,14 @@ WholeRecords wholeRecordsOf(const RecordsToFormat& source, std::span<const Recor
     std::iota(places.begin(), places.end(), 0);
     std::ranges::sort(places, {}, [&](int index) { return listed[index]; });
     std::vector<std::optional<RefType>> typeOf(listed.size());
-    for (const int index : places)
-        typeOf[index] = source.typeIfWhole(listed[index]);
+    for (std::size_t begin = 0; begin < places.size(); begin += kRecordBatch) {
+        ReadingLibraries reading;
+        for (const int index :
+             std::span(places).subspan(begin, std::min(kRecordBatch, places.size() - begin))) {
+            reading.add(listed[index]);
+            typeOf[index] = source.typeIfWhole(listed[index]);
+        }
+    }
     // The records that are whole are listed, and read in that order by their new indexes.
     WholeRecords whole;
     std::vector<int> indexOf(listed.size(), -1);
@@ -235,9 +257,14 @@ void FormatLongList(const ListSpecification& specification, const RecordsToForma
             std::iota(order.begin(), order.end(), 0);
             std::ranges::sort(order, {}, [&](int i) { return ids[indexes[i]]; });
             std::vector<QMRecord> records(indexes.size());
-            for (const int i : order)
-                records[i] = source.load(ids[indexes[i]], whole ? RecordsToFormat::Part::Whole
-                                                                : RecordsToFormat::Part::ForOrdering);
+            {
+                ReadingLibraries reading;
+                for (const int i : order) {
+                    reading.add(ids[indexes[i]]);
+                    records[i] = source.load(ids[indexes[i]], whole ? RecordsToFormat::Part::Whole
+                                                                    : RecordsToFormat::Part::ForOrdering);
+                }
+            }
             if (!whole && ordered < ids.size()) {
                 const std::size_t count = std::min(indexes.size(), ids.size() - ordered);
                 steps.step(count);
@@ -287,14 +314,8 @@ Status FormatRecordListService::FormatRecordLists(std::span<const ListToFormat> 
             for (const RecordId& id : list.records)
                 ++loaded[id].uses;
         }
-        // Each library's records are read in one read transaction for all the lists, rather than in one each:
-        // taking SQLite's locks for each record was a sixth of the processor time of saving a subject
-        // bibliography.
-        std::map<const Library*, ReadLock> reading;
-        const auto readFrom = [&](const RecordId& id) {
-            Library& library = Library::Holding(id);
-            reading.try_emplace(&library, library.sql());
-        };
+        // For all the short lists.
+        ReadingLibraries reading;
         FormatContext context = UserFormatContext();
         for (int index = 0; const ListToFormat& list : lists) {
             callback.OnBeginList(index++);
@@ -311,7 +332,7 @@ Status FormatRecordListService::FormatRecordLists(std::span<const ListToFormat> 
             for (const RecordId& id : list.records) {
                 Loaded& held = loaded.at(id);
                 if (!held.record) {
-                    readFrom(id);
+                    reading.add(id);
                     held.record = source.loadIfWhole(id);
                 }
                 --held.uses;
