@@ -1,6 +1,7 @@
 #include "widgets/tables/RowSelectionModel.h"
 
-#include <QCoreApplication>
+#include <QAccessible>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -12,8 +13,8 @@ using RowRanges = RowSelectionModel::RowRanges;
 
 // About as many as take a few milliseconds to free.
 constexpr qsizetype kFreedAtOnce = 8192;
-// About as many as take Qt a few milliseconds to make its own, which a change of more waits for.
-constexpr std::size_t kHandedOverAtOnce = 4096;
+// About as many as take Qt a few milliseconds to make its own: it holds all of so many.
+constexpr std::size_t kGivenWhole = 4096;
 
 RowRanges rowsOf(const QItemSelection& selection)
 {
@@ -70,8 +71,8 @@ RowRanges spanOf(const RowRanges& ranges)
 
 } // namespace
 
-RowSelectionModel::RowSelectionModel(QAbstractItemModel* model, QObject* parent)
-    : QItemSelectionModel(nullptr, parent)
+RowSelectionModel::RowSelectionModel(QAbstractItemModel* model, QAbstractItemView* view)
+    : QItemSelectionModel(nullptr, view), m_view(view)
 {
     // Before Qt's own, which the model is given to after: Qt moves its copy of the selection with the rows.
     connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &RowSelectionModel::handOver);
@@ -91,10 +92,9 @@ RowSelectionModel::RowSelectionModel(QAbstractItemModel* model, QObject* parent)
     });
     m_freeing.setInterval(0);
     connect(&m_freeing, &QTimer::timeout, this, &RowSelectionModel::freeSome);
-    m_handingOver.setSingleShot(true);
-    m_handingOver.setInterval(0);
-    connect(&m_handingOver, &QTimer::timeout, this, &RowSelectionModel::handOver);
     setModel(model);
+    if (m_view)
+        m_view->viewport()->installEventFilter(this);
 }
 
 RowSelectionModel::RowRanges RowSelectionModel::merged(RowRanges ranges)
@@ -149,20 +149,12 @@ void RowSelectionModel::selectRows(const RowRanges& given, SelectionFlags comman
         return;
 
     m_rows = std::move(after);
-    if (m_rows->size() <= kHandedOverAtOnce) {
-        giveQt();
+    if (m_rows->size() <= kGivenWhole || QAccessible::isActive()) {
+        m_shown.reset();
+        giveQt(*m_rows);
     } else {
-        if (!std::exchange(m_owed, true)) {
-            QCoreApplication::instance()->installEventFilter(this);
-            m_handingOver.start();
-        }
-        // Qt's clearSelection does nothing while its copy is empty: with a range of it there, it asks here.
-        if (!QItemSelectionModel::hasSelection()) {
-            QSignalBlocker quiet(this);
-            m_changing = true;
-            QItemSelectionModel::select(selectionOf({m_rows->front()}), Select);
-            m_changing = false;
-        }
+        m_shown.emplace();
+        showQt(currentIndex().row());
     }
     const RowRanges added = combine(*m_rows, before, [](bool in, bool was) { return in && !was; });
     const RowRanges removed = combine(before, *m_rows, [](bool was, bool in) { return was && !in; });
@@ -175,18 +167,38 @@ void RowSelectionModel::selectRows(const RowRanges& given, SelectionFlags comman
 
 void RowSelectionModel::handOver()
 {
-    if (m_owed)
-        giveQt();
+    if (m_shown) {
+        m_shown.reset();
+        giveQt(*m_rows);
+    }
 }
 
-void RowSelectionModel::giveQt()
+void RowSelectionModel::showQt(int row)
 {
-    dropHandOver();
+    if (!m_shown)
+        return;
+    const RowRanges& rows = *m_rows;
+    auto range = std::ranges::lower_bound(rows, row, {}, &RowRange::last);
+    if (range == rows.end() || range->first > row) {
+        // Qt's clearSelection does nothing while its copy is empty: with a range of it there, it asks here.
+        if (!m_shown->empty())
+            return;
+        range = rows.begin();
+    }
+    const auto place = std::ranges::lower_bound(*m_shown, range->first, {}, &RowRange::first);
+    if (place != m_shown->end() && *place == *range)
+        return;
+    m_shown->insert(place, *range);
+    giveQt(*m_shown);
+}
+
+void RowSelectionModel::giveQt(const RowRanges& ranges)
+{
     QSignalBlocker quiet(this);
     m_changing = true;
     // From nothing and to nothing Qt's own work follows the number of ranges. The last step makes them the
     // selection's own, as a change that doesn't go on from it would.
-    m_released.push_back(std::exchange(m_given, selectionOf(*m_rows)));
+    m_released.push_back(std::exchange(m_given, selectionOf(ranges)));
     QItemSelectionModel::select(QItemSelection(), Clear);
     QItemSelectionModel::select(m_given, Select);
     QItemSelectionModel::select(QItemSelection(), Select);
@@ -194,19 +206,18 @@ void RowSelectionModel::giveQt()
     m_freeing.start();
 }
 
-void RowSelectionModel::dropHandOver()
-{
-    if (!std::exchange(m_owed, false))
-        return;
-    m_handingOver.stop();
-    QCoreApplication::instance()->removeEventFilter(this);
-}
-
 bool RowSelectionModel::eventFilter(QObject*, QEvent* event)
 {
-    // What the user does may go by Qt's copy, as a press on a selected row, which starts a drag of them all.
-    if (event->isInputEvent())
-        handOver();
+    // Before the view's own handling: whether the row pressed is selected tells a click that selects it alone
+    // from a press on the selection, which a release makes a click or a move a drag.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        showQt(m_view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row());
+        break;
+    default: break;
+    }
     return false;
 }
 
@@ -219,14 +230,14 @@ void RowSelectionModel::clear()
 
 void RowSelectionModel::reset()
 {
-    dropHandOver();
+    m_shown.reset();
     forget();
     QItemSelectionModel::reset();
 }
 
 void RowSelectionModel::letGo()
 {
-    dropHandOver();
+    m_shown.reset();
     forget();
     if (!hasSelection())
         return;
@@ -248,7 +259,9 @@ void RowSelectionModel::forget()
 
 void RowSelectionModel::dispose(std::unique_ptr<QAbstractItemModel> model)
 {
-    dropHandOver();
+    m_shown.reset();
+    if (m_view)
+        m_view->viewport()->removeEventFilter(this);
     m_disposed = std::move(model);
     // Once what the view has asked to paint is painted: the update that it posted goes first.
     QMetaObject::invokeMethod(&m_freeing, qOverload<>(&QTimer::start), Qt::QueuedConnection);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QTimer>
 
@@ -12,9 +13,11 @@
 // selection before with each of the one after, and Select All after a scattered selection of a million rows
 // took minutes. A change of many ranges is told as the rows from its first to its last, which is what a view
 // repaints, and the ranges that it let go of are freed a slice at a time while the window is served.
-// Qt's own copy of a selection of many ranges, which costs it a few microseconds a range, is made at the next
-// turn of the event loop, so that the change is painted first; input that comes before, and a change of the
-// model's rows, find it made.
+// Qt's own copy of a selection, which costs it a few microseconds a range, holds only a few of many ranges:
+// the current row's, or the first, so that Qt's clearSelection asks here, and that of each row that the
+// view's mouse presses on, whose selection tells Qt's view a click from the start of a drag of them all. A
+// view that paints the rows from here and drags what this holds needs no more. Qt has all of them where the
+// model's rows move, which it moves them with, and where assistive tools may ask it.
 class RowSelectionModel : public QItemSelectionModel {
 public:
     struct RowRange {
@@ -24,7 +27,8 @@ public:
     // In ascending order, and none touches the next.
     using RowRanges = std::vector<RowRange>;
 
-    explicit RowSelectionModel(QAbstractItemModel* model, QObject* parent = nullptr);
+    // `view`, its parent, is the one that shows it, whose presses Qt's copy follows.
+    explicit RowSelectionModel(QAbstractItemModel* model, QAbstractItemView* view = nullptr);
 
     using QItemSelectionModel::select;
     void select(const QItemSelection& selection, SelectionFlags command) override;
@@ -50,10 +54,11 @@ protected:
 
 private:
     QItemSelection selectionOf(const RowRanges& ranges) const;
-    // Gives Qt the selection, where it is yet to have it.
+    // Gives Qt the whole selection, where it holds only part of it.
     void handOver();
-    void giveQt();
-    void dropHandOver();
+    // Where Qt holds part of the selection: the range of `row` too, if that is selected.
+    void showQt(int row);
+    void giveQt(const RowRanges& ranges);
     // Before the model's reset.
     void letGo();
     void forget();
@@ -69,8 +74,9 @@ private:
     QItemSelection m_given;
     std::vector<QItemSelection> m_released;
     QTimer m_freeing;
-    bool m_owed = false; // Qt is yet to have the selection.
-    QTimer m_handingOver;
+    // What Qt holds of the selection, where that is only part of it.
+    std::optional<RowRanges> m_shown;
+    QAbstractItemView* m_view;
     // Last, so that it goes first: its indexes are let go of at once then.
     std::unique_ptr<QAbstractItemModel> m_disposed;
 };

@@ -247,58 +247,81 @@ TEST(RowSelectionModel, ASelectionEndsWithTheModelsResetAndStartsAfreshAfterIt)
     EXPECT_EQ(rows.selectedRows().size(), 2);
 }
 
-// Qt's copy of a selection of many pieces comes once the window is served, or at once as input comes or the
-// rows change places.
-TEST(RowSelectionModel, QtHasAScatteredSelectionOnceServedOrAsInputOrASortComes)
+// Qt holds of a scattered selection what its view goes by: the range of a row pressed, so that a click on a
+// selected row selects it alone, a Ctrl+click deselects it and a press moved drags them all; and the whole of
+// it as the rows change places, which it moves it with.
+TEST(RowSelectionModel, QtHasOfAScatteredSelectionWhatItsViewPressesOnAndAllAsRowsMove)
 {
     constexpr int kRows = 20'000;
     QStandardItemModel model(kRows, 2);
     for (int row = 0; row < kRows; ++row)
         model.setItem(row, 0, new QStandardItem(QString("%1").arg(row, 5, 10, QChar('0'))));
-    RowSelectionModel rows(&model);
-    const auto everyNth = [&](int step) {
-        RowSelectionModel::RowRanges ranges;
-        for (int row = 0; row < kRows; row += step)
-            ranges.push_back({row, row});
-        return ranges;
-    };
-    const auto qtHas = [&](const RowSelectionModel::RowRanges& ranges) {
-        std::set<int> selected, expected;
-        for (const QModelIndex& index : rows.selectedRows())
-            selected.insert(index.row());
-        for (const auto& [first, last] : ranges)
+    struct Table : QTableView {
+        int drags = 0;
+        void startDrag(Qt::DropActions) override { ++drags; }
+    } table;
+    table.setModel(&model);
+    auto* rows = new RowSelectionModel(&model, &table);
+    table.setSelectionModel(rows);
+    table.setSelectionBehavior(QAbstractItemView::SelectRows);
+    table.setDragEnabled(true);
+    table.resize(400, 400);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    RowSelectionModel::RowRanges everyOther;
+    for (int row = 0; row < kRows; row += 2)
+        everyOther.push_back({row, row});
+    const auto at = [&](int row) { return table.visualRect(model.index(row, 0)).center(); };
+    const auto selected = [&] {
+        std::set<int> selected;
+        for (const auto& [first, last] : rows->selectedRowRanges())
             for (int row = first; row <= last; ++row)
-                expected.insert(row);
-        return selected == expected;
+                selected.insert(row);
+        return selected;
     };
-    QWidget widget;
+
+    rows->selectRows(everyOther, QItemSelectionModel::ClearAndSelect);
+    EXPECT_LT(rows->selection().size(), 4);
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, at(4));
+    for (const int step : {4, 40})
+        QTest::mouseMove(table.viewport(), at(4) + QPoint(0, step));
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, at(4) + QPoint(0, 40));
+    EXPECT_EQ(table.drags, 1);
+    EXPECT_EQ(rows->selectedRowRanges(), everyOther) << "after a drag";
+
     const struct {
         const char* what;
-        std::function<void()> comes;
-    } cases[] = {
-        {"the window served", [] { QCoreApplication::processEvents(); }},
-        {"a key pressed", [&] { QTest::keyClick(&widget, Qt::Key_Down); }},
-        {"a click", [&] { QTest::mouseClick(&widget, Qt::LeftButton); }},
+        int row;
+        Qt::KeyboardModifiers modifiers;
+        std::function<bool(int)> selects;
+    } clicks[] = {
+        {"a click on a selected row", 6, {}, [](int row) { return row == 6; }},
+        {"a click on another", 7, {}, [](int row) { return row == 7; }},
+        {"a Ctrl+click on a selected row", 8, Qt::ControlModifier,
+         [](int row) { return row % 2 == 0 && row != 8; }},
+        {"a Ctrl+click on another", 9, Qt::ControlModifier, [](int row) { return row % 2 == 0 || row == 9; }},
     };
-    for (const auto& [what, comes] : cases) {
-        rows.selectRows({{0, 0}}, QItemSelectionModel::ClearAndSelect);
-        rows.selectRows(everyNth(2), QItemSelectionModel::ClearAndSelect);
-        rows.selectRows(everyNth(3), QItemSelectionModel::ClearAndSelect);
-        EXPECT_EQ(rows.selectedRowRanges(), everyNth(3)) << what;
-        ASSERT_FALSE(qtHas(everyNth(3))) << what << ": Qt had it at once";
-        comes();
-        EXPECT_TRUE(qtHas(everyNth(3))) << what;
+    for (const auto& [what, row, modifiers, selects] : clicks) {
+        rows->selectRows(everyOther, QItemSelectionModel::ClearAndSelect);
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, modifiers, at(row));
+        std::set<int> expected;
+        for (int each = 0; each < kRows; ++each)
+            if (selects(each))
+                expected.insert(each);
+        EXPECT_EQ(selected(), expected) << what;
     }
 
-    rows.selectRows(everyNth(2), QItemSelectionModel::ClearAndSelect);
+    rows->selectRows(everyOther, QItemSelectionModel::ClearAndSelect);
     model.sort(0, Qt::DescendingOrder);
-    std::set<QString> selected;
-    for (const auto& [first, last] : rows.selectedRowRanges())
-        for (int row = first; row <= last; ++row)
-            selected.insert(model.item(row)->text());
-    ASSERT_EQ(selected.size(), std::size_t(kRows / 2));
-    EXPECT_TRUE(std::ranges::all_of(selected, [](const QString& text) { return text.toInt() % 2 == 0; }));
-    EXPECT_TRUE(qtHas(rows.selectedRowRanges()));
+    std::set<QString> texts;
+    for (const int row : selected())
+        texts.insert(model.item(row)->text());
+    ASSERT_EQ(texts.size(), std::size_t(kRows / 2));
+    EXPECT_TRUE(std::ranges::all_of(texts, [](const QString& text) { return text.toInt() % 2 == 0; }));
+    std::set<int> qtHas;
+    for (const QModelIndex& index : rows->selectedRows())
+        qtHas.insert(index.row());
+    EXPECT_EQ(qtHas, selected());
 }
 
 // What Qt is yet to have goes too, and the view is told of each row that it held: by clear(), and by Qt's
