@@ -4,7 +4,7 @@
 
 // The editors' own commands. Those that the library window handles too are in ReferenceCommands.h.
 inline constexpr Command kNextReference{"references.next", "N&ext Reference", "Ctrl+PgDown", "go-next"};
-inline constexpr Command kPreviousReference{"references.previous", "Previ&ous Reference", "Ctrl+PgUp",
+inline constexpr Command kPreviousReference{"references.previous", "Previou&s Reference", "Ctrl+PgUp",
                                             "go-previous"};
 inline constexpr Command kGoTo{"references.goTo", "&Go To...", "Ctrl+J", "edit-find"};
 

@@ -381,11 +381,11 @@ std::vector<std::string> keysOfItemsThatAreOnTogether(const QMenu& menu)
     return shared;
 }
 
-// The References menu has more items than the letters of their texts: the few that share a letter are never
-// on in one window at one time, a reference window's Next and Previous with the library's Edit References
-// and Record Summary, Copy to Local Library of the online view with Restore to Library of the Trash, and Copy
-// References To, which the Trash turns off, with Empty Trash. So each item that is on runs at its key, in a
-// library window and in a reference window alike, as a key does that an item shares with one that is off.
+// The References menu has two items more than the letters of their texts (none has a j, q or z): just two
+// pairs share a letter, each never on in one window at one time, a reference window's Next Reference with
+// the library's Edit References, and Copy to Local Library of the online view with Restore to Library of the
+// Trash. So each item that is on runs at its key, in a library window and in a reference window alike, as a
+// key does that an item shares with one that is off.
 TEST_F(AllCommands, TheReferencesMenuKeysReachEachItem)
 {
     ILibraryWindow& library = launchWithLibrary();
@@ -403,9 +403,8 @@ TEST_F(AllCommands, TheReferencesMenuKeysReachEachItem)
             shared.push_back(
                 QString(actions[0]->text() + " / " + actions[1]->text()).remove('&').toStdString());
     }
-    EXPECT_THAT(shared,
-                ElementsAre("Copy to Local Library / Restore to Library", "Edit References / Next Reference",
-                            "Previous Reference / Record Summary...", "Copy References To / Empty Trash"));
+    EXPECT_THAT(shared, ElementsAre("Copy to Local Library / Restore to Library",
+                                    "Edit References / Next Reference"));
     EXPECT_THAT(keysOfItemsThatAreOnTogether(*menu), IsEmpty());
     QTest::keyClick(menu, Qt::Key_L);
     QMenu* url = itemsByKey(*menu)['l'].front()->menu();

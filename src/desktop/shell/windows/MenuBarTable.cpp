@@ -90,7 +90,7 @@ const MenuTable kReferencesMenu = {
     "references.previous",
     "references.goTo",
     "-",
-    {"&Show", {"references.showAll", "references.showSelected", "references.hideSelected"}},
+    {"Sho&w", {"references.showAll", "references.showSelected", "references.hideSelected"}},
     "-",
     "references.recordSummary",
     "references.findDuplicates",
