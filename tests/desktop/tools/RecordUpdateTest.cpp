@@ -226,8 +226,15 @@ TEST_F(RecordUpdate, TellsOnceThatTheDatabasesCouldNotBeReached)
     InstallConnection(
         *ChangedConnection("CrossRef", {{Quillmark::FilterParameter::Host, down.address("/works")}}),
         "CrossRef");
-    select(library, ids);
-    ASSERT_TRUE(run("references.findUpdates", library.window()));
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be searched")))
-        << "once for the run, not for each reference";
+    // It counts the references that it could not check, one or many.
+    for (const auto& [chosen, text] :
+         {std::pair{std::vector{ids[1]},
+                    L"1 reference could not be checked for updates: the online databases "
+                    L"could not be searched."},
+          {ids, L"3 references could not be checked for updates"}}) {
+        select(library, chosen);
+        ASSERT_TRUE(run("references.findUpdates", library.window()));
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(text)))
+            << "once for the run, not for each reference";
+    }
 }

@@ -8,6 +8,7 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "foundation/text/TextCase.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
@@ -142,19 +143,20 @@ void CRecordUpdateController::updateRecords(const IRecordList& records)
     QMProgressWindowController progress(checking(1), 0, count * kSources);
     progress.holdCommandsOnlyInReports(); // The review of an update is a dialog between the reports.
     progress.beginProgress();
-    bool failed = false;
+    int failed = 0;
     for (int i = 0; i < count; ++i) {
         progress.setPrompt(checking(i + 1));
         const Outcome outcome = updateRecord(records.GetRecordID(i), i + 1, count, progress);
         if (outcome == Outcome::Cancelled)
             return progress.endProgress();
-        failed |= outcome == Outcome::Failed;
+        failed += outcome == Outcome::Failed;
     }
     progress.endProgress();
     // Told once for the run, which a network that is down would otherwise hold up at every reference, in
     // place of the end's notice, which would take a failure for a success.
-    if (failed)
-        PresentError(wLocalString("IDS_RECORDUPDATE_CONNECT_ERROR"), m_library.window());
+    if (failed > 0)
+        PresentError(wLocalString("IDS_RECORDUPDATE_CONNECT_ERROR", countText(failed), getPluralStr(failed)),
+                     m_library.window());
     else
         QMConfirmDialogController(ConfirmKind::NoUpdateNeeded).doModal(m_library.window());
 }
