@@ -181,6 +181,34 @@ TEST_F(SubjectBibliography, TheTermsToChooseAreShownWhole)
     }
 }
 
+// Qt measures the rows in view and some hundreds more: a term far down the list, as the widest of many often
+// is, is shown whole too.
+TEST_F(SubjectBibliography, ATermFarDownTheListIsShownWhole)
+{
+    const QString widest = "zebra finches learn the songs of a tutor in their first months, and keep them";
+    std::wstring keywords;
+    for (int i = 0; i < 2000; ++i)
+        keywords += L"term " + std::to_wstring(1000 + i) + L"\r";
+    StoreXML(*library->getDatabase(), {}, MakeRecord({{Field::Keywords, keywords + widest.toStdWString()}}),
+             false);
+    CBasePtr<OVServices::IRecordList> all;
+    FailOnError(library->getDatabase()->GetAllRecords(all));
+    controller.setRecordSource(all);
+    controller.GatherTerms();
+    QMSelectTermsController choice(controller, nullptr);
+    choice.show();
+    QApplication::processEvents();
+    QTableView& table = choice.table();
+    const QModelIndexList found =
+        table.model()->match(table.model()->index(0, 0), Qt::DisplayRole, widest, 1, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    ASSERT_GT(found.front().row(), 1500);
+    const int margin = 2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1);
+    EXPECT_GE(table.horizontalHeader()->sectionSize(0),
+              table.fontMetrics().horizontalAdvance(widest) + margin);
+    EXPECT_LE(table.horizontalHeader()->length(), table.viewport()->width()) << "the dialog opens as wide";
+}
+
 // The terms paint themselves from their selection's ranges, for speed with a scattered selection: pixel for
 // pixel as a table would, its grid too.
 TEST_F(SubjectBibliography, PaintsTheTermsToChooseAsATableWould)

@@ -19,6 +19,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 // The gathered terms, with the number of references of each.
@@ -180,12 +182,39 @@ QMSelectTermsController::QMSelectTermsController(SubjectBibController& controlle
     ResizeWithinScreen(*this, sizeHint() + QSize(more, fontMetrics().lineSpacing() * 14));
 }
 
-// Qt measures the rows in view and some hundreds more; a sort makes the header anew.
+// Qt measures the rows in view and some hundreds more, and a sort makes the header anew: the longest terms
+// of all, wherever they are, are measured too.
 void QMSelectTermsController::measureTerms()
 {
     m_table->resizeColumnToContents(0);
-    m_termWidth = m_table->horizontalHeader()->sectionSize(0);
+    m_termWidth = std::max(m_table->horizontalHeader()->sectionSize(0), widestOfTheLongestTerms());
     fitTermColumn();
+}
+
+// The width of the widest of the terms with the most bytes, which stand for them all: measuring each of
+// hundreds of thousands would hold up the dialog's opening.
+int QMSelectTermsController::widestOfTheLongestTerms() const
+{
+    constexpr std::size_t kMeasured = 64;
+    const std::vector<termCriteria>& terms = m_controller.terms();
+    std::vector<std::pair<std::size_t, int>> longest; // Its shortest first, a heap.
+    longest.reserve(kMeasured);
+    for (int row = 0; row < std::ssize(terms); ++row) {
+        const std::pair term(terms[row].displayText.size(), row);
+        if (longest.size() == kMeasured && term.first <= longest.front().first)
+            continue;
+        if (longest.size() == kMeasured) {
+            std::ranges::pop_heap(longest, std::greater());
+            longest.back() = term;
+        } else {
+            longest.push_back(term);
+        }
+        std::ranges::push_heap(longest, std::greater());
+    }
+    int widest = 0;
+    for (const auto& [length, row] : longest)
+        widest = std::max(widest, m_table->sizeHintForIndex(m_model->index(row, 0)).width());
+    return widest + (m_table->showGrid() ? 1 : 0); // As the table gives the grid's line to each column.
 }
 
 // The terms take what the count leaves of the table, or what they need if that is more.

@@ -30,6 +30,7 @@ protected:
 
 private:
     void measureTerms();
+    int widestOfTheLongestTerms() const;
     void fitTermColumn();
     std::vector<int> selectedRows() const;
     void restoreSelections();
