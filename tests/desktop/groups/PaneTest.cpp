@@ -109,11 +109,11 @@ TEST_F(GroupsTest, ADamagedMemberLeavesTheCountsAndListsOfItsGroupsAndStaysStore
     click("A");
     EXPECT_EQ(shown(), (Ids{r1}));
     EXPECT_EQ(userRows(), (Rows{"[My Groups]", "  A 1", "  Both 1", "  S 1"}));
-    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 1 of 1 reference in Group. (All References: 3)");
+    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 1 of 1 reference in the group (All References: 3)");
     for (const QString name : {"S", "Both"}) {
         click(name);
         EXPECT_EQ(shown(), (Ids{r1})) << name.toStdString();
-        EXPECT_EQ(groups().GetStatusMessage(), L"Showing 1 of 1 reference in Group. (All References: 3)");
+        EXPECT_EQ(groups().GetStatusMessage(), L"Showing 1 of 1 reference in the group (All References: 3)");
     }
     EXPECT_EQ(countOf("Unfiled"), 2);
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Record 2 of the library “Test.qmk” is damaged")));
@@ -172,7 +172,7 @@ TEST_F(GroupsTest, GroupsAndSetsAreNamedArrangedAndKept)
     EXPECT_EQ(countOf("Unfiled"), 2);
     click("A");
     EXPECT_EQ(shown(), (Ids{r1, r2}));
-    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 2 of 2 references in Group. (All References: 4)");
+    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 2 of 2 references in the group (All References: 4)");
 
     ASSERT_TRUE(run("groups.createSet"));
     typeName("Thesis");
@@ -185,7 +185,7 @@ TEST_F(GroupsTest, GroupsAndSetsAreNamedArrangedAndKept)
     click("A");
     toggle("Thesis");
     EXPECT_EQ(view().currentIndex(), indexOf("Thesis"));
-    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 2 of 2 references in Group Set. (All References: 4)");
+    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 2 of 2 references in the group set (All References: 4)");
 
     reopen();
     EXPECT_EQ(userRows(), (Rows{"[Thesis] 2", "[My Groups]"}));

@@ -478,7 +478,7 @@ TEST_F(Scripts, TheStatusLineAndTheGroupsPaneNameTheListThatIsShown)
             names << index.data(Qt::DisplayRole).toString();
         return names;
     };
-    const QString inPair = "Showing %1 of 2 references in Group. (All References: %2)";
+    const QString inPair = "Showing %1 of 2 references in the group (All References: %2)";
     const struct {
         const char* command;
         std::function<void()> run;

@@ -35,7 +35,7 @@ public:
     virtual bool isTrashActive() const = 0;
     // Whether nothing may be pasted or dropped into the list: online results and sync conflicts.
     virtual bool isReadOnlyActive() const = 0;
-    // "Showing 3 of 3 references in Group. (All References: 20)". Ask again after GroupStatusChanged.
+    // "Showing 3 of 3 references in the group (All References: 20)". Ask again after GroupStatusChanged.
     virtual std::wstring GetStatusMessage() const = 0;
     // The row that a command applies to: the one whose context menu is open, else the selected one. While the
     // window shows a list that is no group's, as Show Selected References', the pane selects none, and this
