@@ -139,9 +139,22 @@ void measureImport(Bench& bench, IDatabase& library)
                  "MB");
 }
 
+// Read through once, as any use of a library leaves it in the system's cache: writing a million records,
+// and SQLite's copy of them beside, leaves part of the file out of it on a busy machine, where the first
+// sort after them read 625 MB of it from the disk.
+void readIntoCache(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    while (file.read(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+}
+
 // Each first sort beside the tenth's, the first of the two alternating: their ratio is the growth.
 void measureSorting(Bench& bench, IDatabase& library, IDatabase& tenth)
 {
+    readIntoCache(library.GetPath());
+    readIntoCache(tenth.GetPath());
     const std::pair<const char*, Field> fields[] = {{"title", Field::Title},
                                                     {"year", Field::Year},
                                                     {"journal", Field::SecondaryTitle},
