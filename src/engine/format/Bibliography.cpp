@@ -1,10 +1,12 @@
 #include "engine/format/Bibliography.h"
 
 #include "bibstyle/GroupEditing.h"
+#include "engine/core/Guard.h"
 #include "engine/format/WorkOrder.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/text/TextPieces.h"
 #include <algorithm>
+#include <limits>
 
 using namespace Orvane;
 
@@ -55,7 +57,7 @@ std::wstring GroupLetterOf(const Work& work, LetterStyle style)
 
 Bibliography::Bibliography(const CitationPrinter& printer, const FormatRequest& request,
                            const CitedWorks& cited, SortKeys sortKeys, const KeptSortKey& kept)
-    : m_printer(printer), m_format(printer.style().bibliography)
+    : m_printer(printer), m_cited(cited), m_format(printer.style().bibliography)
 {
     // Keys made beforehand give the order straight from the works, with no copy of a long list beside it.
     if (!sortKeys.empty()) {
@@ -94,15 +96,18 @@ void Bibliography::assignCategories(const FormatRequest& request)
     if (m_headings.empty())
         return;
     m_headings.emplace_back();
+    // A work keeps its category in little room: no document has thousands of them.
+    Require(m_headings.size() <= std::numeric_limits<decltype(Work::category)>::max(), Status::Failed);
 
-    const int none = static_cast<int>(m_headings.size()) - 1;
+    const auto none = static_cast<decltype(Work::category)>(m_headings.size() - 1);
     std::vector<std::vector<Work*>> members(m_headings.size());
     for (Work* work : m_order) {
         work->category = none;
-        for (const int key :
-             request.customCategories ? work->records() : std::vector{MapRefType::GlobaltoQM(work->type())}) {
+        for (const int key : request.customCategories ? m_cited.recordsOf(*work)
+                                                      : std::vector{MapRefType::GlobaltoQM(work->type())}) {
             if (const auto found = categories.find(key); found != categories.end())
-                work->category = std::min(work->category, found->second);
+                work->category =
+                    std::min(work->category, static_cast<decltype(Work::category)>(found->second));
         }
         // A style's categories leave out the works of types that none names, as its Categories page says.
         if (work->category == none && !request.customCategories)
@@ -235,7 +240,7 @@ BibliographyEntry Bibliography::printEntry(const Work& work, const Work* previou
     printAffix(writer, m_format.prefixGroups, work);
     if (work.group.empty()) {
         printWork(writer, work, previous);
-        entry.records = work.records();
+        entry.records = m_cited.recordsOf(work);
     }
     for (const Work* member : work.group) {
         if (member != &work) {
@@ -250,8 +255,8 @@ BibliographyEntry Bibliography::printEntry(const Work& work, const Work* previou
                 writer.literal(L" ");
         }
         printWork(writer, *member, std::exchange(previous, member));
-        entry.records.push_back(member->recordIndex);
-        entry.records.insert(entry.records.end(), member->duplicates.begin(), member->duplicates.end());
+        const std::vector<int> records = m_cited.recordsOf(*member);
+        entry.records.insert(entry.records.end(), records.begin(), records.end());
     }
     printAffix(writer, m_format.suffixGroups, work);
     entry.text = writer.finish();

@@ -10,7 +10,7 @@ namespace Engine {
 class Bibliography {
 public:
     // With the works' sort keys, by their appearance, where a long list has made them beforehand, or with
-    // those that `kept` keeps for their records.
+    // those that `kept` keeps for their records. `cited` must outlive it.
     Bibliography(const CitationPrinter& printer, const FormatRequest& request, const CitedWorks& cited,
                  SortKeys sortKeys = {}, const KeptSortKey& kept = {});
 
@@ -39,6 +39,7 @@ private:
     void printAffix(EntryWriter& writer, const Orvane::Groups& groups, const Work& work) const;
 
     const CitationPrinter& m_printer;
+    const CitedWorks& m_cited;
     const Orvane::BibFmtRec& m_format;
     std::vector<Work*> m_order;
     std::vector<CategoryHeading> m_headings; // By Work::category; the last is for works of no category.

@@ -98,7 +98,7 @@ Work& CitedWorks::workOf(const FormatRequest& request, int record)
     }
     work = same;
     if (work->recordIndex != record)
-        work->duplicates.push_back(record);
+        m_duplicates[work].push_back(record);
     return *work;
 }
 
@@ -107,10 +107,11 @@ std::wstring Work::yearLetter() const
     return yearLetterIndex < 0 ? std::wstring() : LetterOf(static_cast<std::size_t>(yearLetterIndex));
 }
 
-std::vector<int> Work::records() const
+std::vector<int> CitedWorks::recordsOf(const Work& work) const
 {
-    std::vector<int> all{recordIndex};
-    all.insert(all.end(), duplicates.begin(), duplicates.end());
+    std::vector<int> all{work.recordIndex};
+    if (const auto found = m_duplicates.find(&work); found != m_duplicates.end())
+        all.insert(all.end(), found->second.begin(), found->second.end());
     return all;
 }
 

@@ -73,7 +73,6 @@ struct Work {
     const QMRecord* record = nullptr;
     RefType referenceType = RefType(); // Of its record.
     int recordIndex = 0;               // Of its record in the request.
-    RareList<int> duplicates;          // In the request, after its own.
     // From Bibliography: in order, all that share its entry; empty when it has one of its own.
     RareList<Work*> group;
     RareList<PersonName> authors;
@@ -81,12 +80,12 @@ struct Work {
 
     // From Bibliography.
     int position = 0;
-    int category = 0;
     int number = 0;
+    std::int16_t category = 0; // Of the style's or the document's few, and none.
 
     // From Disambiguate.
-    int minNames = 0;
-    int yearLetterIndex = -1; // Of LetterOf, for a year that takes a letter.
+    std::int16_t minNames = 0; // No citation shows more names than this holds.
+    int yearLetterIndex = -1;  // Of LetterOf, for a year that takes a letter.
     MaybeInitials firstAuthorInitials;
     MaybeInitials initials;
 
@@ -96,8 +95,6 @@ struct Work {
     // "a", "b"... where its year takes a letter, else empty.
     std::wstring yearLetter() const;
     RefType type() const { return referenceType; }
-    // Its own and its duplicates, as indexes into the request.
-    std::vector<int> records() const;
     const CStyledString& field(Field id) const { return record->GetField(id); }
 };
 
@@ -128,6 +125,8 @@ public:
     // the works stay.
     void forgetAppearance() { std::vector<Work*>().swap(m_works); }
     const std::vector<MultipleCitation>& multiples() const { return m_multiples; }
+    // A work's own record and those merged into it as its duplicates, as indexes into the request.
+    std::vector<int> recordsOf(const Work& work) const;
 
 private:
     void addListed(Work work);
@@ -142,6 +141,8 @@ private:
     std::vector<MultipleCitation> m_multiples;
     std::vector<Work*> m_byRecord; // By the index of its record.
     std::unordered_map<std::wstring, Work*> m_byDescription;
+    // Of the few works that have them, in the request after its own: a long list's works have none.
+    std::unordered_map<const Work*, std::vector<int>> m_duplicates;
 };
 
 // Its first author, or no one.

@@ -195,7 +195,7 @@ private:
 // The records of a list that are whole, with their types, and the order in which they lie in their libraries,
 // which reads each page of a library once for their types and for ordering, and fewer for a batch of entries.
 struct WholeRecords {
-    std::vector<RecordId> ids;
+    RecordIds ids;
     std::vector<RefType> types;
     std::vector<int> readingOrder; // Indexes into `ids`.
 };
@@ -217,6 +217,8 @@ WholeRecords wholeRecordsOf(const RecordsToFormat& source, std::span<const Recor
     }
     // The records that are whole are listed, and read in that order by their new indexes.
     WholeRecords whole;
+    whole.ids.reserve(listed.size());
+    whole.types.reserve(listed.size());
     std::vector<int> indexOf(listed.size(), -1);
     for (std::size_t index = 0; index < listed.size(); ++index) {
         if (typeOf[index]) {
@@ -242,8 +244,8 @@ void FormatLongList(const ListSpecification& specification, const RecordsToForma
 {
     // The context keeps the ids for the journal lists, and the records are loaded by them.
     FormatContext context = UserFormatContext();
-    const std::shared_ptr<const std::vector<RecordId>> kept = SetOrigins(context, std::move(whole.ids));
-    const std::vector<RecordId>& ids = *kept;
+    const std::shared_ptr<const RecordIds> kept = SetOrigins(context, std::move(whole.ids));
+    const RecordIds& ids = *kept;
     // A step for each record loaded for ordering, though the few whose citations read alike load again.
     std::size_t ordered = 0;
     FormatBibliography(
@@ -326,7 +328,7 @@ Status FormatRecordListService::FormatRecordLists(std::span<const ListToFormat> 
                                none);
                 continue;
             }
-            std::vector<RecordId> ids;
+            RecordIds ids;
             std::vector<QMRecord> records;
             std::vector<Loaded*> heldOf; // By the index in the request.
             for (const RecordId& id : list.records) {

@@ -55,13 +55,13 @@ FormatContext UserFormatContext(std::vector<RecordId> origins)
                           .titleStopWords = wordsOf(IWordListService::List::TitleStopWords),
                           .changeCaseWords = wordsOf(IWordListService::List::ChangeCase),
                           .typeName = typeName};
-    SetOrigins(context, std::move(origins));
+    SetOrigins(context, RecordIds(origins));
     return context;
 }
 
-std::shared_ptr<const std::vector<RecordId>> SetOrigins(FormatContext& context, std::vector<RecordId> origins)
+std::shared_ptr<const RecordIds> SetOrigins(FormatContext& context, RecordIds origins)
 {
-    auto kept = std::make_shared<const std::vector<RecordId>>(std::move(origins));
+    auto kept = std::make_shared<const RecordIds>(std::move(origins));
     context.journalName = [kept](int record, const std::wstring& journal, JournalFormat format) {
         const Library* library =
             record < std::ssize(*kept) ? Library::Find((*kept)[record].database) : nullptr;

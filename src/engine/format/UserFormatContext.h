@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/format/FormatRequest.h"
-#include "services/RecordId.h"
+#include "engine/format/RecordIds.h"
 
 #include <memory>
 
@@ -12,7 +12,6 @@ namespace Engine {
 FormatContext UserFormatContext(std::vector<RecordId> origins = {});
 // The context's journal names for other records, so that one context serves many requests. Returns the
 // origins as the context keeps them, for the caller to read too.
-std::shared_ptr<const std::vector<RecordId>> SetOrigins(FormatContext& context,
-                                                        std::vector<RecordId> origins);
+std::shared_ptr<const RecordIds> SetOrigins(FormatContext& context, RecordIds origins);
 
 } // namespace Engine

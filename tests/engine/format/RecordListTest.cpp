@@ -77,6 +77,28 @@ TEST_F(RecordListOutput, AbbreviatesJournalsByTheLibrarysList)
               "1.\tSmith J. Cells & λ. Cell Biol. 2001.\r\n2.\tAdams Z. Salt. [date unknown].\r\n");
 }
 
+// A list that goes from one library to another and back, each record abbreviated by its own library's list.
+TEST_F(RecordListOutput, AbbreviatesEachRecordsJournalByItsOwnLibrarysList)
+{
+    TestLibrary other("Other");
+    const RecordId brown = other.add({{Field::Author, L"Brown, Bo"},
+                                      {Field::Year, L"1999"},
+                                      {Field::Title, L"Tides"},
+                                      {Field::SecondaryTitle, L"Cell Biology"}});
+    for (const auto& [holder, abbreviation] : {std::pair{&library, "Cell Biol."}, {&other, "Cell Biol. B"}}) {
+        const Quillmark::Term terms[] = {{"Cell Biology", {abbreviation}}};
+        int added = 0;
+        ASSERT_EQ(GetTermLists(&**holder)->GetListForField(Field::SecondaryTitle)->AddTerms(terms, added),
+                  Status::Ok);
+    }
+    std::ostringstream out;
+    ASSERT_TRUE(
+        SaveRecordList(*ListOf({smith, brown, adams}), OutputFormat::Utf8Text, out, {.style = L"Vancouver"}));
+    EXPECT_EQ(out.str(),
+              "1.\tSmith J. Cells & λ. Cell Biol. 2001.\r\n2.\tBrown B. Tides. Cell Biol B. 1999.\r\n"
+              "3.\tAdams Z. Salt. [date unknown].\r\n");
+}
+
 TEST_F(RecordListOutput, TakesAStyleFileAsItIsNow)
 {
     const std::string numbered = saved(OutputFormat::Utf8Text, L"Vancouver");
