@@ -16,7 +16,7 @@ namespace {
 // The work whose entry it is, or shares.
 const Work& leaderOf(const Work& work)
 {
-    return work.group.empty() ? work : *work.group.front();
+    return work.group().empty() ? work : *work.group().front();
 }
 
 bool hangs(HangingIndent indent, int paragraph)
@@ -51,7 +51,7 @@ CStyledString withoutLineEnd(const CStyledString& heading)
 
 std::wstring GroupLetterOf(const Work& work, LetterStyle style)
 {
-    const std::wstring letter = LetterOf(std::ranges::find(work.group, &work) - work.group.begin());
+    const std::wstring letter = LetterOf(std::ranges::find(work.group(), &work) - work.group().begin());
     return style == LetterStyle::Upper ? ToUpper(letter) : letter;
 }
 
@@ -139,7 +139,7 @@ void Bibliography::formGroups(const CitedWorks& cited)
         std::ranges::sort(group, {}, &Work::position);
         // The entry stands under its first work's heading, whatever the category of the others.
         for (Work* work : group) {
-            work->group = group;
+            work->setGroup(group);
             work->category = group.front()->category;
         }
     }
@@ -210,9 +210,9 @@ void Bibliography::printAll(const std::function<void(BibliographyEntry)>& take, 
             works.push_back(lastPrinted);
         for (const int position : batch) {
             Work* leader = m_order[position];
-            if (leader->group.empty())
+            if (leader->group().empty())
                 works.push_back(leader);
-            works.insert(works.end(), leader->group.begin(), leader->group.end());
+            works.insert(works.end(), leader->group().begin(), leader->group().end());
         }
         lastPrinted = works.back();
         WithRecords(works, load, true, print);
@@ -228,7 +228,7 @@ void Bibliography::printEntries(
         if (previous && previous->category != work.category)
             previous = nullptr;
         take(work, !previous, printEntry(work, previous));
-        previous = work.group.empty() ? &work : work.group.back();
+        previous = work.group().empty() ? &work : work.group().back();
     }
 }
 
@@ -238,11 +238,11 @@ BibliographyEntry Bibliography::printEntry(const Work& work, const Work* previou
     BibliographyEntry entry;
     EntryWriter writer = m_printer.templates().newWriter();
     printAffix(writer, m_format.prefixGroups, work);
-    if (work.group.empty()) {
+    if (work.group().empty()) {
         printWork(writer, work, previous);
         entry.records = m_cited.recordsOf(work);
     }
-    for (const Work* member : work.group) {
+    for (const Work* member : work.group()) {
         if (member != &work) {
             if (grouping.groupSeparator.text().find_first_of(L",;") == 0)
                 writer.takeFinalStop();

@@ -93,9 +93,9 @@ CStyledString CitationPrinter::authors(const Work& work, Form form) const
     if (fields.titleStandsForAuthors(work))
         return styledAsTitle(work, fields.anonymous(work, capitalization));
 
-    CStyledString text = work.authors.empty()
+    CStyledString text = work.authors().empty()
                              ? fields.anonymous(work, capitalization)
-                             : namesFormat(work, form).print(work.field(Field::Author), work.authors);
+                             : namesFormat(work, form).print(work.field(Field::Author), work.authors());
     if (!work.citedWithTitle)
         return text;
     const CStyledString title =

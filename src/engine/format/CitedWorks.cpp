@@ -23,6 +23,12 @@ std::wstring descriptionOf(const QMRecord& record)
     return FoldCase(description);
 }
 
+std::unique_ptr<Work::Rare> readOf(const QMRecord& record)
+{
+    return std::make_unique<Work::Rare>(
+        Work::Rare{.read = {.record = &record, .authors = ParseNames(record.GetField(Field::Author))}});
+}
+
 } // namespace
 
 CitedWorks::CitedWorks(const BibStyleRec& style, const FormatRequest& request, std::span<const int> citations)
@@ -44,9 +50,7 @@ CitedWorks::CitedWorks(const FormatRequest& request)
 {
     m_works.reserve(request.records.size());
     for (const QMRecord& record : request.records) {
-        addListed({.record = &record,
-                   .referenceType = record.GetReferenceType(),
-                   .authors = ParseNames(record.GetField(Field::Author))});
+        addListed({.rare = readOf(record), .referenceType = record.GetReferenceType()});
     }
 }
 
@@ -89,10 +93,9 @@ Work& CitedWorks::workOf(const FormatRequest& request, int record)
     const bool merges = request.context.mergeDuplicates && !value.GetField(Field::Title).empty();
     Work*& same = merges ? m_byDescription[descriptionOf(value)] : work;
     if (!same) {
-        same = &store(Work{.record = &value,
+        same = &store(Work{.rare = readOf(value),
                            .referenceType = value.GetReferenceType(),
                            .recordIndex = record,
-                           .authors = ParseNames(value.GetField(Field::Author)),
                            .appearance = static_cast<int>(m_works.size())});
         m_works.push_back(same);
     }
@@ -100,6 +103,13 @@ Work& CitedWorks::workOf(const FormatRequest& request, int record)
     if (work->recordIndex != record)
         m_duplicates[work].push_back(record);
     return *work;
+}
+
+void Work::setGroup(std::vector<Work*> works)
+{
+    if (!rare)
+        rare = std::make_unique<Rare>();
+    rare->group = std::move(works);
 }
 
 std::wstring Work::yearLetter() const
@@ -117,7 +127,7 @@ std::vector<int> CitedWorks::recordsOf(const Work& work) const
 
 PersonName FirstAuthorOf(const Work& work)
 {
-    return work.authors.empty() ? PersonName() : work.authors.front();
+    return work.authors().empty() ? PersonName() : work.authors().front();
 }
 
 void WithRecords(std::span<Work* const> works, const LoadRecords& load, bool whole,
@@ -129,16 +139,24 @@ void WithRecords(std::span<Work* const> works, const LoadRecords& load, bool who
         indexes.push_back(work->recordIndex);
     const std::vector<QMRecord> lent = load(indexes, whole);
     Require(lent.size() == works.size(), Status::NotFound);
-    // The names are views of the record's text, so they are parsed again.
-    std::vector<std::pair<const QMRecord*, RareList<PersonName>>> own;
-    own.reserve(works.size());
+    // What each held before, which it gets back after; one that held nothing holds nothing again.
+    std::vector<std::optional<Work::Read>> own(works.size());
     for (std::size_t i = 0; i < works.size(); ++i) {
-        own.emplace_back(std::exchange(works[i]->record, &lent[i]),
-                         std::exchange(works[i]->authors, ParseNames(lent[i].GetField(Field::Author))));
+        Work& work = *works[i];
+        Work::Read read{.record = &lent[i], .authors = ParseNames(lent[i].GetField(Field::Author))};
+        if (work.rare)
+            own[i] = std::exchange(work.rare->read, std::move(read));
+        else
+            work.rare = std::make_unique<Work::Rare>(Work::Rare{.read = std::move(read)});
     }
     use();
-    for (std::size_t i = 0; i < works.size(); ++i)
-        std::tie(works[i]->record, works[i]->authors) = std::move(own[i]);
+    for (std::size_t i = 0; i < works.size(); ++i) {
+        Work& work = *works[i];
+        if (own[i])
+            work.rare->read = std::move(*own[i]);
+        else
+            work.rare.reset();
+    }
 }
 
 bool HasFootnoteForm(const BibStyleRec& style, const Citation& citation)

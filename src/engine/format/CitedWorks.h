@@ -8,42 +8,6 @@
 
 namespace Engine {
 
-// A list that takes no more than a pointer while it is empty, as a work's are in a long list, which has one
-// work for each of up to a million records.
-template <class T>
-class RareList {
-public:
-    RareList() = default;
-    RareList(std::vector<T> items)
-        : m_items(items.empty() ? nullptr : std::make_unique<std::vector<T>>(std::move(items)))
-    {
-    }
-    RareList(const RareList& other) : RareList(other.m_items ? *other.m_items : std::vector<T>()) {}
-    RareList(RareList&&) noexcept = default;
-    RareList& operator=(RareList other) noexcept
-    {
-        m_items = std::move(other.m_items);
-        return *this;
-    }
-
-    bool empty() const { return !m_items; }
-    std::size_t size() const { return m_items ? m_items->size() : 0; }
-    const T* data() const { return m_items ? m_items->data() : nullptr; }
-    const T* begin() const { return data(); }
-    const T* end() const { return data() + size(); }
-    const T& front() const { return m_items->front(); }
-    const T& back() const { return m_items->back(); }
-    void push_back(T item)
-    {
-        if (!m_items)
-            m_items = std::make_unique<std::vector<T>>();
-        m_items->push_back(std::move(item));
-    }
-
-private:
-    std::unique_ptr<std::vector<T>> m_items;
-};
-
 // An initials format or none, in a byte, as a work holds two.
 class MaybeInitials {
 public:
@@ -69,13 +33,21 @@ private:
 // A cited work, with all that the formatter decides about it. Its members are laid out so that it takes as
 // little as it can: a long list holds one for each record.
 struct Work {
-    // In a long list, none while the work's record isn't lent to it (WithRecords).
-    const QMRecord* record = nullptr;
+    // What it reads of its record: the names are views of the record's text.
+    struct Read {
+        const QMRecord* record = nullptr;
+        std::vector<PersonName> authors;
+    };
+    // What a long list's works hold only while their records are lent to them (WithRecords), and what few
+    // works have, held apart so that the others take a pointer for it.
+    struct Rare {
+        Read read;
+        std::vector<Work*> group;
+    };
+
+    std::unique_ptr<Rare> rare;        // None while it would be empty.
     RefType referenceType = RefType(); // Of its record.
     int recordIndex = 0;               // Of its record in the request.
-    // From Bibliography: in order, all that share its entry; empty when it has one of its own.
-    RareList<Work*> group;
-    RareList<PersonName> authors;
     int appearance = 0; // Its index among the works, which are in the order of their first citation.
 
     // From Bibliography.
@@ -95,7 +67,19 @@ struct Work {
     // "a", "b"... where its year takes a letter, else empty.
     std::wstring yearLetter() const;
     RefType type() const { return referenceType; }
-    const CStyledString& field(Field id) const { return record->GetField(id); }
+    // In a long list, none while the work's record isn't lent to it.
+    const QMRecord* record() const { return rare ? rare->read.record : nullptr; }
+    const CStyledString& field(Field id) const { return record()->GetField(id); }
+    std::span<const PersonName> authors() const
+    {
+        return rare ? std::span<const PersonName>(rare->read.authors) : std::span<const PersonName>();
+    }
+    // From Bibliography: in order, all that share its entry; empty when it has one of its own.
+    std::span<Work* const> group() const
+    {
+        return rare ? std::span<Work* const>(rare->group) : std::span<Work* const>();
+    }
+    void setGroup(std::vector<Work*> works);
 };
 
 struct CitedWork {

@@ -104,7 +104,7 @@ Works unnumbered(const CitationPrinter& printer, std::span<Work* const> works)
 
 int namesShown(const CitationPrinter& printer, const Work& work, CitationPrinter::Form form)
 {
-    return printer.namesFormat(work, form).leadingNames(static_cast<int>(work.authors.size()));
+    return printer.namesFormat(work, form).leadingNames(static_cast<int>(work.authors().size()));
 }
 
 // Of a work's first and later citations, the one that shows fewer names.
@@ -172,7 +172,7 @@ private:
 
         std::size_t most = 0;
         for (const Work* work : alike)
-            most = std::max(most, work->authors.size());
+            most = std::max(most, work->authors().size());
         for (int names = namesShown(m_printer, first, shortestForm(m_printer, first)) + 1;
              names <= static_cast<int>(most); ++names) {
             const std::vector<Works> parts = tryChange(alike, &Work::minNames, names);

@@ -132,7 +132,7 @@ CStyledString FieldTexts::of(const Work& work, int fieldId, const TemplateSettin
     switch (field) {
     case Field::None: return {};
     case Field::ReferenceType: return m_context.typeName ? m_context.typeName(work.type()) : L"";
-    case Field::Author: return NameListFormat{settings.authors}.print(work.field(field), work.authors);
+    case Field::Author: return NameListFormat{settings.authors}.print(work.field(field), work.authors());
     case Field::Year: return year(work);
     case Field::Title:
     case Field::ShortTitle: return titleField(work, field, settings.titleCapitalization);
@@ -178,7 +178,7 @@ CStyledString FieldTexts::anonymous(const Work& work, TitleCapitalization capita
 bool FieldTexts::titleStandsForAuthors(const Work& work) const
 {
     const AnonymousFormat format = m_style.anonymous.authorFormat;
-    return work.authors.empty() && format != AnonymousFormat::Blank && format != AnonymousFormat::Text;
+    return work.authors().empty() && format != AnonymousFormat::Blank && format != AnonymousFormat::Text;
 }
 
 std::wstring FieldTexts::citedPages(std::wstring_view pages) const

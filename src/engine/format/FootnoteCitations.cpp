@@ -18,7 +18,7 @@ constexpr Field kSourceFields[] = {
 std::wstring surnamesOf(const Work& work)
 {
     std::wstring surnames;
-    for (const PersonName& name : work.authors)
+    for (const PersonName& name : work.authors())
         surnames.append(name.surname) += L';';
     return FoldCase(surnames);
 }
@@ -127,7 +127,7 @@ FootnoteCitations::Form FootnoteCitations::shortForm(const Work& work) const
 
     // The title stays where the authors alone wouldn't say which work is meant.
     const bool excluded =
-        format.excludeTitle && !work.authors.empty() && m_worksByAuthors.at(surnamesOf(work)) == 1;
+        format.excludeTitle && !work.authors().empty() && m_worksByAuthors.at(surnamesOf(work)) == 1;
     const CStyledString title =
         excluded ? CStyledString() : m_printer.templates().fields().title(work, true, capitalization);
     form.overrides = {{LocalField::Title, title}, {LocalField::ShortTitle, title}};

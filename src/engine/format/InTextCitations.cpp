@@ -48,7 +48,7 @@ void InTextCitations::format(const MultipleCitation& multiple, std::vector<Forma
         Item item = printItem(cited, items.empty() ? nullptr : &items.back(), shown);
         m_citedBefore[cited.work->appearance] = true;
         const bool sameNumber =
-            !items.empty() && !cited.work->group.empty() && item.text == items.back().text;
+            !items.empty() && !cited.work->group().empty() && item.text == items.back().text;
         if (!item.text.empty() && !sameNumber)
             items.push_back(std::move(item));
     }
@@ -81,7 +81,7 @@ MultipleCitation InTextCitations::shownOf(const MultipleCitation& multiple)
 int InTextCitations::rankOf(const Work& work)
 {
     if (m_format.sort.sortOrder == SortOrder::AsBibliography)
-        return work.group.empty() ? work.position : work.group.front()->position;
+        return work.group().empty() ? work.position : work.group().front()->position;
     if (m_format.sort.fields.sortBy.empty())
         return 0;
     if (m_ranks.empty()) {
@@ -112,7 +112,7 @@ InTextCitations::Item InTextCitations::printItem(const CitedWork& cited, const I
         {LocalField::CitedPages, m_printer.templates().fields().citedPages(citation.pages)}};
     if (citation.excludeYear)
         overrides[LocalField::Year] = {};
-    if (!work.group.empty())
+    if (!work.group().empty())
         overrides[LocalField::BibliographyNumber] = numberOf(work, shown);
     if (previous && !layout.numberGroup())
         abbreviate(item, *previous, overrides);
@@ -167,7 +167,7 @@ std::wstring InTextCitations::numberOf(const Work& work, const MultipleCitation&
         return std::ranges::any_of(
             shown, [&](const CitedWork& c) { return c.work == member && !hasTextAround(*c.citation); });
     };
-    if (!grouping.useLetters || std::ranges::all_of(work.group, isCitedPlainly))
+    if (!grouping.useLetters || std::ranges::all_of(work.group(), isCitedPlainly))
         return number;
     const std::wstring letter = GroupLetterOf(work, grouping.letterStyle);
     switch (grouping.letterNumberFormat) {

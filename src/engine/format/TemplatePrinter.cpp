@@ -115,10 +115,11 @@ TemplateSettings TemplatePrinter::bibliographySettings() const
 void TemplatePrinter::print(EntryWriter& writer, const Groups& original, const Work& work,
                             const TemplateSettings& settings, const FieldOverrides& overrides) const
 {
-    const auto substituted =
-        settings.substitutions ? Substituted(original, *settings.substitutions, *work.record) : std::nullopt;
+    const auto substituted = settings.substitutions
+                                 ? Substituted(original, *settings.substitutions, *work.record())
+                                 : std::nullopt;
     const Groups& groups = substituted ? *substituted : original;
-    const bool anonymous = work.authors.empty() && !overrides.contains(LocalField::Author) &&
+    const bool anonymous = work.authors().empty() && !overrides.contains(LocalField::Author) &&
                            FindGroup(groups, LocalField::Author);
     const CStyledString standIn =
         anonymous ? m_fields.anonymous(work, settings.titleCapitalization) : CStyledString();
@@ -194,12 +195,12 @@ GroupRec QuotedGroup(GroupRec group, std::pair<wchar_t, wchar_t> marks)
 void AbbreviateRepeatedAuthors(FieldOverrides& overrides, const AuthFmt& format, const Work& work,
                                const Work* previous)
 {
-    if (format.subsequentWorksFormat == SubsequentWorks::Print || !previous || work.authors.empty())
+    if (format.subsequentWorksFormat == SubsequentWorks::Print || !previous || work.authors().empty())
         return;
     const auto samePerson = [](const PersonName& a, const PersonName& b) {
         return NameKey(a.inverted()) == NameKey(b.inverted());
     };
-    if (std::ranges::equal(work.authors, previous->authors, samePerson)) {
+    if (std::ranges::equal(work.authors(), previous->authors(), samePerson)) {
         overrides[LocalField::Author] = format.subsequentWorksFormat == SubsequentWorks::Replace
                                             ? format.subsequentWorksText
                                             : CStyledString();

@@ -48,14 +48,14 @@ std::string SortKeyMaker::keyOf(const Work& work) const
 
 std::wstring SortKeyMaker::textOf(const Work& work, Field field) const
 {
-    if ((field == Field::Author || field == Field::FirstAuthor) && work.authors.empty()) {
+    if ((field == Field::Author || field == Field::FirstAuthor) && work.authors().empty()) {
         const CStyledString standIn = m_printer.fields().anonymous(work, TitleCapitalization::AsTyped);
         return titleText(standIn.empty() ? work.field(Field::Title) : standIn);
     }
     switch (field) {
-    case Field::Author: return namesText(work.authors);
-    case Field::FirstAuthor: return namesText(std::span(work.authors).first(1));
-    case Field::NumberOfAuthors: return std::to_wstring(work.authors.size());
+    case Field::Author: return namesText(work.authors());
+    case Field::FirstAuthor: return namesText(std::span(work.authors()).first(1));
+    case Field::NumberOfAuthors: return std::to_wstring(work.authors().size());
     case Field::ReferenceType:
         return m_printer.context().typeName ? m_printer.context().typeName(work.type()) : L"";
     default: break;
