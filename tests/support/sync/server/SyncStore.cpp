@@ -99,6 +99,13 @@ SyncStore::SyncStore(const std::string& file)
     m_statements.m_db = m_db;
     run("PRAGMA journal_mode=WAL");
     run("PRAGMA synchronous=NORMAL");
+    // Each reference's row also goes into the index of GUIDs, which clients make at random, so that in a
+    // large library each request changes a page of the index for nearly every reference. Checkpointed at
+    // every 4 MB of log, as by default, the file took those pages again and again, flushed each time, and a
+    // reference took longer the more the library held. As a server sized for its libraries does, it keeps
+    // a log of 256 MB between checkpoints, and its pages in 64 MB of memory.
+    run("PRAGMA wal_autocheckpoint=65536");
+    run("PRAGMA cache_size=-65536");
     run(kSchema);
     // A data folder of a server that didn't note who made a change names none.
     if (sqlite3_exec(m_db, "SELECT actor FROM activities LIMIT 0", nullptr, nullptr, nullptr) != SQLITE_OK)
