@@ -52,8 +52,15 @@ bool CPrintRecordListDataSource::DoNext(IStream& stream)
         spec.AddElement("progress-message", m_options.progressMessage);
     spec.CloseElement();
 
+    // A source that let go of its list has run.
+    ThrowOnError(m_list ? Status::Ok : Status::Failed);
+    std::vector<RecordId> ids(m_list->GetRecordIDs().begin(), m_list->GetRecordIDs().end());
+    if (m_held) {
+        m_held = nullptr;
+        m_list = nullptr;
+    }
     FailOnError(GetFormatRecordListService()->FormatRecordList(
-        m_list, spec.GetOutput(), *MakeFormatterCallback(stream), progressOf(m_options).get()));
+        std::move(ids), spec.GetOutput(), *MakeFormatterCallback(stream), progressOf(m_options).get()));
     stream.Close();
     return false;
 }

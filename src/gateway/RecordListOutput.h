@@ -23,7 +23,14 @@ class CPrintRecordListDataSource : public PrintStream::IDataSource {
 public:
     // The list must outlive it.
     explicit CPrintRecordListDataSource(const OVServices::IRecordList& list, RecordListOptions options = {})
-        : m_list(list), m_options(std::move(options))
+        : m_list(&list), m_options(std::move(options))
+    {
+    }
+    // Lets go of the list once it has read the ids, so that a list that only it holds isn't held while it is
+    // formatted. It runs once.
+    explicit CPrintRecordListDataSource(CBasePtr<OVServices::IRecordList> list,
+                                        RecordListOptions options = {})
+        : m_list(list.get()), m_held(std::move(list)), m_options(std::move(options))
     {
     }
 
@@ -31,7 +38,8 @@ public:
     bool DoNext(PrintStream::IStream& stream) override;
 
 private:
-    const OVServices::IRecordList& m_list;
+    const OVServices::IRecordList* m_list; // None once it has let go of what it held.
+    CBasePtr<OVServices::IRecordList> m_held;
     RecordListOptions m_options;
 };
 

@@ -23,8 +23,8 @@ class IFormatRecordListService : public Orvane::IBase {
 public:
     // `specXml` is <format_reflist><style>NAME or PATH</style></format_reflist>, with an optional
     // <progress-message> and <starting-refnum>. Each record gives one entry, in the style's order. NotFound
-    // when the style can't be read.
-    virtual Status FormatRecordList(const IRecordList& records, std::string_view specXml,
+    // when the style can't be read. The ids are let go of once the records that are whole are known.
+    virtual Status FormatRecordList(std::vector<RecordId> records, std::string_view specXml,
                                     IFormatServiceCallback& callback, IProgress* progress) = 0;
 
     struct ListToFormat {

@@ -279,14 +279,11 @@ void FormatLongList(const ListSpecification& specification, const RecordsToForma
 
 } // namespace
 
-Status FormatRecordListService::FormatRecordList(const IRecordList& list, std::string_view specXml,
+Status FormatRecordListService::FormatRecordList(std::vector<RecordId> listed, std::string_view specXml,
                                                  IFormatServiceCallback& callback, IProgress* progress)
 {
     return Guard([&] {
         const ListSpecification specification(specXml);
-        // A copy, since the list may change while the progress window serves events, let go of once the
-        // records that are whole are known.
-        std::vector<RecordId> listed(list.GetRecordIDs().begin(), list.GetRecordIDs().end());
         ProgressScope steps(progress, 2 * listed.size(), specification.progressMessage);
         const RecordsToFormat source(specification.style);
         WholeRecords whole = wholeRecordsOf(source, listed, steps);

@@ -9,7 +9,7 @@ struct BibliographyEntry;
 
 class FormatRecordListService final : public CBaseObject<OVServices::IFormatRecordListService> {
 public:
-    Status FormatRecordList(const OVServices::IRecordList& records, std::string_view specXml,
+    Status FormatRecordList(std::vector<RecordId> records, std::string_view specXml,
                             OVServices::IFormatServiceCallback& callback,
                             OVServices::IProgress* progress) override;
     Status FormatRecordLists(std::span<const ListToFormat> lists, std::string_view specXml,

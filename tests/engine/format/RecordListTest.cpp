@@ -229,9 +229,9 @@ TEST_F(RecordListOutput, ManyListsInOneCallAreEachAsFormattedAlone)
             const std::string spec = "<format_reflist><style>" + style + "</style><starting-refnum>" +
                                      std::to_string(lists[index].startingNumber) +
                                      "</starting-refnum></format_reflist>";
-            ASSERT_EQ(GetFormatRecordListService()->FormatRecordList(*ListOf(lists[index].records), spec,
-                                                                     *alone, nullptr),
-                      Status::Ok);
+            ASSERT_EQ(
+                GetFormatRecordListService()->FormatRecordList(lists[index].records, spec, *alone, nullptr),
+                Status::Ok);
         }
         const auto together = CreateInstance<Collected>();
         ASSERT_EQ(GetFormatRecordListService()->FormatRecordLists(

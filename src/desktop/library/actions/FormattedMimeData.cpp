@@ -4,9 +4,9 @@
 #include "foundation/strings/LocalString.h"
 #include "gateway/RecordListOutput.h"
 
-FormattedMimeData::FormattedMimeData(const OVServices::IRecordList& records)
+FormattedMimeData::FormattedMimeData(CBasePtr<OVServices::IRecordList> records)
 {
     CPrintRecordListDataSource source(
-        records, {.progressMessage = Common::LocalString("Copying Formatted References...")});
+        std::move(records), {.progressMessage = Common::LocalString("Copying Formatted References...")});
     record(source);
 }

@@ -40,7 +40,7 @@ void ReferenceDragAndDrop::startDrag()
 {
     const auto records = m_library.GetSelectedRecordList();
     const bool formatted = QGuiApplication::keyboardModifiers() & Qt::AltModifier;
-    QMimeData* data = formatted ? new FormattedMimeData(*records) : new QMimeData;
+    QMimeData* data = formatted ? new FormattedMimeData(records) : new QMimeData;
     if (!formatted)
         m_transfer.addPlainText(*data, *records);
     Controller::ClipSource::PutRecordListSource(*data, m_library.getDatabase()->GetKey());

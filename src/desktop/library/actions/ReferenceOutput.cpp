@@ -92,7 +92,7 @@ ReferenceOutput::ReferenceOutput(ILibraryWindow& library, QWidget& list)
     CommandTarget& target = CommandTarget::of(&library);
     target.handle(
         kCopyFormatted,
-        [&library] { PutOnClipboard(std::make_unique<FormattedMimeData>(*library.GetSelectedRecordList())); },
+        [&library] { PutOnClipboard(std::make_unique<FormattedMimeData>(library.GetSelectedRecordList())); },
         [&library] { return library.selectedCount() > 0; });
     target.handle(kPageSetup, [&library] { RunPageSetup(library.window()); }, isLocal);
     // From the list, what it shows when none is selected, as it is in any library; from elsewhere in the

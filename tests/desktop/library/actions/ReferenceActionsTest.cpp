@@ -236,7 +236,7 @@ TEST_F(ReferenceActions, CopyFormattedOfMegabytesGivesWhatExportWrites)
                                             {Field::Abstract, std::wstring(300'000, L'a' + i) + L" é λ"}});
         long_.push_back(StoreXML(*library.getDatabase(), {}, record, false));
     }
-    const FormattedMimeData data(*ListOf(long_));
+    const FormattedMimeData data(ListOf(long_));
     for (const auto& [type, format] : {std::pair{"text/rtf", PrintStream::OutputFormat::Rtf},
                                        {"text/html", PrintStream::OutputFormat::Html}}) {
         std::ostringstream exported;
