@@ -55,10 +55,11 @@ public:
     // left the database meanwhile. Where the library can't be read on other threads now or the query searches
     // attached files, it is told Status::NotImplemented, and nothing is searched. Searches wait for the one
     // before. Not told when the library closes first. The scope, when there is one, must not change
-    // meanwhile.
+    // meanwhile. Yielding and Promptly as for a sort: Promptly is for a search whose finds the user waits
+    // for.
     using Searched = std::function<void(Status status, CBasePtr<OVServices::IRecordList> found)>;
     virtual Status SearchAside(OVServices::IDatabase& database, std::string_view queryXml,
-                               CBasePtr<OVServices::IRecordList> scope, Searched done) = 0;
+                               CBasePtr<OVServices::IRecordList> scope, Aside aside, Searched done) = 0;
 
     virtual Status GetPdfCollection(OVServices::IDatabase& database, CBasePtr<IPdfCollection>& files) = 0;
     virtual Status GetImageCollection(OVServices::IDatabase& database,

@@ -171,7 +171,7 @@ TEST_F(GroupsTest, ASlicedSearchChangesTheGroupOnceAllAreTested)
         const std::string query = yearIs(year).make_xml_query();
         std::vector<int> counts;
         while (!recalc.NothingToRecalc()) {
-            recalc.RecalcBatch(database, *group, query);
+            recalc.RecalcBatch(database, *group, query, false);
             counts.push_back(group->GetCount());
         }
         const int last = counts.back();
@@ -206,7 +206,7 @@ TEST_F(GroupsTest, ALongSearchOfAttachedFilesIsTestedInSlices)
     recalc.DoFullReset();
     int batches = 0;
     for (; !recalc.NothingToRecalc() && batches < 100; ++batches) {
-        recalc.RecalcBatch(database, *group, query);
+        recalc.RecalcBatch(database, *group, query, false);
         EXPECT_FALSE(recalc.isWaiting());
     }
     CBasePtr<OVServices::IRecordList> found;

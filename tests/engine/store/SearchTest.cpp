@@ -164,25 +164,29 @@ TEST_F(Search, RefusesAMalformedQuery)
 // it is left to the caller, who tests it in slices of its own.
 TEST_F(Search, AsideFindsWhatASearchFindsButLeavesAttachedFilesToTheCaller)
 {
-    std::vector<std::pair<Status, Numbers>> told;
-    const auto ask = [&](const std::string& query) {
-        ASSERT_OK(GetDatabaseExtension()->SearchAside(
-            *library, query, nullptr, [&](Status status, const CBasePtr<IRecordList>& found) {
-                told.emplace_back(status, found ? NumbersOf(*found) : Numbers());
-            }));
-    };
-    ask(queryOf("('Any Field + PDF with Notes' CONTAINS [cell])"));
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_EQ(told[0], std::pair(Status::NotImplemented, Numbers()));
+    using Aside = Quillmark::IDatabaseExtension::Aside;
+    for (const Aside aside : {Aside::Yielding, Aside::Promptly}) {
+        SCOPED_TRACE(aside == Aside::Yielding ? "yielding" : "promptly");
+        std::vector<std::pair<Status, Numbers>> told;
+        const auto ask = [&](const std::string& query) {
+            ASSERT_OK(GetDatabaseExtension()->SearchAside(
+                *library, query, nullptr, aside, [&](Status status, const CBasePtr<IRecordList>& found) {
+                    told.emplace_back(status, found ? NumbersOf(*found) : Numbers());
+                }));
+        };
+        ask(queryOf("('Any Field + PDF with Notes' CONTAINS [cell])"));
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0], std::pair(Status::NotImplemented, Numbers()));
 
-    const std::string query = queryOf("('Title' CONTAINS [cell])");
-    ask(query);
-    QElapsedTimer waiting;
-    waiting.start();
-    while (told.size() < 2 && waiting.elapsed() < 10'000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    ASSERT_EQ(told.size(), 2);
-    EXPECT_EQ(told[1], std::pair(Status::Ok, search(*library, query)));
+        const std::string query = queryOf("('Title' CONTAINS [cell])");
+        ask(query);
+        QElapsedTimer waiting;
+        waiting.start();
+        while (told.size() < 2 && waiting.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        ASSERT_EQ(told.size(), 2);
+        EXPECT_EQ(told[1], std::pair(Status::Ok, search(*library, query)));
+    }
 }
 
 TEST(LargeSearch, ThreadsTogetherFindEachRecordOnce)
@@ -211,7 +215,8 @@ TEST(LargeSearch, AsideStopsUnheardWhenItsLibraryCloses)
     std::vector<std::pair<Status, Numbers>> told;
     const auto ask = [&] {
         ASSERT_OK(GetDatabaseExtension()->SearchAside(
-            *library, query, nullptr, [&](Status status, const CBasePtr<IRecordList>& found) {
+            *library, query, nullptr, Quillmark::IDatabaseExtension::Aside::Yielding,
+            [&](Status status, const CBasePtr<IRecordList>& found) {
                 told.emplace_back(status, found ? NumbersOf(*found) : Numbers());
             }));
     };

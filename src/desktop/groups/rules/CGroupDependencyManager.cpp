@@ -46,6 +46,7 @@ void CGroupDependencyManager::RegisterTask(std::unique_ptr<CGroupIdleTask> task)
         return;
     task->setWoken([this] { StartIdling(); });
     task->setLibraryRecords([this] { return libraryRecords(); });
+    task->setAwaited([this, id = task->groupId()] { return m_preferred == id; });
     killIfCircular(*m_tasks.emplace_back(std::move(task)));
     StartIdling();
 }

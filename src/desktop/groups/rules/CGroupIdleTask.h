@@ -42,6 +42,8 @@ public:
     void setWoken(std::function<void()> woken) { m_woken = std::move(woken); }
     // Where the library's records come from, which all tasks share; else each asks the library itself.
     void setLibraryRecords(std::function<RecordList()> records) { m_libraryRecords = std::move(records); }
+    // Whether the user is looking at the group now, and so waits for what the pool works out for it.
+    void setAwaited(std::function<bool()> awaited) { m_awaited = std::move(awaited); }
     // Whether its last run failed.
     bool isDead() const { return m_dead; }
     // Does one slice of the work. True when the members have changed, or the task has died or revived.
@@ -58,6 +60,7 @@ protected:
     std::string rule(std::string_view name) const;
     // For the end of the work on the pool.
     void wake();
+    bool isAwaited() const { return m_awaited && m_awaited(); }
     // A failure is thrown as a StatusError. The list must not change.
     RecordList libraryRecords() const;
 
@@ -67,6 +70,7 @@ private:
     std::string m_groupId;
     std::function<void()> m_woken;
     std::function<RecordList()> m_libraryRecords;
+    std::function<bool()> m_awaited;
     bool m_due = true;
     bool m_dead = false;
 };

@@ -34,7 +34,7 @@ bool CSmartGroupTask::executeTask()
 {
     if (m_search.empty())
         throw StatusError(Status::NoProperty);
-    const bool changed = m_recalc.RecalcBatch(database(), group(), m_search);
+    const bool changed = m_recalc.RecalcBatch(database(), group(), m_search, isAwaited());
     if (m_recalc.NothingToRecalc() && !GetGroupStamps()->IsCurrent(group()))
         ThrowOnError(GetGroupStamps()->SetCurrent(group(), true));
     return changed;

@@ -18,7 +18,7 @@ public:
     bool isWaiting() const override { return m_recalc.isWaiting(); }
 
 private:
-    bool executeTask() override { return m_recalc.RecalcBatch(database(), group(), m_query); }
+    bool executeTask() override { return m_recalc.RecalcBatch(database(), group(), m_query, isAwaited()); }
     bool ExecuteCompleted() const override { return m_recalc.NothingToRecalc() || m_recalc.isWaiting(); }
     void startOver();
 

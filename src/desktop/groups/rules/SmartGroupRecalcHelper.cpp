@@ -26,7 +26,8 @@ void SmartGroupRecalcHelper::DoFullReset()
     m_libraryRecords = std::move(libraryRecords);
 }
 
-bool SmartGroupRecalcHelper::RecalcBatch(IDatabase& database, IGroup& group, std::string_view query)
+bool SmartGroupRecalcHelper::RecalcBatch(IDatabase& database, IGroup& group, std::string_view query,
+                                         bool awaited)
 {
     try {
         if (std::exchange(m_testsAll, false)) {
@@ -38,7 +39,7 @@ bool SmartGroupRecalcHelper::RecalcBatch(IDatabase& database, IGroup& group, std
         if (m_pending.empty() || isWaiting())
             return false;
         if (!m_aside && m_tested == 0 && m_pending.front()->GetCount() > kMostSlice && m_wake) {
-            searchAside(database, query);
+            searchAside(database, query, awaited);
             if (isWaiting())
                 return false;
         }
@@ -49,13 +50,15 @@ bool SmartGroupRecalcHelper::RecalcBatch(IDatabase& database, IGroup& group, std
     }
 }
 
-void SmartGroupRecalcHelper::searchAside(IDatabase& database, std::string_view query)
+void SmartGroupRecalcHelper::searchAside(IDatabase& database, std::string_view query, bool awaited)
 {
     const auto aside = std::make_shared<Aside>();
     aside->wake = m_wake;
     m_aside = aside;
+    using Kind = Quillmark::IDatabaseExtension::Aside;
     ThrowOnError(GetDatabaseExtension()->SearchAside(
-        database, query, m_pending.front(), [told = std::weak_ptr(aside)](Status status, RecordList found) {
+        database, query, m_pending.front(), awaited ? Kind::Promptly : Kind::Yielding,
+        [told = std::weak_ptr(aside)](Status status, RecordList found) {
             const std::shared_ptr<Aside> aside = told.lock();
             if (!aside)
                 return;

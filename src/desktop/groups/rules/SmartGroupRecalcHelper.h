@@ -42,8 +42,11 @@ public:
     bool NothingToRecalc() const { return !m_testsAll && m_pending.empty(); }
 
     // Tests one slice and answers whether the members have changed. After a failure, which is thrown, the
-    // next slice starts over with the whole library.
-    bool RecalcBatch(OVServices::IDatabase& database, OVServices::IGroup& group, std::string_view query);
+    // next slice starts over with the whole library. A search aside that the user waits for, as the shown
+    // group's, goes promptly: yielding, a new smart group's search of every field of a million took 200 to
+    // 235 ms on eight niced threads, where the window's own took 100 to 135 ms on fifteen.
+    bool RecalcBatch(OVServices::IDatabase& database, OVServices::IGroup& group, std::string_view query,
+                     bool awaited);
 
 private:
     // What a search aside of the first pending list has found, and how much of that the slices have taken.
@@ -56,7 +59,7 @@ private:
         std::function<void()> wake;
     };
 
-    void searchAside(OVServices::IDatabase& database, std::string_view query);
+    void searchAside(OVServices::IDatabase& database, std::string_view query, bool awaited);
     bool testNextSlice(OVServices::IDatabase& database, OVServices::IGroup& group, std::string_view query);
     // Those that the search aside found among the slice, which follows the slices before.
     RecordList foundAside(const OVServices::IRecordList& slice) const;

@@ -72,12 +72,13 @@ Status DatabaseExtension::SortLibraryAside(IDatabase& database, std::string_view
 }
 
 Status DatabaseExtension::SearchAside(IDatabase& database, std::string_view queryXml,
-                                      CBasePtr<IRecordList> scope, Searched done)
+                                      CBasePtr<IRecordList> scope, Aside aside, Searched done)
 {
     return Guard([&] {
         SearchRecordsAside(
             Library::Of(database), database.IsTrash() ? Place::Trash : Place::Library, Query::Parse(queryXml),
-            std::move(scope), [done = std::move(done)](Status status, std::vector<RecordId> found) {
+            std::move(scope), aside == Aside::Yielding,
+            [done = std::move(done)](Status status, std::vector<RecordId> found) {
                 done(status, status == Status::Ok ? CreateInstance<RecordList>(std::move(found)) : nullptr);
             });
     });

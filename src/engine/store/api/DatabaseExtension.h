@@ -16,7 +16,7 @@ public:
     Status SortLibraryAside(OVServices::IDatabase& database, std::string_view sortXml, Aside aside,
                             LibrarySorted done) override;
     Status SearchAside(OVServices::IDatabase& database, std::string_view queryXml,
-                       CBasePtr<OVServices::IRecordList> scope, Searched done) override;
+                       CBasePtr<OVServices::IRecordList> scope, Aside aside, Searched done) override;
     Status GetPdfCollection(OVServices::IDatabase& database,
                             CBasePtr<Quillmark::IPdfCollection>& files) override;
     Status GetImageCollection(OVServices::IDatabase& database,

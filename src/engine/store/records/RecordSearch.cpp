@@ -93,6 +93,7 @@ struct AsideRequest {
     Place place;
     Query query;
     CBasePtr<IRecordList> scope;
+    bool yielding;
     SearchedAside done;
 };
 
@@ -155,7 +156,7 @@ void searchAside(AsideRequest request)
     auto aside = std::make_shared<AsideSearch>();
     const Status status = Guard([&] {
         aside->candidates = candidatesOf(*library, request.place, request.query, scope);
-        aside->snapshot = std::make_unique<ScanSnapshot>(*library);
+        aside->snapshot = std::make_unique<ScanSnapshot>(*library, request.yielding);
     });
     if (status != Status::Ok) {
         (void)Guard([&] { request.done(status, {}); });
@@ -314,10 +315,10 @@ std::vector<RecordId> SearchRecords(Library& library, Place place, const Query& 
 }
 
 void SearchRecordsAside(Library& library, Place place, Query query, CBasePtr<IRecordList> scope,
-                        SearchedAside done)
+                        bool yielding, SearchedAside done)
 {
-    waitingAside().push_back(
-        {library.keyOf(Place::Library), place, std::move(query), std::move(scope), std::move(done)});
+    waitingAside().push_back({library.keyOf(Place::Library), place, std::move(query), std::move(scope),
+                              yielding, std::move(done)});
     startNextAside();
 }
 

@@ -26,8 +26,9 @@ using SearchedAside = std::function<void(Status status, std::vector<RecordId> fo
 // meanwhile are left out. Where the library can't be read on other threads now or the query searches
 // attached files, it is told Status::NotImplemented, and nothing is searched. The searches of all libraries
 // are made one after another. Not told when the library closes first. `scope` must not change meanwhile.
+// Yielding, it reads as a yielding snapshot does; else on as many threads as a search on the caller's.
 void SearchRecordsAside(Library& library, Place place, Query query, CBasePtr<OVServices::IRecordList> scope,
-                        SearchedAside done);
+                        bool yielding, SearchedAside done);
 // The library's searches aside end at their next report, and those waiting are dropped; none is told.
 void StopSearchesAside(const Library& library);
 
