@@ -37,8 +37,10 @@ SortedSlice sortedOf(const AlphabeticalTerms::Slice& slice)
     SortedSlice sorted;
     std::vector<std::uint32_t> keyEnds;
     keyEnds.reserve(slice.size());
+    // A key of ASCII text takes a byte or two for each character and a few more.
+    sorted.keys.reserve(2 * slice.texts.size() + 8 * slice.size());
     for (std::size_t term = 0; term < slice.size(); ++term) {
-        sorted.keys += Collator::Default().sortKey(slice.column(term, 0));
+        Collator::Default().appendSortKey(slice.column(term, 0), sorted.keys);
         keyEnds.push_back(static_cast<std::uint32_t>(sorted.keys.size()));
     }
     std::vector<std::string_view> keys;

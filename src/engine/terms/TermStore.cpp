@@ -28,10 +28,12 @@ constexpr int kMaxEditsInOrder = 16;
 // Of terms, past which a list is read on several threads.
 constexpr std::int64_t kLongList = 65'536;
 // Where the ranges of keys that a long list is read in begin, and the end of the last: no UTF-8 has the byte
-// 0xFF.
-constexpr std::string_view kKeyRanges[] = {"",  "a", "b", "c", "d", "e", "f", "g",    "h",   "i",
-                                           "j", "k", "l", "m", "n", "o", "p", "q",    "r",   "s",
-                                           "t", "u", "v", "w", "x", "y", "z", "\x80", "\xFF"};
+// 0xFF. Each letter's are halved, so that the threads end close together.
+constexpr std::string_view kKeyRanges[] = {
+    "",   "a", "am", "b", "bm", "c", "cm", "d", "dm", "e", "em", "f",    "fm",  "g",
+    "gm", "h", "hm", "i", "im", "j", "jm", "k", "km", "l", "lm", "m",    "mm",  "n",
+    "nm", "o", "om", "p", "pm", "q", "qm", "r", "rm", "s", "sm", "t",    "tm",  "u",
+    "um", "v", "vm", "w", "wm", "x", "xm", "y", "ym", "z", "zm", "\x80", "\xFF"};
 
 // "J. Biol. Chem.", "J.Biol.Chem." and "J Biol Chem" are one name.
 std::string journalKey(std::string_view name)

@@ -430,10 +430,17 @@ std::string Collator::sortKey(std::wstring_view text) const
 
 std::string Collator::sortKey(std::string_view utf8) const
 {
-    if (const AsciiKeys* ascii = asciiKeys())
-        if (std::optional<std::string> key = ascii->keyOf(utf8, SIZE_MAX))
-            return std::move(*key);
-    return sortKeyOf(m_collator.get(), utf16Of(utf8));
+    std::string key;
+    key.reserve(2 * utf8.size() + 4);
+    appendSortKey(utf8, key);
+    return key;
+}
+
+void Collator::appendSortKey(std::string_view utf8, std::string& key) const
+{
+    if (const AsciiKeys* ascii = asciiKeys(); ascii && ascii->appendKey(utf8, SIZE_MAX, key))
+        return;
+    key += sortKeyOf(m_collator.get(), utf16Of(utf8));
 }
 
 std::string Collator::sortKeyStart(std::wstring_view text, std::size_t limit) const

@@ -24,6 +24,8 @@ public:
     // Bytes, none of them zero, that compare as the texts do: for sorting many.
     std::string sortKey(std::wstring_view text) const;
     std::string sortKey(std::string_view utf8) const;
+    // The same added to `key`, for making many without a string for each.
+    void appendSortKey(std::string_view utf8, std::string& key) const;
     // The first `limit` bytes of sortKey, or all of it when that is shorter. Long texts cost far less.
     std::string sortKeyStart(std::wstring_view text, std::size_t limit) const;
     // The same added to `key`, for making many without a string for each.

@@ -71,7 +71,7 @@ TEST(Collator, OrdersByLanguage)
 }
 
 // Sorting compares the starts of keys first, so they must be the starts of the whole keys. A text's key is
-// the same from UTF-8.
+// the same from UTF-8, and added after other bytes.
 TEST(Collator, StartsKeysAsTheWholeKeysDo)
 {
     const Collator collator("en_US", Collator::Case::Ignore, Collator::Digits::AsNumbers);
@@ -79,6 +79,9 @@ TEST(Collator, StartsKeysAsTheWholeKeysDo)
                                     L"日本語の論文", L"e\u0301 \U0001F600 ǅemal"}) {
         const std::string whole = collator.sortKey(text);
         EXPECT_EQ(collator.sortKey(Common::ToUTF8(text)), whole);
+        std::string appended = "before";
+        collator.appendSortKey(Common::ToUTF8(text), appended);
+        EXPECT_EQ(appended, "before" + whole);
         for (const std::size_t limit : {1, 2, 7, 16, 40, 200})
             EXPECT_EQ(collator.sortKeyStart(text, limit), whole.substr(0, limit)) << limit;
     }
