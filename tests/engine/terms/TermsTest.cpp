@@ -350,7 +350,8 @@ TEST_F(Terms, OfALongListAreInAlphabeticalOrder)
 TEST_F(Terms, AreInTheCollatorsOrderWhateverTheyBeginWith)
 {
     std::vector<std::string> expected = {"zeta",  "Alpha", "éclair", "Eclair", "3 mice", "(b)",      "beta",
-                                         "Ωmega", "中文",  "Zulu",   "~tilde", "Ärger",  "aardvark", "ÿes"};
+                                         "Ωmega", "中文",  "Zulu",   "~tilde", "Ärger",  "aardvark", "ÿes",
+                                         "am",    "Alm",   "amber",  "mm",     "ml",     "zm",       "zl"};
     for (int i = 0; i < 70'000; ++i)
         expected.push_back(std::string(1, "cemz"[i % 4]) + std::to_string(i));
     std::vector<Term> terms;
