@@ -256,6 +256,44 @@ TEST(LibraryFiles, TheFileAloneHasEverythingOnceTheEngineHasBeenIdle)
     EXPECT_NE(opened->GetKey(), library->GetKey());
 }
 
+// A connection that writes gathers the log's writes. What a change larger than its cache puts in the log is
+// read back whole: by the connection itself, as it takes again the pages that its cache let go and writes
+// them again over their frames, by another connection once it commits, which waits for no disk here, and from
+// the files as a kill would leave them then.
+TEST(LibraryFiles, WhatALargeChangePutsInTheLogIsReadBackAsWrittenEvenUnsynced)
+{
+    const TemporaryFolder folder;
+    const CPath path = folder / L"Log.sqlite";
+    Engine::Connection writer(path, Engine::Connection::Mode::Create);
+    writer.execute("PRAGMA page_size = 8192; PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;"
+                   "PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = 10;"
+                   "CREATE TABLE t (n INTEGER PRIMARY KEY, body BLOB NOT NULL)");
+    writer.execute("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 2000)"
+                   "INSERT INTO t SELECT n, zeroblob(2000) FROM c");
+    Engine::Connection reader(path, Engine::Connection::Mode::ReadOnly);
+    constexpr Engine::Sql kWhole =
+        "SELECT count(*) FROM t WHERE body = CAST(printf('%d-%d', n, ?) AS BLOB) || zeroblob(2000 + n % 97)";
+    for (int passes = 1; passes <= 3; ++passes) {
+        SCOPED_TRACE(testing::Message() << passes << " passes");
+        writer.run("BEGIN");
+        // A pass after the first takes each page again from the log, and writes it over its frame.
+        for (int pass = 1; pass <= passes; ++pass)
+            writer.run("UPDATE t SET body = CAST(printf('%d-%d', n, ?) AS BLOB) || zeroblob(2000 + n % 97)",
+                       passes * 10 + pass);
+        const int last = passes * 11;
+        EXPECT_EQ(writer.integer(kWhole, last), 2000);
+        writer.run("COMMIT");
+        EXPECT_EQ(reader.integer(kWhole, last), 2000);
+        EXPECT_EQ(reader.text("PRAGMA integrity_check"), "ok");
+        const TemporaryFolder killed;
+        for (const wchar_t* suffix : {L"", L"-wal"})
+            killed.write(std::wstring(L"Log.sqlite") + suffix, ContentsOf(path.wide() + suffix));
+        EXPECT_EQ(Engine::Connection(killed / L"Log.sqlite", Engine::Connection::Mode::ReadWrite)
+                      .integer(kWhole, last),
+                  2000);
+    }
+}
+
 // The library's checkpoint holds the file as it starts the log again, until the disk has the log's new
 // header, which on a busy disk takes seconds: longer than a lock that another program holds is waited for.
 TEST(LibraryFiles, AnImportWaitsForTheLibrarysOwnCheckpointThatHoldsTheFileForSeconds)

@@ -1,6 +1,7 @@
 #include "engine/store/sql/Connection.h"
 
 #include "engine/core/Guard.h"
+#include "engine/store/sql/LogWriteBuffer.h"
 #include "foundation/text/TextPieces.h"
 
 #include <QUrl>
@@ -133,9 +134,11 @@ Connection::Connection(const CPath& file, Mode mode)
     const int access = mode == Mode::Create      ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
                        : mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE
                                                  : SQLITE_OPEN_READONLY;
-    int code =
-        sqlite3_open_v2(address.c_str(), &m_handle,
-                        access | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    // Only a connection that writes writes the log.
+    const char* const files =
+        mode == Mode::Create || mode == Mode::ReadWrite ? LogWriteBuffer::Vfs() : nullptr;
+    int code = sqlite3_open_v2(address.c_str(), &m_handle,
+                               access | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, files);
     if (code == SQLITE_OK)
         code = AddPairsTables(m_handle);
     if (code != SQLITE_OK) {
