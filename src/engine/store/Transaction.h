@@ -46,6 +46,11 @@ public:
 
     void commit(OVServices::IProgress* progress = nullptr);
 
+    // The progress through which the caller serves the window as it makes the change, which a wait inside it
+    // may serve the window through too; null unless given.
+    void serveThrough(OVServices::IProgress* progress) { m_serving = progress; }
+    OVServices::IProgress* serving() const { return m_serving; }
+
 private:
     void notifyListeners(bool recordsChanged);
     void endDeferral();
@@ -58,6 +63,7 @@ private:
     std::vector<Step> m_beforeCommit;
     std::vector<std::function<void()>> m_afterCommit;
     std::vector<std::function<void()>> m_afterRollback;
+    OVServices::IProgress* m_serving = nullptr;
     bool m_groupSetsChanged = false;
     bool m_committed = false;
     bool m_deferred = false;

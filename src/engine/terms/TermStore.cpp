@@ -8,6 +8,9 @@
 #include "foundation/text/Collator.h"
 #include "foundation/text/TextPieces.h"
 
+#include <QScopeGuard>
+#include <QThreadPool>
+
 using Common::Trim;
 using Quillmark::Term;
 
@@ -303,9 +306,16 @@ void TermStore::gather(Transaction& transaction, const RecordTerms& terms, std::
     // Sorted and written on a thread of its own while more are gathered, one list's at a time. While one is
     // sorted, more may gather up to twice the bound rather than hold the window waiting for it.
     while (m_batch->inMemory >= kMaxGathered) {
-        if (m_batch->spilling.valid() && m_batch->inMemory < 2 * kMaxGathered &&
-            m_batch->spilling.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            break;
+        if (m_batch->spilling.valid() &&
+            m_batch->spilling.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            if (m_batch->inMemory < 2 * kMaxGathered)
+                break;
+            // Where the change serves the window, so does this wait: gathering a million's keywords
+            // outran their sorting, which held it 50 ms.
+            const bool answered = ServeUntil(transaction.serving(), m_batch->spilling, OnCancel::WaitOn);
+            waitForSpill();
+            Require(answered, Status::Cancelled);
+        }
         auto& [row, most] = *std::ranges::max_element(m_batch->terms, {},
                                                       [](const auto& list) { return list.second.size(); });
         m_batch->inMemory -= most.size();
@@ -340,27 +350,44 @@ int TermStore::addGathered(Transaction& transaction, OVServices::IProgress* prog
         !m_batch->spilling.valid() || ServeUntil(progress, m_batch->spilling, OnCancel::WaitOn);
     waitForSpill();
     Require(answered, Status::Cancelled);
-    std::map<std::int64_t, TermRuns> runs = std::exchange(m_batch->runs, {});
+    // Let go of on a thread of the pool: removing the runs' file of a million's keywords held the window 20
+    // to 30 ms, most of it waiting for the disk.
+    struct Merged {
+        std::map<std::int64_t, GatheredTerms> terms;
+        std::map<std::int64_t, TermRuns> runs;
+    };
+    auto merged =
+        std::make_shared<Merged>(std::exchange(m_batch->terms, {}), std::exchange(m_batch->runs, {}));
+    const auto freeAside =
+        qScopeGuard([&merged] { QThreadPool::globalInstance()->start([gone = std::move(merged)] {}); });
     m_batch->inMemory = 0;
-    for (auto& [row, gathered] : std::exchange(m_batch->terms, {})) {
+    for (auto& [row, gathered] : merged->terms) {
         list(row); // Throws for one that has gone meanwhile.
         m_alphabetical.erase(row);
+        const auto waiting = merged->runs.find(row);
         GatheredTerms::Firsts sorted;
-        Require(ServeWhile(progress, [&] { sorted = gathered.firstOfEachKey(); }), Status::Cancelled);
+        // Sorted, and written after the runs that wait, while the window is served: writing the last of a
+        // million's keywords held it 40 to 50 ms.
+        Require(ServeWhile(progress,
+                           [&] {
+                               sorted = gathered.firstOfEachKey();
+                               if (waiting != merged->runs.end()) {
+                                   waiting->second.add(sorted.pairs, sorted.ranks);
+                                   sorted = {};
+                                   gathered = {};
+                               }
+                           }),
+                Status::Cancelled);
         const auto enterSlice = [&](TermRuns::Pairs some) {
             ServeWindow(progress);
             enter(transaction, row, some);
         };
-        const auto waiting = runs.find(row);
-        if (waiting == runs.end()) {
+        if (waiting == merged->runs.end()) {
             const TermRuns::Pairs all = sorted.pairs;
             for (std::size_t start = 0; start < all.size(); start += kMergedSlice)
                 enterSlice(all.subspan(start, std::min(kMergedSlice, all.size() - start)));
             continue;
         }
-        waiting->second.add(sorted.pairs, sorted.ranks);
-        sorted = {};
-        gathered = {};
         waiting->second.merge(kMergedSlice, enterSlice);
     }
     ServeWindow(progress); // Apart from the commit, which follows.

@@ -156,6 +156,7 @@ void gatherTerms(Library& library, const Plan& plan, std::span<const int> change
         return;
     ProgressScope steps(progress, changed.size(), "IDS_ENGINE_CHANGING");
     Transaction transaction(library, Transaction::Durability::Deferred);
+    transaction.serveThrough(progress);
     for (const int number : changed) {
         steps.step();
         const Plan::Changing& changing = plan.changing(number);
