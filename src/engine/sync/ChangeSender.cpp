@@ -306,12 +306,14 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
         return SyncCall{};
     m_packing = false;
     // A new reference goes with a GUID of its own, which it keeps until the server has answered: sent again
-    // after the program stopped, it is the same reference.
+    // after the program stopped, it is the same reference. GUIDs made in the order sent join the indexes of
+    // GUIDs, the library's and the service's, at their ends: random ones changed a page of each for nearly
+    // every reference of a large first upload.
     if (fresh) {
         Transaction naming(*m_context.library, Transaction::Durability::Deferred);
         for (auto& [key, row] : m_batch.rows) {
             if (row.sentGuid.empty()) {
-                row.sentGuid = NewUuidText();
+                row.sentGuid = NewTimeOrderedUuidText();
                 SyncItems::setSentGuid(naming, row.item, row.sentGuid);
             }
             m_batch.records.at(key).guid = row.sentGuid;

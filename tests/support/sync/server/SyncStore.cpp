@@ -99,7 +99,7 @@ SyncStore::SyncStore(const std::string& file)
     m_statements.m_db = m_db;
     run("PRAGMA journal_mode=WAL");
     run("PRAGMA synchronous=NORMAL");
-    // Each reference's row also goes into the index of GUIDs, which clients make at random, so that in a
+    // Each reference's row also goes into the index of GUIDs, which a client may make at random, so that in a
     // large library each request changes a page of the index for nearly every reference. Checkpointed at
     // every 4 MB of log, as by default, the file took those pages again and again, flushed each time, and a
     // reference took longer the more the library held. As a server sized for its libraries does, it keeps
