@@ -355,6 +355,42 @@ TEST_F(GroupsTest, UnfiledTestsALongLibraryInSlices)
     EXPECT_EQ(members, expected);
 }
 
+// The groups that file references are read a slice of members at a turn, and Unfiled is what they hold once
+// all are read: one deleted meanwhile files none.
+TEST_F(GroupsTest, UnfiledReadsItsGroupsASliceAtATurn)
+{
+    OVServices::IDatabase& database = *library().getDatabase();
+    const auto imported = ImportOfYear(database, IUnfiledGroup::kSlice + 2);
+    const Ids ids = IdsOf(*imported);
+    const Ids slice(ids.begin(), ids.begin() + IUnfiledGroup::kSlice);
+    addGroup(L"A", slice);
+    const std::string b = addGroup(L"B", {imported->GetRecordID(IUnfiledGroup::kSlice), r1});
+    CBasePtr<OVServices::IGroups> all;
+    CBasePtr<OVServices::IGroup> unfiled;
+    ASSERT_EQ(database.GetGroups(all), Status::Ok);
+    ASSERT_EQ(all->CreateGroup("Sliced", OVServices::GroupType::Automatic, nullptr, unfiled), Status::Ok);
+    const AutoGroupSettings settings(library().getDatabase());
+    IUnfiledGroup task(library().getDatabase(), unfiled, settings);
+
+    task.Execute();
+    EXPECT_TRUE(task.isDue());
+    ASSERT_EQ(all->DeleteGroup(b), Status::Ok);
+    for (int turns = 0; task.isDue() && turns < 100; ++turns)
+        task.Execute();
+    EXPECT_FALSE(task.isDead());
+
+    Ids expected{r1,
+                 r2,
+                 r3,
+                 r4,
+                 imported->GetRecordID(IUnfiledGroup::kSlice),
+                 imported->GetRecordID(IUnfiledGroup::kSlice + 1)};
+    Ids members = IdsOf(*unfiled);
+    std::ranges::sort(members);
+    std::ranges::sort(expected);
+    EXPECT_EQ(members, expected);
+}
+
 TEST_F(GroupsTest, ASearchThatFailsIsNotStampedCurrent)
 {
     const SearchSpec unknownField{

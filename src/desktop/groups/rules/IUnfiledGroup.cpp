@@ -5,9 +5,18 @@
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
 
+#include <QDeadlineTimer>
+
 #include <bit>
 
 using namespace OVServices;
+
+namespace {
+
+// As long as a turn of the groups' tasks lasts.
+constexpr std::chrono::milliseconds kGatheringTime{5};
+
+} // namespace
 
 IUnfiledGroup::IUnfiledGroup(CBasePtr<IDatabase> database, CBasePtr<IGroup> group,
                              const AutoGroupSettings& settings)
@@ -27,6 +36,7 @@ void IUnfiledGroup::HintForExecute(const Hint& hint)
 void IUnfiledGroup::HintForGroupChanged()
 {
     m_filingChanged = true;
+    m_gathering.reset();
     trigger();
 }
 
@@ -35,6 +45,7 @@ void IUnfiledGroup::testAll()
     m_testsAll = true;
     m_untested.clear();
     m_pass.reset();
+    m_gathering.reset();
     trigger();
 }
 
@@ -54,25 +65,48 @@ bool IUnfiledGroup::files(GroupType type) const
     return type == GroupType::Plain || (type == GroupType::Smart && m_settings.includesSmartGroups());
 }
 
-IUnfiledGroup::Filed IUnfiledGroup::filedNumbers() const
+std::optional<IUnfiledGroup::Filed> IUnfiledGroup::filedNumbers()
 {
     CBasePtr<IGroups> groups;
     ThrowOnError(database().GetGroups(groups));
-    Filed filed;
-    for (const GroupType type : {GroupType::Plain, GroupType::Smart}) {
-        if (!files(type))
-            continue;
-        for (const std::string& id : groups->GetGroupIDs(type)) {
-            CBasePtr<IGroup> group;
-            ThrowOnError(groups->GetGroup(id, group));
-            for (const RecordId& record : group->GetRecordIDs()) {
-                const auto word = std::size_t(record.number) / 64;
-                if (word >= filed.size())
-                    filed.resize(word + 1);
-                filed[word] |= std::uint64_t(1) << (record.number % 64);
-            }
+    const bool listedNow = !m_gathering;
+    if (listedNow) {
+        m_gathering = Gathering{{}, 0, {}};
+        for (const GroupType type : {GroupType::Plain, GroupType::Smart}) {
+            if (files(type))
+                std::ranges::move(groups->GetGroupIDs(type), std::back_inserter(m_gathering->ids));
         }
     }
+    Gathering& gathering = *m_gathering;
+    const QDeadlineTimer deadline(kGatheringTime);
+    const auto turnLeft = [&](int members) {
+        return m_gatheredOnce || (members < kSlice && !deadline.hasExpired());
+    };
+    for (int members = 0; gathering.read < gathering.ids.size() && turnLeft(members); ++gathering.read) {
+        CBasePtr<IGroup> group;
+        // One gone since an earlier turn made the list: they are listed again.
+        if (const Status status = groups->GetGroup(gathering.ids[gathering.read], group);
+            status != Status::Ok) {
+            if (listedNow)
+                ThrowOnError(status);
+            m_gathering.reset();
+            return filedNumbers();
+        }
+        Filed& filed = gathering.filed;
+        const std::span<const RecordId> ids = group->GetRecordIDs();
+        members += static_cast<int>(ids.size());
+        for (const RecordId& record : ids) {
+            const auto word = std::size_t(record.number) / 64;
+            if (word >= filed.size())
+                filed.resize(word + 1);
+            filed[word] |= std::uint64_t(1) << (record.number % 64);
+        }
+    }
+    if (gathering.read < gathering.ids.size())
+        return std::nullopt;
+    Filed filed = std::move(gathering.filed);
+    m_gathering.reset();
+    m_gatheredOnce = true;
     return filed;
 }
 
@@ -141,7 +175,10 @@ bool IUnfiledGroup::executeTask()
             restartPass();
         bool changed = false;
         if (!m_pass) {
-            Filed filed = filedNumbers();
+            std::optional<Filed> gathered = filedNumbers();
+            if (!gathered)
+                return false;
+            Filed filed = std::move(*gathered);
             if (m_testsAll) {
                 RecordList all = libraryRecords();
                 m_testsAll = false;

@@ -34,14 +34,27 @@ private:
         RecordList found;
     };
 
+    // The groups that file records. The first time, as the library opens and their members come from the
+    // disk, they are read at a turn until a slice's members are read or the turn's time is up: reading 900
+    // groups then took the window 50 ms at a million. Later they are in memory, and read in one turn.
+    struct Gathering {
+        std::vector<std::string> ids;
+        std::size_t read = 0;
+        Filed filed;
+    };
+
     bool executeTask() override;
-    bool ExecuteCompleted() const override { return !m_pass && !m_testsAll && m_untested.empty(); }
+    bool ExecuteCompleted() const override
+    {
+        return !m_pass && !m_gathering && !m_testsAll && m_untested.empty();
+    }
     // The pass under way is begun again, with the filing as it is now.
     void restartPass();
     void beginPass(RecordList records, bool all, Filed filed);
     bool testSlice();
     bool files(OVServices::GroupType type) const;
-    Filed filedNumbers() const;
+    // Once every group is read; until then, none.
+    std::optional<Filed> filedNumbers();
     // Those whose filing has changed since the last run leave or join.
     bool followFiling(const Filed& filed);
     void testAll();
@@ -52,4 +65,6 @@ private:
     Filed m_filed;                     // As the last run found it.
     std::deque<RecordList> m_untested; // Created since the last run, while it doesn't test all.
     std::optional<Pass> m_pass;
+    std::optional<Gathering> m_gathering; // Begun again as the groups change.
+    bool m_gatheredOnce = false;
 };
