@@ -83,6 +83,29 @@ TEST_F(ChangeFields, InsertsStyledTextInTheShownReferencesOnly)
     EXPECT_EQ(library.GetSelectedRecordList()->GetRecordID(0), ids[1]);
 }
 
+// All References shown again after a change is all references still: its status line is the library's, and
+// the references added afterwards join it.
+TEST_F(ChangeFields, AllReferencesStayAllReferences)
+{
+    ILibraryWindow& library = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.shownCount() == 3; }));
+    const auto* groups = library.providers().find<ILibraryGroups>();
+    const std::wstring status = groups->GetStatusMessage();
+    OnNextDialog([this](QDialog& dialog) {
+        ChooseItem(*dialog.findChild<QComboBox*>("changeField"), "Title");
+        dialog.findChild<StyledTextEntry*>()->textView().insertPlainText("in vivo");
+        okOf(dialog)->click();
+    });
+    alerts.answer(L"OK");
+    ASSERT_TRUE(run("tools.changeAndMoveFields", window()));
+    EXPECT_EQ(alerts.takeTexts().size(), 2u);
+    EXPECT_TRUE(library.showingAllReferences());
+    EXPECT_EQ(groups->GetStatusMessage(), status);
+
+    StoreXML(*library.getDatabase(), {}, MakeRecord({{Field::Title, L"Cell wall"}}), false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return library.shownCount() == 4; })) << "the new reference is shown";
+}
+
 TEST_F(ChangeFields, ASmartGroupShowsWhatIsLeftOfIt)
 {
     ILibraryWindow& library = open();

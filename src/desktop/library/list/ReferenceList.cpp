@@ -112,7 +112,7 @@ void ReferenceList::displayRecordList(const RecordList& records, ShownList shows
                                       const RecordList& toSelect)
 {
     dropSortAside();
-    m_showingAll = false;
+    m_showingAll = showsAllAgain(records, shows);
     noteShowing(shows);
     show(records ? records->Copy() : listOf(), selection, toSelect, Scrolling::ToSelection);
 }
@@ -137,8 +137,7 @@ void ReferenceList::sortAndDisplayRecordList(const RecordList& records, ShownLis
     dropSortAside();
     // All references again after a change of many, as Change Text's: sorted aside as the library is now,
     // since the change has let go of its kept order. Its rows and selection stay as they are meanwhile.
-    const bool allAgain = records && m_showingAll && shows == ShownList::Same &&
-                          std::ranges::equal(records->GetRecordIDs(), shown()->GetRecordIDs());
+    const bool allAgain = showsAllAgain(records, shows);
     if (!records || allAgain) {
         m_showingAll = true;
         noteShowing(shows);
@@ -182,6 +181,14 @@ void ReferenceList::noteShowing(ShownList shows)
 {
     if (shows != ShownList::Same)
         m_showingGroup = shows == ShownList::Group;
+}
+
+// All references shown again after a change of them, as Change Fields' and Change Text's, are all references
+// still, and go on taking in the records added to the library.
+bool ReferenceList::showsAllAgain(const RecordList& records, ShownList shows) const
+{
+    return records && m_showingAll && shows == ShownList::Same &&
+           std::ranges::equal(records->GetRecordIDs(), shown()->GetRecordIDs());
 }
 
 void ReferenceList::append(const IRecordList& records)

@@ -104,6 +104,7 @@ private:
     void dropSortAside();
     void selectSortedRow(const QKeyEvent& event);
     void noteShowing(ShownList shows);
+    bool showsAllAgain(const RecordList& records, ShownList shows) const;
 
     CLibraryController& m_controller;
     QMLibraryView& m_view;
