@@ -74,6 +74,15 @@ protected:
         controller.settings.othersSeparate = true;
     }
 
+    // The terms of every reference stored since the library opened.
+    void gatherAll()
+    {
+        CBasePtr<OVServices::IRecordList> all;
+        FailOnError(library->getDatabase()->GetAllRecords(all));
+        controller.setRecordSource(all);
+        controller.GatherTerms();
+    }
+
     std::vector<std::pair<std::wstring, int>> terms()
     {
         std::vector<std::pair<std::wstring, int>> all;
@@ -133,10 +142,7 @@ TEST_F(SubjectBibliography, TheTermsToChooseCountTheirReferencesAsTheLibraryCoun
         const std::wstring own = L"term " + std::to_wstring(1000 + i * 7919 % 1000);
         StoreXML(*library->getDatabase(), {}, MakeRecord({{Field::Keywords, L"mice\r" + own}}), false);
     }
-    CBasePtr<OVServices::IRecordList> all;
-    FailOnError(library->getDatabase()->GetAllRecords(all));
-    controller.setRecordSource(all);
-    controller.GatherTerms();
+    gatherAll();
     QMSelectTermsController choice(controller, nullptr);
     const QAbstractItemModel& model = *choice.table().model();
     EXPECT_EQ(model.index(0, 0).data().toString(), "mice");
@@ -159,10 +165,7 @@ TEST_F(SubjectBibliography, TheTermsToChooseAreShownWhole)
     for (const auto& [text, fits] : {std::pair{term, true}, std::pair{longer, false}}) {
         SCOPED_TRACE(text.toStdString());
         StoreXML(*library->getDatabase(), {}, MakeRecord({{Field::Keywords, text.toStdWString()}}), false);
-        CBasePtr<OVServices::IRecordList> all;
-        FailOnError(library->getDatabase()->GetAllRecords(all));
-        controller.setRecordSource(all);
-        controller.GatherTerms();
+        gatherAll();
         QMSelectTermsController choice(controller, nullptr);
         const int room = RoomOnScreen(choice).width(); // It is given its size before it shows.
         choice.show();
@@ -191,10 +194,7 @@ TEST_F(SubjectBibliography, ATermFarDownTheListIsShownWhole)
         keywords += L"term " + std::to_wstring(1000 + i) + L"\r";
     StoreXML(*library->getDatabase(), {}, MakeRecord({{Field::Keywords, keywords + widest.toStdWString()}}),
              false);
-    CBasePtr<OVServices::IRecordList> all;
-    FailOnError(library->getDatabase()->GetAllRecords(all));
-    controller.setRecordSource(all);
-    controller.GatherTerms();
+    gatherAll();
     QMSelectTermsController choice(controller, nullptr);
     choice.show();
     QApplication::processEvents();
@@ -216,10 +216,7 @@ TEST_F(SubjectBibliography, PaintsTheTermsToChooseAsATableWould)
     for (int i = 0; i < 40; ++i)
         StoreXML(*library->getDatabase(), {},
                  MakeRecord({{Field::Keywords, L"term " + std::to_wstring(10 + i)}}), false);
-    CBasePtr<OVServices::IRecordList> all;
-    FailOnError(library->getDatabase()->GetAllRecords(all));
-    controller.setRecordSource(all);
-    controller.GatherTerms();
+    gatherAll();
     QMSelectTermsController choice(controller, nullptr);
     choice.show();
     QTableView& table = choice.table();
@@ -395,10 +392,7 @@ TEST_F(SubjectBibliography, ThePagesShownAreTheWholeTextCutUp)
                              {Field::Title, L"Work " + std::to_wstring(i)}}),
                  false);
     }
-    CBasePtr<OVServices::IRecordList> all;
-    FailOnError(library->getDatabase()->GetAllRecords(all));
-    controller.setRecordSource(all);
-    controller.GatherTerms();
+    gatherAll();
     std::vector<int> everyOne(controller.terms().size());
     std::iota(everyOne.begin(), everyOne.end(), 0);
     controller.SelectTerms(everyOne);
