@@ -41,6 +41,9 @@ void FileWriter::run(const std::stop_token& stop)
             job();
         } catch (...) { // The job's own failure, which it has no one to tell.
         }
+        // What it holds, a slice's files, goes before the lock is taken again: the window adds the next
+        // meanwhile.
+        job = nullptr;
         if (m_done)
             m_done(held());
         lock.lock();

@@ -27,5 +27,6 @@ private:
     bool m_running = false;
     std::mutex m_mutex;
     pid_t m_process = 0;    // While the run's process goes on; by m_mutex.
-    std::jthread m_waiting; // For the run to end.
+    bool m_ending = false;  // Once no run may start; by m_mutex.
+    std::jthread m_waiting; // Starts the run and waits for it to end.
 };
