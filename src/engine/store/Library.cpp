@@ -198,6 +198,7 @@ CBasePtr<Library> Library::Open(const CPath& path, OpenOptions options)
 void Library::open(OpenOptions options)
 {
     m_parts = std::make_unique<Parts>(*this, options.readOnly);
+    ++m_conflictFlaggings;
     ++m_writes;
     requireCurrentFormat(file());
     m_readOnly = file().isReadOnly();
@@ -427,16 +428,20 @@ void Library::syncCommitted() const
 
 std::int64_t Library::conflictCount(const std::function<std::int64_t()>& count) const
 {
-    // Taken before reading: a write that ends while the count is read leaves it out of date.
+    // Taken before reading: a write that ends while the count is read leaves it out of date. A commit that
+    // flags a conflict counts its flagging before its write, so that a count of none read before it is
+    // never kept after it.
     const std::uint64_t writes = m_writes;
+    const std::uint64_t flaggings = m_conflictFlaggings;
     {
         const std::scoped_lock lock(m_conflictsMutex);
-        if (m_conflicts && m_conflicts->first == writes)
-            return m_conflicts->second;
+        if (m_conflicts && (m_conflicts->writes == writes ||
+                            (m_conflicts->count == 0 && m_conflicts->flaggings == flaggings)))
+            return m_conflicts->count;
     }
     const std::int64_t counted = count();
     const std::scoped_lock lock(m_conflictsMutex);
-    m_conflicts = {writes, counted};
+    m_conflicts = ConflictCount{writes, flaggings, counted};
     return counted;
 }
 

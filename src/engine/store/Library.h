@@ -63,7 +63,8 @@ public:
     // Grows with each transaction that changes records, and lasts from run to run.
     std::int64_t changeCount() const { return m_changeCount; }
     // What `count` answers, kept until the file is next written (by a commit, a rollback or an opening):
-    // for SyncItems::countConflicts.
+    // for SyncItems::countConflicts. A count of none is kept through writes until a commit flags a conflict
+    // (Transaction::flagsConflicts), the only way that one appears.
     std::int64_t conflictCount(const std::function<std::int64_t()>& count) const;
 
     OVServices::IDatabase& database(Place place = Place::Library);
@@ -212,7 +213,13 @@ private:
     // Grows with each commit or rollback and at each opening.
     std::atomic<std::uint64_t> m_writes = 0;
     mutable std::mutex m_conflictsMutex;
-    mutable std::optional<std::pair<std::uint64_t, std::int64_t>> m_conflicts; // At m_writes.
+    struct ConflictCount {
+        std::uint64_t writes, flaggings; // At m_writes and m_conflictFlaggings.
+        std::int64_t count;
+    };
+    mutable std::optional<ConflictCount> m_conflicts;
+    // Grows with each commit that flags a conflict, and at each opening, before m_writes does.
+    std::atomic<std::uint64_t> m_conflictFlaggings = 0;
     bool m_readOnly = true;
     std::atomic<bool> m_memberReadOnly = false;
     bool m_busy = false;

@@ -218,6 +218,8 @@ void SyncItems::setFieldSums(Transaction& transaction, const SyncItem& item, std
 
 void SyncItems::setState(Transaction& transaction, const SyncItem& item, unsigned state)
 {
+    if (state & SyncState::Conflict)
+        transaction.flagsConflicts();
     transaction.sql().run("UPDATE sync_item SET state = ? WHERE record = ? AND kind = ? AND name = ?", state,
                           item.record, item.kind, item.name);
 }

@@ -62,6 +62,8 @@ void Transaction::commit(OVServices::IProgress* progress)
     }
     sql().run("COMMIT");
     m_committed = true;
+    if (m_flagsConflicts)
+        ++m_library->m_conflictFlaggings;
     const bool deferred = m_deferred;
     endDeferral();
     m_library->m_busy = false;

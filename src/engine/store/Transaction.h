@@ -35,6 +35,8 @@ public:
     void groupDeleted(const std::string& id) { m_deletedGroups.push_back(id); }
     // A set's groups, its name, or the sets there are.
     void groupSetsChanged() { m_groupSetsChanged = true; }
+    // It marks an item in conflict: the library's kept count of conflicts is read again once it commits.
+    void flagsConflicts() { m_flagsConflicts = true; }
 
     // For writes that are cheaper all at once. A step may serve the window through the progress that the
     // commit is given, which may be null. If the step throws, the change fails.
@@ -65,6 +67,7 @@ private:
     std::vector<std::function<void()>> m_afterRollback;
     OVServices::IProgress* m_serving = nullptr;
     bool m_groupSetsChanged = false;
+    bool m_flagsConflicts = false;
     bool m_committed = false;
     bool m_deferred = false;
 };

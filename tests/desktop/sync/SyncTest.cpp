@@ -882,6 +882,8 @@ TEST_F(SyncTest, AConflictIsShownWithItsFieldAndSettledByTheVersionKept)
     edited.load(here);
     edited.setField(Field::Title, L"The title from here");
     edited.store();
+    // Counted as none before the sync, which flags the conflict: the command is enabled once it has.
+    EXPECT_EQ(controllerOf(library).countSyncConflicts(), 0);
     sync(library);
     ASSERT_EQ(controllerOf(library).countSyncConflicts(), 1);
     EXPECT_EQ(controllerOf(library).conflictRecords()->GetCount(), 1);
