@@ -12,6 +12,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string_view>
 
 using Common::ToUTF8;
 using Common::UTF8ToWide;
@@ -399,40 +401,145 @@ void SyncService::usage(Call& call)
 
 namespace {
 
-// A reference as it is kept: its sync state, its groups and the content map, as JSON.
-QJsonObject ReferenceRecord(const map& reference)
+// Appends the text as a JSON string, as QJsonDocument writes one.
+void AppendJson(std::string& out, std::string_view text)
 {
-    QJsonObject record, state;
-    for (const val& each : reference.val_ ? *reference.val_ : std::list<val>())
-        state[QString::fromStdString(each.name)] = QString::fromStdWString(each.__item);
-    record["state"] = state;
-    QJsonArray groups;
-    for (const std::string& group : Items(FindList(reference.list_, "groupGuids")))
-        groups.append(QString::fromStdString(group));
-    record["groups"] = groups;
-    if (const list* keys = FindList(reference.list_, "foreignKeys");
-        keys && keys->map_ && !keys->map_->empty()) {
-        QJsonObject foreign;
-        for (const val& each : keys->map_->front().val_ ? *keys->map_->front().val_ : std::list<val>())
-            foreign[QString::fromStdString(each.name)] = QString::fromStdWString(each.__item);
-        record["foreignKeys"] = foreign;
-    }
-    if (const list* biblio = FindList(reference.list_, "biblioContent");
-        biblio && biblio->map_ && !biblio->map_->empty()) {
-        const map& content = biblio->map_->front();
-        QJsonArray values, lists;
-        for (const val& each : content.val_ ? *content.val_ : std::list<val>())
-            values.append(
-                QJsonArray{QString::fromStdString(each.name), QString::fromStdWString(each.__item)});
-        for (const list& each : content.list_ ? *content.list_ : std::vector<list>()) {
-            QJsonArray items;
-            for (const std::string& item : Items(&each))
-                items.append(QString::fromStdString(item));
-            lists.append(QJsonArray{QString::fromStdString(each.name), items});
+    out += '"';
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto character = static_cast<unsigned char>(text[at]);
+        if (character >= 0x20 && character != '"' && character != '\\')
+            continue;
+        out.append(text.substr(from, at - from));
+        from = at + 1;
+        switch (character) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", character);
+            out += escaped;
         }
-        record["content"] = QJsonObject{{"values", values}, {"lists", lists}};
+        }
     }
-    return record;
+    out.append(text.substr(from));
+    out += '"';
+}
+
+void AppendJson(std::string& out, const std::wstring& text)
+{
+    AppendJson(out, std::string_view(ToUTF8(text)));
+}
+
+std::string CompactJson(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+const map* FirstMap(const list* from)
+{
+    return from && from->map_ && !from->map_->empty() ? &from->map_->front() : nullptr;
+}
+
+// A reference as it is kept, as JSON: its sync state, its groups, its foreign keys and its content map.
+// Written straight from the request's values: made into Qt's JSON values first and written out from those, a
+// reference took the server longer than the rest of its call, and a first upload of many took that for each.
+struct ReferenceRecord {
+    std::map<std::string, std::string> state;
+    std::vector<std::string> groups;
+    // JSON objects already; empty where the request carries none.
+    std::string foreignKeys, content;
+
+    explicit ReferenceRecord(const map& reference)
+    {
+        for (const val& each : reference.val_ ? *reference.val_ : std::list<val>())
+            state[each.name] = ToUTF8(each.__item);
+        groups = Items(FindList(reference.list_, "groupGuids"));
+        if (const map* keys = FirstMap(FindList(reference.list_, "foreignKeys"))) {
+            foreignKeys = "{";
+            for (const val& each : keys->val_ ? *keys->val_ : std::list<val>()) {
+                if (foreignKeys.size() > 1)
+                    foreignKeys += ',';
+                AppendJson(foreignKeys, each.name);
+                foreignKeys += ':';
+                AppendJson(foreignKeys, each.__item);
+            }
+            foreignKeys += '}';
+        }
+        if (const map* biblio = FirstMap(FindList(reference.list_, "biblioContent"))) {
+            content = "{\"lists\":[";
+            for (const list& each : biblio->list_ ? *biblio->list_ : std::vector<list>()) {
+                if (content.back() != '[')
+                    content += ',';
+                content += '[';
+                AppendJson(content, each.name);
+                content += ",[";
+                for (const val& item : each.val_ ? *each.val_ : std::list<val>()) {
+                    if (content.back() != '[')
+                        content += ',';
+                    AppendJson(content, item.__item);
+                }
+                content += "]]";
+            }
+            content += "],\"values\":[";
+            for (const val& each : biblio->val_ ? *biblio->val_ : std::list<val>()) {
+                if (content.back() != '[')
+                    content += ',';
+                content += '[';
+                AppendJson(content, each.name);
+                content += ',';
+                AppendJson(content, each.__item);
+                content += ']';
+            }
+            content += "]}";
+        }
+    }
+
+    // Its members in the order that Qt's JSON keeps them.
+    std::string json() const
+    {
+        std::string out = "{";
+        if (!content.empty())
+            out += "\"content\":" + content + ",";
+        if (!foreignKeys.empty())
+            out += "\"foreignKeys\":" + foreignKeys + ",";
+        out += "\"groups\":[";
+        for (const std::string& group : groups) {
+            if (out.back() != '[')
+                out += ',';
+            AppendJson(out, group);
+        }
+        out += "],\"state\":{";
+        for (const auto& [name, value] : state) {
+            if (out.back() != '{')
+                out += ',';
+            AppendJson(out, name);
+            out += ':';
+            AppendJson(out, value);
+        }
+        out += "}}";
+        return out;
+    }
+};
+
+// Whether the reference's content has the title that the server refuses.
+bool HasTitle(const map& reference, const QString& title)
+{
+    if (const map* biblio = FirstMap(FindList(reference.list_, "biblioContent")))
+        for (const val& each : biblio->val_ ? *biblio->val_ : std::list<val>())
+            if (each.name == "title" && QString::fromStdWString(each.__item) == title)
+                return true;
+    return false;
+}
+
+std::string Text(const QJsonValue& value)
+{
+    return value.toString().toStdString();
 }
 
 } // namespace
@@ -443,41 +550,49 @@ void SyncService::putReference(Call& call)
     if (!reference)
         throw Failure{"Server.SyncException.invalidArgument", "The call carries no reference."};
     const std::int64_t id = libraryOf(call, Access::Write);
-    QJsonObject record = ReferenceRecord(*reference);
-    for (const QJsonValue& each : record.value("content").toObject().value("values").toArray())
-        if (!m_options.refusedTitle.isEmpty() && each[0].toString() == "title" &&
-            each[1].toString() == m_options.refusedTitle)
-            throw Failure{"Server.SyncException.invalidArgument", "The reference can't be kept."};
-    std::string guid = record["state"].toObject()["guid"].toString().toStdString();
+    if (!m_options.refusedTitle.isEmpty() && HasTitle(*reference, m_options.refusedTitle))
+        throw Failure{"Server.SyncException.invalidArgument", "The reference can't be kept."};
+    ReferenceRecord record(*reference);
+    std::string guid = record.state["guid"];
     std::optional<SyncStore::Item> stored = guid.empty() ? std::nullopt : m_store.item(id, guid);
     const bool created = !stored;
+    QJsonObject before, oldState;
     if (!stored) {
         if (guid.empty())
             guid = NewGuid();
         stored = SyncStore::Item{.guid = guid, .kind = "reference", .created = Now()};
     } else {
         // An update keeps what it doesn't carry.
-        const QJsonObject kept = QJsonDocument::fromJson(QByteArray::fromStdString(stored->content)).object();
-        for (const char* part : {"content", "foreignKeys"})
-            if (!record.contains(part) && kept.contains(part))
-                record[part] = kept[part];
+        before = QJsonDocument::fromJson(QByteArray::fromStdString(stored->content)).object();
+        oldState = before["state"].toObject();
+        if (record.content.empty() && before.contains("content"))
+            record.content = CompactJson(before["content"].toObject());
+        if (record.foreignKeys.empty() && before.contains("foreignKeys"))
+            record.foreignKeys = CompactJson(before["foreignKeys"].toObject());
     }
-    QJsonObject state = record["state"].toObject();
-    state["guid"] = QString::fromStdString(guid);
+    record.state["guid"] = guid;
     // When each of the markers last changed, which clients settle changes on both sides by.
-    const QJsonObject before =
-        created ? QJsonObject()
-                : QJsonDocument::fromJson(QByteArray::fromStdString(stored->content)).object();
-    const QJsonObject oldState = before["state"].toObject();
-    const QString now = QString::number(Now());
+    const std::string now = std::to_string(Now());
+    const auto stamp = [&](const char* time, bool changed) {
+        if (created || changed)
+            record.state[time] = now;
+        else if (oldState.contains(time))
+            record.state[time] = Text(oldState[time]);
+        else
+            record.state.erase(time);
+    };
     for (const auto& [marker, time] : {std::pair{"readStatus", "readStatusUpdatedTimestamp"},
                                        {"userRating", "ratingUpdatedTimestamp"},
-                                       {"deleted", "trashUpdatedTimestamp"}})
-        state[time] = created || oldState[marker] != state[marker] ? now : oldState[time];
-    state["groupMembershipUpdatedTimestamp"] =
-        created || before["groups"] != record["groups"] ? now : oldState["groupMembershipUpdatedTimestamp"];
-    record["state"] = state;
-    stored->content = QJsonDocument(record).toJson(QJsonDocument::Compact).toStdString();
+                                       {"deleted", "trashUpdatedTimestamp"}}) {
+        const auto given = record.state.find(marker);
+        stamp(time, oldState.contains(marker) != (given != record.state.end()) ||
+                        (given != record.state.end() && Text(oldState[marker]) != given->second));
+    }
+    std::vector<std::string> oldGroups;
+    for (const QJsonValue& group : before["groups"].toArray())
+        oldGroups.push_back(Text(group));
+    stamp("groupMembershipUpdatedTimestamp", oldGroups != record.groups);
+    stored->content = record.json();
     stored->usn = m_store.nextUsn(id);
     stored->updated = Now();
     stored->expunged = false;

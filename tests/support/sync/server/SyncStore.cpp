@@ -216,10 +216,10 @@ std::optional<SyncStore::Account> SyncStore::accountOfUid(const std::string& uid
 
 std::int64_t SyncStore::nextUsn(std::int64_t account)
 {
-    Statement(m_statements, "UPDATE accounts SET update_count = update_count + 1 WHERE id = ?")
-        .bind(account)
-        .step();
-    return updateCount(account);
+    Statement row(m_statements,
+                  "UPDATE accounts SET update_count = update_count + 1 WHERE id = ? RETURNING update_count");
+    row.bind(account);
+    return row.step() ? row.number(0) : 0;
 }
 
 std::int64_t SyncStore::updateCount(std::int64_t account)
