@@ -4,6 +4,7 @@
 #include "engine/store/files/FileUse.h"
 #include "engine/store/groups/GroupStore.h"
 #include "engine/store/records/RecordStore.h"
+#include "engine/store/sql/Connection.h"
 #include "engine/sync/GroupSpec.h"
 #include "engine/sync/RecordWire.h"
 #include "foundation/files/CFileUtils.h"
@@ -247,6 +248,9 @@ std::vector<SyncRow> ChangeSender::nextReferences(bool fresh,
 void ChangeSender::packSome(Batch& batch) const
 {
     const auto until = std::chrono::steady_clock::now() + kPackingSlice;
+    // Each record's load and its groups' query share one read lock: each taking its own was a tenth of
+    // the main thread's time in a first upload, in the system's calls that lock the file.
+    const ReadLock lock(m_context.library->sql());
     while (!batch.toPack.empty() && std::chrono::steady_clock::now() < until) {
         const SyncRow row = batch.toPack.front();
         batch.toPack.pop_front();
@@ -279,6 +283,7 @@ bool ChangeSender::takeAhead(bool fresh)
     if (!ahead || ahead->fresh != fresh)
         return false;
     const SyncItems items = m_context.items();
+    const ReadLock lock(m_context.library->sql());
     const auto unchanged = [&](const SyncRow& row) {
         const auto now = items.of(row.item);
         return now && now->guid == row.guid && now->revision == row.revision && !refused(row.item);
