@@ -233,11 +233,13 @@ std::vector<SyncRow> ChangeSender::nextReferences(bool fresh,
                                                   const std::map<std::string, SyncRow>& leaving) const
 {
     const SyncItems items = m_context.items();
-    const std::int64_t most = kBatch + static_cast<std::int64_t>(m_context.refused.size() + leaving.size());
+    const std::int64_t most = kBatch + static_cast<std::int64_t>(m_context.refused.size() + leaving.size() +
+                                                                 (m_answered ? m_answered->rows.size() : 0));
     std::vector<SyncRow> rows = pick(fresh ? items.fresh(Bit(SyncItemType::Reference), most)
                                            : items.changed(Bit(SyncItemType::Reference), most));
     std::erase_if(rows, [&](const SyncRow& row) {
-        return leaving.contains(fresh ? std::to_string(row.item.record) : row.guid);
+        const std::string key = fresh ? std::to_string(row.item.record) : row.guid;
+        return leaving.contains(key) || (m_answered && m_answered->rows.contains(key));
     });
     if (rows.size() > kBatch)
         rows.resize(kBatch);
@@ -326,25 +328,39 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
         naming.commit();
     }
     m_context.records = std::move(m_batch.records);
+    // The answer is stored once the next batch has gone, while the service takes that: stored first, it
+    // held up each call by the time that storing a hundred references takes. Those of an answer yet to be
+    // stored are not sent again meanwhile (`nextReferences`); stopped before they are stored, they go
+    // again with the GUIDs that they went with.
     auto done = [this] {
-        Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
-        std::vector<std::int64_t> usns;
-        for (const auto& [key, record] : m_context.records) {
-            const SyncRow& row = m_batch.rows.at(key);
-            if (!record.failure.empty() || record.guid.empty()) {
-                m_context.refused.insert(SyncContext::keyOf(row.item));
-                m_context.failedAt(0);
-                continue;
-            }
-            SyncItems::sent(transaction, row, record.guid, record.usn);
-            SyncItems::setFieldSums(transaction, row.item, RecordWire::FieldSums(record));
-            usns.push_back(record.usn);
-            ++m_context.outcome.sent;
-        }
-        m_context.usns.sent(transaction, std::move(usns));
-        transaction.commit();
+        storeAnswered();
+        m_answered = Answered{std::move(m_batch.rows), std::move(m_context.records)};
     };
     return SyncCall{{fresh ? &QMWebSync::CreateReference : &QMWebSync::UpdateReference}, done};
+}
+
+bool ChangeSender::storeAnswered()
+{
+    if (!m_answered)
+        return false;
+    const Answered answered = std::move(*std::exchange(m_answered, std::nullopt));
+    Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
+    std::vector<std::int64_t> usns;
+    for (const auto& [key, record] : answered.records) {
+        const SyncRow& row = answered.rows.at(key);
+        if (!record.failure.empty() || record.guid.empty()) {
+            m_context.refused.insert(SyncContext::keyOf(row.item));
+            m_context.failedAt(0);
+            continue;
+        }
+        SyncItems::sent(transaction, row, record.guid, record.usn);
+        SyncItems::setFieldSums(transaction, row.item, RecordWire::FieldSums(record));
+        usns.push_back(record.usn);
+        ++m_context.outcome.sent;
+    }
+    m_context.usns.sent(transaction, std::move(usns));
+    transaction.commit();
+    return true;
 }
 
 std::optional<SyncCall> ChangeSender::group(const SyncRow& row)

@@ -48,6 +48,9 @@ public:
     // While a batch of references is out, the next one of the kind is packed a slice at a time, so that it
     // can go as soon as the answer has come. True while more of it is to be packed. It writes nothing.
     bool packAhead(What what);
+    // What the service answered for the last batch of references is stored, if it is yet to be: while the
+    // next batch is out, or before anything reads what is left to send. True if there was some.
+    bool storeAnswered();
 
 private:
     // References and what they were when they were packed, by the record map's keys.
@@ -81,8 +84,15 @@ private:
     SyncCall refusable(std::vector<SyncTask::Operation> operations, const SyncRow& row, bool fresh,
                        std::optional<std::uint32_t> checksum = std::nullopt);
 
+    // A batch that the service answered, with what it answered for each reference.
+    struct Answered {
+        std::map<std::string, SyncRow> rows;
+        QMWebSync::RecordMap records;
+    };
+
     SyncContext& m_context;
     Batch m_batch; // Its records become the record map that goes to the service.
+    std::optional<Answered> m_answered;
     bool m_packing = false;
     std::optional<Batch> m_ahead;
     std::deque<SyncRow> m_resources;

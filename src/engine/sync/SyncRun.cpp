@@ -143,6 +143,10 @@ void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<vo
                       // What this asks the user serves events, which must not tick meanwhile.
                       m_busy = true;
                       try {
+                          // What the last call brought is stored before what this one brought.
+                          if (m_storeFailure)
+                              std::rethrow_exception(std::exchange(m_storeFailure, nullptr));
+                          m_sender.storeAnswered();
                           if (m_cancelled)
                               fail(kCancelled);
                           else if (status == 0)
@@ -163,6 +167,8 @@ void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<vo
 
 void SyncRun::fail(int status)
 {
+    // What the service answered is kept even so: else its references would go again.
+    (void)Guard([&] { m_sender.storeAnswered(); });
     if (!m_cancelled && m_running && settle(status))
         return;
     Quillmark::SyncOutcome& outcome = m_context.outcome;
@@ -687,7 +693,9 @@ void SyncRun::send()
     const int step = m_steps.front();
     auto next = m_sender.next(static_cast<ChangeSender::What>(step - kStepUploadExpungedFiles));
     if (!next) {
-        m_steps.pop_front();
+        // The step ends only once its last answer is stored: the next step reads what is left to send.
+        if (!m_sender.storeAnswered())
+            m_steps.pop_front();
         return;
     }
     if (next->operations.empty())
@@ -705,7 +713,16 @@ void SyncRun::send()
 void SyncRun::packAhead(ChangeSender::What what)
 {
     QTimer::singleShot(0, &m_ticks, [this, what] {
-        if (m_running && m_task.isBusy() && !m_task.isWorkingBetweenCalls() && m_sender.packAhead(what))
+        if (!m_running || !m_task.isBusy() || m_task.isWorkingBetweenCalls())
+            return;
+        // The last answer first. The call that is out ends the run if that fails, once it is back.
+        try {
+            m_sender.storeAnswered();
+        } catch (...) {
+            m_storeFailure = std::current_exception();
+            return;
+        }
+        if (m_sender.packAhead(what))
             packAhead(what);
     });
 }
