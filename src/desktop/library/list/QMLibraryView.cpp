@@ -158,6 +158,20 @@ void QMLibraryView::selectRows(std::vector<int> rows, std::optional<int> current
     m_selection->selectRows(ranges, QItemSelectionModel::ClearAndSelect);
 }
 
+// Qt asks at each move of a pressed mouse whether a selected cell may be dragged, and lists every selected
+// cell to answer: 0.6 s with a million rows selected. A drag takes the selected rows' records
+// (`dragRequested`), so Qt is told of one cell: the current one, which a press makes the one pressed, or the
+// first selected.
+QModelIndexList QMLibraryView::selectedIndexes() const
+{
+    if (const QModelIndex current = currentIndex(); current.isValid() && isSelected(current.row()))
+        return {current};
+    const auto& ranges = selectedRanges();
+    if (ranges.empty())
+        return {};
+    return {m_model->index(ranges.front().first, std::max(columnAt(0), 0))};
+}
+
 void QMLibraryView::scrollRowToCenter(int row)
 {
     executeDelayedItemsLayout();

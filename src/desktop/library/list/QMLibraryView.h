@@ -67,6 +67,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void startDrag(Qt::DropActions) override { emit dragRequested(); }
+    QModelIndexList selectedIndexes() const override;
 
 private:
     void take(std::unique_ptr<ReferenceListModel> model);
