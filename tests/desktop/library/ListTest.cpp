@@ -534,7 +534,8 @@ TEST_F(List, TypingSelectsByTheSortedField)
     EXPECT_THAT(selected(), ElementsAre("Young"));
 }
 
-TEST_F(List, ReturnOpensTheFirstTen)
+// Each window marks its reference read as it opens, and only those.
+TEST_F(List, ReturnOpensTheFirstTenAndMarksOnlyThoseRead)
 {
     for (int count = 0; count < 15; ++count)
         add({{Field::Author, L"Li"}});
@@ -542,6 +543,10 @@ TEST_F(List, ReturnOpensTheFirstTen)
     const auto before = AppWindow::openWindows().size();
     QTest::keyClick(&table(), Qt::Key_Return);
     EXPECT_EQ(AppWindow::openWindows().size(), before + 10);
+    settle();
+    const auto& shown = *table().rows().records();
+    for (int row = 0; row < shown.GetCount(); ++row)
+        EXPECT_EQ(TextOf(shown.GetRecordID(row), Field::ReadStatus) == "1", row < 10) << row;
 }
 
 TEST_F(List, AnOpenReferenceFollowsIntoTheTrashAndClosesWhenThatIsEmptied)
