@@ -36,6 +36,7 @@ ReferenceEditors::ReferenceEditors(ILibraryWindow& library)
                    !(groups && (groups->isTrashActive() || groups->isReadOnlyActive()));
         });
     connect(&m_quickEdit.edited(), &EditedRecord::loaded, this, &ReferenceEditors::lockQuickEdit);
+    connect(&library, &ILibraryWindow::shownRecordsChanged, this, [this] { m_shownList = nullptr; });
     library.messages().Listen<LibraryMayClose>(this, [this](LibraryMayClose& question) {
         question.refused = question.refused || !canCloseModifiedReferences();
     });
@@ -82,6 +83,13 @@ void ReferenceEditors::editReferences(const IRecordList& records)
         if (makeWayFor(id))
             RunReportingFailures([&] { openWindow(id); });
     }
+}
+
+const IRecordList& ReferenceEditors::shownList()
+{
+    if (!m_shownList)
+        m_shownList = m_library.currentRecordList();
+    return *m_shownList;
 }
 
 void ReferenceEditors::enableSearchHighlight(const QStringList& terms, Field field)

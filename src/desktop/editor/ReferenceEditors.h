@@ -39,6 +39,9 @@ public:
     // as a window opens it, failed so: the first time for the library, rather than at every record, each of
     // which fails alike in a library that has been moved.
     bool tellUnaskedFailure(Status status) { return m_unaskedFailures.insert(status).second; }
+    // The records that the library shows, in row order: copied once for all its windows while it shows them,
+    // where each window's copy of a million took 8 ms as it opened.
+    const OVServices::IRecordList& shownList();
 
 private:
     using Windows = std::vector<ReferenceWindowController*>;
@@ -57,4 +60,5 @@ private:
     mutable QMQuickEditController m_quickEdit;
     Windows m_windows; // The open ones among our children, the oldest first.
     std::set<Status> m_unaskedFailures;
+    CBasePtr<OVServices::IRecordList> m_shownList; // Until the list changes.
 };

@@ -77,7 +77,6 @@ ReferenceWindowController::ReferenceWindowController(ILibraryWindow& library, Re
     for (const auto signal : {&EditedRecord::contentChanged, &EditedRecord::stateChanged})
         connect(&edited(), signal, this, &ReferenceWindowController::updateWindow);
     connect(&edited(), &EditedRecord::saved, this, &ReferenceWindowController::updateLibrary);
-    connect(&library, &ILibraryWindow::shownRecordsChanged, this, [this] { m_shownList = nullptr; });
     if (auto* panes = library.providers().find<IPdfPanes>()) {
         m_pdfPane = panes->makePane(*this);
         m_window->addPdfPane(*m_pdfPane->widget());
@@ -306,17 +305,15 @@ void ReferenceWindowController::print()
 
 std::optional<int> ReferenceWindowController::rowInLibrary()
 {
-    if (!m_shownList)
-        m_shownList = library().currentRecordList();
-    return m_shownList->IndexOf(refID());
+    return m_editors.shownList().IndexOf(refID());
 }
 
 RecordId ReferenceWindowController::neighbour(int step)
 {
     const auto row = m_followsList && !edited().IsNewRecord() ? rowInLibrary() : std::nullopt;
-    return row && *row + step >= 0 && *row + step < m_shownList->GetCount()
-               ? m_shownList->GetRecordID(*row + step)
-               : RecordId();
+    const OVServices::IRecordList& shown = m_editors.shownList();
+    return row && *row + step >= 0 && *row + step < shown.GetCount() ? shown.GetRecordID(*row + step)
+                                                                     : RecordId();
 }
 
 void ReferenceWindowController::doNextPrevRecord(int step)

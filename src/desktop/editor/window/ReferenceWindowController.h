@@ -63,8 +63,7 @@ private:
 
     ReferenceEditors& m_editors;
     std::unique_ptr<QMReferenceWindow> m_window;
-    std::unique_ptr<IPdfPane> m_pdfPane;           // in the window, and so gone before it
-    CBasePtr<OVServices::IRecordList> m_shownList; // Fetched when needed.
+    std::unique_ptr<IPdfPane> m_pdfPane; // in the window, and so gone before it
     bool m_followsList = true;
     bool m_isAnnounced = true; // False until the library has heard of the new reference.
 };
