@@ -18,12 +18,14 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace OVServices;
 
 namespace {
 
 constexpr int kPlainGroups = 900, kSmartGroups = 100, kGroupSize = 80;
-constexpr int kRuns = 11;
+constexpr int kRuns = 11, kDropsOfAll = 3;
 
 const int kRecords = Bench::references();
 
@@ -140,6 +142,27 @@ void measure(Bench& bench, ILibraryWindow& library)
          [&] { groups.postSmartGroup({}, yearIs(2000 + ++created), {}); });
     time("create a smart group, any field", 200, kRuns,
          [&] { groups.postSmartGroup({}, anyFieldHas(500 + ++created), {}); });
+
+    // As long as the window waits for a drop of all of the library into a new group, which the idle work
+    // that follows it doesn't hold: the groups' own rows above have no group of all.
+    std::vector<double> drops;
+    for (int run = 0; run < kDropsOfAll; ++run) {
+        const std::string id = groups.postGroup(L"All " + std::to_wstring(run), nullptr, {});
+        groups.selectGroup(kAllReferencesId);
+        settle();
+        GroupInfo into;
+        for (const GroupSetInfo& set : groups.groupSets()) {
+            for (const GroupInfo& group : set.groups) {
+                if (group.id == id)
+                    into = group;
+            }
+        }
+        const auto all = library.currentRecordList()->Copy();
+        drops.push_back(MillisecondsOf([&] { groups.addToGroup(into, *all); }));
+        settle();
+    }
+    std::ranges::sort(drops);
+    bench.report("drop all references into a new group", kRecords, drops[drops.size() / 2], 100, "ms");
 }
 
 } // namespace
@@ -171,5 +194,14 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     settle();
     measure(bench, *library);
+
+    // The groups pane counts the groups of all as it first paints.
+    documents.closeAllDocuments();
+    settle();
+    bench.time("open again with 3 groups of all, until painted", kRecords, Bench::kNoTarget, [&] {
+        library = documents.openLibrary(path);
+        (void)library->window()->grab();
+    });
+    settle();
     return bench.exitCode();
 }
