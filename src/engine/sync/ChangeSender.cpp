@@ -276,7 +276,29 @@ bool ChangeSender::packAhead(What what)
     if (m_ahead->fresh != fresh)
         return false;
     packSome(*m_ahead);
-    return !m_ahead->toPack.empty();
+    if (!m_ahead->toPack.empty())
+        return true;
+    // Named while the last batch is out rather than as it goes.
+    name(*m_ahead);
+    return false;
+}
+
+// A new reference goes with a GUID of its own, which it keeps until the server has answered: sent again after
+// the program stopped, it is the same reference. GUIDs made in the order sent join the indexes of GUIDs, the
+// library's and the service's, at their ends: random ones changed a page of each for nearly every reference
+// of a large first upload.
+void ChangeSender::name(Batch& batch) const
+{
+    const auto named = [](const SyncRow& row) { return !row.sentGuid.empty(); };
+    if (!batch.fresh || std::ranges::all_of(batch.rows | std::views::values, named))
+        return;
+    Transaction naming(*m_context.library, Transaction::Durability::Deferred);
+    for (SyncRow& row : batch.rows | std::views::values)
+        if (!named(row)) {
+            row.sentGuid = NewTimeOrderedUuidText();
+            SyncItems::setSentGuid(naming, row.item, row.sentGuid);
+        }
+    naming.commit();
 }
 
 bool ChangeSender::takeAhead(bool fresh)
@@ -312,20 +334,10 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
     if (!m_batch.toPack.empty())
         return SyncCall{};
     m_packing = false;
-    // A new reference goes with a GUID of its own, which it keeps until the server has answered: sent again
-    // after the program stopped, it is the same reference. GUIDs made in the order sent join the indexes of
-    // GUIDs, the library's and the service's, at their ends: random ones changed a page of each for nearly
-    // every reference of a large first upload.
     if (fresh) {
-        Transaction naming(*m_context.library, Transaction::Durability::Deferred);
-        for (auto& [key, row] : m_batch.rows) {
-            if (row.sentGuid.empty()) {
-                row.sentGuid = NewTimeOrderedUuidText();
-                SyncItems::setSentGuid(naming, row.item, row.sentGuid);
-            }
+        name(m_batch);
+        for (auto& [key, row] : m_batch.rows)
             m_batch.records.at(key).guid = row.sentGuid;
-        }
-        naming.commit();
     }
     m_context.records = std::move(m_batch.records);
     // The answer is stored once the next batch has gone, while the service takes that: stored first, it

@@ -46,7 +46,8 @@ public:
     // Nothing when none of that kind is left to send.
     std::optional<SyncCall> next(What what);
     // While a batch of references is out, the next one of the kind is packed a slice at a time, so that it
-    // can go as soon as the answer has come. True while more of it is to be packed. It writes nothing.
+    // can go as soon as the answer has come. True while more of it is to be packed. It writes only the GUIDs
+    // that its new references will go with.
     bool packAhead(What what);
     // What the service answered for the last batch of references is stored, if it is yet to be: while the
     // next batch is out, or before anything reads what is left to send. True if there was some.
@@ -66,6 +67,8 @@ private:
     // The next references of the kind to send, but those of `leaving`.
     std::vector<SyncRow> nextReferences(bool fresh, const std::map<std::string, SyncRow>& leaving) const;
     void packSome(Batch& batch) const;
+    // Its new references are given the GUIDs that they go with, but those that went with one before.
+    void name(Batch& batch) const;
     // The batch packed ahead becomes the one to send, unless one of its references has changed since.
     bool takeAhead(bool fresh);
     // Files or figures: found once for the step, and found again once those are done.

@@ -144,8 +144,8 @@ void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<vo
                       m_busy = true;
                       try {
                           // What the last call brought is stored before what this one brought.
-                          if (m_storeFailure)
-                              std::rethrow_exception(std::exchange(m_storeFailure, nullptr));
+                          if (m_asideFailure)
+                              std::rethrow_exception(std::exchange(m_asideFailure, nullptr));
                           m_sender.storeAnswered();
                           if (m_cancelled)
                               fail(kCancelled);
@@ -715,15 +715,14 @@ void SyncRun::packAhead(ChangeSender::What what)
     QTimer::singleShot(0, &m_ticks, [this, what] {
         if (!m_running || !m_task.isBusy() || m_task.isWorkingBetweenCalls())
             return;
-        // The last answer first. The call that is out ends the run if that fails, once it is back.
+        // The last answer first. The call that is out ends the run if either fails, once it is back.
         try {
             m_sender.storeAnswered();
+            if (m_sender.packAhead(what))
+                packAhead(what);
         } catch (...) {
-            m_storeFailure = std::current_exception();
-            return;
+            m_asideFailure = std::current_exception();
         }
-        if (m_sender.packAhead(what))
-            packAhead(what);
     });
 }
 

@@ -501,6 +501,32 @@ TEST_F(SyncRunTest, WhatTheLibraryCannotStoreIsToldAndComesNextTime)
     EXPECT_EQ(ByTitle(b).size(), 30u);
 }
 
+// An answer is stored while the next batch is out. Where the library can't store it then, as on a full disk,
+// the run ends with the library's reason once that batch is back, and the next sync sends the rest, each
+// reference once.
+TEST_F(SyncRunTest, AnAnswerThatCannotBeStoredWhileTheNextBatchIsOutEndsTheRunAndNothingGoesTwice)
+{
+    AddNumbered(a, 250);
+    auto storing = CreateInstance<Observer>();
+    std::optional<FileSizeLimit> full;
+    int reports = 0;
+    storing->onProgress = [&](const char* caption, long, long) {
+        // As the second batch goes, before the answer to the first is stored.
+        if (std::string_view(caption) == "IDS_SYNC_SENDING_UPDATES" && ++reports == 2)
+            full.emplace(1);
+    };
+    const SyncOutcome refused = Sync(a, storing);
+    full.reset();
+    EXPECT_EQ(refused.status, 16);
+    EXPECT_THAT(refused.message, testing::Not(testing::IsEmpty()));
+    EXPECT_THAT(refused.message, testing::Not(testing::HasSubstr("(error")));
+
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(b->GetRecordCount(), 250);
+}
+
 // The library's first sync, broken off by the server and taken up by the next run: the user was asked about
 // a backup for it once.
 TEST_F(SyncRunTest, AFirstSyncTakenUpAfterABreakAsksAboutABackupOnce)
