@@ -265,6 +265,51 @@ TEST(FieldEdits, ALongChangeLetsTheWindowAnswerAndACancelLeavesEveryRecord)
     EXPECT_EQ(TextOf(records->GetRecordID(2999), Field::Title), "Entry 3000");
 }
 
+// A reference that leaves its place while a change of many is worked out, as the window is served after the
+// search, fails the change, whether the list is of the library alone or holds some of its Trash: every record
+// stays as it was. The Trash's references change with the others.
+TEST(FieldEdits, AChangeOfManyFailsWhereAReferenceLeftItsPlaceMeanwhile)
+{
+    // Once the search has ended, the first time that the window is served moves a reference to the Trash.
+    class Moving : public ScriptedProgress {
+    public:
+        explicit Moving(std::function<void()> move)
+            : ScriptedProgress([](int) { return true; },
+                               [this] {
+                                   if (m_searched && !std::exchange(m_moved, true))
+                                       m_move();
+                                   return true;
+                               }),
+              m_move(std::move(move))
+        {
+        }
+        void EndProgress() override { m_searched = true; }
+
+    private:
+        std::function<void()> m_move;
+        bool m_searched = false, m_moved = false;
+    };
+    for (const bool withTrash : {false, true}) {
+        TestLibrary library;
+        std::vector<RecordId> ids = IdsOf(*AddNumbered(library, 3000));
+        if (withTrash)
+            ids.back() = Trash(library, {ids.back()})->GetRecordID(0);
+        const FieldChange clear{.field = Field::Title, .edit = FieldChange::Edit::Clear};
+        int changed = 0;
+        const auto moving = CreateInstance<Moving>([&] { Trash(library, {ids[1]}); });
+        EXPECT_EQ(GetDatabaseExtension()->ChangeField(*ListOf(ids), clear, moving.get(), changed),
+                  Status::NotFound)
+            << withTrash;
+        EXPECT_EQ(TextOf(ids[0], Field::Title), "Record 1") << withTrash;
+        EXPECT_EQ(TextOf(ids.back(), Field::Title), "Record 3000") << withTrash;
+
+        ids.erase(ids.begin() + 1);
+        ASSERT_OK(GetDatabaseExtension()->ChangeField(*ListOf(ids), clear, nullptr, changed));
+        EXPECT_EQ(changed, 2999);
+        EXPECT_EQ(TextOf(ids.back(), Field::Title), "") << withTrash;
+    }
+}
+
 // More references than one statement notes for sync, bringing more new terms than one statement enters: the
 // change stores what changing each alone would, and a cancel while it notes them or enters the terms, the
 // window being served between the pieces, leaves everything as it was.

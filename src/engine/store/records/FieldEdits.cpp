@@ -237,10 +237,18 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
         // A change before it may take back where the records are; one that only sets fields, it goes after.
         if (!library.mayGoAfterAside())
             library.awaitChangeAside();
-        // In the list's order, which is the numbers' as a rule: those of the plan lie all over its memory.
-        for (const RecordId& id : ids) {
-            if (plan->changeOf[static_cast<std::size_t>(id.number)].load(std::memory_order_relaxed))
-                Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
+        // In the numbers' order where the list is of one place, as a rule: in the list's, as the window
+        // sorts it by author, each look-up of a million went all over memory (30 to 40 ms); the ids of the
+        // plan lie all over it too.
+        const DatabaseKey key = ids.front().database;
+        if (std::ranges::all_of(ids, [&](const RecordId& id) { return id.database == key; })) {
+            for (const int number : changed)
+                Require(library.placeOf({key, number}) != Place::Nowhere, Status::NotFound);
+        } else {
+            for (const RecordId& id : ids) {
+                if (plan->changeOf[static_cast<std::size_t>(id.number)].load(std::memory_order_relaxed))
+                    Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
+            }
         }
         library.records().editAside(
             std::move(changed), [plan](int number, RecordDraft& record) { apply(plan->of(number), record); },
