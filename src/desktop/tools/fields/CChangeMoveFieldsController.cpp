@@ -97,6 +97,10 @@ void CChangeMoveFieldsController::showSummary(int changed, int total) const
 
 void CChangeMoveFieldsController::redisplay() const
 {
+    // All references lose none, and their rows show the change already: showing them again took the window
+    // 70 ms at a million, copying their ids and the selection, and let go of a sort begun before.
+    if (m_library.showingAllReferences())
+        return;
     // As the list is now: a smart group that it shows may have let some go meanwhile.
     m_library.messages().Send(DisplayList{.records = m_library.currentRecordList(),
                                           .selected = m_library.GetSelectedRecordList(),
