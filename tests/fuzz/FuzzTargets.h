@@ -58,6 +58,8 @@ void EventFrame(std::string_view bytes);
 void SyncReply(std::string_view bytes);
 // An update feed, whose entries the update check offers.
 void UpdateFeed(std::string_view bytes);
+// A property list, as a record file or a settings file holds one.
+void PropertyList(std::string_view bytes);
 
 // A fault that isn't a crash. No reader throws it, so it ends a fuzzing program as a crash would.
 struct Fault : std::logic_error {

@@ -24,6 +24,7 @@ const Target kTargets[] = {
     {"pdf_notes", Fuzz::PdfNotes},         {"citation_field", Fuzz::CitationField},
     {"event_frame", Fuzz::EventFrame},     {"sync_reply", Fuzz::SyncReply},
     {"update_feed", Fuzz::UpdateFeed},     {"pdf_pages", Fuzz::PdfPages},
+    {"property_list", Fuzz::PropertyList},
 };
 
 void PrintTo(const Target& target, std::ostream* stream)

@@ -1,8 +1,15 @@
 #include "platform/settings/PropertyList.h"
 
 #include <QDateTime>
-#include <QXmlStreamReader>
+#include <QSet>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 namespace Platform::PropertyList {
 namespace {
@@ -25,16 +32,6 @@ void writeText(QXmlStreamWriter& xml, const char* element, const QString& text)
         xml.writeAttribute("encoding", "base64");
     xml.writeCharacters(plain ? text : QString(text.toUtf8().toBase64()));
     xml.writeEndElement();
-}
-
-QString readText(QXmlStreamReader& xml)
-{
-    const bool encoded = xml.attributes().hasAttribute("encoding");
-    const QString text = xml.readElementText();
-    if (!encoded)
-        return text;
-    const QByteArray utf8 = QByteArray::fromBase64(text.toLatin1());
-    return QString::fromUtf8(utf8.constData(), utf8.size());
 }
 
 void writeValue(QXmlStreamWriter& xml, const QVariant& value)
@@ -62,52 +59,463 @@ void writeValue(QXmlStreamWriter& xml, const QVariant& value)
     }
 }
 
-QVariant readScalar(QXmlStreamReader& xml)
+// An element's start tag: its name, whether it is empty (`<name/>`), and whether it has an attribute named
+// "encoding", which is all that a property list's attributes say.
+struct Tag {
+    std::string_view name;
+    bool empty = false;
+    bool encoded = false;
+};
+
+bool isSpace(char c)
 {
-    const QString element = xml.name().toString();
-    const QString text = readText(xml);
-    if (element == "string")
-        return text;
-    if (element == "true" || element == "false")
-        return element == "true";
-    if (element == "integer")
-        return text.toLongLong();
-    if (element == "real")
-        return text.toDouble();
-    if (element == "data")
-        return QByteArray::fromBase64(text.toLatin1());
-    if (element == "date")
-        return QDateTime::fromString(text, Qt::ISODateWithMs);
-    xml.raiseError();
-    return {};
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-QVariant readValue(QXmlStreamReader& xml, int depth)
+// A character's UTF-8 bytes.
+void appendUtf8(std::string& out, std::uint32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The XML of a property list, read from its UTF-8 bytes in one pass: elements, character data with its
+// references and line ends, CDATA sections, comments and processing instructions, and a document type, whose
+// declarations are not read (so an entity that they may declare is left out). Whatever is malformed fails the
+// whole reading.
+class Reader {
+public:
+    explicit Reader(const QByteArray& bytes) : m_at(bytes.constData()), m_end(m_at + bytes.size()) {}
+
+    bool failed() const { return m_failed; }
+    bool fail()
+    {
+        m_failed = true;
+        return false;
+    }
+
+    // Up to the document's element, whose start tag it reads.
+    bool prolog(Tag& root)
+    {
+        if (startsWith("\xEF\xBB\xBF"))
+            m_at += 3;
+        for (;;) {
+            skipSpace();
+            if (startsWith("<?xml") && m_at + 5 < m_end && isSpace(m_at[5])) {
+                if (!declaration())
+                    return fail();
+            } else if (startsWith("<!DOCTYPE")) {
+                if (!documentType())
+                    return fail();
+            } else if (!misc()) {
+                return !m_failed && m_at < m_end && *m_at == '<' && startTag(root);
+            }
+        }
+    }
+
+    // The next element inside `parent`, or false at its end tag, which is read.
+    bool nextChild(const Tag& parent, Tag& child)
+    {
+        if (parent.empty)
+            return false;
+        for (;;) {
+            if (!characters(nullptr))
+                return false;
+            if (startsWith("</")) {
+                endTag(parent);
+                return false;
+            }
+            if (startsWith("<![CDATA[")) {
+                if (!cdata(nullptr))
+                    return false;
+            } else if (!misc()) {
+                return !m_failed && startTag(child);
+            }
+        }
+    }
+
+    // The text of an element that holds nothing else, up to and with its end tag; into `out` where given.
+    bool text(const Tag& element, std::string* out)
+    {
+        if (element.empty)
+            return true;
+        for (;;) {
+            if (!characters(out))
+                return false;
+            if (startsWith("</"))
+                return endTag(element) || fail();
+            if (startsWith("<![CDATA[")) {
+                if (!cdata(out))
+                    return false;
+            } else if (!misc()) {
+                return fail(); // An element inside.
+            }
+        }
+    }
+
+    // What `element` holds, whatever it is, and its end tag.
+    bool skip(const Tag& element, int depth)
+    {
+        if (depth > kMaxDepth)
+            return fail();
+        Tag child;
+        while (nextChild(element, child)) {
+            if (!skip(child, depth + 1))
+                return false;
+        }
+        return !m_failed;
+    }
+
+    // After the document's element: nothing but comments, processing instructions and white space.
+    bool epilog()
+    {
+        for (;;) {
+            skipSpace();
+            if (m_at == m_end)
+                return !m_failed;
+            if (!misc())
+                return fail();
+        }
+    }
+
+private:
+    bool startsWith(std::string_view text) const
+    {
+        return std::size_t(m_end - m_at) >= text.size() && std::string_view(m_at, text.size()) == text;
+    }
+    void skipSpace()
+    {
+        while (m_at < m_end && isSpace(*m_at))
+            ++m_at;
+    }
+    // Past the next `terminator`; false where there is none.
+    bool skipPast(std::string_view terminator)
+    {
+        const std::string_view rest(m_at, m_end - m_at);
+        const std::size_t found = rest.find(terminator);
+        if (found == std::string_view::npos)
+            return fail();
+        m_at += found + terminator.size();
+        return true;
+    }
+    // A comment or a processing instruction, passed over; false where there is neither, or it is cut short.
+    bool misc()
+    {
+        if (startsWith("<!--"))
+            return skipPast("-->");
+        if (startsWith("<?"))
+            return skipPast("?>");
+        return false;
+    }
+    // A quoted value, which holds no markup.
+    bool quoted(std::string_view& value)
+    {
+        if (m_at == m_end || (*m_at != '"' && *m_at != '\''))
+            return fail();
+        const char* close = static_cast<const char*>(std::memchr(m_at + 1, *m_at, m_end - m_at - 1));
+        if (!close)
+            return fail();
+        value = std::string_view(m_at + 1, close - m_at - 1);
+        m_at = close + 1;
+        return (value.find('<') == std::string_view::npos && holdsOnlyCharacters(value.data(), close)) ||
+               fail();
+    }
+    // Its version, then the encoding, which is UTF-8 or its ASCII part, and whether it stands alone.
+    bool declaration()
+    {
+        m_at += 5; // "<?xml"
+        static constexpr std::string_view kNames[] = {"version", "encoding", "standalone"};
+        for (std::size_t next = 0;; ++next) {
+            const bool spaced = m_at < m_end && isSpace(*m_at);
+            skipSpace();
+            if (startsWith("?>")) {
+                m_at += 2;
+                return next > 0;
+            }
+            const std::string_view attribute = name();
+            while (next > 0 && next < std::size(kNames) && kNames[next] != attribute)
+                ++next;
+            skipSpace();
+            std::string_view value;
+            if (!spaced || next == std::size(kNames) || attribute != kNames[next] || !startsWith("="))
+                return fail();
+            ++m_at;
+            skipSpace();
+            if (!quoted(value))
+                return false;
+            const QByteArray encoding = QByteArray(value.data(), qsizetype(value.size())).toLower();
+            if (attribute == "encoding" && encoding != "utf-8" && encoding != "utf8" &&
+                encoding != "us-ascii")
+                return fail();
+        }
+    }
+    // Its name, where its declarations are, and those that it holds, which are passed over.
+    bool documentType()
+    {
+        m_at += 9; // "<!DOCTYPE"
+        if (m_at == m_end || !isSpace(*m_at) || (skipSpace(), name().empty()))
+            return fail();
+        skipSpace();
+        if (startsWith("PUBLIC") || startsWith("SYSTEM")) {
+            const int literals = startsWith("PUBLIC") ? 2 : 1;
+            m_at += 6;
+            for (int literal = 0; literal < literals; ++literal) {
+                std::string_view value;
+                if (m_at == m_end || !isSpace(*m_at) || (skipSpace(), !quoted(value)))
+                    return fail();
+            }
+            skipSpace();
+        }
+        if (startsWith("[")) {
+            char quote = 0;
+            for (++m_at; m_at < m_end && (quote || *m_at != ']'); ++m_at) {
+                if (quote)
+                    quote = *m_at == quote ? 0 : quote;
+                else if (*m_at == '"' || *m_at == '\'')
+                    quote = *m_at;
+            }
+            if (m_at == m_end)
+                return fail();
+            ++m_at;
+            skipSpace();
+        }
+        if (!startsWith(">"))
+            return fail();
+        ++m_at;
+        m_hasDocumentType = true;
+        return true;
+    }
+    std::string_view name()
+    {
+        const char* start = m_at;
+        while (m_at < m_end && !isSpace(*m_at) && *m_at != '/' && *m_at != '>' && *m_at != '=' &&
+               *m_at != '<' && *m_at != '[')
+            ++m_at;
+        return {start, std::size_t(m_at - start)};
+    }
+    bool startTag(Tag& tag)
+    {
+        ++m_at; // '<'
+        tag = {name(), false, false};
+        if (tag.name.empty())
+            return fail();
+        for (;;) {
+            skipSpace();
+            if (startsWith("/>")) {
+                m_at += 2;
+                tag.empty = true;
+                return true;
+            }
+            if (startsWith(">")) {
+                ++m_at;
+                return true;
+            }
+            const std::string_view attribute = name();
+            skipSpace();
+            if (attribute.empty() || !startsWith("="))
+                return fail();
+            ++m_at;
+            skipSpace();
+            std::string_view value;
+            if (!quoted(value))
+                return false;
+            tag.encoded = tag.encoded || attribute == "encoding";
+        }
+    }
+    bool endTag(const Tag& element)
+    {
+        m_at += 2; // "</"
+        if (name() != element.name)
+            return fail();
+        skipSpace();
+        if (!startsWith(">"))
+            return fail();
+        ++m_at;
+        return true;
+    }
+    bool cdata(std::string* out)
+    {
+        m_at += 9; // "<![CDATA["
+        const char* start = m_at;
+        if (!skipPast("]]>") || !holdsOnlyCharacters(start, m_at))
+            return fail();
+        appendText(out, start, m_at - 3);
+        return true;
+    }
+    // Up to the next markup, its references replaced; false where the text ends first, or a reference is
+    // malformed.
+    bool characters(std::string* out)
+    {
+        const char* stop = static_cast<const char*>(std::memchr(m_at, '<', m_end - m_at));
+        if (!stop || !holdsOnlyCharacters(m_at, stop))
+            return fail();
+        while (m_at < stop) {
+            const char* ampersand = static_cast<const char*>(std::memchr(m_at, '&', stop - m_at));
+            const char* run = ampersand ? ampersand : stop;
+            appendText(out, m_at, run);
+            m_at = run;
+            if (ampersand && !reference(out, stop))
+                return fail();
+        }
+        return true;
+    }
+    // None of the control characters that XML can't hold.
+    static bool holdsOnlyCharacters(const char* from, const char* to)
+    {
+        return std::none_of(from, to, [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+        });
+    }
+    // Its line ends as XML reads them, each a line feed.
+    static void appendText(std::string* out, const char* from, const char* to)
+    {
+        if (!out)
+            return;
+        while (const char* cr = static_cast<const char*>(std::memchr(from, '\r', to - from))) {
+            out->append(from, cr);
+            *out += '\n';
+            from = cr + 1 < to && cr[1] == '\n' ? cr + 2 : cr + 1;
+        }
+        out->append(from, to);
+    }
+    bool reference(std::string* out, const char* stop)
+    {
+        const char* semicolon = static_cast<const char*>(std::memchr(m_at, ';', stop - m_at));
+        if (!semicolon)
+            return false;
+        const std::string_view entity(m_at + 1, semicolon - m_at - 1);
+        m_at = semicolon + 1;
+        static constexpr std::pair<std::string_view, char> kNamed[] = {
+            {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+        for (const auto& [named, c] : kNamed) {
+            if (entity == named) {
+                if (out)
+                    *out += c;
+                return true;
+            }
+        }
+        // One that a document type may declare, which isn't read, is left out as it would be unknown.
+        if (m_hasDocumentType && !entity.empty() && entity[0] != '#' &&
+            entity.find_first_of(" \t\n\r&<") == std::string_view::npos)
+            return true;
+        if (entity.size() < 2 || entity[0] != '#')
+            return false;
+        const bool hex = entity[1] == 'x';
+        const std::string_view digits = entity.substr(hex ? 2 : 1);
+        std::uint32_t c = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), c, hex ? 16 : 10);
+        // Only a character that XML can hold.
+        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+            !(c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+              (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF)))
+            return false;
+        if (out)
+            appendUtf8(*out, c);
+        return true;
+    }
+
+    const char* m_at;
+    const char* m_end;
+    bool m_failed = false;
+    bool m_hasDocumentType = false;
+};
+
+QString textOf(const std::string& bytes, bool encoded)
+{
+    if (!encoded)
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    const QByteArray utf8 =
+        QByteArray::fromBase64(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+    return QString::fromUtf8(utf8.constData(), utf8.size());
+}
+
+// A value, of which only the entries of `keys` are made where a dictionary is given them, the others invalid;
+// what isn't made is read all the same, and must be as well formed. Invalid where it isn't made, or the
+// reader failed.
+QVariant readValue(Reader& xml, const Tag& tag, int depth, const QSet<QString>* keys, bool make)
 {
     if (depth > kMaxDepth) {
-        xml.raiseError();
+        xml.fail();
         return {};
     }
-    if (xml.name() == u"array") {
+    Tag child;
+    if (tag.name == "array") {
         QVariantList list;
-        while (xml.readNextStartElement())
-            list.append(readValue(xml, depth + 1));
-        return list;
+        while (xml.nextChild(tag, child)) {
+            QVariant item = readValue(xml, child, depth + 1, nullptr, make);
+            if (make)
+                list.append(std::move(item));
+        }
+        return make ? QVariant(std::move(list)) : QVariant();
     }
-    if (xml.name() != u"dict")
-        return readScalar(xml);
-    QVariantMap map;
-    while (xml.readNextStartElement()) {
-        const bool isKey = xml.name() == u"key";
-        const QString key = readText(xml);
-        if (isKey && xml.readNextStartElement())
-            map.insert(key, readValue(xml, depth + 1));
-        else
-            xml.raiseError();
+    if (tag.name == "dict") {
+        QVariantMap map;
+        std::string key;
+        while (xml.nextChild(tag, child)) {
+            key.clear();
+            Tag value;
+            if (child.name != "key" || !xml.text(child, &key) || !xml.nextChild(tag, value)) {
+                xml.fail();
+                return {};
+            }
+            const QString name = textOf(key, child.encoded);
+            QVariant item =
+                readValue(xml, value, depth + 1, nullptr, make && (!keys || keys->contains(name)));
+            if (make)
+                map.insert(name, std::move(item));
+        }
+        return make ? QVariant(std::move(map)) : QVariant();
     }
-    return map;
+    static const std::string_view kScalars[] = {"string", "true", "false", "integer", "real", "data", "date"};
+    if (std::ranges::find(kScalars, tag.name) == std::end(kScalars)) {
+        xml.fail();
+        return {};
+    }
+    std::string bytes;
+    if (!xml.text(tag, make ? &bytes : nullptr) || !make)
+        return {};
+    if (tag.name == "data")
+        return QByteArray::fromBase64(QByteArray::fromStdString(bytes));
+    const QString text = textOf(bytes, tag.encoded);
+    if (tag.name == "string")
+        return text;
+    if (tag.name == "true" || tag.name == "false")
+        return tag.name == "true";
+    if (tag.name == "integer")
+        return text.toLongLong();
+    if (tag.name == "real")
+        return text.toDouble();
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
+QVariant readDocument(const QByteArray& bytes, const QSet<QString>* keys)
+{
+    Reader xml(bytes);
+    Tag root;
+    Tag value;
+    if (!xml.prolog(root) || root.name != "plist" || !xml.nextChild(root, value))
+        return {};
+    QVariant read = readValue(xml, value, 0, keys, true);
+    // What follows the value inside the list is passed over, as long as it is well formed.
+    Tag more;
+    while (xml.nextChild(root, more))
+        xml.skip(more, 1);
+    return xml.failed() || !xml.epilog() ? QVariant() : read;
+}
 } // namespace
 
 QVariant Normalised(const QVariant& value)
@@ -156,13 +564,12 @@ QByteArray Write(const QVariant& value)
 
 QVariant Read(const QByteArray& bytes)
 {
-    QXmlStreamReader xml(bytes);
-    if (!xml.readNextStartElement() || xml.name() != u"plist" || !xml.readNextStartElement())
-        return {};
-    const QVariant value = readValue(xml, 0);
-    while (!xml.atEnd())
-        xml.readNext();
-    return xml.hasError() ? QVariant() : value;
+    return readDocument(bytes, nullptr);
+}
+
+QVariantMap ReadKeys(const QByteArray& bytes, const QSet<QString>& keys)
+{
+    return readDocument(bytes, &keys).toMap();
 }
 
 } // namespace Platform::PropertyList

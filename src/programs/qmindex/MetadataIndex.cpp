@@ -47,6 +47,13 @@ MetadataIndex::Entry MetadataIndex::entryOf(const QString& recordFile, const QVa
     return {recordFile, metadata.value("DisplayName").toString(), texts.join('\n')};
 }
 
+const QSet<QString>& MetadataIndex::keysRead()
+{
+    static const QSet<QString> keys{"Contributors", "Contents", "Title",
+                                    "Keywords",     "Abstract", "DisplayName"};
+    return keys;
+}
+
 QString MetadataIndex::defaultFolder()
 {
     const QString folder = Platform::Folders::applicationData() + "/Quillmark/Index";

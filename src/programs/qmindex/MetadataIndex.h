@@ -2,6 +2,7 @@
 
 #include "programs/qmindex/IndexShard.h"
 
+#include <QSet>
 #include <QVariantMap>
 
 #include <functional>
@@ -23,6 +24,8 @@ public:
     };
     // Of the metadata that a record file carries.
     static Entry entryOf(const QString& recordFile, const QVariantMap& metadata);
+    // The keys of the metadata whose values that reads.
+    static const QSet<QString>& keysRead();
 
     // Where the user's index lies; it is made, for the user alone.
     static QString defaultFolder();

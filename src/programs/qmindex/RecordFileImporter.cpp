@@ -43,12 +43,14 @@ bool isRecordFile(const QFileInfo& file)
     return file.suffix() == "qmr";
 }
 
-QVariantMap readMap(const QString& file)
+// Where `keys` are given, only their values are read.
+QVariantMap readMap(const QString& file, const QSet<QString>* keys = nullptr)
 {
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
         return {};
-    return PropertyList::Read(input.readAll()).toMap();
+    const QByteArray bytes = input.readAll();
+    return keys ? PropertyList::ReadKeys(bytes, *keys) : PropertyList::Read(bytes).toMap();
 }
 
 // The application writes the metadata into its own private folder, which is also ours; nothing else is
@@ -79,7 +81,7 @@ void inParallel(std::size_t count, const std::function<void(std::size_t index)>&
 // file that carries none.
 std::optional<MetadataIndex::Entry> entryIn(const QString& file)
 {
-    const QVariantMap metadata = readMap(file);
+    const QVariantMap metadata = readMap(file, &MetadataIndex::keysRead());
     return metadata.isEmpty() ? std::nullopt : std::optional(MetadataIndex::entryOf(file, metadata));
 }
 
@@ -200,7 +202,8 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
     const QString mappingFile = folder + '/' + kMapping;
     // The list of what was indexed is read while the folder is listed and its files' times are read, on
     // several threads in the order of their inodes: at a million files most of them wait for the disk.
-    std::future<QVariantMap> readingList = std::async(std::launch::async, readMap, mappingFile);
+    std::future<QVariantMap> readingList =
+        std::async(std::launch::async, [&mappingFile] { return readMap(mappingFile); });
     std::vector<Listed> listed;
     listRecordFiles(folder, listed);
     std::ranges::sort(listed, {}, &Listed::inode);
