@@ -170,14 +170,22 @@ void TermRuns::add(Pairs run, std::span<const std::uint32_t> ranks)
     }
     Require(fseeko(m_file.get(), 0, SEEK_END) == 0, Status::Failed);
     const std::int64_t start = ftello(m_file.get());
+    // Written a buffer at a time, where three writes for each term took the stream's lock three times.
+    std::string buffer;
+    buffer.reserve(kReadSize + sizeof(Sizes) + kBytesOfTerm);
+    const auto write = [&] {
+        RequireWritten(std::fwrite(buffer.data(), 1, buffer.size(), m_file.get()) == buffer.size());
+        buffer.clear();
+    };
     for (std::size_t i = 0; i < run.size(); ++i) {
         const auto& [key, text] = run[i];
         const Sizes sizes = {static_cast<std::uint32_t>(key.size()), static_cast<std::uint32_t>(text.size()),
                              ranks.empty() ? 0 : ranks[i]};
-        RequireWritten(std::fwrite(sizes.data(), sizeof sizes, 1, m_file.get()) == 1 &&
-                       std::fwrite(key.data(), 1, key.size(), m_file.get()) == key.size() &&
-                       std::fwrite(text.data(), 1, text.size(), m_file.get()) == text.size());
+        buffer.append(reinterpret_cast<const char*>(sizes.data()), sizeof sizes).append(key).append(text);
+        if (buffer.size() >= kReadSize)
+            write();
     }
+    write();
     RequireWritten(std::fflush(m_file.get()) == 0);
     m_runs.emplace_back(start, ftello(m_file.get()));
 }
