@@ -102,6 +102,18 @@ double measureOutput(Bench& bench, std::string_view name, const std::function<vo
     return milliseconds;
 }
 
+// A key typed into the list well after the last, so that it begins what the list looks for afresh.
+void typeAfterAPause(QWidget& list, Qt::Key key, const QString& text)
+{
+    static std::uint64_t stamp = 0;
+    stamp += 10'000;
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        event.setTimestamp(stamp);
+        QApplication::sendEvent(&list, &event);
+    }
+}
+
 // The whole library in the current style.
 void measureOutput(Bench& bench, ILibraryWindow& library)
 {
@@ -198,6 +210,8 @@ void measureRows(Bench& bench, QMLibraryWindow& window, const CPath& path)
     time("end the search", Bench::kNoTarget, 1, [&] { search({}); });
     sortBy("click the Title header", Field::Title);
     sortBy("click the Year header", Field::Year);
+    time("type a letter, sorted by year", 100, 1, [&] { typeAfterAPause(table, Qt::Key_M, "m"); });
+    time("type a digit, sorted by year", 100, 1, [&] { typeAfterAPause(table, Qt::Key_1, "1"); });
 
     QMenu* menu = window.menuBar()->actions().at(2)->menu();
     time("Select All, then open a menu", 100, 1, [&] {

@@ -114,3 +114,39 @@ TEST(FindRow, SearchesAListInAnotherOrderRowByRow)
     EXPECT_EQ(rowOf(*library.all(), byTitle, "beth"), 2);
     EXPECT_EQ(rowOf(*library.all(), byTitle, "g"), std::nullopt);
 }
+
+// A year collates as a number, "9" before "10": what begins with the digits typed lies in a run for each
+// length of number, searched in the library's kept order in either direction as a text's are.
+TEST(FindRow, FindsTheFirstRowThatBeginsWithTypedDigitsWhereTheyCollateAsNumbers)
+{
+    TestLibrary library;
+    for (const wchar_t* year : {L"2001", L"1990", L"1999", L"19", L"9", L"10", L"In press", L"1990a", L""})
+        library.add({{Field::Year, year}, {Field::Title, L"t"}});
+    const std::string up = sortXml({{Field::Year, true}, {Field::Title, true}});
+    const std::string down = sortXml({{Field::Year, false}, {Field::Title, true}});
+    // Ascending: "", 9, 10, 19, 1990, 1990a, 1999, 2001, In press; descending the other way.
+    const struct {
+        const char* typed;
+        std::optional<int> ascending, descending;
+    } cases[] = {
+        {"1", 2, 2},
+        {"19", 3, 2},
+        {"199", 4, 2},
+        {"1990", 4, 3},
+        {"1990a", 5, 3},
+        {"2", 7, 1},
+        {"9", 1, 7},
+        {"in", 8, 0},
+        {"m", std::nullopt, std::nullopt},
+        {"3", std::nullopt, std::nullopt},
+    };
+    // Each in turn the order that the library keeps.
+    const CBasePtr<IRecordList> descending = sortedLibrary(library, down);
+    for (const auto& [typed, inAscending, inDescending] : cases)
+        EXPECT_EQ(rowOf(*descending, down, typed), inDescending) << typed;
+    const CBasePtr<IRecordList> ascending = sortedLibrary(library, up);
+    for (const auto& [typed, inAscending, inDescending] : cases) {
+        EXPECT_EQ(rowOf(*ascending, up, typed), inAscending) << typed;
+        EXPECT_EQ(rowOf(*descending, down, typed), inDescending) << "by a pass: " << typed;
+    }
+}

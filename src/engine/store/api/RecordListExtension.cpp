@@ -77,22 +77,76 @@ bool isKeptOrder(std::span<const RecordId> ids, const SortOrder& order)
     return std::ranges::equal(library->sort().sorted(order, nullptr), ids);
 }
 
+// Each character beyond ASCII whose fold is other than itself, with that fold: made once, for the letters
+// that may sort elsewhere than their folded spelling. Not the Korean syllables, which fold to their letters
+// and collate as those.
+const std::vector<std::pair<wchar_t, std::wstring>>& foldedLetters()
+{
+    static const std::vector<std::pair<wchar_t, std::wstring>> letters = [] {
+        std::vector<std::pair<wchar_t, std::wstring>> found;
+        for (wchar_t c = 0x80; c < 0xFFFE; ++c) {
+            if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xD800 && c < 0xE000))
+                continue;
+            if (std::wstring fold = Orvane::FoldText({&c, 1});
+                !fold.empty() && fold != std::wstring_view(&c, 1))
+                found.emplace_back(c, std::move(fold));
+        }
+        return found;
+    }();
+    return letters;
+}
+
+// The texts between which to look, in the order, for rows that begin with `wanted` (folded): those that
+// collate from `wanted` up to it followed by the last of all characters; those of each letter that folds to a
+// piece of `wanted` but collates elsewhere than that piece ("þ", typed "th", after "z"), one such letter to a
+// row; and, where `wanted` ends in digits, which collate as numbers ("9" before "10"), those of each longer
+// number that begins with them, from its zeros to its nines.
+struct Span {
+    std::wstring first, end;
+};
+std::vector<Span> spansOf(const std::wstring& wanted, const Collator& collator)
+{
+    constexpr std::size_t kLongestNumber = 20;
+    constexpr wchar_t kLast = L'\uFFFF'; // Collates after every character.
+    std::vector<Span> spans{{wanted, wanted + kLast}};
+    std::size_t digits = 0;
+    while (digits < wanted.size() && iswdigit(wanted[wanted.size() - 1 - digits]))
+        ++digits;
+    for (std::size_t more = 1; digits > 0 && digits + more <= kLongestNumber; ++more)
+        spans.push_back({wanted + std::wstring(more, L'0'), wanted + std::wstring(more, L'9') + kLast});
+    for (const auto& [letter, fold] : foldedLetters()) {
+        std::optional<bool> sortsElsewhere;
+        for (std::size_t at = 0; at < wanted.size(); ++at) {
+            const std::wstring_view rest = std::wstring_view(wanted).substr(at);
+            if (!rest.starts_with(fold) && !std::wstring_view(fold).starts_with(rest))
+                continue;
+            const std::wstring alone(1, letter);
+            if (!sortsElsewhere) // Else it sorts among the texts that begin with its fold.
+                sortsElsewhere =
+                    collator.compare(alone, fold) < 0 || collator.compare(alone, fold + kLast) >= 0;
+            if (!*sortsElsewhere)
+                break;
+            std::wstring first = wanted.substr(0, at) + alone;
+            if (rest.starts_with(fold))
+                first += rest.substr(fold.size());
+            spans.push_back({first, first + kLast});
+        }
+    }
+    return spans;
+}
+
 // The first row whose text in the order's first field begins with `wanted` (folded), found by halving where
-// that finds the row a pass would: in the whole library in its kept order, ascending by a text. The rows that
-// collate as beginning with `wanted` follow the last that collates before it, and the first of them that
-// begins with it is the row, as a letter collates with its plain spelling or after it ("þ", typed "th",
-// after "z"). Where none of them does, the pass decides. Not in a descending order, where such a letter
-// comes first, nor for typed digits, which collate as numbers ("9" before "10").
+// the list is the whole library in its kept order, by a text: the rows that do lie in one of spansOf. Nothing
+// where the rows must be read one by one instead, as for a field sorted by its number, whose text may not
+// sort as it does.
 template <class Begins>
-std::optional<int> halvedRow(std::span<const RecordId> ids, const SortOrder& order,
-                             const std::wstring& wanted, const Begins& begins)
+std::optional<std::optional<int>> halvedRow(std::span<const RecordId> ids, const SortOrder& order,
+                                            const std::wstring& wanted, const Begins& begins)
 {
     const auto& [field, ascending] = order.keys().front();
-    if (!ascending || SortOrder::SortsAsNumber(field) || std::ranges::any_of(wanted, iswdigit) ||
-        !isKeptOrder(ids, order))
+    if (SortOrder::SortsAsNumber(field) || !isKeptOrder(ids, order))
         return std::nullopt;
     const Collator& collator = order.collator();
-    const std::wstring after = wanted + L'\uFFFF'; // Collates after every text that begins with `wanted`.
     Library& library = *Library::Find(ids.front().database);
     std::string bytes;
     RecordView record;
@@ -101,26 +155,40 @@ std::optional<int> halvedRow(std::span<const RecordId> ids, const SortOrder& ord
         record.assign(ids[position].number, bytes);
         return order.textOf(record, field);
     };
-    try {
+    // Ascending, the first position whose text collates at `bound` or after it; descending, the first whose
+    // text collates before it.
+    const auto passed = [&](const std::wstring& bound) {
         std::size_t first = 0;
         for (std::size_t count = ids.size(); count > 0;) {
             const std::size_t half = count / 2;
-            if (collator.compare(textAt(first + half), wanted) < 0) {
+            if ((collator.compare(textAt(first + half), bound) < 0) == ascending) {
                 first += half + 1;
                 count -= half + 1;
             } else {
                 count = half;
             }
         }
-        for (std::size_t position = first;
-             position < ids.size() && collator.compare(textAt(position), after) < 0; ++position) {
-            if (begins(record))
-                return static_cast<int>(position);
+        return first;
+    };
+    std::optional<int> row;
+    try {
+        for (const auto& [first, end] : spansOf(wanted, collator)) {
+            const std::size_t from = passed(ascending ? first : end);
+            const std::size_t to =
+                std::min<std::size_t>(passed(ascending ? end : first), row ? std::size_t(*row) : ids.size());
+            for (std::size_t position = from; position < to; ++position) {
+                textAt(position);
+                if (begins(record)) {
+                    row = static_cast<int>(position);
+                    break;
+                }
+            }
         }
     } catch (const StatusError&) {
         // Damaged or gone since the library was sorted: the pass leaves it out.
+        return std::nullopt;
     }
-    return std::nullopt;
+    return row;
 }
 
 } // namespace
@@ -171,7 +239,8 @@ Status RecordListExtension::FindRow(const IRecordList& sorted, std::string_view 
             return Orvane::FoldText(order.textOf(record, field)).starts_with(wanted);
         };
         if (const auto halved = halvedRow(sorted.GetRecordIDs(), order, wanted, begins)) {
-            row = *halved;
+            Require(halved->has_value(), Status::NotFound);
+            row = **halved;
             return;
         }
         std::vector<char> found(sorted.GetCount());
