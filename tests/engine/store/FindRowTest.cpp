@@ -150,3 +150,83 @@ TEST(FindRow, FindsTheFirstRowThatBeginsWithTypedDigitsWhereTheyCollateAsNumbers
         EXPECT_EQ(rowOf(*descending, down, typed), inDescending) << "by a pass: " << typed;
     }
 }
+
+// Halving must find what a pass over every row finds, on keys that sort awkwardly: empty and missing
+// fields, leading spaces and punctuation, letters that collate apart from their folded spelling, accents,
+// Korean, numbers of different lengths, and ties. The same list is searched while the library keeps its
+// order (halving) and again after another sort (a pass).
+TEST(FindRow, HalvingFindsWhatAPassFindsOnAwkwardKeys)
+{
+    const std::initializer_list<const wchar_t*> titles = {
+        L"",
+        L" leading space",
+        L"\"Quoted\"",
+        L"(paren) first",
+        L"...dots",
+        L"-dash",
+        L"\u00FEorn",
+        L"Thorn",
+        L"thorn",
+        L"\u00E6ther",
+        L"Aether",
+        L"aether",
+        L"\u00DF",
+        L"ss",
+        L"Stra\u00DFe",
+        L"strasse",
+        L"\u00E9t\u00E9",
+        L"ete",
+        L"\u00C9te",
+        L"\uD55C\uAD6D",
+        L"\uD55C",
+        L"\uAC00\uB098",
+        L"1",
+        L"10",
+        L"2",
+        L"02",
+        L"100",
+        L"1a",
+        L"tie",
+        L"tie",
+        L"Tie",
+        L"The tie",
+        L"A tie",
+        L"z",
+        L"\u00D8l",
+        L"oel",
+    };
+    const std::initializer_list<const wchar_t*> years = {L"", L"2", L"10", L"1999", L"02", L"In press"};
+    TestLibrary library;
+    int i = 0;
+    for (const wchar_t* title : titles) {
+        const wchar_t* year = years.begin()[i++ % years.size()];
+        library.add({{Field::Title, title}, {Field::Year, year}, {Field::Author, title}});
+    }
+    library.add({{Field::Year, L"7"}}); // No title at all.
+
+    std::vector<std::string> typed = {"",   " ",  "\"", "(", ".", "-", "q",  "x",   "ae", "ss",
+                                      "th", "oe", "o",  "e", "0", "1", "19", "100", "99"};
+    for (const wchar_t* title : titles) {
+        const std::string utf8 = Common::ToUTF8(title);
+        for (std::size_t length = 1; length <= utf8.size(); ++length) {
+            if ((static_cast<unsigned char>(utf8[length - 1]) & 0xC0) != 0x80 &&
+                (length == utf8.size() || (static_cast<unsigned char>(utf8[length]) & 0xC0) != 0x80))
+                typed.push_back(utf8.substr(0, length));
+        }
+    }
+    const std::string other = sortXml({{Field::Author, true}});
+    for (const Field field : {Field::Title, Field::Year, Field::Author}) {
+        for (const bool ascending : {true, false}) {
+            const std::string xml = sortXml({{field, ascending}, {Field::Title, !ascending}});
+            const CBasePtr<IRecordList> list = sortedLibrary(library, xml);
+            std::vector<std::optional<int>> halved;
+            for (const std::string& text : typed)
+                halved.push_back(rowOf(*list, xml, text));
+            sortedLibrary(library, field == Field::Author ? sortXml({{Field::Year, true}}) : other);
+            for (std::size_t t = 0; t < typed.size(); ++t)
+                EXPECT_EQ(halved[t], rowOf(*list, xml, typed[t]))
+                    << "\"" << typed[t] << "\" in field " << static_cast<int>(field)
+                    << (ascending ? " up" : " down");
+        }
+    }
+}
