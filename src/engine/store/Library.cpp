@@ -134,6 +134,12 @@ struct Library::Aside {
     std::vector<std::string> changedGroups;
     LostMembers lostMembers;
     std::shared_ptr<const PendingEdit> edit;
+
+    // Else only groups' members change, which no group's stamp counts.
+    bool changesRecords() const
+    {
+        return !changes.created.empty() || !changes.changed.empty() || !changes.deleted.empty();
+    }
 };
 
 struct Library::Parts {
@@ -476,14 +482,15 @@ void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<s
         std::make_shared<Aside>(stored->get_future().share(), std::move(changes), std::move(changedGroups),
                                 std::move(lostMembers), std::move(edit));
     m_asides.push_back(aside);
-    // The groups' stamps count it from now on.
-    ++m_changeCount;
+    // The groups' stamps count it from now on, unless only groups' members change.
+    const bool recordsChanged = aside->changesRecords();
+    m_changeCount += recordsChanged;
     // As the checkpoint does, which it waits for, and which doesn't start meanwhile; after the change before
     // it.
     QThreadPool::globalInstance()->start([path = m_path, opened = file().identity(),
                                           checkpoint = m_checkpoint, before,
                                           lastNumber = records().lastNumber(), now = nowMilliseconds,
-                                          write = std::move(write), stored, key = m_key] {
+                                          write = std::move(write), stored, key = m_key, recordsChanged] {
         try {
             if (checkpoint.valid())
                 checkpoint.wait();
@@ -497,7 +504,8 @@ void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<s
                 const LogWriteOut writeOut(path);
                 result.changedGroups = write(*sql, now);
             }
-            sql->run("UPDATE library SET change_count = change_count + 1, last_number = ?", lastNumber);
+            if (recordsChanged)
+                sql->run("UPDATE library SET change_count = change_count + 1, last_number = ?", lastNumber);
             sql->run("COMMIT"); // Else closing the connection rolls the change back.
             result.logPages = sql->logPages();
             stored->set_value(std::move(result));
@@ -516,8 +524,10 @@ void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<s
                 Qt::QueuedConnection);
     });
     // A listener's change waits for it, and ends it.
-    sort().noteChanges(aside->changes, aside->edit ? &aside->edit->fields() : nullptr);
-    notify([&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged(aside->changes); });
+    if (recordsChanged) {
+        sort().noteChanges(aside->changes, aside->edit ? &aside->edit->fields() : nullptr);
+        notify([&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged(aside->changes); });
+    }
     for (const std::string& id : aside->changedGroups)
         notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(id); });
 }
@@ -571,8 +581,9 @@ void Library::endAside()
         records().reload();
         groups().forgetPlainMembers();
         // Those after it count from now on, as they did.
-        m_changeCount = sql().integer("SELECT change_count FROM library").value_or(m_changeCount) +
-                        static_cast<std::int64_t>(m_asides.size());
+        m_changeCount =
+            sql().integer("SELECT change_count FROM library").value_or(m_changeCount) +
+            std::ranges::count_if(m_asides, [](const auto& after) { return after->changesRecords(); });
         const CBasePtr<RecordList> none = CreateInstance<RecordList>();
         for (const auto& [id, lost] : aside->lostMembers) {
             const auto group = groups().entries().find(id);
@@ -582,12 +593,14 @@ void Library::endAside()
             givenBack.push_back(id);
         }
     });
-    RecordChanges undone;
-    undone.changed = aside->changes.changed;
-    undone.deleted = aside->changes.created;
-    undone.created = aside->changes.deleted;
-    sort().noteChanges(undone);
-    notify([&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged(undone); });
+    if (aside->changesRecords()) {
+        RecordChanges undone;
+        undone.changed = aside->changes.changed;
+        undone.deleted = aside->changes.created;
+        undone.created = aside->changes.deleted;
+        sort().noteChanges(undone);
+        notify([&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged(undone); });
+    }
     for (const std::vector<std::string>* ids : {&aside->changedGroups, &givenBack}) {
         for (const std::string& id : *ids)
             notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(id); });

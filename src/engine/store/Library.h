@@ -142,7 +142,9 @@ public:
     // other change, and closing, waits for it. Should it fail, the places and members are read again, the
     // listeners hear of the change undone, and the user is told why; the members that groups which aren't
     // stored lost, `lostMembers` by the groups' ids, are given back to those that are still there. A pending
-    // edit of the records' (RecordStore::editAside) ends with it.
+    // edit of the records' (RecordStore::editAside) ends with it. With no record in `changes`, it is a change
+    // of a plain group's members (GroupStore::changeMembers), which changes no stamp and is told as its
+    // groups'.
     using AsideWrite = std::function<std::vector<std::string>(Connection& sql, std::int64_t nowMilliseconds)>;
     using LostMembers = std::vector<std::pair<std::string, CBasePtr<OVServices::IRecordList>>>;
     // A change aside that comes while others are under way is stored after them. `edit`, of a field set in

@@ -1,7 +1,16 @@
 #include "engine/store/StoreTest.h"
 
+#include "engine/store/Library.h"
+#include "engine/store/records/RecordStore.h"
+#include "engine/store/sql/Connection.h"
 #include "services/IGroupStamps.h"
 #include "services/IGroupsExtension.h"
+#include "support/AlertScript.h"
+#include "support/HeldPool.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThreadPool>
 
 TEST(Groups, AreStoredWithTheirRulesAndMembersAndListedByName)
 {
@@ -143,6 +152,62 @@ TEST(Groups, MembersFirstAskedForAfterTheLibraryChangedAreTheCurrentOnes)
     library.reopen();
     EXPECT_THAT(GroupsOf(*library)->GetGroupIDs(GroupType::Plain), ElementsAre(added));
     EXPECT_THAT(NumbersOf(*GroupOf(*library, smart)), ElementsAre(3, 4, 5));
+}
+
+// Many memberships changed at once are the group's at once, told as its change and no record's, and the
+// file's once stored aside, with their notes for sync, in their order; a change asked for meanwhile waits for
+// it. A change that the file can't take is taken back, and the user is told.
+TEST(Groups, ManyMembersChangedAreTheGroupsAtOnceAndTheFilesOnceStored)
+{
+    TestLibrary library;
+    const auto ids = IdsOf(*AddNumbered(library, 1500));
+    const auto group = NewGroup(*library, "Many", GroupType::Plain, {ids[9]});
+    const auto listener = CreateInstance<Listener>();
+    library->AddNotifyCallback(listener);
+    Engine::Library& engine = Engine::Library::Of(*library);
+    const std::int64_t changeCount = engine.changeCount();
+    Engine::Connection file(library.path(), Engine::Connection::Mode::ReadOnly);
+    const auto stored = [&](Engine::Sql sql) { return file.integer(sql).value_or(-1); };
+    std::vector<RecordId> reversed(ids.rbegin(), ids.rend());
+    ASSERT_GE(reversed.size(), Engine::RecordStore::kStoredAsideFrom);
+
+    std::optional<HeldPool> pool(*QThreadPool::globalInstance());
+    ASSERT_OK(group->AddRecords(*ListOf(reversed)));
+    EXPECT_EQ(group->GetCount(), 1500);
+    EXPECT_EQ(group->GetRecordID(1).number, 1500);
+    EXPECT_THAT(listener->take(), ElementsAre("group changed"));
+    EXPECT_EQ(stored("SELECT count(*) FROM group_member"), 1);
+    pool.reset();
+    ASSERT_OK(group->RemoveRecords(*ListOf(std::vector(ids.begin(), ids.begin() + 1100))));
+    EXPECT_EQ(stored("SELECT count(*) FROM sync_item WHERE kind = 1 AND actions & 2"), 1500);
+    EXPECT_EQ(group->GetCount(), 400);
+    EXPECT_TRUE(engine.isChangingAside());
+    engine.awaitChangeAside();
+    EXPECT_EQ(stored("SELECT count(*) FROM group_member"), 400);
+    EXPECT_EQ(engine.changeCount(), changeCount);
+    EXPECT_THAT(listener->take(), ElementsAre("group changed"));
+    library.reopen();
+    (void)listener->take();
+    const auto reread = GroupOf(*library, group->GetID());
+    EXPECT_EQ(reread->GetCount(), 400);
+    EXPECT_EQ(reread->GetRecordID(0).number, 1500);
+    EXPECT_EQ(reread->GetRecordID(399).number, 1101);
+
+    AlertScript alerts;
+    library->AddNotifyCallback(listener);
+    Engine::Connection other(library.path(), Engine::Connection::Mode::ReadWrite);
+    other.run("BEGIN IMMEDIATE");
+    ASSERT_OK(reread->AddRecords(*library.all()));
+    EXPECT_EQ(reread->GetCount(), 1500);
+    // Until SQLite gives up waiting for the other connection.
+    while (Engine::Library::Of(*library).isChangingAside())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    other.run("ROLLBACK");
+    EXPECT_EQ(reread->GetCount(), 400);
+    EXPECT_THAT(listener->take(), ElementsAre("group changed", "group changed"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"Busy")));
+    library.reopen();
+    EXPECT_EQ(GroupOf(*library, group->GetID())->GetCount(), 400);
 }
 
 TEST(Groups, AutomaticOnesAreMadeOnceAndWorkInAReadOnlyLibrary)

@@ -577,6 +577,38 @@ TEST_F(Kills, AMoveOfManyToTheTrashAndBackIsAllOrNothing)
     }
 }
 
+// All references put into a group, and taken out again, are each stored as one transaction after they have
+// answered, which the next step waits for: however the worker is killed, the group holds all of them or none.
+TEST_F(Kills, ManyPutIntoAGroupAndTakenOutAreAllOrNothing)
+{
+    constexpr int kMany = 20'000;
+    std::string held;
+    {
+        createLibrary(library, kMany);
+        const auto database = reopen();
+        CBasePtr<IGroups> groups;
+        CBasePtr<IGroup> group;
+        ThrowOnError(database->GetGroups(groups));
+        ThrowOnError(groups->CreateGroup("Held", GroupType::Plain, nullptr, group));
+        held = group->GetID();
+        ThrowOnError(database->Close());
+    }
+    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker("groupmany", randomDelay(2500), step);
+        step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
+        const auto database = reopen();
+        CBasePtr<IGroups> groups;
+        CBasePtr<IGroup> group;
+        ThrowOnError(database->GetGroups(groups));
+        ThrowOnError(groups->GetGroup(held, group));
+        const int counted = group->GetCount();
+        ASSERT_TRUE(counted == 0 || counted == kMany) << counted << " in the group after step " << step;
+        // The members read are those counted.
+        ASSERT_EQ(group->GetRecordIDs().size(), std::size_t(counted));
+        ThrowOnError(database->Close());
+    }
+}
+
 // A field set in many references is stored as one transaction after it has answered, and the next step goes
 // after it: however the worker is killed, all of them have one step's value, never an older one than was
 // stored before.

@@ -98,6 +98,19 @@ protected:
         ThrowOnError(database->RestoreFromTrash(*all, nullptr, moved));
     }
 
+    // All the library's references into its group, or out of it once they are there: as many as the window
+    // doesn't wait for the storing of, which the next step waits for.
+    void groupMany() const
+    {
+        CBasePtr<IGroups> groups;
+        CBasePtr<IGroup> group;
+        ThrowOnError(database->GetGroups(groups));
+        ThrowOnError(groups->GetGroup(groups->GetGroupIDs(GroupType::Plain).front(), group));
+        if (group->GetCount() > 0)
+            return ThrowOnError(group->RemoveAll());
+        ThrowOnError(group->AddRecords(*AllRecords()));
+    }
+
     // A field set in all the library's references, each step's own value: as many as the window doesn't wait
     // for the storing of, which the next step waits for.
     void setMany(int step) const
@@ -276,6 +289,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             trash(step);
         else if (kind == "trashmany")
             trashMany();
+        else if (kind == "groupmany")
+            groupMany();
         else if (kind == "setmany")
             setMany(step);
         else if (kind == "compress")

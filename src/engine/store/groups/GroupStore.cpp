@@ -3,6 +3,7 @@
 #include "engine/core/Guard.h"
 #include "engine/store/SyncTracker.h"
 #include "engine/store/Transaction.h"
+#include "engine/store/records/RecordStore.h"
 #include "engine/store/sql/ComputedList.h"
 #include "foundation/identity/Uuid.h"
 
@@ -24,6 +25,15 @@ bool isStored(GroupType type)
 SyncItem syncItemOf(const GroupEntry& group)
 {
     return {SyncItemType::Group, 0, group.id};
+}
+
+std::vector<int> NumbersOf(std::span<const RecordId> ids)
+{
+    std::vector<int> numbers;
+    numbers.reserve(ids.size());
+    for (const RecordId& id : ids)
+        numbers.push_back(id.number);
+    return numbers;
 }
 
 } // namespace
@@ -243,6 +253,9 @@ void GroupStore::changeMembers(GroupEntry& group, const IRecordList& leaving, co
     const bool allAdmitted = std::ranges::all_of(ids, [&](const RecordId& id) { return admits(group, id); });
     const std::vector<RecordId> some = allAdmitted ? std::vector<RecordId>() : admitted(group, ids);
     const std::span<const RecordId> joiners = allAdmitted ? ids : some;
+    // A change aside that fails reads the plain groups' members again, and this one goes after it.
+    if (group.type == GroupType::Plain)
+        m_library.awaitChangeAside();
     read(group);
     if (group.type != GroupType::Plain) {
         // All of them leaving, as when a search's results are replaced, those that join are the members, in
@@ -267,6 +280,11 @@ void GroupStore::changeMembers(GroupEntry& group, const IRecordList& leaving, co
     const auto added = given.Difference(*group.members);
     if (removed->GetCount() == 0 && added->GetCount() == 0)
         return;
+    if (std::size_t(removed->GetCount() + added->GetCount()) >= RecordStore::kStoredAsideFrom &&
+        m_library.canChangeAside()) {
+        changeMembersAside(group, removed->GetRecordIDs(), added->GetRecordIDs());
+        return;
+    }
     Transaction transaction(m_library);
     changeMembers(transaction, group, removed->GetRecordIDs(), added->GetRecordIDs());
     transaction.commit();
@@ -287,38 +305,61 @@ void GroupStore::changeMembers(Transaction& transaction, GroupEntry& group, std:
     transaction.groupChanged(group.id);
 }
 
-// A statement for those that leave, one for those that join and one for the sync's notes of them all, rather
-// than two statements for each: a third of dropping 1,000 references into a group of a library of a million.
 void GroupStore::storeMembers(Transaction& transaction, const GroupEntry& group,
                               std::span<const RecordId> removed, std::span<const RecordId> added)
 {
-    Connection& sql = transaction.sql();
+    m_library.sync().referencesChanged(
+        transaction, StoreMembers(transaction.sql(), group.row, NumbersOf(removed), NumbersOf(added)));
+}
+
+// A statement for those that leave, one for those that join and one for the sync's notes of them all, rather
+// than two statements for each: a third of dropping 1,000 references into a group of a library of a million.
+ReferenceChanges GroupStore::StoreMembers(Connection& sql, std::int64_t row, std::span<const int> removed,
+                                          std::span<const int> added)
+{
     ReferenceChanges notes;
     notes.reserve(removed.size() + added.size());
     if (!removed.empty()) {
         ReferenceChanges leaving;
-        for (const RecordId& id : removed)
-            leaving.push_back({id.number, 0});
+        for (const int number : removed)
+            leaving.push_back({number, 0});
         sql.run(
             "DELETE FROM group_member WHERE group_row = ? AND record IN (SELECT first FROM number_pairs(?))",
-            group.row, NumberPairs{leaving});
-        for (const RecordId& id : removed)
-            notes.push_back({id.number, SyncAction::Groups});
+            row, NumberPairs{leaving});
+        for (const int number : removed)
+            notes.push_back({number, SyncAction::Groups});
     }
     if (!added.empty()) {
         auto position =
-            sql.integer("SELECT max(position) FROM group_member WHERE group_row = ?", group.row).value_or(0);
+            sql.integer("SELECT max(position) FROM group_member WHERE group_row = ?", row).value_or(0);
         ReferenceChanges joining;
-        for (const RecordId& id : added) {
-            joining.push_back({id.number, ++position});
-            notes.push_back({id.number, SyncAction::Groups});
+        for (const int number : added) {
+            joining.push_back({number, ++position});
+            notes.push_back({number, SyncAction::Groups});
         }
-        sql.run("INSERT OR REPLACE INTO group_member SELECT ?, first, second FROM number_pairs(?)", group.row,
+        sql.run("INSERT OR REPLACE INTO group_member SELECT ?, first, second FROM number_pairs(?)", row,
                 NumberPairs{joining});
     }
     std::ranges::sort(notes);
     notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
-    m_library.sync().referencesChanged(transaction, notes);
+    return notes;
+}
+
+// As a move of many to the Trash: dropping a million references into a group held the window 6 to 9 s while
+// SQLite stored the memberships. Should the change fail, the library reads the plain groups' members again.
+void GroupStore::changeMembersAside(GroupEntry& group, std::span<const RecordId> removed,
+                                    std::span<const RecordId> added)
+{
+    m_library.requireChangeable();
+    group.members->remove(RecordList(std::vector(removed.begin(), removed.end())));
+    group.members->add(added);
+    m_library.changeAside(
+        [row = group.row, leaving = NumbersOf(removed),
+         joining = NumbersOf(added)](Connection& sql, std::int64_t nowMilliseconds) {
+            SyncTracker::NoteReferences(sql, nowMilliseconds, StoreMembers(sql, row, leaving, joining));
+            return std::vector<std::string>();
+        },
+        {}, {group.id}, QDateTime::currentMSecsSinceEpoch());
 }
 
 void GroupStore::removeFromAll(Transaction& transaction, std::span<const RecordId> ids,

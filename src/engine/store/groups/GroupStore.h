@@ -56,7 +56,9 @@ public:
     // An empty value removes the rule.
     void setRule(GroupEntry& group, std::string_view name, std::string_view value);
 
-    // Takes out the members that `leaving` names, and then adds `joining`.
+    // Takes out the members that `leaving` names, and then adds `joining`. A change of a plain group's
+    // memberships of RecordStore::kStoredAsideFrom or more is made in memory, told to the listeners at once,
+    // and stored aside (Library::changeAside), where the window needn't wait for SQLite.
     void changeMembers(GroupEntry& group, const OVServices::IRecordList& leaving,
                        const OVServices::IRecordList& joining);
     // Of a plain group whose members are read, in the caller's change: `removed` are members, `added` not.
@@ -70,6 +72,10 @@ public:
     // change, which may be another thread's: their memberships go in one statement.
     static Leaving LeaveGroups(Connection& sql, std::span<const int> numbers, const PlainRows& plain);
     PlainRows plainRows() const;
+    // The memberships of the group of `row` that leave and join, through the connection of the change, which
+    // may be another thread's. Answers what sync is to note of their records, ascending, once each.
+    static ReferenceChanges StoreMembers(Connection& sql, std::int64_t row, std::span<const int> removed,
+                                         std::span<const int> added);
     // The part in memory: takes the records out of the members that are read. Answers the plain groups that
     // lost one; with `lost`, the members that each group not stored lost go there.
     std::vector<std::string> removeMembers(const RecordList& gone, Library::LostMembers* lost = nullptr);
@@ -89,6 +95,8 @@ private:
                           const std::function<void()>& apply);
     void storeMembers(Transaction& transaction, const GroupEntry& group, std::span<const RecordId> removed,
                       std::span<const RecordId> added);
+    void changeMembersAside(GroupEntry& group, std::span<const RecordId> removed,
+                            std::span<const RecordId> added);
 
     Library& m_library;
     Entries m_entries;
