@@ -106,9 +106,15 @@ Status Group::SetRule(std::string_view name, std::string_view value)
     return Guard([&] { store().setRule(*m_entry, name, value); });
 }
 
-// The groups pane counts every group: a count makes no list of the members that aren't damaged.
+// The groups pane counts every group: a count makes no list of the members that aren't damaged, nor reads
+// them while none is.
 int Group::GetCount() const
 {
+    if (!m_entry->members && m_library->isOpen() && m_library->damagedFound() == 0) {
+        int count = 0;
+        if (Guard([&] { count = m_library->groups().count(*m_entry); }) == Status::Ok)
+            return count;
+    }
     const int stored = this->stored()->GetCount();
     return leavesOutNone() ? stored : stored - static_cast<int>(whole().damaged.size());
 }

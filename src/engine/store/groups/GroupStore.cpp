@@ -74,6 +74,20 @@ const CBasePtr<RecordList>& GroupStore::read(GroupEntry& group)
     return group.members;
 }
 
+// Reading them to paint their counts at the launch took 0.6 s for each group of a million, most of it their
+// sort by position. What a change aside takes out of them isn't in the file yet.
+int GroupStore::count(GroupEntry& group)
+{
+    if (group.members || group.type != GroupType::Plain || m_library.isChangingAside())
+        return read(group)->GetCount();
+    if (!group.count)
+        group.count =
+            static_cast<int>(m_library.sql()
+                                 .integer("SELECT count(*) FROM group_member WHERE group_row = ?", group.row)
+                                 .value_or(0));
+    return *group.count;
+}
+
 void GroupStore::read(Transaction& transaction, GroupEntry& group)
 {
     if (group.members)
@@ -443,6 +457,7 @@ std::vector<std::string> GroupStore::removeMembers(const RecordList& gone, Libra
     bool made = false;
     std::vector<std::string> changed;
     for (const auto& [id, group] : m_entries) {
+        group->count.reset();
         if (!group->members)
             continue;
         const int count = group->members->GetCount();
@@ -471,8 +486,10 @@ std::vector<std::string> GroupStore::removeMembers(const RecordList& gone, Libra
 void GroupStore::forgetPlainMembers()
 {
     for (const auto& [id, group] : m_entries) {
-        if (group->type == GroupType::Plain)
+        if (group->type == GroupType::Plain) {
             group->members = nullptr;
+            group->count.reset();
+        }
     }
 }
 

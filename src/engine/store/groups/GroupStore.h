@@ -19,6 +19,7 @@ struct GroupEntry {
     std::map<std::string, std::string, std::less<>> rules;
     CBasePtr<RecordList> members;      // Null until first asked for: GroupStore::read.
     std::optional<std::int64_t> stamp; // The library's change count when the members were computed.
+    std::optional<int> count;          // Of a plain group's stored members, counted while they aren't read.
     bool membersUnsaved = false;
 };
 
@@ -45,6 +46,8 @@ public:
     // Its members, read from the library unless they have been already, which every change of them keeps
     // as they are stored.
     const CBasePtr<RecordList>& read(GroupEntry& group);
+    // How many they are, a plain group's counted in the file until they are read.
+    int count(GroupEntry& group);
 
     std::shared_ptr<GroupEntry> create(std::string_view name, OVServices::GroupType type,
                                        const OVServices::IRecordList* records);
