@@ -372,12 +372,42 @@ private:
         }
         return true;
     }
-    // None of the control characters that XML can't hold.
+    // Well-formed UTF-8 of characters that XML can hold: no control character but tab and the line ends, no
+    // overlong form, surrogate, U+FFFE or U+FFFF, nothing beyond U+10FFFF.
     static bool holdsOnlyCharacters(const char* from, const char* to)
     {
-        return std::none_of(from, to, [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
-        });
+        const auto* at = reinterpret_cast<const unsigned char*>(from);
+        const auto* end = reinterpret_cast<const unsigned char*>(to);
+        while (at < end) {
+            // Eight bytes at a time while they are all ASCII of 0x20 or more, as text is as a rule.
+            std::uint64_t word;
+            while (end - at >= 8 && (std::memcpy(&word, at, 8),
+                                     ((word | (word - 0x2020202020202020)) & 0x8080808080808080) == 0))
+                at += 8;
+            if (at == end)
+                break;
+            const unsigned char lead = *at;
+            if (lead < 0x80) {
+                if (lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r')
+                    return false;
+                ++at;
+                continue;
+            }
+            const std::ptrdiff_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            if (lead < 0xC2 || lead > 0xF4 || end - at < length)
+                return false;
+            std::uint32_t c = lead & (0x7F >> length);
+            for (std::ptrdiff_t i = 1; i < length; ++i) {
+                if ((at[i] & 0xC0) != 0x80)
+                    return false;
+                c = c << 6 | (at[i] & 0x3F);
+            }
+            if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+                (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
+                return false;
+            at += length;
+        }
+        return true;
     }
     // Its line ends as XML reads them, each a line feed.
     static void appendText(std::string* out, const char* from, const char* to)

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <gmock/gmock.h>
 
+#include <limits>
+
 using namespace Platform;
 
 namespace {
@@ -107,5 +109,77 @@ TEST(PropertyList, ReadsTheValuesOfTheKeysAsked)
                 listOf("<dict><key>Kept</key><true/><key>Other</key>" + skipped + "</dict>"), {"Kept"})
                 .isEmpty())
             << skipped.toStdString();
+    }
+}
+
+// What our own writer writes, of every kind of value, reads back as it was.
+TEST(PropertyList, ReadsBackWhatItWrites)
+{
+    const QString awkward[] = {
+        "",
+        " ",
+        "  both ends  ",
+        "a <b> & \"c\" 'd' ]]> &amp; <!-- x --> <?pi?>",
+        "one\ntwo\r\nthree\rfour\tfive",
+        QString::fromUtf8("caf\xC3\xA9 \xF0\x9F\x98\x80 \xED\x95\x9C \xC3\xBE \xC3\x9F"),
+        QString::fromUtf8("nul\0inside", 10),
+        QString("bell\x07"),
+        QString(QChar(0xFFFE)) + QChar(0xFFFF) + "end",
+        "\xC2\x85 next line \xE2\x80\xA8 line separator",
+    };
+    QVariantList strings;
+    QVariantMap keyed;
+    for (const QString& text : awkward) {
+        strings.append(text);
+        keyed.insert(text, text);
+    }
+    const QVariant cases[] = {
+        true,
+        false,
+        0LL,
+        -1LL,
+        std::numeric_limits<qlonglong>::max(),
+        std::numeric_limits<qlonglong>::min(),
+        0.1,
+        -0.5,
+        1e300,
+        5e-324,
+        std::numeric_limits<double>::infinity(),
+        QByteArray(),
+        QByteArray("\0\xFF<&]]>", 7),
+        QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC),
+        QDateTime::fromMSecsSinceEpoch(-86'400'000, Qt::UTC),
+        strings,
+        keyed,
+        QVariantList{QVariantList{}, QVariantMap{}, QVariantList{QVariantMap{{"a", QVariantList{1LL}}}}},
+        QVariantMap{{"list", strings}, {"map", keyed}, {"n", 3LL}, {"t", true}, {"d", QByteArray("x")}},
+    };
+    for (const QVariant& value : cases) {
+        const QByteArray written = PropertyList::Write(value);
+        const QVariant read = PropertyList::Read(written);
+        EXPECT_EQ(read, value) << written.toStdString();
+        EXPECT_EQ(read.typeId(), value.typeId()) << written.toStdString();
+        if (value.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap some = PropertyList::ReadKeys(written, {"n", awkward[4]});
+            EXPECT_EQ(some.keys(), value.toMap().keys());
+            for (const QString& key : some.keys())
+                EXPECT_EQ(some[key].isValid(), key == "n" || key == awkward[4]) << key.toStdString();
+        }
+    }
+}
+
+// Bytes that are no UTF-8, or no character that XML can hold, fail the reading as a reference to one does.
+TEST(PropertyList, TextThatIsNoCharacterReadsAsNothing)
+{
+    const QByteArray cases[] = {
+        "\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xEF\xBF\xBE", QByteArray(1, '\0'),
+    };
+    for (const QByteArray& bytes : cases) {
+        for (const QByteArray& xml : {listOf("<string>a" + bytes + "b</string>"),
+                                      listOf("<string><![CDATA[a" + bytes + "b]]></string>"),
+                                      listOf("<dict><key>k" + bytes + "</key><true/></dict>")}) {
+            EXPECT_FALSE(PropertyList::Read(xml).isValid()) << xml.toHex().toStdString();
+            EXPECT_TRUE(PropertyList::ReadKeys(xml, {}).isEmpty()) << xml.toHex().toStdString();
+        }
     }
 }
