@@ -259,8 +259,18 @@ void measureRows(Bench& bench, QMLibraryWindow& window, const CPath& path)
         CommandRouter::shared().run("edit.selectAll", &table);
         measureOutput(bench, *QMDocumentController::shared().frontDocument());
     }
-    // Last, since it takes them out of the library.
+    // Late, since it takes them out of the library.
     onScattered("Delete, a quarter scattered", "references.delete");
+
+    // Timed once the move to the Trash is stored, which a change of one waits for.
+    table.selectRows({0});
+    run("references.markAsRead");
+    for (const auto& [name, command] : {std::pair("Mark as Unread, all", "references.markAsUnread"),
+                                        std::pair("Mark as Read, all", "references.markAsRead")}) {
+        run("edit.selectAll");
+        time(name, 100, 1, [&] { run(command); });
+        table.selectRows({0});
+    }
 }
 
 void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
