@@ -117,15 +117,20 @@ bool EditRecordsAside(const IRecordList& records, const PendingEdit::Change& cha
     // A change before it may take back where the records are; one that only sets fields, it goes after.
     if (!library.mayGoAfterAside())
         library.awaitChangeAside();
-    std::vector<int> numbers;
-    numbers.reserve(records.GetRecordIDs().size());
-    for (const RecordId& id : records.GetRecordIDs()) {
-        Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
-        numbers.push_back(id.number);
+    // Looked up in the numbers' order where the list is of one place: in the list's, as the window sorts it,
+    // a million went all over memory, and sorting 750,000 of them took about 40 ms of the window.
+    const std::span<const RecordId> ids = records.GetRecordIDs();
+    std::vector<int> numbers(ids.size());
+    std::ranges::transform(ids, numbers.begin(), &RecordId::number);
+    numbers = AscendingNumbers(numbers, library.records().lastNumber());
+    const DatabaseKey key = ids.front().database;
+    if (std::ranges::all_of(ids, [&](const RecordId& id) { return id.database == key; })) {
+        for (const int number : numbers)
+            Require(library.placeOf({key, number}) != Place::Nowhere, Status::NotFound);
+    } else {
+        for (const RecordId& id : ids)
+            Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
     }
-    if (!std::ranges::is_sorted(numbers))
-        std::ranges::sort(numbers);
-    numbers.erase(std::ranges::unique(numbers).begin(), numbers.end());
     library.records().editAside(std::move(numbers), change, std::move(fields));
     return true;
 }

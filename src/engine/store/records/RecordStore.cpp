@@ -38,28 +38,6 @@ unsigned syncActionOf(Field field)
     }
 }
 
-// Numbers of the library, each once. A few are sorted; more are marked, a bit for each number up to the last,
-// and read in order, in time that grows as they and the library do, where a sort's grows faster.
-std::vector<int> ascending(std::span<const int> numbers, int last)
-{
-    std::vector<int> ascending;
-    ascending.reserve(numbers.size());
-    const std::size_t words = static_cast<std::size_t>(last) / 64 + 1;
-    if (numbers.size() < words) {
-        ascending.assign(numbers.begin(), numbers.end());
-        std::ranges::sort(ascending);
-        return ascending;
-    }
-    std::vector<std::uint64_t> marked(words);
-    for (const int number : numbers)
-        marked[static_cast<std::size_t>(number) / 64] |= std::uint64_t{1} << (number % 64);
-    for (std::size_t word = 0; word < words; ++word) {
-        for (std::uint64_t bits = marked[word]; bits != 0; bits &= bits - 1)
-            ascending.push_back(static_cast<int>(word * 64 + std::countr_zero(bits)));
-    }
-    return ascending;
-}
-
 // A record that leaves groups too is noted for sync once, with both actions, as a record changed twice in a
 // change is.
 ReferenceChanges placeNotes(std::span<const int> moving, const ReferenceChanges& leavingGroups)
@@ -93,6 +71,27 @@ void inSlices(const ReferenceChanges& changes, const Slice& slice)
 }
 
 } // namespace
+
+std::vector<int> AscendingNumbers(std::span<const int> numbers, int last)
+{
+    std::vector<int> ascending;
+    ascending.reserve(numbers.size());
+    const std::size_t words = static_cast<std::size_t>(last) / 64 + 1;
+    if (numbers.size() < words) {
+        ascending.assign(numbers.begin(), numbers.end());
+        std::ranges::sort(ascending);
+        ascending.erase(std::ranges::unique(ascending).begin(), ascending.end());
+        return ascending;
+    }
+    std::vector<std::uint64_t> marked(words);
+    for (const int number : numbers)
+        marked[static_cast<std::size_t>(number) / 64] |= std::uint64_t{1} << (number % 64);
+    for (std::size_t word = 0; word < words; ++word) {
+        for (std::uint64_t bits = marked[word]; bits != 0; bits &= bits - 1)
+            ascending.push_back(static_cast<int>(word * 64 + std::countr_zero(bits)));
+    }
+    return ascending;
+}
 
 void RecordStore::reload()
 {
@@ -354,7 +353,7 @@ void RecordStore::setPending()
         std::vector<int> numbers;
         for (const auto& edit : m_edits)
             numbers.insert(numbers.end(), edit->numbers().begin(), edit->numbers().end());
-        numbers = ascending(numbers, lastNumber());
+        numbers = AscendingNumbers(numbers, lastNumber());
         numbers.erase(std::ranges::unique(numbers).begin(), numbers.end());
         pending = std::make_shared<const PendingEdit>(std::move(numbers), m_edits);
     }
@@ -378,7 +377,7 @@ void RecordStore::move(Transaction& transaction, std::span<const int> numbers, P
                         to == Place::Trash ? "IDS_ENGINE_TRASHING" : "IDS_ENGINE_RESTORING");
     // In order: neighbours share pages, a million places fill the processor's nearer caches, which then pass
     // through them once, and the listeners are given ascending lists.
-    const std::vector<int> moving = ascending(numbers, lastNumber());
+    const std::vector<int> moving = AscendingNumbers(numbers, lastNumber());
     std::vector<RecordId> left;
     left.reserve(moving.size());
     for (const int number : moving)
@@ -400,7 +399,7 @@ void RecordStore::move(Transaction& transaction, std::span<const int> numbers, P
 void RecordStore::moveAside(std::span<const int> numbers, Place to)
 {
     m_library.requireChangeable();
-    const std::vector<int> moving = ascending(numbers, lastNumber());
+    const std::vector<int> moving = AscendingNumbers(numbers, lastNumber());
     const Place from = to == Place::Trash ? Place::Library : Place::Trash;
     OVServices::RecordChanges changes;
     changes.deleted = IdsOf(m_library.keyOf(from), moving);

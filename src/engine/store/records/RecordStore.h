@@ -7,8 +7,13 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 
 namespace Engine {
+
+// Numbers of the library, each once. A few are sorted; more are marked, a bit for each number up to the last,
+// and read in order, in time that grows as they and the library do, where a sort's grows faster.
+std::vector<int> AscendingNumbers(std::span<const int> numbers, int last);
 
 // A library's records, by number. Only where each record is stays in memory, a byte for each.
 class RecordStore {
