@@ -260,6 +260,9 @@ protected:
                    : QByteArray();
     }
 
+    // A library of that many references and a plain group "Held", of all of them or empty; its id.
+    std::string createLibraryWithGroup(int records, bool holdingAll);
+
     // The library as it opens after a kill, which must be whole.
     CBasePtr<IDatabase> reopen() { return reopen(library); }
     CBasePtr<IDatabase> reopen(const CPath& library)
@@ -390,6 +393,20 @@ void createLibrary(const CPath& path, int records)
     ThrowOnError(GetDatabaseService()->CreateDatabase(path.utf8(), database));
     addTargets(*database, records);
     ThrowOnError(database->Close());
+}
+
+std::string Kills::createLibraryWithGroup(int records, bool holdingAll)
+{
+    createLibrary(library, records);
+    const auto database = reopen();
+    CBasePtr<IGroups> groups;
+    CBasePtr<IGroup> group;
+    ThrowOnError(database->GetGroups(groups));
+    ThrowOnError(
+        groups->CreateGroup("Held", GroupType::Plain, holdingAll ? allOf(*database).get() : nullptr, group));
+    std::string id = group->GetID();
+    ThrowOnError(database->Close());
+    return id;
 }
 
 } // namespace
@@ -548,17 +565,7 @@ TEST_F(Kills, TheTrashTakesAndEmptiesWholeBatches)
 TEST_F(Kills, AMoveOfManyToTheTrashAndBackIsAllOrNothing)
 {
     constexpr int kMany = 20'000;
-    std::string held;
-    {
-        createLibrary(library, kMany);
-        const auto database = reopen();
-        CBasePtr<IGroups> groups;
-        CBasePtr<IGroup> group;
-        ThrowOnError(database->GetGroups(groups));
-        ThrowOnError(groups->CreateGroup("Held", GroupType::Plain, allOf(*database).get(), group));
-        held = group->GetID();
-        ThrowOnError(database->Close());
-    }
+    const std::string held = createLibraryWithGroup(kMany, true);
     for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
         const std::vector<int> acknowledged = killWorker("trashmany", randomDelay(2500), step);
         step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
@@ -582,17 +589,7 @@ TEST_F(Kills, AMoveOfManyToTheTrashAndBackIsAllOrNothing)
 TEST_F(Kills, ManyPutIntoAGroupAndTakenOutAreAllOrNothing)
 {
     constexpr int kMany = 20'000;
-    std::string held;
-    {
-        createLibrary(library, kMany);
-        const auto database = reopen();
-        CBasePtr<IGroups> groups;
-        CBasePtr<IGroup> group;
-        ThrowOnError(database->GetGroups(groups));
-        ThrowOnError(groups->CreateGroup("Held", GroupType::Plain, nullptr, group));
-        held = group->GetID();
-        ThrowOnError(database->Close());
-    }
+    const std::string held = createLibraryWithGroup(kMany, false);
     for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
         const std::vector<int> acknowledged = killWorker("groupmany", randomDelay(2500), step);
         step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
