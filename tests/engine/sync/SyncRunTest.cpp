@@ -501,31 +501,58 @@ TEST_F(SyncRunTest, WhatTheLibraryCannotStoreIsToldAndComesNextTime)
     EXPECT_EQ(ByTitle(b).size(), 30u);
 }
 
-// An answer is stored while the next batch is out. Where the library can't store it then, as on a full disk,
-// the run ends with the library's reason once that batch is back, and the next sync sends the rest, each
-// reference once.
-TEST_F(SyncRunTest, AnAnswerThatCannotBeStoredWhileTheNextBatchIsOutEndsTheRunAndNothingGoesTwice)
+// An answer is stored while the next batch is out. Where that batch's call fails, or the library can't store
+// the answer then, as on a full disk, the run ends with its reason once that batch is back, the answer is
+// kept where it can be, and the next sync sends the rest, each reference once.
+enum class Break { DiskFills, ServerGoes, CallDropped };
+
+class BrokenBatchTest : public SyncRunTest, public testing::WithParamInterface<Break> {};
+
+TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
 {
+    const Break how = GetParam();
+    if (how == Break::CallDropped)
+        server.restart({"--hold-after-writes", "1"});
     AddNumbered(a, 250);
-    auto storing = CreateInstance<Observer>();
+    auto watching = CreateInstance<Observer>();
     std::optional<FileSizeLimit> full;
     int reports = 0;
-    storing->onProgress = [&](const char* caption, long, long) {
-        // As the second batch goes, before the answer to the first is stored.
-        if (std::string_view(caption) == "IDS_SYNC_SENDING_UPDATES" && ++reports == 2)
+    watching->onProgress = [&](const char* caption, long, long) {
+        // As the second batch goes, before the answer to the first is stored: the first report is of the
+        // count, the second of the first batch.
+        if (std::string_view(caption) != "IDS_SYNC_SENDING_UPDATES" || ++reports != 3)
+            return;
+        if (how == Break::DiskFills)
             full.emplace(1);
+        else if (how == Break::ServerGoes)
+            server.stop();
+        else
+            QTimer::singleShot(200, [&] { server.openGate(); });
     };
-    const SyncOutcome refused = Sync(a, storing);
+    const SyncOutcome broken = Sync(a, watching);
     full.reset();
-    EXPECT_EQ(refused.status, 16);
-    EXPECT_THAT(refused.message, testing::Not(testing::IsEmpty()));
-    EXPECT_THAT(refused.message, testing::Not(testing::HasSubstr("(error")));
+    EXPECT_EQ(broken.status, how == Break::DiskFills ? 16 : 12);
+    EXPECT_THAT(broken.message, testing::Not(testing::IsEmpty()));
+    EXPECT_THAT(broken.message, testing::Not(testing::HasSubstr("(error")));
+    const long kept = Count(a, IDatabaseSync::kSynced);
+    if (how != Break::DiskFills)
+        EXPECT_GE(kept, 100);
 
-    ASSERT_EQ(Sync(a).status, 0);
+    if (how == Break::ServerGoes)
+        server.restart();
+    const SyncOutcome rest = Sync(a);
+    ASSERT_EQ(rest.status, 0);
+    EXPECT_EQ(rest.sent, 250 - kept);
+    EXPECT_EQ(a->GetRecordCount(), 250);
     EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+    EXPECT_EQ(Count(a, IDatabaseSync::kSynced), 250);
     ASSERT_EQ(Sync(b).status, 0);
     EXPECT_EQ(b->GetRecordCount(), 250);
+    EXPECT_EQ(ByTitle(b).size(), 250u);
 }
+
+INSTANTIATE_TEST_SUITE_P(DiskServerOrCall, BrokenBatchTest,
+                         testing::Values(Break::DiskFills, Break::ServerGoes, Break::CallDropped));
 
 // The library's first sync, broken off by the server and taken up by the next run: the user was asked about
 // a backup for it once.
