@@ -650,25 +650,43 @@ TEST_F(SyncRunTest, AReferenceDeletedWhileTheBatchBeforeItIsSentDoesNotGo)
     EXPECT_EQ(a->GetRecordCount(), 149);
 }
 
-TEST_F(SyncRunTest, AReferenceThatTheServerRefusesStaysToBeSentAndTheOthersGo)
+// With the references before and after it: alone in its batch, its answer is stored as the step ends; among
+// many, while the next batch is out.
+class RefusedReferenceTest : public SyncRunTest, public testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(RefusedReferenceTest, StaysToBeSentAndTheOthersGo)
 {
     server.restart({"--refuse-title", "Refused"});
+    const auto [before, after] = GetParam();
     a.add({{Field::Title, L"First"}});
+    AddNumbered(a, before);
     a.add({{Field::Title, L"Refused"}});
+    AddNumbered(a, after);
     a.add({{Field::Title, L"Last"}});
+    const int others = before + after + 2;
     const SyncOutcome outcome = Sync(a);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.failedItems, 1);
+    EXPECT_EQ(outcome.sent, others);
     EXPECT_EQ(Count(a, IDatabaseSync::kNew), 1);
+    EXPECT_EQ(Count(a, IDatabaseSync::kSynced), others);
     ASSERT_EQ(Sync(b).status, 0);
-    EXPECT_THAT(TextsOf(*AllOf(*b), Field::Title), testing::UnorderedElementsAre("First", "Last"));
+    EXPECT_EQ(b->GetRecordCount(), others);
+    EXPECT_FALSE(ByTitle(b).contains("Refused"));
+    EXPECT_TRUE(ByTitle(b).contains("First") && ByTitle(b).contains("Last"));
 
     server.restart({});
-    ASSERT_EQ(Sync(a).status, 0);
+    const SyncOutcome again = Sync(a);
+    ASSERT_EQ(again.status, 0);
+    EXPECT_EQ(again.sent, 1);
     EXPECT_EQ(Count(a, IDatabaseSync::kNew), 0);
     ASSERT_EQ(Sync(b).status, 0);
-    EXPECT_EQ(b->GetRecordCount(), 3);
+    EXPECT_EQ(b->GetRecordCount(), others + 1);
+    EXPECT_TRUE(ByTitle(b).contains("Refused"));
 }
+
+INSTANTIATE_TEST_SUITE_P(AloneOrInAnEarlyBatch, RefusedReferenceTest,
+                         testing::Values(std::pair{0, 0}, std::pair{40, 200}));
 
 TEST_F(SyncRunTest, AFileNameFromTheServerStaysInTheDataFolder)
 {
