@@ -139,6 +139,13 @@ long Count(TestLibrary& library, IDatabaseSync::SyncItemsStatus status)
     return items->GetCount();
 }
 
+std::string UsnOf(TestLibrary& library, DatabaseProperty property = DatabaseProperty::GroupUsn)
+{
+    std::string text;
+    std::ignore = GetDatabaseExtension()->GetDatabaseProperty(*library, property, text);
+    return text;
+}
+
 class SyncRunTest : public testing::Test {
 protected:
     LoopbackSyncServer server;
@@ -687,6 +694,30 @@ TEST_P(RefusedReferenceTest, StaysToBeSentAndTheOthersGo)
 
 INSTANTIATE_TEST_SUITE_P(AloneOrInAnEarlyBatch, RefusedReferenceTest,
                          testing::Values(std::pair{0, 0}, std::pair{40, 200}));
+
+// Answers stored while the next batch is out keep the server's numbers in order: a first upload of several
+// batches takes none of its own references back, and ends where the server stands.
+TEST_F(SyncRunTest, AnUploadOfSeveralBatchesEndsAtTheServersUpdateNumber)
+{
+    AddNumbered(a, 250);
+    for (int run = 0; run < 2; ++run) {
+        auto watching = CreateInstance<Observer>();
+        bool fetched = false;
+        watching->onProgress = [&](const char* caption, long, long total) {
+            fetched |= std::string_view(caption) == "IDS_SYNC_RETRIEVING_REFERENCES" && total > 0;
+        };
+        const SyncOutcome outcome = Sync(a, watching);
+        ASSERT_EQ(outcome.status, 0);
+        EXPECT_FALSE(fetched) << "run " << run;
+        EXPECT_EQ(outcome.received, 0);
+        EXPECT_EQ(outcome.sent, run == 0 ? 250 : 0);
+    }
+    ASSERT_EQ(Sync(b).status, 0);
+    ASSERT_EQ(b->GetRecordCount(), 250);
+    for (const DatabaseProperty property :
+         {DatabaseProperty::ReferenceUsn, DatabaseProperty::GroupSetUsn, DatabaseProperty::GroupUsn})
+        EXPECT_EQ(UsnOf(a, property), UsnOf(b, property));
+}
 
 TEST_F(SyncRunTest, AFileNameFromTheServerStaysInTheDataFolder)
 {
@@ -1298,23 +1329,18 @@ TEST_F(SyncRunTest, TheSiteSettingsNumberOfChangesTakesASyncedLibraryBackWhenItO
         transaction.sql().run("DELETE FROM sync_tombstone");
         transaction.commit();
     }
-    const auto usn = [](TestLibrary& library) {
-        std::string text;
-        std::ignore = GetDatabaseExtension()->GetDatabaseProperty(*library, DatabaseProperty::GroupUsn, text);
-        return text;
-    };
-    const std::string before = usn(b);
+    const std::string before = UsnOf(b);
     TestLibrary never("Never");
     LoopbackSyncServer::WriteSettings(server.address(), "<usn>1</usn>");
     for (TestLibrary* library : {&b, &never})
         library->reopen();
     LoopbackSyncServer::WriteSettings(server.address());
-    EXPECT_EQ(usn(b), "1");
-    EXPECT_EQ(usn(never), "");
+    EXPECT_EQ(UsnOf(b), "1");
+    EXPECT_EQ(UsnOf(never), "");
     EXPECT_EQ(Sync(never).received, 2);
     ASSERT_EQ(Sync(b).status, 0);
     EXPECT_THAT(ByTitle(b), ElementsAre(testing::Key("First"), testing::Key("Second")));
-    EXPECT_EQ(usn(b), before);
+    EXPECT_EQ(UsnOf(b), before);
 }
 
 // Also when the reference has changed here meanwhile, as opening it marks it read.
