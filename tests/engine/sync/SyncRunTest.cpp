@@ -508,10 +508,11 @@ TEST_F(SyncRunTest, WhatTheLibraryCannotStoreIsToldAndComesNextTime)
     EXPECT_EQ(ByTitle(b).size(), 30u);
 }
 
-// An answer is stored while the next batch is out. Where that batch's call fails, or the library can't store
-// the answer then, as on a full disk, the run ends with its reason once that batch is back, the answer is
-// kept where it can be, and the next sync sends the rest, each reference once.
-enum class Break { DiskFills, ServerGoes, CallDropped };
+// An answer is stored while the next batch is out. Where that batch's call fails, dropped or answered with a
+// fault, or the library can't store the answer then, as on a full disk, the run ends with its reason once
+// that batch is back, the answer is kept where it can be, and the next sync sends the rest, each reference
+// once.
+enum class Break { DiskFills, ServerGoes, CallDropped, ServerFails };
 
 class BrokenBatchTest : public SyncRunTest, public testing::WithParamInterface<Break> {};
 
@@ -520,6 +521,8 @@ TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
     const Break how = GetParam();
     if (how == Break::CallDropped)
         server.restart({"--hold-after-writes", "1"});
+    else if (how == Break::ServerFails)
+        server.restart({"--fault-after-writes", "1"});
     AddNumbered(a, 250);
     auto watching = CreateInstance<Observer>();
     std::optional<FileSizeLimit> full;
@@ -533,7 +536,7 @@ TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
             full.emplace(1);
         else if (how == Break::ServerGoes)
             server.stop();
-        else
+        else if (how == Break::CallDropped)
             QTimer::singleShot(200, [&] { server.openGate(); });
     };
     const SyncOutcome broken = Sync(a, watching);
@@ -558,8 +561,9 @@ TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
     EXPECT_EQ(ByTitle(b).size(), 250u);
 }
 
-INSTANTIATE_TEST_SUITE_P(DiskServerOrCall, BrokenBatchTest,
-                         testing::Values(Break::DiskFills, Break::ServerGoes, Break::CallDropped));
+INSTANTIATE_TEST_SUITE_P(DiskServerCallOrFault, BrokenBatchTest,
+                         testing::Values(Break::DiskFills, Break::ServerGoes, Break::CallDropped,
+                                         Break::ServerFails));
 
 // The library's first sync, broken off by the server and taken up by the next run: the user was asked about
 // a backup for it once.

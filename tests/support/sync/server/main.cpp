@@ -72,6 +72,14 @@ void ReadClose(soap*, void* handle)
     std::fclose(static_cast<FILE*>(handle));
 }
 
+bool WritesReferences(const QMWebSync::request& message)
+{
+    return message.fn_ && std::ranges::any_of(*message.fn_, [](const QMWebSync::fn& each) {
+               return each.name == "ReferenceStore.createReference" ||
+                      each.name == "ReferenceStore.updateReference";
+           });
+}
+
 // Once references have been written that many times, holds every request, neither carried out nor answered,
 // until the file "gate-open" is in the data folder; what it held is then dropped unanswered, as by a server
 // that went away, so that a client that gave it up meanwhile has sent nothing of it. Later requests are
@@ -95,10 +103,7 @@ public:
             m_opened = true;
             return !held;
         }
-        if (message.fn_ && std::ranges::any_of(*message.fn_, [](const QMWebSync::fn& each) {
-                return each.name == "ReferenceStore.createReference" ||
-                       each.name == "ReferenceStore.updateReference";
-            }))
+        if (WritesReferences(message))
             ++m_writes;
         return true;
     }
@@ -108,6 +113,18 @@ private:
     const QString m_open;
     std::atomic<int> m_writes = 0;
     std::atomic<bool> m_opened = false;
+};
+
+// Once requests have written references that many times, the next one that writes them is answered with a
+// fault, none of it carried out; the others are answered.
+class FaultOnce {
+public:
+    explicit FaultOnce(int writesBefore) : m_writesLeft(writesBefore) {}
+
+    bool due(const QMWebSync::request& message) { return WritesReferences(message) && m_writesLeft-- == 0; }
+
+private:
+    std::atomic<int> m_writesLeft;
 };
 
 std::map<std::string, std::string> Query(const char* path)
@@ -153,7 +170,7 @@ int Send(soap* context, QMWebSync::response& reply, const QString& download)
     return SOAP_OK;
 }
 
-void Serve(soap* context, SyncService& service, Gate& gate, const QString& incoming)
+void Serve(soap* context, SyncService& service, Gate& gate, FaultOnce& fault, const QString& incoming)
 {
     Upload upload;
     context->user = &upload;
@@ -180,6 +197,13 @@ void Serve(soap* context, SyncService& service, Gate& gate, const QString& incom
         if (!gate.pass(message)) {
             if (upload.received)
                 QFile::remove(upload.file);
+            break;
+        }
+        if (fault.due(message)) {
+            if (upload.received)
+                QFile::remove(upload.file);
+            soap_receiver_fault(context, "Server.Unavailable", "The service can't take this now.");
+            soap_send_fault(context);
             break;
         }
         QMWebSync::response reply;
@@ -226,6 +250,9 @@ int main(int argc, char** argv)
                        "Holds every request once references have been written that many times, until the "
                        "file gate-open is in the data folder, and then drops those it held unanswered.",
                        "count", "-1"});
+    options.addOption({"fault-after-writes",
+                       "Answers with a fault the request that writes references after that many have.",
+                       "count", "-1"});
     options.addOption({"whole-chunks",
                        "Answers that many chunk requests, and the next ones without their items.", "count",
                        "-1"});
@@ -249,6 +276,7 @@ int main(int argc, char** argv)
                 options.value("registration-errors").toInt(), options.value("sign-in-lag").toLongLong()});
 
     Gate gate(options.value("hold-after-writes").toInt(), data);
+    FaultOnce fault(options.value("fault-after-writes").toInt());
 
     soap* listener = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
     soap_set_namespaces(listener, QMWebSync::xrpcNamespaces);
@@ -285,9 +313,9 @@ int main(int argc, char** argv)
             continue;
         soap* connection = soap_copy(listener);
         ++gConnections;
-        std::thread([connection, &service, &gate, secure, incoming = data + "/incoming"] {
+        std::thread([connection, &service, &gate, &fault, secure, incoming = data + "/incoming"] {
             if (!secure || soap_ssl_accept(connection) == SOAP_OK)
-                Serve(connection, service, gate, incoming);
+                Serve(connection, service, gate, fault, incoming);
             else {
                 soap_destroy(connection);
                 soap_end(connection);
