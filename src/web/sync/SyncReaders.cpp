@@ -300,12 +300,14 @@ void PutReferences(CSyncSoapServer& server, Operation operation, const Bag& deta
         if (next == records->end())
             break;
         CSyncChunk& record = (next++)->second;
-        // Not this reference's fault but the library's, as for a member who may only read it.
-        if (result.error_ && result.error_->code &&
-            std::string_view(result.error_->code) == "Server.SyncException.accessDenied")
-            TranslateSoapException(
-                CSoapException(CSoapException::kFault, result.error_->code, result.error_->__item),
-                details.get());
+        // Not this reference's fault but the library's, as for a member who may only read it, or the
+        // session's, which the next references would meet as well: the run ends with it.
+        if (result.error_ && result.error_->code) {
+            const CSoapException failure(CSoapException::kFault, result.error_->code, result.error_->__item);
+            if (failure.GetFaultCode() == "Server.SyncException.accessDenied" ||
+                failure.IsAuthorizationFailure())
+                TranslateSoapException(failure, details.get());
+        }
         if (!result.rc || std::string_view(result.rc) != "OK" || !result.map_) {
             record.failure = result.error_ ? result.error_->__item : std::string("refused");
             continue;

@@ -509,10 +509,10 @@ TEST_F(SyncRunTest, WhatTheLibraryCannotStoreIsToldAndComesNextTime)
 }
 
 // An answer is stored while the next batch is out. Where that batch's call fails, dropped or answered with a
-// fault, or the library can't store the answer then, as on a full disk, the run ends with its reason once
-// that batch is back, the answer is kept where it can be, and the next sync sends the rest, each reference
-// once.
-enum class Break { DiskFills, ServerGoes, CallDropped, ServerFails };
+// fault, or each of its references with the end of the session, or the library can't store the answer then,
+// as on a full disk, the run ends with its reason once that batch is back, sending no further batch, the
+// answer is kept where it can be, and the next sync sends the rest, each reference once.
+enum class Break { DiskFills, ServerGoes, CallDropped, ServerFails, SessionEnds };
 
 class BrokenBatchTest : public SyncRunTest, public testing::WithParamInterface<Break> {};
 
@@ -523,6 +523,8 @@ TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
         server.restart({"--hold-after-writes", "1"});
     else if (how == Break::ServerFails)
         server.restart({"--fault-after-writes", "1"});
+    else if (how == Break::SessionEnds)
+        server.restart({"--end-sessions-after-writes", "1"});
     AddNumbered(a, 250);
     auto watching = CreateInstance<Observer>();
     std::optional<FileSizeLimit> full;
@@ -541,9 +543,13 @@ TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
     };
     const SyncOutcome broken = Sync(a, watching);
     full.reset();
-    EXPECT_EQ(broken.status, how == Break::DiskFills ? 16 : 12);
+    EXPECT_EQ(broken.status, how == Break::DiskFills || how == Break::SessionEnds ? 16 : 12);
     EXPECT_THAT(broken.message, testing::Not(testing::IsEmpty()));
     EXPECT_THAT(broken.message, testing::Not(testing::HasSubstr("(error")));
+    if (how == Break::SessionEnds)
+        EXPECT_EQ(broken.message, "The session has ended. Please sign in again.");
+    // The count, the first batch and the second, of three.
+    EXPECT_EQ(reports, 3);
     const long kept = Count(a, IDatabaseSync::kSynced);
     if (how != Break::DiskFills)
         EXPECT_GE(kept, 100);
@@ -561,9 +567,9 @@ TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
     EXPECT_EQ(ByTitle(b).size(), 250u);
 }
 
-INSTANTIATE_TEST_SUITE_P(DiskServerCallOrFault, BrokenBatchTest,
+INSTANTIATE_TEST_SUITE_P(DiskServerCallFaultOrSession, BrokenBatchTest,
                          testing::Values(Break::DiskFills, Break::ServerGoes, Break::CallDropped,
-                                         Break::ServerFails));
+                                         Break::ServerFails, Break::SessionEnds));
 
 // The library's first sync, broken off by the server and taken up by the next run: the user was asked about
 // a backup for it once.

@@ -196,6 +196,11 @@ std::optional<SyncStore::Account> SyncStore::accountOfToken(const std::string& t
     return Account{row.number(0), row.text(1), row.text(2), row.text(1)};
 }
 
+void SyncStore::endSessions()
+{
+    run("DELETE FROM tokens");
+}
+
 std::optional<SyncStore::Account> SyncStore::accountOfEmail(const std::string& email)
 {
     Statement row(m_statements, "SELECT id, email, uid FROM accounts WHERE email = ?");

@@ -38,6 +38,8 @@ public:
     std::optional<Account> signIn(const std::string& email, const std::string& password);
     std::string issueToken(std::int64_t account, std::int64_t expiration);
     std::optional<Account> accountOfToken(const std::string& token, std::int64_t now);
+    // Every sign-in's token is gone, as when the service ends its sessions.
+    void endSessions();
     std::optional<Account> accountOfEmail(const std::string& email);
     std::optional<Account> accountOfUid(const std::string& uid);
 

@@ -115,16 +115,23 @@ private:
     std::atomic<bool> m_opened = false;
 };
 
-// Once requests have written references that many times, the next one that writes them is answered with a
-// fault, none of it carried out; the others are answered.
-class FaultOnce {
+// Due once: for the request that writes references after that many requests have written them.
+class AfterWrites {
 public:
-    explicit FaultOnce(int writesBefore) : m_writesLeft(writesBefore) {}
+    explicit AfterWrites(int writesBefore) : m_writesLeft(writesBefore) {}
 
     bool due(const QMWebSync::request& message) { return WritesReferences(message) && m_writesLeft-- == 0; }
 
 private:
     std::atomic<int> m_writesLeft;
+};
+
+// What the server does to a request as a test asks: holds it, answers it with a fault, none of it carried
+// out, or ends every session before it is carried out.
+struct Mishaps {
+    Gate gate;
+    AfterWrites fault;
+    AfterWrites sessionsEnd;
 };
 
 std::map<std::string, std::string> Query(const char* path)
@@ -170,7 +177,7 @@ int Send(soap* context, QMWebSync::response& reply, const QString& download)
     return SOAP_OK;
 }
 
-void Serve(soap* context, SyncService& service, Gate& gate, FaultOnce& fault, const QString& incoming)
+void Serve(soap* context, SyncService& service, SyncStore& store, Mishaps& mishaps, const QString& incoming)
 {
     Upload upload;
     context->user = &upload;
@@ -194,17 +201,21 @@ void Serve(soap* context, SyncService& service, Gate& gate, FaultOnce& fault, co
             soap_send_fault(context);
             break;
         }
-        if (!gate.pass(message)) {
+        if (!mishaps.gate.pass(message)) {
             if (upload.received)
                 QFile::remove(upload.file);
             break;
         }
-        if (fault.due(message)) {
+        if (mishaps.fault.due(message)) {
             if (upload.received)
                 QFile::remove(upload.file);
             soap_receiver_fault(context, "Server.Unavailable", "The service can't take this now.");
             soap_send_fault(context);
             break;
+        }
+        if (mishaps.sessionsEnd.due(message)) {
+            std::lock_guard hold(store.lock);
+            store.endSessions();
         }
         QMWebSync::response reply;
         QString download;
@@ -253,6 +264,9 @@ int main(int argc, char** argv)
     options.addOption({"fault-after-writes",
                        "Answers with a fault the request that writes references after that many have.",
                        "count", "-1"});
+    options.addOption({"end-sessions-after-writes",
+                       "Ends every session before the request that writes references after that many have.",
+                       "count", "-1"});
     options.addOption({"whole-chunks",
                        "Answers that many chunk requests, and the next ones without their items.", "count",
                        "-1"});
@@ -275,8 +289,9 @@ int main(int argc, char** argv)
                 options.value("whole-chunks").toInt(), options.value("refuse-title"),
                 options.value("registration-errors").toInt(), options.value("sign-in-lag").toLongLong()});
 
-    Gate gate(options.value("hold-after-writes").toInt(), data);
-    FaultOnce fault(options.value("fault-after-writes").toInt());
+    Mishaps mishaps{Gate(options.value("hold-after-writes").toInt(), data),
+                    AfterWrites(options.value("fault-after-writes").toInt()),
+                    AfterWrites(options.value("end-sessions-after-writes").toInt())};
 
     soap* listener = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
     soap_set_namespaces(listener, QMWebSync::xrpcNamespaces);
@@ -313,9 +328,9 @@ int main(int argc, char** argv)
             continue;
         soap* connection = soap_copy(listener);
         ++gConnections;
-        std::thread([connection, &service, &gate, &fault, secure, incoming = data + "/incoming"] {
+        std::thread([connection, &service, &store, &mishaps, secure, incoming = data + "/incoming"] {
             if (!secure || soap_ssl_accept(connection) == SOAP_OK)
-                Serve(connection, service, gate, fault, incoming);
+                Serve(connection, service, store, mishaps, incoming);
             else {
                 soap_destroy(connection);
                 soap_end(connection);
