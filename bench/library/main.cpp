@@ -13,6 +13,7 @@
 #include "desktop/library/search/QuickSearchField.h"
 #include "desktop/library/window/QMLibraryWindow.h"
 #include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/text/QtText.h"
 #include "gateway/RecordListOutput.h"
@@ -271,6 +272,18 @@ void measureRows(Bench& bench, QMLibraryWindow& window, const CPath& path)
         time(name, 100, 1, [&] { run(command); });
         table.selectRows({0});
     }
+
+    // The quarter that Delete moved there: until its rows are sorted and painted, and beside it until the
+    // window has painted its answer.
+    auto* groups = QMDocumentController::shared().frontDocument()->providers().find<ILibraryGroups>();
+    double answered = 0;
+    paint();
+    bench.timeMedian("select the Trash, a quarter in it", kRecords, 400, 1, [&] {
+        answered = MillisecondsOf([&] { groups->selectGroup(kTrashId), paint(); });
+        paintSorted(window);
+    });
+    bench.report("select the Trash, a quarter in it, until the window answers", kRecords, answered, 100,
+                 "ms");
 }
 
 void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
