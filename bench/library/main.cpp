@@ -213,6 +213,17 @@ void measureRows(Bench& bench, QMLibraryWindow& window, const CPath& path)
     sortBy("click the Year header", Field::Year);
     time("type a letter, sorted by year", 100, 1, [&] { typeAfterAPause(table, Qt::Key_M, "m"); });
     time("type a digit, sorted by year", 100, 1, [&] { typeAfterAPause(table, Qt::Key_1, "1"); });
+    // Fields sorted by a number, each sorted first untimed; then by year again, as the rows after these found
+    // it.
+    const auto sortUntimed = [&](Field field) {
+        emit table.header().didClickTableColumn(field);
+        paintSorted(window);
+    };
+    sortUntimed(Field::RecordNumber);
+    time("type a digit, sorted by record number", 100, 1, [&] { typeAfterAPause(table, Qt::Key_1, "1"); });
+    sortUntimed(Field::AddedToLibrary);
+    time("type a digit, sorted by date added", 100, 1, [&] { typeAfterAPause(table, Qt::Key_1, "1"); });
+    sortUntimed(Field::Year);
 
     QMenu* menu = window.menuBar()->actions().at(2)->menu();
     time("Select All, then open a menu", 100, 1, [&] {
