@@ -304,23 +304,15 @@ void MeasureReferenceBatch(Bench& bench)
     context->encodingStyle = nullptr;
     soap_set_omode(context, SOAP_IO_STORE);
     context->fsend = [](soap*, const char*, size_t) { return SOAP_OK; };
-    bench.timeMedian("a batch of 100 references written as its request", kReferences, Bench::kNoTarget, 51,
-                     [&] {
-                         request message;
-                         message.fn_ = soap_new_std__vectorTemplateOffn(context);
-                         for (const auto& each : records) {
-                             fn call;
-                             call.name = "ReferenceStore.createReference";
-                             _add_reference_request(context, call, records, each.first);
-                             message.fn_->push_back(call);
-                         }
-                         message.soap_serialize(context);
-                         if (soap_begin_send(context) || message.soap_put(context, "request", nullptr) ||
-                             soap_end_send(context))
-                             throw std::runtime_error("the request could not be written");
-                         soap_destroy(context);
-                         soap_end(context);
-                     });
+    bench.timeMedian(
+        "a batch of 100 references written as its request", kReferences, Bench::kNoTarget, 51, [&] {
+            request message;
+            const std::string calls = WriteReferenceCalls(Operation::CreateReference, records);
+            if (soap_begin_send(context) || _put_request(context, message, calls) || soap_end_send(context))
+                throw std::runtime_error("the request could not be written");
+            soap_destroy(context);
+            soap_end(context);
+        });
     soap_free(context);
 }
 

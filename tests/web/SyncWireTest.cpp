@@ -2,6 +2,8 @@
 #include "web/SoapException.h"
 #include "web/sync/SyncOperations.h"
 
+#include "foundation/text/Utf8.h"
+
 #include <stdsoap2.h>
 
 #include <QDir>
@@ -214,44 +216,108 @@ TEST(SyncWireTest, OnlyAResponseWithinTheLimitsIsRead)
         EXPECT_THAT(reply->error_->__item, testing::Not(HasSubstr("root:")));
 }
 
-TEST(SyncWireTest, ARecordCarriesItsStateAlwaysAndItsFieldsWhenTheyChanged)
+// A reference upload's calls are written straight from the records: each is what the runtime writes of the
+// values that it reads from them, byte for byte, and they carry a record's state always and its fields when
+// they changed. (What the runtime reads of a text that no XML can carry, as a lone surrogate, is not what it
+// was, but a value's text is the runtime's for every character, above.)
+TEST(SyncWireTest, AReferenceUploadIsWrittenAsTheRuntimeWritesItsValues)
 {
-    Wire wire;
-    RecordMap records{{"1", CSyncChunk{}},
-                      {"2", CSyncChunk{.guid = "G",
-                                       .hasBeenRead = "1",
-                                       .deleted = "1",
-                                       .biblioContentUpdated = "1",
-                                       .groupGuids = {"A", "B"},
-                                       .fields = {{4, L"One\rTwo\rThree"}, {3, L"bad\x01"}}}},
-                      {"3", CSyncChunk{.biblioContentUpdated = "true"}}};
-    std::vector<map> written;
-    for (const char* key : {"1", "2", "3"}) {
-        fn call;
-        _add_reference_request(wire.context(), call, records, key);
-        written.push_back(call.list_->map_->front());
-    }
-    const auto values = [](const map& reference) {
-        std::map<std::string, std::wstring> found;
-        for (const val& each : *reference.val_)
-            found[each.name] = each.__item;
-        return found;
+    const std::wstring awkward =
+        std::wstring(L"a&b<c>\"d'e \t\u00fc\u6771\U0001F600 \x7F\x85\x9F end\r") + L'\0' + L"after the null";
+    const std::wstring longest(300'000, L'x');
+    const struct {
+        const char* what;
+        CSyncChunk record;
+    } cases[] = {
+        {"nothing", {}},
+        {"state and groups",
+         {.guid = "G&<1>",
+          .hasBeenRead = "1",
+          .userRating = "5",
+          .deleted = "1",
+          .groupGuids = {"A", "", "B"}}},
+        {"fields that didn't change", {.biblioContentUpdated = "true", .fields = {{3, L"Not sent"}}}},
+        {"awkward fields",
+         {.guid = "G2",
+          .biblioContentUpdated = "1",
+          .foreignKeys = {.library = "library \"1\"", .record = "42"},
+          .referenceType = 17,
+          .fields = {{4, L"One\rTwo\r\rThree\r"},
+                     {3, L"bad\x01 \xD800 \xFFFE"},
+                     {25, awkward},
+                     {6, longest},
+                     {7, L"\r"},
+                     {34, L"https://example.invalid/a?b=1&c=2\rfile.pdf"},
+                     {99, L"not a field of the service"}},
+          .styleRun = L"<b>bold</b>\x85"}},
+        {"empty fields", {.biblioContentUpdated = "1", .fields = {{3, L""}, {4, L""}, {34, L""}}}},
     };
-    EXPECT_EQ(values(written[0]),
-              (std::map<std::string, std::wstring>{
-                  {"readStatus", L"0"}, {"userRating", L"0"}, {"deleted", L"0"}, {"guid", L""}}));
-    EXPECT_EQ(written[0].list_->size(), 1u); // groupGuids, empty, and no content.
-    EXPECT_EQ(written[2].list_->size(), 1u);
-    ASSERT_EQ(written[1].list_->size(), 2u);
-    EXPECT_EQ(written[1].list_->at(0).val_->size(), 2u);
-    const map& content = written[1].list_->at(1).map_->front();
-    EXPECT_EQ(content.val_->size(), 44u);
-    EXPECT_EQ(content.list_->size(), 7u);
-    EXPECT_EQ(content.list_->at(0).name, "authors");
-    EXPECT_EQ(content.list_->at(0).val_->size(), 3u);
-    for (const val& each : *content.val_)
-        if (each.name == "title")
-            EXPECT_EQ(each.__item, L"bad ");
+    for (const auto& [what, record] : cases) {
+        Wire wire;
+        const std::string calls = WriteReferenceCalls(Operation::CreateReference,
+                                                      {{"1", record}, {"2", CSyncChunk{.guid = "next"}}});
+        // Read by the runtime and written again by it.
+        std::istringstream in("<request>" + calls + "</request>");
+        wire.context()->is = &in;
+        request read;
+        ASSERT_FALSE(soap_begin_recv(wire.context()) || !read.soap_get(wire.context(), "request", nullptr) ||
+                     soap_end_recv(wire.context()))
+            << what;
+        wire.context()->is = nullptr;
+        const std::string shell = wire.write(*soap_new_request(wire.context()));
+        const std::string ours = shell.substr(0, shell.size() - strlen("</request>")) + calls + "</request>";
+        const std::string runtime = wire.write(read);
+        const auto differ = std::ranges::mismatch(ours, runtime);
+        ASSERT_TRUE(ours == runtime) << what << " at " << (differ.in1 - ours.begin()) << ": "
+                                     << std::string(differ.in1, std::min(differ.in1 + 60, ours.end()))
+                                     << " / "
+                                     << std::string(differ.in2, std::min(differ.in2 + 60, runtime.end()));
+
+        ASSERT_EQ(read.fn_->size(), 2u) << what;
+        const fn& call = read.fn_->front();
+        EXPECT_EQ(call.name, "ReferenceStore.createReference");
+        const map& reference = call.list_->map_->front();
+        EXPECT_EQ(reference.name, "reference");
+        std::map<std::string, std::wstring> state;
+        for (const val& each : *reference.val_)
+            state[each.name] = each.__item;
+        EXPECT_EQ(ValueNames(reference.val_),
+                  (std::vector<std::string>{"readStatus", "userRating", "deleted", "guid"}));
+        EXPECT_EQ(state["readStatus"],
+                  record.hasBeenRead.empty() ? L"0" : Common::UTF8ToWide(record.hasBeenRead));
+        EXPECT_EQ(state["deleted"], record.deleted == "1" ? L"1" : L"0");
+        EXPECT_EQ(state["guid"], Common::UTF8ToWide(record.guid));
+        std::map<std::string, const list*> lists;
+        for (const list& each : *reference.list_)
+            lists[each.name] = &each;
+        EXPECT_EQ(ValueNames(lists.at("groupGuids")->val_).size(), record.groupGuids.size());
+        EXPECT_EQ(lists.contains("foreignKeys"), record.foreignKeys.fromDesktop()) << what;
+        EXPECT_EQ(lists.contains("biblioContent"), record.biblioContentUpdated == "1") << what;
+        if (!lists.contains("biblioContent"))
+            continue;
+        const map& content = lists.at("biblioContent")->map_->front();
+        std::map<std::string, std::wstring> fields;
+        for (const val& each : *content.val_)
+            fields[each.name] = each.__item;
+        std::map<std::string, std::vector<std::wstring>> multiple;
+        for (const list& each : *content.list_)
+            for (const val& item : each.val_ ? *each.val_ : std::list<val>())
+                multiple[each.name].push_back(item.__item);
+        EXPECT_EQ(content.val_->size(), 44u);
+        EXPECT_EQ(content.list_->size(), record.fields.contains(34) ? 8u : 7u) << what;
+        EXPECT_EQ(fields["referenceType"], std::to_wstring(record.referenceType));
+        if (record.fields.contains(25)) {
+            // Characters that XML can't carry are blanks, a null one too.
+            EXPECT_EQ(fields["title"], L"bad     ");
+            std::wstring blanked = awkward;
+            std::ranges::replace(blanked, L'\0', L' ');
+            EXPECT_EQ(fields["abstract"], blanked);
+            EXPECT_EQ(fields["notes"], longest);
+            EXPECT_EQ(multiple["authors"], (std::vector<std::wstring>{L"One", L"Two", L"", L"Three", L""}));
+            EXPECT_EQ(multiple["keywords"], (std::vector<std::wstring>{L"", L""}));
+            EXPECT_EQ(multiple["fileAttachmentLinks"].size(), 2u);
+        }
+    }
 }
 
 // A program that starts while a file goes up doesn't inherit it.

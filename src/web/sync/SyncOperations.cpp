@@ -1,5 +1,7 @@
 #include "web/sync/SyncOperations.h"
 
+#include "web/sync/SyncText.h"
+
 #include "web/SitePrefs.h"
 #include "web/SoapConnection.h"
 #include "web/SoapException.h"
@@ -552,62 +554,121 @@ const char* WireName(Operation operation)
     return row ? row->name : "";
 }
 
-void _add_reference_request(soap* context, fn& call, const RecordMap& records, const std::string& key)
+namespace {
+
+// A reference upload's request, written straight from the records: each value that the runtime made, with
+// its name and a wide copy of its text, and freed again was most of the time that a batch took on the client.
+class ReferenceWriter {
+public:
+    explicit ReferenceWriter(std::string& out) : m_out(out) {}
+
+    void open(std::string_view tag, std::string_view name = {})
+    {
+        m_out += '<';
+        m_out += tag;
+        if (!name.empty()) {
+            m_out += " name=\"";
+            m_out += name;
+            m_out += '"';
+        }
+        m_out += '>';
+    }
+    void close(std::string_view tag)
+    {
+        m_out += "</";
+        m_out += tag;
+        m_out += '>';
+    }
+    void value(std::string_view name, std::wstring_view text)
+    {
+        // The runtime writes an empty text as an empty element.
+        if (text.empty()) {
+            m_out += "<val";
+            if (!name.empty()) {
+                m_out += " name=\"";
+                m_out += name;
+                m_out += '"';
+            }
+            m_out += "/>";
+            return;
+        }
+        open("val", name);
+        AppendValueText(m_out, text);
+        close("val");
+    }
+    void value(std::string_view name, const std::string& text) { value(name, UTF8ToWide(text)); }
+    void values(std::string_view name, const std::vector<std::wstring>& items)
+    {
+        open("list", name);
+        for (const std::wstring& item : items)
+            value({}, item);
+        close("list");
+    }
+
+private:
+    std::string& m_out;
+};
+
+void WriteReference(std::string& out, const char* call, const CSyncChunk& record)
 {
-    Builder b{context, nullptr, soap_new_list(context)};
-    call.list_ = b.params;
-    const CSyncChunk& record = records.at(key);
-    map* reference = b.newMap("reference");
-    b.value(*reference, "readStatus", OrZero(record.hasBeenRead));
-    b.value(*reference, "userRating", OrZero(record.userRating));
-    b.value(*reference, "deleted", record.deleted == "1" ? L"1" : L"0");
-    b.value(*reference, "guid", UTF8ToWide(record.guid));
+    ReferenceWriter w(out);
+    w.open("fn", call);
+    w.open("list");
+    w.open("map", "reference");
+    w.value("readStatus", OrZero(record.hasBeenRead));
+    w.value("userRating", OrZero(record.userRating));
+    w.value("deleted", record.deleted == "1" ? L"1" : L"0");
+    w.value("guid", record.guid);
     std::vector<std::wstring> groups;
     for (const std::string& group : record.groupGuids)
         groups.push_back(UTF8ToWide(group));
-    b.addList(*reference, "groupGuids", groups);
+    w.values("groupGuids", groups);
     // Where it comes from, so that a library that loses what it knew of it, or a copy of the library, finds
     // it its own again.
     if (record.foreignKeys.fromDesktop()) {
-        map keys;
-        b.value(keys, "quillmarkDbId", UTF8ToWide(record.foreignKeys.library));
-        b.value(keys, "quillmarkRecordId", UTF8ToWide(record.foreignKeys.record));
-        list foreign;
-        foreign.name = "foreignKeys";
-        foreign.map_ = soap_new_std__vectorTemplateOfmap(context);
-        foreign.map_->push_back(keys);
-        if (!reference->list_)
-            reference->list_ = soap_new_std__vectorTemplateOflist(context);
-        reference->list_->push_back(foreign);
+        w.open("list", "foreignKeys");
+        w.open("map");
+        w.value("quillmarkDbId", record.foreignKeys.library);
+        w.value("quillmarkRecordId", record.foreignKeys.record);
+        w.close("map");
+        w.close("list");
     }
     if (record.biblioContentUpdated == "1") {
-        map content;
+        w.open("list", "biblioContent");
+        w.open("map");
         for (const Content& each : kContents) {
             const auto field = record.fields.find(each.field);
-            const std::wstring text = each.field == 0                ? std::to_wstring(record.referenceType)
-                                      : each.field == -1             ? record.styleRun
-                                      : field == record.fields.end() ? std::wstring()
-                                                                     : FieldText(field->second);
-            b.value(content, each.name, text);
+            if (each.field == 0)
+                w.value(each.name, std::to_wstring(record.referenceType));
+            else if (each.field == -1)
+                w.value(each.name, record.styleRun);
+            else
+                w.value(each.name, field == record.fields.end() ? std::wstring() : FieldText(field->second));
         }
         for (const Content& each : kMultiValues) {
             const auto field = record.fields.find(each.field);
             // Only a reference that has such attachments carries them, so that the others are as they were.
             if (each.field == kFileAttachmentLinks && field == record.fields.end())
                 continue;
-            b.addList(content, each.name,
-                      field == record.fields.end() ? std::vector<std::wstring>()
-                                                   : FieldValues(field->second));
+            w.values(each.name,
+                     field == record.fields.end() ? std::vector<std::wstring>() : FieldValues(field->second));
         }
-        list biblio;
-        biblio.name = "biblioContent";
-        biblio.map_ = soap_new_std__vectorTemplateOfmap(context);
-        biblio.map_->push_back(content);
-        if (!reference->list_)
-            reference->list_ = soap_new_std__vectorTemplateOflist(context);
-        reference->list_->push_back(biblio);
+        w.close("map");
+        w.close("list");
     }
-    b.add(reference);
+    w.close("map");
+    w.close("list");
+    w.close("fn");
+}
+
+} // namespace
+
+std::string WriteReferenceCalls(Operation operation, const RecordMap& records)
+{
+    std::string out;
+    for (const auto& [key, record] : records)
+        WriteReference(out, WireName(operation), record);
+    return out;
 }
 
 Outgoing Prepare(soap* context, Operation operation, const Transfer::ITransferDetails& details)
@@ -620,12 +681,7 @@ Outgoing Prepare(soap* context, Operation operation, const Transfer::ITransferDe
     message.fn_ = soap_new_std__vectorTemplateOffn(context);
     if (row->kind == kReferences) {
         if (const auto* records = details.Address<RecordMap>(Transfer::kRecordMap))
-            for (const auto& [key, record] : *records) {
-                fn call;
-                call.name = row->name;
-                _add_reference_request(context, call, *records, key);
-                message.fn_->push_back(call);
-            }
+            outgoing.calls = WriteReferenceCalls(operation, *records);
     } else {
         fn call;
         call.name = row->name;
@@ -662,8 +718,9 @@ int Send(soap* context, Outgoing& call, response& reply)
         // An answer without the file's bytes is no download.
         return status == 0 && !target.received() ? SOAP_EOF : status;
     } else {
-        status = row->kind == kUpload ? _put_data(context, call.endpoint, call.message, reply)
-                                      : _send_request(context, call.endpoint, call.message, reply);
+        status = row->kind == kUpload
+                     ? _put_data(context, call.endpoint, call.message, reply)
+                     : _send_request(context, call.endpoint, call.message, reply, call.calls);
     }
     // Each reference has its own result, and one that the service refuses is no failure of the others.
     if (status == 0 && row->kind == kReferences && reply.error_) {

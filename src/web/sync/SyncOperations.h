@@ -55,6 +55,8 @@ const char* WireName(Operation operation);
 struct Outgoing {
     Operation operation;
     request message;
+    // The calls of a reference upload, written as the runtime writes them: the request's in place of its own.
+    std::string calls;
     std::string endpoint;
     // The GUID that names the file of a download; empty for the other calls.
     std::string download;
@@ -72,7 +74,8 @@ int Send(soap* context, Outgoing& call, response& reply);
 // that is none; `multiple` for a list of values.
 int ContentField(const std::string& name, bool& multiple);
 
-// The wire form of one record of the map: one map "reference" in the call's list.
-void _add_reference_request(soap* context, fn& call, const RecordMap& records, const std::string& key);
+// The calls of a reference upload (CreateReference or UpdateReference), one for each record of the map, as
+// the runtime writes them: each a map "reference" in the call's list.
+std::string WriteReferenceCalls(Operation operation, const RecordMap& records);
 
 } // namespace QMWebSync

@@ -1,11 +1,15 @@
 // The text of a value of the sync service: read as the runtime reads any wide text, and written byte for byte
 // as it writes one, but a run of characters at a time where it writes each character by itself.
 
+#include "web/sync/SyncText.h"
+
 #include "foundation/text/Utf8.h"
 
 #include <QMWebSyncH.h>
 
+#include <array>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -47,11 +51,52 @@ void FreeLookAside(soap* context)
     context->labidx = 0;
 }
 
+// What the runtime writes of a character that is not `IsPlain`.
+std::string RuntimeText(wchar_t character)
+{
+    soap* context = soap_new1(SOAP_C_UTFSTRING);
+    std::ostringstream out;
+    context->os = &out;
+    const wchar_t alone[] = {character, 0};
+    soap_begin_send(context);
+    soap_wstring_out(context, alone, 0);
+    soap_end_send(context);
+    soap_free(context);
+    return out.str();
+}
+
+const std::string& RuntimeTextOf(std::uint32_t code)
+{
+    // Controls, markup and the characters up to U+009F, asked of the runtime once.
+    static const std::array<std::string, 0xA0> kLow = [] {
+        std::array<std::string, 0xA0> low;
+        for (std::uint32_t each = 1; each < low.size(); ++each)
+            if (!IsPlain(each))
+                low[each] = RuntimeText(static_cast<wchar_t>(each));
+        return low;
+    }();
+    if (code < kLow.size())
+        return kLow[code];
+    // A surrogate or a code beyond Unicode's, which a text seldom holds.
+    thread_local std::string other;
+    other = RuntimeText(static_cast<wchar_t>(code));
+    return other;
+}
+
 int WriteText(soap* context, const std::wstring& text)
 {
-    std::string bytes(4 * text.size(), '\0');
-    char* const start = bytes.data();
-    char* end = start;
+    std::string bytes;
+    QMWebSync::AppendValueText(bytes, text);
+    return soap_send_raw(context, bytes.data(), bytes.size());
+}
+
+} // namespace
+
+void QMWebSync::AppendValueText(std::string& bytes, std::wstring_view text)
+{
+    const size_t from = bytes.size();
+    bytes.resize(from + 4 * text.size());
+    char* end = bytes.data() + from;
     // As the runtime, up to the first null character.
     for (const wchar_t c : text) {
         const auto code = static_cast<std::uint32_t>(c);
@@ -61,16 +106,13 @@ int WriteText(soap* context, const std::wstring& text)
             end = PutUtf8(end, code);
             continue;
         }
-        const wchar_t alone[] = {c, 0};
-        if (soap_send_raw(context, start, static_cast<size_t>(end - start)) ||
-            soap_wstring_out(context, alone, 0))
-            return context->error;
-        end = start;
+        const std::string& runtime = RuntimeTextOf(code);
+        const size_t at = static_cast<size_t>(end - bytes.data());
+        bytes.resize(bytes.size() + runtime.size());
+        end = std::copy(runtime.begin(), runtime.end(), bytes.data() + at);
     }
-    return soap_send_raw(context, start, static_cast<size_t>(end - start));
+    bytes.resize(static_cast<size_t>(end - bytes.data()));
 }
-
-} // namespace
 
 SOAP_FMAC1 int SOAP_FMAC2 soap_out_xsd__string(soap* context, const char* tag, int id,
                                                const std::wstring* text, const char* type)

@@ -141,7 +141,8 @@ void BeginRequest(soap* context)
 }
 
 // What the request travels as: the type of its root part, and no SOAP action.
-int Exchange(soap* context, const std::string& endpoint, request& message, response& reply, bool counted)
+int Exchange(soap* context, const std::string& endpoint, request& message, response& reply, bool counted,
+             std::string_view calls = {})
 {
     _get_appID(message.src);
     BeginRequest(context);
@@ -150,12 +151,12 @@ int Exchange(soap* context, const std::string& endpoint, request& message, respo
     if (counted) {
         if (soap_begin_count(context))
             return soap_closesock(context);
-        if ((context->mode & SOAP_IO_LENGTH) && message.soap_put(context, "request", nullptr))
+        if ((context->mode & SOAP_IO_LENGTH) && _put_request(context, message, calls))
             return soap_closesock(context);
         if (soap_end_count(context))
             return soap_closesock(context);
     }
-    if (soap_connect(context, endpoint.c_str(), nullptr) || message.soap_put(context, "request", nullptr) ||
+    if (soap_connect(context, endpoint.c_str(), nullptr) || _put_request(context, message, calls) ||
         soap_end_send(context))
         return soap_closesock(context);
     const int status = _read_response(context, reply);
@@ -268,6 +269,21 @@ int EndReply(soap* context)
 
 } // namespace
 
+// As the request's own writer, but with the calls given where it would write its own.
+int _put_request(soap* context, const request& message, std::string_view calls)
+{
+    if (calls.empty())
+        return message.soap_put(context, "request", nullptr);
+    if (!message.src.empty())
+        soap_set_attr(context, "src", message.src.c_str(), 1);
+    if (soap_element_begin_out(context, "request",
+                               soap_embedded_id(context, -2, &message, SOAP_TYPE_QMWebSync_request),
+                               nullptr) ||
+        soap_send_raw(context, calls.data(), calls.size()) || soap_element_end_out(context, "request"))
+        return context->error;
+    return SOAP_OK;
+}
+
 int _read_response(soap* context, response& reply)
 {
     if (soap_begin_recv(context) || !reply.soap_get(context, "response", nullptr))
@@ -293,9 +309,10 @@ bool _get_appID(std::string& id)
     return true;
 }
 
-int _send_request(soap* context, const std::string& endpoint, request& message, response& reply)
+int _send_request(soap* context, const std::string& endpoint, request& message, response& reply,
+                  std::string_view calls)
 {
-    return Exchange(context, endpoint, message, reply, false);
+    return Exchange(context, endpoint, message, reply, false, calls);
 }
 
 int _put_data(soap* context, const std::string& endpoint, request& message, response& reply)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Web {
 class SoapConnection;
@@ -30,9 +31,13 @@ enum Status {
 inline constexpr std::int64_t kLongestAttachment = 0x7fff'ffff;
 
 bool _get_appID(std::string& id);
-// 0, or the runtime's status. Nothing is thrown.
-int _send_request(soap* context, const std::string& endpoint, request& message, response& reply);
+// 0, or the runtime's status. Nothing is thrown. Calls written already go in the request in place of its own.
+int _send_request(soap* context, const std::string& endpoint, request& message, response& reply,
+                  std::string_view calls = {});
 int _put_data(soap* context, const std::string& endpoint, request& message, response& reply);
+// Writes the request, with calls written already in place of its own when there are any; 0 or the runtime's
+// status.
+int _put_request(soap* context, const request& message, std::string_view calls);
 // Reads the reply of a request that was sent, with its attachments; 0 or the runtime's status.
 int _read_response(soap* context, response& reply);
 bool _add_value(const std::string& name, const std::wstring& text, std::list<val>& values);
