@@ -45,10 +45,15 @@ public:
     // library closes first; told Cancelled when a sort of it in another order takes the place of this one.
     // Yielding leaves the processor to the window first, as while it shows the rows that it opened with;
     // Promptly is for a sort that the user waits for.
+    // Given `records`, all of the library's or all of its Trash's, only those are sorted so, and none becomes
+    // the library's order: those changed meanwhile take their places, those that have left the library or
+    // the Trash are left out, and none is added. They are picked out of the library's order where it keeps
+    // that one or is being sorted in it aside. One list is sorted aside at a time: the next takes the place
+    // of the one before, which is told Cancelled. Records of more than one place are NotImplemented.
     using LibrarySorted = std::function<void(Status status, CBasePtr<OVServices::IRecordList> sorted)>;
     enum class Aside { Yielding, Promptly };
-    virtual Status SortLibraryAside(OVServices::IDatabase& database, std::string_view sortXml, Aside aside,
-                                    LibrarySorted done) = 0;
+    virtual Status SortAside(OVServices::IDatabase& database, CBasePtr<OVServices::IRecordList> records,
+                             std::string_view sortXml, Aside aside, LibrarySorted done) = 0;
 
     // IDatabase::Search without holding up the caller, who is told on the main thread once the records, as
     // they were when the search began, have been tested on threads of the pool, leaving out those that have

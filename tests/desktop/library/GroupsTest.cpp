@@ -1,4 +1,5 @@
 #include "desktop/library/LibraryWindowTest.h"
+#include "desktop/library/list/ReferenceList.h"
 #include "desktop/library/search/QuickSearch.h"
 #include "desktop/library/search/QuickSearchField.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
@@ -8,6 +9,8 @@
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseExtension.h"
 #include "support/TestPdf.h"
+
+#include <QThreadPool>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -132,6 +135,66 @@ TEST_F(WithGroups, TheTrashIsReadOnlySortsAloneRestoresAndAsksBeforeDeleting)
     }
     EXPECT_THAT(shown(), IsEmpty());
     EXPECT_FALSE(library->messages().Send(EmptyTrash{}));
+}
+
+// A long list, as the Trash with a quarter of a million, is sorted on other threads while its rows show in
+// the order given: what changes meanwhile takes its place, and what leaves the Trash leaves the sorted rows.
+TEST_F(WithGroups, TheTrashIsSortedAsideWithWhatChangedMeanwhileInPlace)
+{
+    const ReferenceList::SortAsideFrom atOnce(1);
+    add({{Field::Author, L"Zed"}});
+    addThree();
+    settle();
+    CBasePtr<OVServices::IRecordList> trashed;
+    ASSERT_EQ(library->getDatabase()->MoveToTrash(*library->currentRecordList(), nullptr, trashed),
+              Status::Ok);
+    settle();
+
+    // The sorted rows come on the main thread once the pool has sorted them: not before the window is served.
+    ASSERT_TRUE(groups().selectGroup(kTrashId));
+    const Texts meanwhile = shown();
+    EXPECT_THAT(meanwhile, ElementsAre("Zed", "Adams", "Smith", "Young"));
+    const auto trashedOf = [&](const std::string& author) {
+        return library->currentRecordList()->GetRecordID(
+            static_cast<int>(std::ranges::find(meanwhile, author) - meanwhile.begin()));
+    };
+    ASSERT_EQ(GetDatabaseExtension()->SetField(*ListOf({trashedOf("Zed")}), Field::Author, "Baker", nullptr),
+              Status::Ok);
+    ASSERT_TRUE(library->messages().Send(RestoreFromTrash{.records = ListOf({trashedOf("Smith")})}));
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_THAT(shown(), ElementsAre("Adams", "Baker", "Young"));
+
+    // Sorted again by a click, and another list shown before that sort ends: its rows are that list's.
+    clickHeader(Field::Year);
+    ASSERT_TRUE(groups().selectGroup(kAllReferencesId));
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_THAT(shown(), ElementsAre("Smith"));
+}
+
+// A group shown while the library has let go of its order is sorted aside too, and what is added to the end
+// of its rows meanwhile, as a reference dropped into it, ends the sorted rows as well.
+TEST_F(WithGroups, AGroupSortedAsideEndsWithWhatWasAddedToItMeanwhile)
+{
+    const ReferenceList::SortAsideFrom atOnce(1);
+    const RecordId zed = add({{Field::Author, L"Zed"}});
+    const auto ids = addThree();
+    const std::string group = groups().postGroup(L"Some", ListOf({zed, ids[0], ids[2]}).get());
+    std::string xml = "<xml><records>";
+    for (int i = 0; i < 400; ++i) // So many that the library lets go of its order.
+        xml += "<record><titles><title>T" + std::to_string(i) + "</title></titles></record>";
+    CBasePtr<OVServices::IRecordList> added;
+    ASSERT_EQ(library->getDatabase()->ImportRecords(xml + "</records></xml>", nullptr, added), Status::Ok);
+    ASSERT_TRUE(groups().selectGroup(kTrashId));
+    settle();
+
+    ASSERT_TRUE(groups().selectGroup(group));
+    EXPECT_THAT(shown(), ElementsAre("Zed", "Adams", "Young"));
+    ASSERT_TRUE(library->messages().Send(AppendRecords{.records = ListOf({ids[1]})}));
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_THAT(shown(), ElementsAre("Adams", "Young", "Zed", "Smith"));
 }
 
 // A Delete of many answers before SQLite has stored it, which Restore, and the library as it closes, wait

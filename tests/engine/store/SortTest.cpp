@@ -49,10 +49,11 @@ class SortsAside {
 public:
     explicit SortsAside(const TestLibrary& library) : m_library(library) {}
 
-    void ask(const std::string& xml)
+    // Null for the whole library.
+    void ask(const std::string& xml, CBasePtr<IRecordList> records = nullptr)
     {
-        ASSERT_OK(GetDatabaseExtension()->SortLibraryAside(
-            *m_library, xml, Quillmark::IDatabaseExtension::Aside::Yielding,
+        ASSERT_OK(GetDatabaseExtension()->SortAside(
+            *m_library, std::move(records), xml, Quillmark::IDatabaseExtension::Aside::Yielding,
             [this](Status status, const CBasePtr<IRecordList>& sorted) {
                 told.emplace_back(status, sorted ? NumbersOf(*sorted) : Numbers());
             }));
@@ -507,4 +508,59 @@ TEST(Sort, ASortAsideGivesWayToAnotherOrderAndTellsNothingToALibraryThatCloses)
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_THAT(sorts.told, IsEmpty());
+}
+
+// A list, of the Trash or of the library, is sorted aside as the library is: what changes meanwhile takes its
+// place, what leaves the list's place is left out, nothing joins it, and the next list takes its place.
+TEST(Sort, AListSortedAsideFollowsWhatChangedMeanwhileAndGivesWayToTheNext)
+{
+    TestLibrary library;
+    const auto ids = library.addAll(titledAtRandom(6000));
+    const std::string byTitle = sortXml({{Field::Title}});
+    std::vector<RecordId> some;
+    for (int i = 0; i < 6000; i += 2)
+        some.push_back(ids->GetRecordID(i));
+    const auto trash = Trash(library, some);
+    SortsAside sorts(library);
+
+    std::optional<HeldPool> pool(*QThreadPool::globalInstance());
+    sorts.ask(byTitle, trash);
+    ASSERT_OK(GetDatabaseExtension()->SetField(*ListOf({trash->GetRecordID(7)}), Field::Title, "Aardvark",
+                                               nullptr));
+    CBasePtr<IRecordList> restored;
+    ASSERT_OK(library->RestoreFromTrash(*ListOf({trash->GetRecordID(9)}), nullptr, restored));
+    Trash(library, {ids->GetRecordID(1)}); // Joins the Trash, not the list.
+    QCoreApplication::processEvents();
+    EXPECT_THAT(sorts.told, IsEmpty());
+    pool.reset();
+    sorts.waitFor(1);
+    auto expected = trash->Difference(*ListOf({trash->GetRecordID(9)}));
+    ASSERT_EQ(sorts.told.size(), 1u);
+    EXPECT_EQ(sorts.told[0], std::pair(Status::Ok, NumbersOf(*sorted(*expected, byTitle))));
+    EXPECT_EQ(sorts.told[0].second.front(), trash->GetRecordID(7).number);
+
+    // The library's own records are picked out of the order that it keeps.
+    const auto inLibrary = library.all()->CopyRange(0, 2000);
+    sortedLibrary(library, byTitle);
+    sorts.told.clear();
+    sorts.ask(byTitle, inLibrary);
+    EXPECT_THAT(sorts.told, ElementsAre(std::pair(Status::Ok, NumbersOf(*sorted(*inLibrary, byTitle)))));
+
+    // The next list takes the place of one still under way.
+    sorts.told.clear();
+    pool.emplace(*QThreadPool::globalInstance());
+    const std::string byYear = sortXml({{Field::Year}, {Field::Title}});
+    sorts.ask(byYear, trash);
+    sorts.ask(byYear, inLibrary);
+    EXPECT_THAT(sorts.told, ElementsAre(std::pair(Status::Cancelled, Numbers())));
+    pool.reset();
+    sorts.waitFor(2);
+    EXPECT_THAT(sorts.told, ElementsAre(std::pair(Status::Cancelled, Numbers()),
+                                        std::pair(Status::Ok, NumbersOf(*sorted(*inLibrary, byYear)))));
+
+    // Records of both places are not sorted so.
+    EXPECT_EQ(GetDatabaseExtension()->SortAside(*library, inLibrary->Union(*trash), byTitle,
+                                                Quillmark::IDatabaseExtension::Aside::Promptly,
+                                                [](Status, const CBasePtr<IRecordList>&) {}),
+              Status::NotImplemented);
 }

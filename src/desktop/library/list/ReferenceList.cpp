@@ -22,8 +22,6 @@ using OVServices::IRecordList;
 
 namespace {
 
-// From so many records on, picking them out of the library's kept order is quicker than sorting them.
-constexpr int kManyRecords = 5000;
 // A library of so many that hasn't kept its order shows its rows before they are sorted: sorting a million
 // afresh reads all of them, half a second or more. Fewer are sorted in less than the rows shown meanwhile and
 // the connections that read aside cost: 100,000 in 70 to 90 ms.
@@ -31,6 +29,9 @@ int g_sortAsideFrom = 200'000;
 // A click on a header sorts aside a library of a quarter as many, as the window has nothing else to show
 // meanwhile: on the main thread 100,000 held it 60 to 134 ms, aside it answers in 3 to 4.
 constexpr int kClickSortsAsideFromShare = 4;
+// A list of a fortieth as many, 5,000, is sorted on other threads, or picked out of the library's kept order:
+// the Trash's quarter of a million held the window 336 to 380 ms. Fewer are sorted in a few milliseconds.
+constexpr int kListSortsAsideFromShare = 40;
 
 ReferenceList::RecordList listOf(std::span<const RecordId> ids = {})
 {
@@ -157,6 +158,23 @@ void ReferenceList::sortAndDisplayRecordList(const RecordList& records, ShownLis
         }
         }
     }
+    if (records && !allAgain) {
+        m_showingAll = false;
+        noteShowing(shows);
+        switch (sortAside({.records = records,
+                           .spec = m_sortSpec,
+                           .selection = selection,
+                           .toSelect = toSelect,
+                           .waitedFor = true})) {
+        case Aside::NotTried: break;
+        case Aside::Answered: return;
+        case Aside::Awaited:
+            // Meanwhile in the order given.
+            show(records->Copy(), selection, toSelect, Scrolling::ToSelection);
+            m_awaitedSort->scrolledTo = m_view.verticalScrollBar()->value();
+            return;
+        }
+    }
     RecordList sorted = inOrder(allAgain ? nullptr : records, progress);
     m_showingAll = !records || allAgain;
     noteShowing(shows);
@@ -165,8 +183,14 @@ void ReferenceList::sortAndDisplayRecordList(const RecordList& records, ShownLis
 
 void ReferenceList::displayGroup(const DisplayGroup& request)
 {
-    if (request.records)
+    // A group that has lost some while its list is sorted aside: the sorted rows leave them out as well.
+    const bool narrows =
+        request.selection == RecordSelection::SameRow && m_awaitedSort && m_awaitedSort->records;
+    if (request.records && !narrows)
         dropSortAside();
+    if (request.records && narrows)
+        m_awaitedSort->within =
+            m_awaitedSort->within ? m_awaitedSort->within->Intersection(*request.records) : request.records;
     if (request.selection != RecordSelection::SameRow) {
         sortAndDisplayRecordList(request.records, ShownList::Group, request.selection,
                                  request.selected ? request.selected : selected());
@@ -193,6 +217,9 @@ bool ReferenceList::showsAllAgain(const RecordList& records, ShownList shows) co
 
 void ReferenceList::append(const IRecordList& records)
 {
+    if (m_awaitedSort && m_awaitedSort->records) // The sorted rows end with them as well.
+        m_awaitedSort->appended =
+            m_awaitedSort->appended ? m_awaitedSort->appended->Union(records) : records.Copy();
     const bool lastRowWasVisible = shown()->GetCount() == 0 || m_view.isRowVisible(shown()->GetCount() - 1);
     show(shown()->Union(records), RecordSelection::Given, selected(), Scrolling::Stay);
     if (lastRowWasVisible)
@@ -208,9 +235,11 @@ void ReferenceList::selectRecords(const IRecordList& records)
 void ReferenceList::sortRecordList(const SortSpec& spec)
 {
     dropSortAside();
-    if (m_showingAll &&
-        sortAside({.spec = spec, .reportsFailure = true, .selectedMeanwhile = true, .waitedFor = true}) !=
-            Aside::NotTried)
+    if (sortAside({.records = m_showingAll ? nullptr : shown(),
+                   .spec = spec,
+                   .reportsFailure = true,
+                   .selectedMeanwhile = true,
+                   .waitedFor = true}) != Aside::NotTried)
         return;
     const RecordList before = shown();
     RecordList sorted;
@@ -251,12 +280,26 @@ void ReferenceList::OnRecordsChanged(const OVServices::RecordChanges& changes)
     if (m_showingAll && std::ranges::any_of(changes.created, isInLibrary)) {
         std::vector<RecordId> created;
         std::ranges::copy_if(changes.created, std::back_inserter(created), isInLibrary);
+        // A large library that has let go of its order, as after many came at once, is sorted aside, and the
+        // sorted rows will have them in their places.
+        const auto addSorted = [&] {
+            switch (sortAside(
+                {.spec = m_sortSpec, .selection = RecordSelection::SameRow, .scrolling = Scrolling::Stay})) {
+            case Aside::NotTried:
+                show(inOrder(nullptr), RecordSelection::SameRow, {}, Scrolling::Stay);
+                break;
+            case Aside::Answered: break;
+            case Aside::Awaited:
+                show(shown()->Union(*listOf(created)), RecordSelection::SameRow, {}, Scrolling::Stay);
+                break;
+            }
+        };
         if (m_creating)
             m_missedCreated = true;
-        else if (m_awaitedSort) // The sorted rows will have them in their places.
+        else if (m_awaitedSort)
             show(shown()->Union(*listOf(created)), RecordSelection::SameRow, {}, Scrolling::Stay);
         else
-            show(inOrder(nullptr), RecordSelection::SameRow, {}, Scrolling::Stay);
+            addSorted();
     } else if (std::ranges::any_of(changes.deleted, isShown))
         show(shown()->Difference(*listOf(changes.deleted)), RecordSelection::SameRow, {}, Scrolling::Stay);
     // As a record moved to the Trash leaves the list, with what it shows and counts.
@@ -347,28 +390,21 @@ Status ReferenceList::sort(const RecordList& records, const SortSpec& spec, OVSe
     SortSpec keys = spec;
     if (keys.keys().empty())
         keys.AppendField(Field::RecordNumber);
-    OVServices::IDatabase& database = *m_controller.database();
     if (!records)
-        return GetDatabaseExtension()->SortLibrary(database, keys.GetXML(), progress, sorted);
-
-    // Records being created aren't in the library's kept order yet: picking them out of it would sort the
-    // whole library afresh, more records than these, and then hold a second list of them.
-    if (!m_creating && records->GetCount() >= kManyRecords &&
-        records->GetRecordID(0).database == database.GetKey() &&
-        sort(nullptr, spec, progress, sorted) == Status::Ok) {
-        sorted = sorted->Intersection(*records);
-        if (sorted->GetCount() == records->GetCount())
-            return Status::Ok;
-    }
+        return GetDatabaseExtension()->SortLibrary(*m_controller.database(), keys.GetXML(), progress, sorted);
     return GetRecordListExtension()->Sort(*records, keys.GetXML(), progress, sorted);
 }
 
-// Asks for the whole library in that order, which the engine answers at once where it kept it.
+// Asks for the whole library in that order, or a long list, which the engine answers at once where the
+// library kept it. Records being created aren't in the library's kept order yet: picking them out of it would
+// sort the whole library afresh, more records than these.
 ReferenceList::Aside ReferenceList::sortAside(AwaitedSort awaited)
 {
     OVServices::IDatabase& database = *m_controller.database();
     const int from = awaited.waitedFor ? g_sortAsideFrom / kClickSortsAsideFromShare : g_sortAsideFrom;
-    if (database.IsTrash() || database.GetRecordCount() < from)
+    const int listFrom = g_sortAsideFrom / kListSortsAsideFromShare;
+    if (database.IsTrash() || (awaited.records ? m_creating || awaited.records->GetCount() < listFrom
+                                               : database.GetRecordCount() < from))
         return Aside::NotTried;
     SortSpec keys = awaited.spec;
     if (keys.keys().empty())
@@ -377,11 +413,13 @@ ReferenceList::Aside ReferenceList::sortAside(AwaitedSort awaited)
     const auto priority = awaited.waitedFor ? Quillmark::IDatabaseExtension::Aside::Promptly
                                             : Quillmark::IDatabaseExtension::Aside::Yielding;
     m_awaitedSort = std::move(awaited);
-    const Status status = GetDatabaseExtension()->SortLibraryAside(
-        database, keys.GetXML(), priority, [list = QPointer(this), ticket](Status status, RecordList sorted) {
-            if (list)
-                list->takeSortedAside(ticket, status, std::move(sorted));
-        });
+    const RecordList records = m_awaitedSort->records;
+    const Status status =
+        GetDatabaseExtension()->SortAside(database, records, keys.GetXML(), priority,
+                                          [list = QPointer(this), ticket](Status status, RecordList sorted) {
+                                              if (list)
+                                                  list->takeSortedAside(ticket, status, std::move(sorted));
+                                          });
     if (status != Status::Ok) {
         m_awaitedSort.reset();
         return Aside::NotTried;
@@ -405,13 +443,17 @@ void ReferenceList::takeSortedAside(std::uint64_t ticket, Status status, RecordL
     }
     m_sortSpec = awaited.spec;
     m_view.header().applySortIndicator(awaited.spec.GetFieldSpec(0));
+    if (awaited.appended)
+        sorted = sorted->Union(*awaited.appended);
+    if (awaited.within)
+        sorted = sorted->Intersection(*awaited.within);
     if (awaited.selectedMeanwhile) {
         show(std::move(sorted), RecordSelection::Given, selected(), Scrolling::ToSelection);
         return;
     }
     const bool scrolled = m_view.verticalScrollBar()->value() != awaited.scrolledTo;
     show(std::move(sorted), awaited.selection, awaited.toSelect,
-         scrolled ? Scrolling::Stay : Scrolling::ToSelection);
+         scrolled ? Scrolling::Stay : awaited.scrolling);
 }
 
 void ReferenceList::dropSortAside()

@@ -17,8 +17,9 @@ class ReferenceList : public QObject, private CDatabaseNotificationClient {
 public:
     using RecordList = CBasePtr<OVServices::IRecordList>;
 
-    // While one lives, a library of at least `references` is sorted whole on other threads as it opens, and
-    // of a quarter as many on a click, rather than 200,000 and 50,000: for a test that watches it.
+    // While one lives, a library of at least `references` is sorted whole on other threads as it opens, of a
+    // quarter as many on a click, and a list of a fortieth as many, rather than 200,000, 50,000 and 5,000:
+    // for a test that watches it.
     class SortAsideFrom {
     public:
         explicit SortAsideFrom(int references);
@@ -79,10 +80,13 @@ private:
     enum class Scrolling { ToSelection, Stay };
     enum class Aside { NotTried, Answered, Awaited };
 
-    // The whole library's sort on other threads, whose rows take the place of those shown meanwhile unless
-    // another list or order does first. What the user selects meanwhile stays selected.
+    // The whole library's sort on other threads, or a long list's, whose rows take the place of those shown
+    // meanwhile unless another list or order does first. What the user selects meanwhile stays selected.
     struct AwaitedSort {
         std::uint64_t ticket = 0;
+        RecordList records;  // Null for the whole library.
+        RecordList within;   // What a list shown meanwhile has been narrowed to, as a group that lost some.
+        RecordList appended; // What was added to its end meanwhile, as to a group.
         SortSpec spec;
         RecordSelection selection = RecordSelection::Given;
         RecordList toSelect;
@@ -90,6 +94,7 @@ private:
         bool selectedMeanwhile = false;
         bool waitedFor = false; // By the user, as for a click on a header: else it yields to the window.
         int scrolledTo = 0;
+        Scrolling scrolling = Scrolling::ToSelection; // Unless the user scrolls meanwhile.
     };
 
     void OnRecordsChanged(const OVServices::RecordChanges& changes) override;

@@ -58,16 +58,28 @@ Status DatabaseExtension::SortLibrary(IDatabase& database, std::string_view sort
     });
 }
 
-Status DatabaseExtension::SortLibraryAside(IDatabase& database, std::string_view sortXml, Aside aside,
-                                           LibrarySorted done)
+Status DatabaseExtension::SortAside(IDatabase& database, CBasePtr<IRecordList> records,
+                                    std::string_view sortXml, Aside aside, LibrarySorted done)
 {
     return Guard([&] {
         Require(!database.IsTrash(), Status::NotImplemented);
-        Library::Of(database).sort().sortAside(
-            sortXml, aside == Aside::Yielding,
-            [done = std::move(done)](Status status, const std::vector<RecordId>& ids) {
-                done(status, status == Status::Ok ? CreateInstance<RecordList>(ids) : nullptr);
-            });
+        Library& library = Library::Of(database);
+        const auto told = [done = std::move(done)](Status status, std::vector<RecordId> ids) {
+            done(status, status == Status::Ok ? CreateInstance<RecordList>(std::move(ids)) : nullptr);
+        };
+        if (!records) {
+            library.sort().sortAside(sortXml, aside == Aside::Yielding, told);
+            return;
+        }
+        const std::span<const RecordId> ids = records->GetRecordIDs();
+        const DatabaseKey key = ids.empty() ? library.keyOf(Place::Library) : ids.front().database;
+        const Place place = key == library.keyOf(Place::Library) ? Place::Library
+                            : key == library.keyOf(Place::Trash) ? Place::Trash
+                                                                 : Place::Nowhere;
+        Require(place != Place::Nowhere &&
+                    std::ranges::all_of(ids, [&](const RecordId& id) { return id.database == key; }),
+                Status::NotImplemented);
+        library.sort().sortAside(ids, place, sortXml, aside == Aside::Yielding, told);
     });
 }
 

@@ -13,8 +13,8 @@ public:
                                std::string_view value) override;
     Status SortLibrary(OVServices::IDatabase& database, std::string_view sortXml,
                        OVServices::IProgress* progress, CBasePtr<OVServices::IRecordList>& sorted) override;
-    Status SortLibraryAside(OVServices::IDatabase& database, std::string_view sortXml, Aside aside,
-                            LibrarySorted done) override;
+    Status SortAside(OVServices::IDatabase& database, CBasePtr<OVServices::IRecordList> records,
+                     std::string_view sortXml, Aside aside, LibrarySorted done) override;
     Status SearchAside(OVServices::IDatabase& database, std::string_view queryXml,
                        CBasePtr<OVServices::IRecordList> scope, Aside aside, Searched done) override;
     Status GetPdfCollection(OVServices::IDatabase& database,

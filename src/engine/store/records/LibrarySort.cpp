@@ -47,13 +47,18 @@ bool mayMove(std::span<const SortSpec::SortItem> keys, const std::vector<Field>&
 
 } // namespace
 
-// Shared with the thread of the pool that sorts.
+// Shared with the thread of the pool that sorts; its callers, changes and spoiling are the main thread's.
 struct LibrarySort::Aside {
-    Aside(std::string_view sortXml, bool yielding) : xml(sortXml), order(sortXml), yielding(yielding) {}
+    Aside(std::string_view sortXml, bool yielding, Place place, bool whole)
+        : xml(sortXml), order(sortXml), yielding(yielding), place(place), whole(whole)
+    {
+    }
 
     const std::string xml;
     const SortOrder order;
     const bool yielding;
+    const Place place;
+    const bool whole;          // All the library's records, whose order it then keeps.
     std::vector<RecordId> ids; // As they were, and then in order.
     std::int64_t changeCount = 0;
     std::unique_ptr<ScanSnapshot> snapshot;
@@ -61,6 +66,10 @@ struct LibrarySort::Aside {
     std::promise<void> ended;
     std::shared_future<void> end = ended.get_future().share();
     Status status = Status::Ok; // Written before `end` is ready.
+
+    std::vector<Sorted> callers;
+    std::unordered_set<int> changed; // Since it began.
+    bool spoiled = false;            // Too many of those.
 };
 
 void LibrarySort::load()
@@ -104,11 +113,8 @@ void LibrarySort::noteChanges(const OVServices::RecordChanges& changes, const st
 {
     // A change of many records in fields that the order doesn't read, as a label set in a tenth of the
     // library, leaves it whole, which closing then needn't sort afresh.
-    bool keptPlaces = false, keptAside = false;
-    if (fields && !changes.changed.empty()) {
-        keptPlaces = !m_order.basis.empty() && !m_keys.empty() && !mayMove(m_keys, *fields);
-        keptAside = m_aside && !mayMove(m_aside->order.keys(), *fields);
-    }
+    const bool keptPlaces = fields && !changes.changed.empty() && !m_order.basis.empty() && !m_keys.empty() &&
+                            !mayMove(m_keys, *fields);
     for (const auto* ids : {&changes.created, &changes.changed, &changes.deleted}) {
         if (!ids->empty() && !m_order.basis.empty())
             m_unsaved = true; // Kept with the library's count of changes.
@@ -118,11 +124,22 @@ void LibrarySort::noteChanges(const OVServices::RecordChanges& changes, const st
             if (m_changed.size() > kMaxChanged)
                 m_order = {};
         }
-        for (auto id = ids->begin();
-             id != ids->end() && m_aside && !m_asideSpoiled && !(ids == &changes.changed && keptAside);
+    }
+    for (Aside* aside : {m_aside.get(), m_listAside.get()}) {
+        if (aside)
+            noteChangesAside(*aside, changes, fields);
+    }
+}
+
+void LibrarySort::noteChangesAside(Aside& aside, const OVServices::RecordChanges& changes,
+                                   const std::vector<Field>* fields) const
+{
+    const bool kept = fields && !changes.changed.empty() && !mayMove(aside.order.keys(), *fields);
+    for (const auto* ids : {&changes.created, &changes.changed, &changes.deleted}) {
+        for (auto id = ids->begin(); id != ids->end() && !aside.spoiled && !(ids == &changes.changed && kept);
              ++id) {
-            m_changedAside.insert(id->number);
-            m_asideSpoiled = m_changedAside.size() > kMaxChanged;
+            aside.changed.insert(id->number);
+            aside.spoiled = aside.changed.size() > kMaxChanged;
         }
     }
 }
@@ -139,9 +156,9 @@ std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IP
     // Taken as it is, its callers told later of the kept order. What the progress lets run meanwhile may hand
     // it over.
     if (const std::shared_ptr<Aside> aside = m_aside;
-        aside && aside->order.fingerprint() == basis && !m_asideSpoiled) {
+        aside && aside->order.fingerprint() == basis && !aside->spoiled) {
         (void)ServeUntil(progress, aside->end, OnCancel::WaitOn);
-        if (aside->status == Status::Ok && m_order.basis != basis && m_aside == aside && !m_asideSpoiled)
+        if (aside->status == Status::Ok && m_order.basis != basis && m_aside == aside && !aside->spoiled)
             adopt(*aside);
     }
     if (basis == m_order.basis && !m_library.isBusy()) {
@@ -178,14 +195,20 @@ void LibrarySort::sortAside(std::string_view sortXml, bool yielding, Sorted done
     };
     if (m_aside && m_aside->xml == sortXml) {
         keepOrder();
-        m_asideCallers.push_back(std::move(done));
+        m_aside->callers.push_back(std::move(done));
         return;
     }
     const bool kept = order.fingerprint() == m_order.basis && !m_library.isBusy();
-    if (!kept && !m_library.isBusy() && m_library.file().isInPlace() &&
-        Guard([&] { startAside(sortXml, yielding); }) == Status::Ok) {
+    std::shared_ptr<Aside> aside;
+    if (!kept && Guard([&] {
+                     aside = startAside(
+                         sortXml, yielding,
+                         IdsOf(m_library.keyOf(Place::Library), m_library.records().numbers(Place::Library)),
+                         Place::Library, true);
+                 }) == Status::Ok &&
+        aside) {
         keepOrder();
-        m_asideCallers.push_back(std::move(done));
+        aside->callers.push_back(std::move(done));
         return;
     }
     keepOrder();
@@ -194,19 +217,59 @@ void LibrarySort::sortAside(std::string_view sortXml, bool yielding, Sorted done
     done(status, std::move(ids));
 }
 
-void LibrarySort::startAside(std::string_view sortXml, bool yielding)
+void LibrarySort::sortAside(std::span<const RecordId> ids, Place place, std::string_view sortXml,
+                            bool yielding, Sorted done)
 {
-    auto aside = std::make_shared<Aside>(sortXml, yielding);
-    aside->ids = IdsOf(m_library.keyOf(Place::Library), m_library.records().numbers(Place::Library));
+    const SortOrder order(sortXml);
+    // The list's records, in the order of those of the library's.
+    std::optional<NumberSet> held = place == Place::Library ? NumberSet::Of(ids) : std::nullopt;
+    const auto pick = [held](std::vector<RecordId> all) {
+        std::erase_if(all, [&](const RecordId& id) { return !held->contains(id); });
+        return all;
+    };
+    if (held && keeps(order)) {
+        std::vector<RecordId> picked;
+        const Status status = Guard([&] { picked = pick(sorted(order, nullptr)); });
+        done(status, std::move(picked));
+        return;
+    }
+    if (held && m_aside && m_aside->xml == sortXml && !m_aside->spoiled) {
+        m_aside->callers.push_back([pick, done = std::move(done)](Status status, std::vector<RecordId> all) {
+            done(status, status == Status::Ok ? pick(std::move(all)) : std::vector<RecordId>());
+        });
+        return;
+    }
+    std::shared_ptr<Aside> aside;
+    if (Guard([&] { aside = startAside(sortXml, yielding, {ids.begin(), ids.end()}, place, false); }) ==
+            Status::Ok &&
+        aside) {
+        aside->callers.push_back(std::move(done));
+        return;
+    }
+    std::vector<RecordId> sortedIds;
+    const Status status = Guard([&] { sortedIds = SortRecords(ids, order, nullptr); });
+    done(status, std::move(sortedIds));
+}
+
+// Null where the library can't be read on other threads now.
+std::shared_ptr<LibrarySort::Aside> LibrarySort::startAside(std::string_view sortXml, bool yielding,
+                                                            std::vector<RecordId> ids, Place place,
+                                                            bool whole)
+{
+    if (m_library.isBusy() || !m_library.file().isInPlace())
+        return nullptr;
+    auto aside = std::make_shared<Aside>(sortXml, yielding, place, whole);
+    aside->ids = std::move(ids);
     aside->changeCount = m_library.changeCount();
     aside->snapshot = std::make_unique<ScanSnapshot>(m_library, yielding);
-    const std::vector<Sorted> replaced = std::exchange(m_asideCallers, {});
-    stopAside();
-    m_aside = aside;
-    m_changedAside.clear();
-    m_asideSpoiled = false;
+    std::shared_ptr<Aside>& slot = whole ? m_aside : m_listAside;
+    const std::vector<Sorted> replaced = slot ? std::exchange(slot->callers, {}) : std::vector<Sorted>();
+    if (slot)
+        slot->stopped = true;
+    slot = aside;
     m_library.readsAsideUntil(aside->end);
-    QThreadPool::globalInstance()->start([aside, key = m_library.keyOf(Place::Library)] {
+    const std::weak_ptr<Aside> handed = aside;
+    QThreadPool::globalInstance()->start([aside, handed, key = m_library.keyOf(Place::Library)] {
         aside->status = Guard([&] {
             const auto stop = CreateInstance<StopFlag>(aside->stopped);
             aside->ids = SortRecords(aside->ids, aside->order, stop.get(), aside->snapshot.get());
@@ -216,69 +279,79 @@ void LibrarySort::startAside(std::string_view sortXml, bool yielding)
         if (QCoreApplication* application = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 application,
-                [key] {
+                [key, handed] {
                     if (Library* library = Library::Find(key); library && library->isOpen())
-                        library->sort().handOverAside();
+                        library->sort().handOverAside(handed.lock());
                 },
                 Qt::QueuedConnection);
     });
     for (const Sorted& done : replaced)
         (void)Guard([&] { done(Status::Cancelled, {}); });
+    return aside;
 }
 
 void LibrarySort::stopAside()
 {
-    if (m_aside)
-        m_aside->stopped = true;
-    m_aside.reset();
+    for (std::shared_ptr<Aside>* aside : {&m_aside, &m_listAside}) {
+        if (*aside)
+            (*aside)->stopped = true;
+        aside->reset();
+    }
 }
 
-void LibrarySort::handOverAside()
+void LibrarySort::handOverAside(const std::shared_ptr<Aside>& aside)
 {
-    if (!m_aside || m_aside->end.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (!aside || (aside != m_aside && aside != m_listAside) ||
+        aside->end.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     // A change that serves the window may let this run while its transaction is open, when the kept order
     // can't be used and the whole library would be sorted again here, on the main thread, from the start.
     // Handed over once the change is stored or undone, what it changed then placed or sorted aside afresh.
     if (m_library.isBusy()) {
         QTimer::singleShot(kHandOverRetry, QCoreApplication::instance(),
-                           [key = m_library.keyOf(Place::Library)] {
+                           [key = m_library.keyOf(Place::Library), handed = std::weak_ptr<Aside>(aside)] {
                                if (Library* library = Library::Find(key); library && library->isOpen())
-                                   library->sort().handOverAside();
+                                   library->sort().handOverAside(handed.lock());
                            });
         return;
     }
-    const std::shared_ptr<Aside> aside = std::exchange(m_aside, {});
-    std::vector<Sorted> callers = std::exchange(m_asideCallers, {});
+    (aside->whole ? m_aside : m_listAside).reset();
+    std::vector<Sorted> callers = std::exchange(aside->callers, {});
+    const auto tell = [callers](Status status, const std::vector<RecordId>& ids) {
+        // What a caller throws goes no further.
+        for (const Sorted& done : callers)
+            (void)Guard([&] { done(status, ids); });
+    };
+    std::vector<int> numbers(aside->ids.size());
+    std::ranges::transform(aside->ids, numbers.begin(), &RecordId::number);
     // Sorted afresh, as the library is now, and promptly: the callers have waited once already, and after a
     // change of many records the window's own sort of the list waits for this one.
-    if (aside->status == Status::Ok && m_asideSpoiled) {
-        sortAside(aside->xml, false, [callers](Status status, const std::vector<RecordId>& ids) {
-            for (const Sorted& done : callers)
-                done(status, ids);
-        });
+    if (aside->status == Status::Ok && aside->spoiled) {
+        if (aside->whole) {
+            sortAside(aside->xml, false, tell);
+            return;
+        }
+        std::erase_if(numbers,
+                      [&](int number) { return m_library.records().placeOf(number) != aside->place; });
+        sortAside(IdsOf(m_library.keyOf(aside->place), numbers), aside->place, aside->xml, false, tell);
         return;
     }
     std::vector<RecordId> ids;
     Status status = aside->status;
     if (status == Status::Ok) {
         status = Guard([&] {
-            if (m_library.property(OVServices::DatabaseProperty::LibrarySort) == aside->xml) {
+            if (aside->whole && m_library.property(OVServices::DatabaseProperty::LibrarySort) == aside->xml) {
                 if (m_order.basis != aside->order.fingerprint())
                     adopt(*aside);
                 ids = sorted(aside->order, nullptr);
                 return;
             }
-            std::vector<int> numbers(aside->ids.size());
-            std::ranges::transform(aside->ids, numbers.begin(), &RecordId::number);
-            place(numbers, m_changedAside, aside->order);
+            place(numbers, aside->changed, aside->order, aside->place, aside->whole);
             m_library.leaveOutDamaged(numbers);
-            ids = IdsOf(m_library.keyOf(Place::Library), numbers);
+            ids = IdsOf(m_library.keyOf(aside->place), numbers);
         });
     }
-    // What a caller throws goes no further.
-    for (const Sorted& done : callers)
-        (void)Guard([&] { done(status, ids); });
+    tell(status, ids);
 }
 
 void LibrarySort::adopt(const Aside& aside)
@@ -287,13 +360,13 @@ void LibrarySort::adopt(const Aside& aside)
     std::ranges::transform(aside.ids, numbers.begin(), &RecordId::number);
     m_order = {aside.changeCount, aside.order.fingerprint(), std::move(numbers)};
     m_keys.assign(aside.order.keys().begin(), aside.order.keys().end());
-    m_changed = m_changedAside;
+    m_changed = aside.changed;
     m_unsaved = m_saveDue = true;
     IdleService::instance().wake();
 }
 
 void LibrarySort::place(std::vector<int>& numbers, const std::unordered_set<int>& changed,
-                        const SortOrder& order) const
+                        const SortOrder& order, Place place, bool takesInNew) const
 {
     if (changed.empty())
         return;
@@ -302,16 +375,22 @@ void LibrarySort::place(std::vector<int>& numbers, const std::unordered_set<int>
         return std::pair(order.keyOf(RecordView(number, records.bytesOf(number))), number);
     };
     const ReadLock lock(m_library.sql());
-    std::erase_if(numbers, [&](int number) { return changed.contains(number); });
-    for (const int number : changed) {
-        if (records.placeOf(number) == Place::Library)
+    std::vector<int> held;
+    std::erase_if(numbers, [&](int number) {
+        const bool isChanged = changed.contains(number);
+        if (isChanged && !takesInNew)
+            held.push_back(number);
+        return isChanged;
+    });
+    for (const int number : takesInNew ? std::vector<int>(changed.begin(), changed.end()) : held) {
+        if (records.placeOf(number) == place)
             numbers.insert(std::ranges::lower_bound(numbers, rankOf(number), {}, rankOf), number);
     }
 }
 
 void LibrarySort::placeChangedRecords(const SortOrder& order)
 {
-    place(m_order.numbers, m_changed, order);
+    place(m_order.numbers, m_changed, order, Place::Library, true);
     m_changed.clear();
 }
 

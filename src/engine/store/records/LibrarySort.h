@@ -38,19 +38,29 @@ public:
     // not told when the library closes first, and is told Cancelled when a sort aside in another order takes
     // the place of this one. A yielding sort's helpers leave the processor to other threads first.
     void sortAside(std::string_view sortXml, bool yielding, Sorted done);
-    // As the library closes: the sort under way aside stops, and its callers aren't told.
+    // The same for a list of the library's records, or of its Trash's, which `place` says: those changed
+    // meanwhile take their places, those that have left that place are left out, and none is added. Picked
+    // out of the library's order where it keeps that one or is sorting the library in it aside. One list is
+    // sorted aside at a time: the next takes the place of the one before, which is told Cancelled.
+    void sortAside(std::span<const RecordId> ids, Place place, std::string_view sortXml, bool yielding,
+                   Sorted done);
+    // As the library closes: the sorts under way aside stop, and their callers aren't told.
     void stopAside();
 
 private:
     struct Aside;
 
-    void startAside(std::string_view sortXml, bool yielding);
-    void handOverAside();
+    std::shared_ptr<Aside> startAside(std::string_view sortXml, bool yielding, std::vector<RecordId> ids,
+                                      Place place, bool whole);
+    void handOverAside(const std::shared_ptr<Aside>& aside);
+    void noteChangesAside(Aside& aside, const OVServices::RecordChanges& changes,
+                          const std::vector<Field>* fields) const;
     // Its order becomes the library's, what changed meanwhile still to be placed.
     void adopt(const Aside& aside);
-    // Into the order of the rest, which `numbers` is, or of those that weren't changed.
-    void place(std::vector<int>& numbers, const std::unordered_set<int>& changed,
-               const SortOrder& order) const;
+    // Into the order of the rest, which `numbers` is, or of those that weren't changed: those of `changed`
+    // that are in `place` now, or only those of them that `numbers` held.
+    void place(std::vector<int>& numbers, const std::unordered_set<int>& changed, const SortOrder& order,
+               Place place, bool takesInNew) const;
     void placeChangedRecords(const SortOrder& order);
 
     Library& m_library;
@@ -59,11 +69,8 @@ private:
     std::unordered_set<int> m_changed;
     bool m_unsaved = false;
     bool m_saveDue = false;
-    // The sort under way aside; what only the main thread sees of it beside it.
-    std::shared_ptr<Aside> m_aside;
-    std::vector<Sorted> m_asideCallers;
-    std::unordered_set<int> m_changedAside; // Since it began.
-    bool m_asideSpoiled = false;            // Too many of those.
+    std::shared_ptr<Aside> m_aside;     // The whole library's sort under way aside.
+    std::shared_ptr<Aside> m_listAside; // A list's.
 };
 
 } // namespace Engine
