@@ -92,7 +92,25 @@ void namesForSorting(std::string_view utf8, Orvane::WordList stopWords, bool fir
     }
 }
 
-std::optional<std::int64_t> numberOf(const RecordView& record, Field field)
+} // namespace
+
+bool SortOrder::SortsAsNumber(Field field)
+{
+    // The fields of NumberOf.
+    switch (field) {
+    case Field::RecordNumber:
+    case Field::AddedToLibrary:
+    case Field::LastUpdated:
+    case Field::NumberOfAuthors:
+    case Field::FileAttachments:
+    case Field::Figure:
+    case Field::ReadStatus:
+    case Field::Rating: return true;
+    default: return false;
+    }
+}
+
+std::optional<std::int64_t> SortOrder::NumberOf(const RecordView& record, Field field)
 {
     switch (field) {
     case Field::RecordNumber: return record.number();
@@ -104,24 +122,6 @@ std::optional<std::int64_t> numberOf(const RecordView& record, Field field)
     case Field::ReadStatus:
     case Field::Rating: return Common::ParseInteger(record.text(field)).value_or(0);
     default: return std::nullopt;
-    }
-}
-
-} // namespace
-
-bool SortOrder::SortsAsNumber(Field field)
-{
-    // The fields of numberOf.
-    switch (field) {
-    case Field::RecordNumber:
-    case Field::AddedToLibrary:
-    case Field::LastUpdated:
-    case Field::NumberOfAuthors:
-    case Field::FileAttachments:
-    case Field::Figure:
-    case Field::ReadStatus:
-    case Field::Rating: return true;
-    default: return false;
     }
 }
 
@@ -152,7 +152,7 @@ void SortOrder::keyStartOf(const RecordView& record, std::size_t limit, bool& wh
     whole = false;
     for (const auto& [field, ascending] : keys()) {
         const std::size_t start = bytes.size();
-        if (const auto number = numberOf(record, field)) {
+        if (const auto number = NumberOf(record, field)) {
             const auto ordered = qToBigEndian(static_cast<quint64>(*number) ^ (quint64(1) << 63));
             bytes.append(reinterpret_cast<const char*>(&ordered), sizeof ordered);
         } else if (const std::size_t room = limit - start; room > kSignificantBytes * 4) {

@@ -4,6 +4,7 @@
 #include "foundation/search/SortSpec.h"
 #include "foundation/text/Collator.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     const Collator& collator() const { return m_collator; }
     // Whether a field sorts by a number rather than by its text.
     static bool SortsAsNumber(Field field);
+    // The number by which a record sorts in such a field.
+    static std::optional<std::int64_t> NumberOf(const RecordView& record, Field field);
 
 private:
     // Of names, those that make the first `enough` characters, where `cut` tells that more were left out.

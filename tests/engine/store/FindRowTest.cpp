@@ -230,3 +230,57 @@ TEST(FindRow, HalvingFindsWhatAPassFindsOnAwkwardKeys)
         }
     }
 }
+
+// Halving a field sorted by its number must find what a pass finds too: the record's number, written as it
+// sorts; a rating or a read mark, whose text may read as no number (sorted as 0), begin with a zero or a
+// sign, or stand beyond what a number holds; and the dates, which no record holds as a text.
+TEST(FindRow, HalvingByANumberFindsWhatAPassFindsOnAwkwardTexts)
+{
+    const std::initializer_list<const wchar_t*> ratings = {
+        L"",         L"0",   L"20",  L"40",  L"100",
+        L"3.5",      L"03",  L"-20", L"abc", L" 20",
+        L"20 stars", L"200", L"2",   L"60",  L"99999999999999999999999",
+        L"1",        L"10",  L"+20", L"0x1", L"",
+        L"40"};
+    TestLibrary library;
+    for (const wchar_t* rating : ratings)
+        library.add({{Field::Rating, rating}, {Field::ReadStatus, rating}, {Field::Title, L"t"}});
+    const std::vector<std::string> typed = {"0",
+                                            "1",
+                                            "2",
+                                            "20",
+                                            "200",
+                                            "3",
+                                            "3.",
+                                            "4",
+                                            "a",
+                                            "-",
+                                            "-2",
+                                            "9",
+                                            " ",
+                                            "10",
+                                            "100",
+                                            "0x",
+                                            "+",
+                                            "11",
+                                            "999999999999999999999",
+                                            "5",
+                                            "6",
+                                            "2 "};
+    const std::string other = sortXml({{Field::Title, true}, {Field::Year, true}});
+    for (const Field field :
+         {Field::Rating, Field::ReadStatus, Field::RecordNumber, Field::AddedToLibrary, Field::LastUpdated}) {
+        for (const bool ascending : {true, false}) {
+            const std::string xml = sortXml({{field, ascending}, {Field::RecordNumber, !ascending}});
+            const CBasePtr<IRecordList> list = sortedLibrary(library, xml);
+            std::vector<std::optional<int>> halved;
+            for (const std::string& text : typed)
+                halved.push_back(rowOf(*list, xml, text));
+            sortedLibrary(library, other);
+            for (std::size_t t = 0; t < typed.size(); ++t)
+                EXPECT_EQ(halved[t], rowOf(*list, xml, typed[t]))
+                    << "\"" << typed[t] << "\" in field " << static_cast<int>(field)
+                    << (ascending ? " up" : " down");
+        }
+    }
+}

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <limits>
+#include <numeric>
 #include <unordered_map>
 
 using namespace OVServices;
@@ -135,17 +136,142 @@ std::vector<Span> spansOf(const std::wstring& wanted, const Collator& collator)
     return spans;
 }
 
+// Where the rows whose text in a field sorted by its number begins with `wanted` (folded) lie in that order:
+// among those of each span of numbers, and, where `unread`, among those whose text reads as no number, which
+// sort as 0. Nothing where the rows must be read one by one instead: a file's links sort by their count, and
+// a text that begins with a zero or a sign may read as any number.
+struct NumberSpans {
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans; // From, to, both in.
+    bool unread = false;
+};
+std::optional<NumberSpans> numberSpansOf(Field field, const std::wstring& wanted)
+{
+    const bool numbered = field == Field::RecordNumber;
+    if (field == Field::AddedToLibrary || field == Field::LastUpdated || field == Field::NumberOfAuthors)
+        return NumberSpans(); // No record holds a text in them.
+    if (wanted.empty() || (!numbered && field != Field::Rating && field != Field::ReadStatus))
+        return std::nullopt;
+    const auto isDigit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+    const bool digits = !wanted.empty() && std::ranges::all_of(wanted, isDigit);
+    // A record's number is written without a zero before it or a sign, and a text that reads as a number
+    // begins with its sign or a digit: one that begins with anything else can only be one that doesn't.
+    if (numbered && (!digits || (wanted.size() > 1 && wanted.front() == L'0')))
+        return NumberSpans();
+    if (!numbered && (wanted.front() == L'0' || wanted.front() == L'-'))
+        return std::nullopt;
+    NumberSpans found{.unread = !numbered};
+    if (!digits)
+        return found;
+    constexpr auto kMost = std::numeric_limits<std::int64_t>::max();
+    const std::optional<std::int64_t> typed = Common::ParseInteger(ToUTF8(wanted));
+    // The numbers written as what was typed and as many digits more, from its zeros to its nines; 0 alone.
+    if (typed == 0)
+        found.spans.emplace_back(0, 0);
+    for (__int128 from = typed.value_or(0), width = 1; from > 0 && from <= kMost; from *= 10, width *= 10)
+        found.spans.emplace_back(static_cast<std::int64_t>(from),
+                                 static_cast<std::int64_t>(std::min<__int128>(from + width - 1, kMost)));
+    return found;
+}
+
+// The first row that `begins`, found by halving the numbers of the list, which is the whole library in its
+// kept order by such a field, and reading only the rows of numbersOf's spans; those whose text reads as no
+// number are read on several threads, as the pass over all would read them.
+template <class Begins>
+std::optional<int> halvedNumberRow(std::span<const RecordId> ids, const SortOrder& order,
+                                   const NumberSpans& spans, const Begins& begins)
+{
+    const auto& [field, ascending] = order.keys().front();
+    Library& library = *Library::Find(ids.front().database);
+    std::string bytes;
+    RecordView record;
+    const auto read = [&](std::size_t position) {
+        bytes = library.records().bytesOf(ids[position].number);
+        record.assign(ids[position].number, bytes);
+    };
+    const auto numberAt = [&](std::size_t position) {
+        if (field == Field::RecordNumber)
+            return std::int64_t(ids[position].number);
+        read(position);
+        return SortOrder::NumberOf(record, field).value_or(0);
+    };
+    // Ascending, the first position whose number is `bound` or more; descending, the first whose number is
+    // `bound` or less.
+    const auto passed = [&](__int128 bound) {
+        std::size_t first = 0;
+        for (std::size_t count = ids.size(); count > 0;) {
+            const std::size_t half = count / 2;
+            if (const std::int64_t number = numberAt(first + half);
+                (number < bound) == ascending && number != bound) {
+                first += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        return first;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> ranges; // Of positions, each with whether it is unread.
+    std::vector<bool> unread;
+    const auto add = [&](std::int64_t from, std::int64_t to, bool isUnread) {
+        const std::size_t first = ascending ? passed(from) : passed(to);
+        const std::size_t end = ascending ? passed(__int128(to) + 1) : passed(__int128(from) - 1);
+        if (first < end) {
+            ranges.emplace_back(first, end);
+            unread.push_back(isUnread);
+        }
+    };
+    // None beyond the list's greatest number.
+    const std::int64_t greatest = numberAt(ascending ? ids.size() - 1 : 0);
+    for (const auto& [from, to] : spans.spans) {
+        if (from <= greatest)
+            add(from, to, false);
+    }
+    if (spans.unread)
+        add(0, 0, true);
+    std::vector<std::size_t> byPosition(ranges.size());
+    std::iota(byPosition.begin(), byPosition.end(), 0);
+    std::ranges::sort(byPosition, {}, [&](std::size_t i) { return ranges[i].first; });
+    for (const std::size_t i : byPosition) {
+        const auto [first, end] = ranges[i];
+        if (!unread[i]) {
+            for (std::size_t position = first; position < end; ++position) {
+                read(position);
+                if (begins(record))
+                    return static_cast<int>(position);
+            }
+            continue;
+        }
+        std::vector<char> found(end - first);
+        ProgressScope silent(nullptr, 0, {});
+        ScanRecords(ids.subspan(first, end - first), silent, [&] {
+            return [&](std::size_t position, const RecordView& read) { found[position] = begins(read); };
+        });
+        if (const auto at = std::ranges::find(found, true); at != found.end())
+            return static_cast<int>(first + (at - found.begin()));
+    }
+    return std::nullopt;
+}
+
 // The first row whose text in the order's first field begins with `wanted` (folded), found by halving where
-// the list is the whole library in its kept order, by a text: the rows that do lie in one of spansOf. Nothing
-// where the rows must be read one by one instead, as for a field sorted by its number, whose text may not
-// sort as it does.
+// the list is the whole library in its kept order: by a text, the rows that do lie in one of spansOf; by a
+// number, as halvedNumberRow finds it. Nothing where the rows must be read one by one instead.
 template <class Begins>
 std::optional<std::optional<int>> halvedRow(std::span<const RecordId> ids, const SortOrder& order,
                                             const std::wstring& wanted, const Begins& begins)
 {
     const auto& [field, ascending] = order.keys().front();
-    if (SortOrder::SortsAsNumber(field) || !isKeptOrder(ids, order))
+    if (!isKeptOrder(ids, order))
         return std::nullopt;
+    if (SortOrder::SortsAsNumber(field)) {
+        const std::optional<NumberSpans> spans = numberSpansOf(field, wanted);
+        if (!spans)
+            return std::nullopt;
+        try {
+            return halvedNumberRow(ids, order, *spans, begins);
+        } catch (const StatusError&) {
+            return std::nullopt; // Damaged or gone since the library was sorted: the pass leaves it out.
+        }
+    }
     const Collator& collator = order.collator();
     Library& library = *Library::Find(ids.front().database);
     std::string bytes;
