@@ -19,18 +19,23 @@
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 #include "support/Colours.h"
+#include "support/NextDialog.h"
 #include "support/engine/ScriptedProgress.h"
 #include "widgets/styledtext/DocumentStream.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QThreadPool>
 #include <QTreeView>
 
@@ -532,6 +537,28 @@ TEST_F(List, TypingSelectsByTheSortedField)
     EXPECT_THAT(selected(), ElementsAre("Smith"));
     QTest::keyClick(&table(), Qt::Key_Down);
     EXPECT_THAT(selected(), ElementsAre("Young"));
+}
+
+// Change Fields, as Change Text, sorts the list again: a change of the field that it is sorted by moves rows.
+TEST_F(List, ChangeFieldsOfTheSortedFieldSortsTheListAgain)
+{
+    addThree();
+    add({{Field::Author, L"Zed"}}); // Without a title, first by title until it has one.
+    clickHeader(Field::Title);
+    EXPECT_THAT(shown(), ElementsAre("Zed", "Adams", "Smith", "Young"));
+    OnNextDialog([](QDialog& dialog) {
+        auto& field = *dialog.findChild<QComboBox*>("changeField");
+        field.setCurrentIndex(field.findText("Title"));
+        emit field.activated(field.currentIndex());
+        dialog.findChild<QTextEdit*>("styledText")->insertPlainText("zz");
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    alerts.answer(L"OK");
+    ASSERT_TRUE(run("tools.changeAndMoveFields", &window()));
+    EXPECT_EQ(alerts.takeTexts().size(), 2u);
+    EXPECT_THAT(shown(Field::Title),
+                ElementsAre("Cell wallszz", "Gene therapy of the cellzz", "Therapy, gene and cellzz", "zz"));
+    EXPECT_TRUE(library->showingAllReferences());
 }
 
 // Each window marks its reference read as it opens, and only those.

@@ -318,32 +318,57 @@ void ReferenceList::show(RecordList records, RecordSelection selection, const Re
 {
     {
         const QScopedValueRollback showing(m_isShowing, true);
-        const RecordList wanted = selection == RecordSelection::SameRow ? selected()
-                                  : selection == RecordSelection::Given ? toSelect
-                                                                        : nullptr;
-        const RecordId viewed = viewedRecord();
-        const int firstSelectedRow = viewed ? m_view.selectedRanges().front().first : -1;
         const bool sameRows = std::ranges::equal(records->GetRecordIDs(), shown()->GetRecordIDs());
-        if (!sameRows)
-            m_view.showList(std::move(records));
-
-        std::vector<int> rows = wanted ? rowsOf(*wanted) : std::vector<int>();
-        const int lastRow = shown()->GetCount() - 1;
-        if (selection == RecordSelection::FirstRow && lastRow >= 0)
-            rows = {0};
-        else if (selection == RecordSelection::SameRow && rows.empty() && viewed && lastRow >= 0)
-            rows = {std::min(firstSelectedRow, lastRow)};
-        m_view.selectRows(rows, wanted && wanted->Contains(viewed) ? shown()->IndexOf(viewed) : std::nullopt);
-
-        if (scrolling == Scrolling::ToSelection && !(sameRows && viewed == viewedRecord())) {
-            if (rows.empty())
-                m_view.scrollToTop();
-            else
-                m_view.scrollRowToCenter(m_view.selectedRanges().front().first);
-        }
+        // The same rows with the same selection, as after a change that moved none, stay as they are:
+        // selecting a scattered quarter of a million again took the window tens of milliseconds.
+        if (!sameRows || !(selection == RecordSelection::SameRow ||
+                           (selection == RecordSelection::Given && toSelect && isSelection(*toSelect))))
+            showRows(std::move(records), sameRows, selection, toSelect, scrolling);
     }
     emit shownRecordsChanged();
     emit selectionChanged();
+}
+
+void ReferenceList::showRows(RecordList records, bool sameRows, RecordSelection selection,
+                             const RecordList& toSelect, Scrolling scrolling)
+{
+    const RecordList wanted = selection == RecordSelection::SameRow ? selected()
+                              : selection == RecordSelection::Given ? toSelect
+                                                                    : nullptr;
+    const RecordId viewed = viewedRecord();
+    const int firstSelectedRow = viewed ? m_view.selectedRanges().front().first : -1;
+    if (!sameRows)
+        m_view.showList(std::move(records));
+
+    std::vector<int> rows = wanted ? rowsOf(*wanted) : std::vector<int>();
+    const int lastRow = shown()->GetCount() - 1;
+    if (selection == RecordSelection::FirstRow && lastRow >= 0)
+        rows = {0};
+    else if (selection == RecordSelection::SameRow && rows.empty() && viewed && lastRow >= 0)
+        rows = {std::min(firstSelectedRow, lastRow)};
+    m_view.selectRows(rows, wanted && wanted->Contains(viewed) ? shown()->IndexOf(viewed) : std::nullopt);
+
+    if (scrolling == Scrolling::ToSelection && !(sameRows && viewed == viewedRecord())) {
+        if (rows.empty())
+            m_view.scrollToTop();
+        else
+            m_view.scrollRowToCenter(m_view.selectedRanges().front().first);
+    }
+}
+
+// Whether those, in the rows' order, are what is selected.
+bool ReferenceList::isSelection(const IRecordList& records) const
+{
+    if (records.GetCount() != m_view.numberOfSelectedRows())
+        return false;
+    const std::span<const RecordId> wanted = records.GetRecordIDs(), all = shown()->GetRecordIDs();
+    std::size_t next = 0;
+    for (const auto& [first, last] : m_view.selectedRanges()) {
+        if (!std::ranges::equal(all.subspan(first, last - first + 1), wanted.subspan(next, last - first + 1)))
+            return false;
+        next += last - first + 1;
+    }
+    return true;
 }
 
 std::vector<int> ReferenceList::rowsOf(const IRecordList& records) const

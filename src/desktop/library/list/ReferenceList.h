@@ -100,7 +100,10 @@ private:
     void OnRecordsChanged(const OVServices::RecordChanges& changes) override;
 
     void show(RecordList records, RecordSelection selection, const RecordList& toSelect, Scrolling scrolling);
+    void showRows(RecordList records, bool sameRows, RecordSelection selection, const RecordList& toSelect,
+                  Scrolling scrolling);
     std::vector<int> rowsOf(const OVServices::IRecordList& records) const;
+    bool isSelection(const OVServices::IRecordList& records) const;
     Status sort(const RecordList& records, const SortSpec& spec, OVServices::IProgress* progress,
                 RecordList& sorted) const;
     RecordList inOrder(const RecordList& records, OVServices::IProgress* progress = nullptr) const;

@@ -97,14 +97,11 @@ void CChangeMoveFieldsController::showSummary(int changed, int total) const
 
 void CChangeMoveFieldsController::redisplay() const
 {
-    // All references lose none, and their rows show the change already: showing them again took the window
-    // 70 ms at a million, copying their ids and the selection, and let go of a sort begun before.
-    if (m_library.showingAllReferences())
-        return;
-    // As the list is now: a smart group that it shows may have let some go meanwhile.
+    // As the list is now, and sorted again, as Change Text shows it: a smart group that it shows may have let
+    // some go meanwhile, and the change may have moved rows in the list's order.
     m_library.messages().Send(DisplayList{.records = m_library.currentRecordList(),
                                           .selected = m_library.GetSelectedRecordList(),
-                                          .sort = false,
+                                          .sort = true,
                                           .shows = ShownList::Same});
 }
 
