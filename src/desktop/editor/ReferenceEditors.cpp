@@ -17,7 +17,6 @@ using OVServices::IRecordList;
 
 namespace {
 
-constexpr int kMaxOpenedAtOnce = 10;
 constexpr QPoint kCascadeStep(24, 24);
 
 } // namespace
@@ -78,7 +77,7 @@ bool ReferenceEditors::makeWayFor(const RecordId& id)
 void ReferenceEditors::editReferences(const IRecordList& records)
 {
     // A copy, since opening a record marks it read, which can take it out of the list.
-    const auto first = records.CopyRange(0, std::min(records.GetCount(), kMaxOpenedAtOnce));
+    const auto first = records.CopyRange(0, std::min(records.GetCount(), kMostOpenedAtOnce));
     for (const RecordId& id : first->GetRecordIDs()) {
         if (makeWayFor(id))
             RunReportingFailures([&] { openWindow(id); });

@@ -79,13 +79,17 @@ const ReferenceList::RecordList& ReferenceList::shown() const
     return m_view.rows().records();
 }
 
-ReferenceList::RecordList ReferenceList::selected() const
+ReferenceList::RecordList ReferenceList::selected(int most) const
 {
     std::vector<RecordId> ids;
     const auto all = shown()->GetRecordIDs();
-    ids.reserve(m_view.numberOfSelectedRows());
-    for (const auto& [first, last] : m_view.selectedRanges())
-        ids.insert(ids.end(), all.begin() + first, all.begin() + last + 1);
+    ids.reserve(std::min(most, m_view.numberOfSelectedRows()));
+    for (const auto& [first, last] : m_view.selectedRanges()) {
+        const int rows = std::min(last + 1 - first, most - static_cast<int>(ids.size()));
+        ids.insert(ids.end(), all.begin() + first, all.begin() + first + rows);
+        if (std::ssize(ids) == most)
+            break;
+    }
     return listOf(ids);
 }
 

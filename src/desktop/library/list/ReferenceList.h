@@ -6,6 +6,8 @@
 #include "services/IProgress.h"
 #include "widgets/tables/QMTableSelectionBehavior.h"
 
+#include <limits>
+
 class CLibraryController;
 class QMLibraryView;
 
@@ -38,7 +40,8 @@ public:
     const RecordList& shown() const;
     bool showingAllReferences() const { return m_showingAll; }
     bool showingGroup() const { return m_showingGroup; }
-    RecordList selected() const;
+    // The first `most` of them, in the list's order.
+    RecordList selected(int most = std::numeric_limits<int>::max()) const;
     // The shown records that aren't selected, in the list's order.
     RecordList unselected() const;
     RecordId viewedRecord() const;

@@ -4,6 +4,7 @@
 #include "desktop/library/list/QMLibraryView.h"
 #include "desktop/library/list/ReferenceList.h"
 #include "desktop/shell/commands/ListCommands.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
 #include "desktop/shell/sorting/QMSortOptionsDialogController.h"
@@ -40,7 +41,9 @@ ReferenceListCommands::ReferenceListCommands(ILibraryWindow& library, ReferenceL
     const auto whenSelected = [this] { return hasSelection(); };
     CommandTarget& commands = CommandTarget::of(&library);
     commands.handle(
-        kEditReferences, [this] { m_library.editReferences(m_list.selected()); },
+        kEditReferences,
+        // Only those that open: listing all of a million selected took the window 5 ms.
+        [this] { m_library.editReferences(m_list.selected(IReferenceEditors::kMostOpenedAtOnce)); },
         [this] { return canChangeSelection(); });
     commands.handle(
         kShowSelected,
@@ -95,7 +98,7 @@ void ReferenceListCommands::openSelected()
     if (groups && groups->currentGroup().kind == GroupKind::Conflicts)
         CommandRouter::shared().run("references.resolveSyncConflicts", m_library.window());
     else
-        m_library.editReferences(m_list.selected());
+        m_library.editReferences(m_list.selected(IReferenceEditors::kMostOpenedAtOnce));
 }
 
 void ReferenceListCommands::onDeleteKey()

@@ -13,7 +13,9 @@
 // their records, and answer LibraryMayClose and LibraryClosing.
 class IReferenceEditors {
 public:
-    // Opens a window for each of the first ten records, or brings it forward.
+    static constexpr int kMostOpenedAtOnce = 10;
+
+    // Opens a window for each of the first kMostOpenedAtOnce records, or brings it forward.
     virtual void editReferences(const OVServices::IRecordList& records) = 0;
 
     // Quick Edit offers to save its edits and shows this record; none for an empty id. Cheap while the pane
