@@ -230,8 +230,9 @@ TEST_F(SyncCallTest, ReferencesGoInBatchesAndComeBackInChunksWithTheirValues)
     for (int i = 0; i < 250; ++i) {
         CSyncChunk record{
             .hasBeenRead = "1", .userRating = "3", .biblioContentUpdated = "1", .referenceType = 17};
-        // Quotes, a backslash, a tab and letters beyond ASCII are kept and come back as they were.
-        record.fields = {{3, L"Title \"" + std::to_wstring(i) + L"\" \\ \t\u00e9\U0001F98B"},
+        // Quotes, a backslash, markup, blanks, a tab, line ends, controls of the second range and letters
+        // beyond ASCII are kept and come back as they were.
+        record.fields = {{3, L" Title \"" + std::to_wstring(i) + L"\" \\ \t\u00e9\U0001F98B &<> \n\r\x85 "},
                          {4, L"Smith, A.\rJones, B.\rLee, C."},
                          {25, std::wstring(L"control\x01here")}};
         all[std::to_string(i)] = record;
@@ -286,7 +287,7 @@ TEST_F(SyncCallTest, ReferencesGoInBatchesAndComeBackInChunksWithTheirValues)
     }
     EXPECT_EQ(high, L"250"); // The last chunk reaches the update count.
     EXPECT_EQ(references, 250u);
-    EXPECT_EQ(values["title"], L"Title \"0\" \\ \t\u00e9\U0001F98B");
+    EXPECT_EQ(values["title"], L" Title \"0\" \\ \t\u00e9\U0001F98B &<> \n\r\x85 ");
     EXPECT_EQ(values["referenceType"], L"17");
     EXPECT_EQ(values["abstract"], L"control here");
     EXPECT_EQ(values.size(), 44u);

@@ -1,3 +1,4 @@
+#include "RequestReader.h"
 #include "SyncService.h"
 #include "SyncStore.h"
 
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -34,6 +36,10 @@ struct Upload {
     QString file;
     FILE* stream = nullptr;
     bool received = false;
+    // What was taken from the connection to be read again by the runtime, from `replayed` on.
+    std::string replay;
+    size_t replayed = 0;
+    size_t (*receive)(soap*, char*, size_t) = nullptr;
 };
 
 void* WriteOpen(soap* context, void*, const char*, const char*, const char*, enum soap_mime_encoding)
@@ -70,6 +76,58 @@ size_t Read(soap*, void* handle, char* bytes, size_t count)
 void ReadClose(soap*, void* handle)
 {
     std::fclose(static_cast<FILE*>(handle));
+}
+
+size_t Replay(soap* context, char* bytes, size_t count)
+{
+    auto* upload = static_cast<Upload*>(context->user);
+    if (upload->replayed == upload->replay.size())
+        return upload->receive(context, bytes, count);
+    const size_t taken = std::min(count, upload->replay.size() - upload->replayed);
+    std::memcpy(bytes, upload->replay.data() + upload->replayed, taken);
+    upload->replayed += taken;
+    return taken;
+}
+
+// The request whose head the runtime has read. A plain body of its length is read whole and then by our own
+// reader where that can; the runtime reads the rest, and what our reader left, which it is given again as it
+// came.
+bool ReadRequest(soap* context, QMWebSync::request& message)
+{
+    constexpr ULONG64 kLongestRead = 256 << 20;
+    const bool plain = (context->mode & SOAP_IO) != SOAP_IO_CHUNK &&
+                       !(context->mode & (SOAP_ENC_MIME | SOAP_ENC_DIME | SOAP_ENC_ZLIB)) &&
+                       !context->ahead && context->length > 0 && context->length <= kLongestRead &&
+                       context->bufidx <= context->buflen;
+    auto* upload = static_cast<Upload*>(context->user);
+    if (plain) {
+        std::string document(context->buf + context->bufidx, context->buflen - context->bufidx);
+        const size_t buffered = document.size();
+        char block[1 << 16];
+        while (document.size() < context->length) {
+            const size_t count = context->frecv(
+                context, block, std::min<size_t>(sizeof block, context->length - document.size()));
+            if (count == 0)
+                break;
+            document.append(block, count);
+        }
+        if (document.size() == context->length && RequestReader(context, document).read(message)) {
+            context->bufidx = context->buflen;
+            context->part = SOAP_END;
+            return true;
+        }
+        message = QMWebSync::request();
+        upload->replay = document.substr(buffered);
+        upload->replayed = 0;
+        upload->receive = context->frecv;
+        context->frecv = Replay;
+    }
+    const bool read = message.soap_get(context, "request", nullptr) && !soap_end_recv(context);
+    if (plain) {
+        context->frecv = upload->receive;
+        upload->replay = {};
+    }
+    return read;
 }
 
 bool WritesReferences(const QMWebSync::request& message)
@@ -196,7 +254,7 @@ void Serve(soap* context, SyncService& service, SyncStore& store, Mishaps& misha
         handling.start();
         QMWebSync::request message;
         const std::map<std::string, std::string> query = Query(context->path);
-        if (!message.soap_get(context, "request", nullptr) || soap_end_recv(context)) {
+        if (!ReadRequest(context, message)) {
             soap_print_fault(context, stderr);
             soap_send_fault(context);
             break;
