@@ -19,6 +19,9 @@ constexpr int kThreads = 4;
 // Records that a thread takes at a time, and slices that may wait revised for the connection: a few MB.
 constexpr std::size_t kRecordsPerSlice = 256;
 constexpr std::size_t kSlicesAhead = 8;
+// The threads are woken once this many slots are free, not at each: waking all four at each slice took the
+// connection 1.1 s of the 3.9 s that it spent on a change of a million.
+constexpr std::size_t kFreedAtOnce = kSlicesAhead / 2;
 
 } // namespace
 
@@ -47,7 +50,7 @@ ReviseAhead::~ReviseAhead()
         const std::scoped_lock lock(m_mutex);
         m_ended = true;
     }
-    m_changed.notify_all();
+    m_freed.notify_all();
     for (auto& thread : m_threads)
         thread.wait();
     // What the threads took for the records that they revised, freed, would stay with them otherwise.
@@ -61,18 +64,27 @@ void ReviseAhead::reviseSlice(Connection& sql, std::size_t slice, Slice& into) c
     const std::size_t first = slice * kRecordsPerSlice;
     const std::size_t end = std::min(first + kRecordsPerSlice, numbers.size());
     into.revised.clear();
+    into.bytes.clear();
     into.failure = nullptr;
     try {
         const ReadLock lock(sql);
+        std::string bytes;
+        std::vector<std::size_t> ends;
         for (std::size_t index = first; index < end; ++index) {
             const int number = numbers[index];
-            std::optional<std::string> bytes =
-                sql.text("SELECT body FROM record_body WHERE number = ?", number);
+            Rows rows = sql.query("SELECT body FROM record_body WHERE number = ?", number);
             // The change fails, as it would on the library's thread; the records are read again then.
-            Require(bytes && RecordView::IsIntact(*bytes), Status::DatabaseDamaged);
-            if (const unsigned actions = m_edit.revise(number, *bytes))
-                into.revised.push_back({number, actions, std::move(*bytes)});
+            Require(rows.next(), Status::DatabaseDamaged);
+            bytes.assign(rows.text(0));
+            Require(RecordView::IsIntact(bytes), Status::DatabaseDamaged);
+            if (const unsigned actions = m_edit.revise(number, bytes)) {
+                into.bytes.insert(into.bytes.end(), bytes.begin(), bytes.end());
+                into.revised.push_back({number, actions, {}});
+                ends.push_back(into.bytes.size());
+            }
         }
+        for (std::size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
+            into.revised[i].bytes = std::string_view(into.bytes.data() + start, ends[i] - start);
     } catch (...) {
         into.failure = std::current_exception();
     }
@@ -84,7 +96,7 @@ void ReviseAhead::revise(Connection& sql)
         std::size_t slice;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(
+            m_freed.wait(
                 lock, [&] { return m_ended || m_next >= m_slices || m_next < m_written + m_slots.size(); });
             if (m_ended || m_next >= m_slices)
                 return;
@@ -99,7 +111,7 @@ void ReviseAhead::revise(Connection& sql)
             slot = std::move(revised);
             slot.ready = true;
         }
-        m_changed.notify_all();
+        m_revised.notify_one();
         if (failed) // The change fails at that slice, and needs nothing after it.
             return;
     }
@@ -111,7 +123,7 @@ void ReviseAhead::forEach(const std::function<void(const Revised&)>& write)
         Slice taken;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return slotOf(slice).ready || m_next == slice; });
+            m_revised.wait(lock, [&] { return slotOf(slice).ready || m_next == slice; });
             if (slotOf(slice).ready) {
                 taken = std::move(slotOf(slice));
                 slotOf(slice) = Slice();
@@ -129,7 +141,8 @@ void ReviseAhead::forEach(const std::function<void(const Revised&)>& write)
             const std::scoped_lock lock(m_mutex);
             m_written = slice + 1;
         }
-        m_changed.notify_all();
+        if (m_written % kFreedAtOnce == 0)
+            m_freed.notify_all();
     }
 }
 

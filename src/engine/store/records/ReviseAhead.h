@@ -17,11 +17,12 @@ namespace Engine {
 // it revises itself.
 class ReviseAhead {
 public:
-    // A record as the edit leaves it, with what sync is to note of it: only those that it changed.
+    // A record as the edit leaves it, with what sync is to note of it: only those that it changed. Its bytes
+    // are the slice's, until the next record's are handed over.
     struct Revised {
         int number;
         unsigned actions;
-        std::string bytes;
+        std::string_view bytes;
     };
 
     // `sql` is the change's connection, inside its transaction.
@@ -35,9 +36,13 @@ public:
     void forEach(const std::function<void(const Revised&)>& write);
 
 private:
+    // A slice's records lie one after another in `bytes` (a moved vector keeps its elements where they are),
+    // which the connection frees at once, rather than a string for each
+    // record freed on another thread than the one that made it.
     struct Slice {
         bool ready = false;
         std::vector<Revised> revised;
+        std::vector<char> bytes;
         std::exception_ptr failure;
     };
 
@@ -50,9 +55,10 @@ private:
     const std::size_t m_slices;
     std::vector<Slice> m_slots;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::size_t m_next = 0;    // The first slice that nobody has taken.
-    std::size_t m_written = 0; // Slices before it are written, and their slots free.
+    std::condition_variable m_revised; // A slice is ready: the connection waits for one.
+    std::condition_variable m_freed;   // Slots are free, or the change has ended: the threads wait.
+    std::size_t m_next = 0;            // The first slice that nobody has taken.
+    std::size_t m_written = 0;         // Slices before it are written, and their slots free.
     bool m_ended = false;
     std::vector<std::future<void>> m_threads;
 };
