@@ -51,32 +51,75 @@ void SyncTracker::referencesChanged(Transaction& transaction,
     NoteReferences(transaction.sql(), transaction.nowMilliseconds(), changes);
 }
 
+namespace {
+
+// What noting references sets in the items that are there, and which items. Of the times, only those that
+// the actions change are set where the actions change no other: one whose action it lacks is set to the
+// greater of itself and zero, which it is.
+#define QM_NOTE_CONTENT                                                                                      \
+    "UPDATE OR FAIL sync_item SET actions = actions | ?2, revision = revision + (?2 != 0),"                  \
+    " changed_at = iif(?3 > changed_at, ?3, changed_at)"
+#define QM_NOTE_TIMES                                                                                        \
+    ", groups_at = iif(?4 > groups_at, ?4, groups_at), read_status_at = iif(?5 > read_status_at, ?5,"        \
+    " read_status_at), rating_at = iif(?6 > rating_at, ?6, rating_at), trash_at = iif(?7 > trash_at, ?7,"    \
+    " trash_at)"
+#define QM_NOTE_LISTED                                                                                       \
+    " WHERE kind = ?1 AND name = '' AND record IN (SELECT first FROM number_pairs(?8) WHERE second = ?2)"
+#define QM_NOTE_RANGE " WHERE kind = ?1 AND name = '' AND record BETWEEN ?8 AND ?9"
+
+// By whether the actions change other times, and whether the items are a range.
+constexpr Sql kNotes[2][2] = {
+    {QM_NOTE_CONTENT QM_NOTE_LISTED, QM_NOTE_CONTENT QM_NOTE_RANGE},
+    {QM_NOTE_CONTENT QM_NOTE_TIMES QM_NOTE_LISTED, QM_NOTE_CONTENT QM_NOTE_TIMES QM_NOTE_RANGE},
+};
+
+constexpr unsigned kOtherTimes =
+    SyncAction::Groups | SyncAction::ReadStatus | SyncAction::Rating | SyncAction::Trash;
+
+// A run of neighbours with the same actions, as when every record or a stretch of them changes, is noted by
+// one pass over its range of items, where the others are looked up one by one in a list that SQLite makes of
+// them first: about half the work for a million.
+constexpr std::size_t kRun = 64;
+
+// Of the items that `where` gives: a pair list, or the first and last of a range.
+template <class... Where>
+int noteItems(Connection& sql, unsigned actions, std::int64_t nowMilliseconds, const Where&... where)
+{
+    const auto timeIf = [&](unsigned bits) { return actions & bits ? nowMilliseconds : 0; };
+    return sql.run(kNotes[(actions & kOtherTimes) != 0][sizeof...(Where) == 2], SyncItemType::Reference,
+                   actions, timeIf(~0u), timeIf(SyncAction::Groups), timeIf(SyncAction::ReadStatus),
+                   timeIf(SyncAction::Rating), timeIf(SyncAction::Trash), where...);
+}
+
+} // namespace
+
 void SyncTracker::NoteReferences(Connection& sql, std::int64_t nowMilliseconds,
                                  std::span<const std::array<std::int64_t, 2>> changes)
 {
-    // A statement for the items there, one for each set of actions, and another for those that aren't, rather
-    // than a row at a time as changed writes each. None can stop half-way by itself (OR FAIL, OR IGNORE, no
-    // upsert and no function such as max), so that SQLite keeps no journal of the pages that it changes, as
-    // it does for a statement that it would have to undo alone: a failure undoes the whole transaction.
+    // Statements for the items there, for each run and each set of actions, and another for those that
+    // aren't, rather than a row at a time as changed writes each. None can stop half-way by itself (OR FAIL,
+    // OR IGNORE, no upsert and no function such as max), so that SQLite keeps no journal of the pages that it
+    // changes, as it does for a statement that it would have to undo alone: a failure undoes the whole
+    // transaction.
+    std::size_t there = 0;
+    std::vector<std::array<std::int64_t, 2>> scattered;
+    for (std::size_t start = 0, end; start < changes.size(); start = end) {
+        for (end = start + 1; end < changes.size() && changes[end][0] == changes[end - 1][0] + 1 &&
+                              changes[end][1] == changes[start][1];
+             ++end) {
+        }
+        if (end - start >= kRun)
+            there += noteItems(sql, unsigned(changes[start][1]), nowMilliseconds, changes[start][0],
+                               changes[end - 1][0]);
+        else
+            scattered.insert(scattered.end(), changes.begin() + start, changes.begin() + end);
+    }
     std::vector<unsigned> actionSets;
-    for (const auto& change : changes)
+    for (const auto& change : scattered)
         if (std::ranges::find(actionSets, unsigned(change[1])) == actionSets.end())
             actionSets.push_back(unsigned(change[1]));
-    std::size_t there = 0;
-    for (const unsigned actions : actionSets) {
-        const auto timeIf = [&](unsigned bits) { return actions & bits ? nowMilliseconds : 0; };
-        there += sql.run(
-            "UPDATE OR FAIL sync_item SET actions = actions | ?2, revision = revision + (?2 != 0),"
-            " changed_at = iif(?3 > changed_at, ?3, changed_at), groups_at = iif(?4 > groups_at, ?4, "
-            "groups_at),"
-            " read_status_at = iif(?5 > read_status_at, ?5, read_status_at),"
-            " rating_at = iif(?6 > rating_at, ?6, rating_at), trash_at = iif(?7 > trash_at, ?7, trash_at)"
-            " WHERE kind = ?1 AND name = '' AND record IN (SELECT first FROM number_pairs(?8) WHERE second = "
-            "?2)",
-            SyncItemType::Reference, actions, timeIf(~0u), timeIf(SyncAction::Groups),
-            timeIf(SyncAction::ReadStatus), timeIf(SyncAction::Rating), timeIf(SyncAction::Trash),
-            NumberPairs{changes});
-    }
+    for (const unsigned actions : actionSets)
+        there += noteItems(sql, actions, nowMilliseconds, NumberPairs{scattered});
     if (there == changes.size())
         return;
     sql.run(

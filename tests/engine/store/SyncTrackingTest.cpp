@@ -207,6 +207,24 @@ TEST_F(SyncTracking, ManyReferencesAreNotedInOneStatementAsOneAtATime)
                                                 "2 - 0 19 1 now now now 0 0", "3 - 0 32 0 now 0 0 now 0"));
     EXPECT_EQ(noted(repeated, {.together = true}), repeatedOneAtATime);
     EXPECT_EQ(noted(repeated, {.batch = true, .together = true}), noted(repeated, {.batch = true}));
+
+    // Runs of neighbours long enough to be noted by their ranges, of content alone (which leaves the times
+    // beyond now as they are) and of the Trash, one of them without a row, and one with other actions
+    // between.
+    for (int i = 0; i < 150; ++i)
+        library.add({{Field::Title, L"Neighbour"}});
+    write("DELETE FROM sync_item WHERE kind = 1 AND record = 40");
+    ReferenceChanges neighbours;
+    for (std::int64_t number = 1; number <= 153; ++number) {
+        if (number != 2)
+            neighbours.push_back({number, number < 70    ? SyncAction::Content
+                                          : number == 70 ? SyncAction::Rating
+                                                         : SyncAction::Trash});
+    }
+    const auto neighboursOneAtATime = noted(neighbours, {});
+    EXPECT_EQ(neighboursOneAtATime.size(), 153u);
+    EXPECT_EQ(neighboursOneAtATime.front(), "1 guid1 7 1 5 now 0 0 9000000000000000 0");
+    EXPECT_EQ(noted(neighbours, {.together = true}), neighboursOneAtATime);
 }
 
 // An import notes its records at its commit, many at a time, as saving each on its own would: also where the
