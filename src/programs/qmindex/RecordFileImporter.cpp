@@ -5,6 +5,8 @@
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/IndexEvents.h"
 #include "platform/settings/PropertyList.h"
+#include "programs/qmindex/FileBatch.h"
+#include "programs/qmindex/InParallel.h"
 #include "programs/qmindex/MetadataIndex.h"
 
 #include <QDateTime>
@@ -16,15 +18,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <functional>
+#include <deque>
 #include <future>
 #include <memory>
 #include <span>
-#include <thread>
 
 using namespace Platform;
 
@@ -34,8 +33,10 @@ constexpr auto kRecordFolder = "SpotLight";
 constexpr auto kMapping = ".mapping.plist";
 // Its entry that names the index the files went into.
 constexpr auto kMappingIndex = ".index";
-constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kBatch = 1024;
+// Read from the disk at once, while another is parsed: each waits for the disk much longer than for the
+// processor.
+constexpr std::size_t kBatchesRead = 6;
 constexpr auto kNotRunning = "Quillmark is not running, and the file holds only the record's number.";
 
 bool isRecordFile(const QFileInfo& file)
@@ -62,51 +63,25 @@ bool isOurTemporaryFile(const QString& path)
            file.canonicalPath() == QFileInfo(Folders::temporary()).canonicalFilePath();
 }
 
-// Calls `work` with each index below `count`, on several threads.
-void inParallel(std::size_t count, const std::function<void(std::size_t index)>& work)
-{
-    std::atomic<std::size_t> next = 0;
-    const auto some = [&] {
-        for (std::size_t index; (index = next++) < count;)
-            work(index);
-    };
-    std::vector<std::jthread> threads(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads) - 1);
-    for (std::jthread& thread : threads)
-        thread = std::jthread(some);
-    some();
-}
-
-// What the files carry, read on several threads: parsing is most of the work. Each file's metadata is made
-// into its entry and freed on the thread that read it, where its many small pieces were allocated. None for a
-// file that carries none.
+// What the file carries; none for a file that carries none.
 std::optional<MetadataIndex::Entry> entryIn(const QString& file)
 {
     const QVariantMap metadata = readMap(file, &MetadataIndex::keysRead());
     return metadata.isEmpty() ? std::nullopt : std::optional(MetadataIndex::entryOf(file, metadata));
 }
 
-// Has the disk fetch the files' pages, all at once, in the order asked for: where they aren't in memory the
-// disk then has many to fetch at a time, which it does the faster, and each reader finds its file there or
-// on its way.
-void askForPages(std::span<const QString> files)
-{
-    for (const QString& file : files) {
-        const int descriptor = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0)
-            continue;
-        (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_WILLNEED);
-        ::close(descriptor);
-    }
-}
-
-// Meanwhile the disk is asked for the pages of `ahead`, the batch after, so that it has them to fetch while
-// these are parsed; each file's pages are asked for once.
-std::vector<std::optional<MetadataIndex::Entry>> readEntries(std::span<const QString> files,
-                                                             std::span<const QString> ahead)
+// What the files of a batch carry, parsed on several threads: parsing is most of the work. Each file's
+// metadata is made into its entry and freed on the thread that read it, where its many small pieces were
+// allocated.
+std::vector<std::optional<MetadataIndex::Entry>> entriesIn(std::span<const QString> files,
+                                                           const FileBatch& read)
 {
     std::vector<std::optional<MetadataIndex::Entry>> entries(files.size());
-    const std::jthread asking(askForPages, ahead);
-    inParallel(files.size(), [&](std::size_t index) { entries[index] = entryIn(files[index]); });
+    inParallel(files.size(), [&](std::size_t index) {
+        const QVariantMap metadata = PropertyList::ReadKeys(read.bytes(index), MetadataIndex::keysRead());
+        if (!metadata.isEmpty())
+            entries[index] = MetadataIndex::entryOf(files[index], metadata);
+    });
     return entries;
 }
 
@@ -253,18 +228,35 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
         m_index.forget(file);
         mapping.remove(file);
     }
-    // The next batch is read while this one is taken, and the shards store each as they come to it: none of
-    // them waits for what this thread does between two batches, nor for a shard that stopped to write out
-    // the words it gathered.
-    askForPages(batchAt(0));
-    auto reading = std::async(std::launch::async, readEntries, batchAt(0), batchAt(kBatch));
+    // While a batch is taken, the next is parsed and those after it are read from the disk, and the shards
+    // store each as they come to it: none of them waits for what this thread does between two batches, nor
+    // for a shard that stopped to write out the words it gathered.
+    std::deque<std::future<FileBatch>> fetching; // Of the batches after the one parsed, in turn.
+    const auto fetch = [&](std::size_t start) {
+        if (start < dueFiles.size())
+            fetching.push_back(
+                std::async(std::launch::async, [files = batchAt(start)] { return FileBatch(files); }));
+    };
+    for (std::size_t ahead = 0; ahead < kBatchesRead; ++ahead)
+        fetch(ahead * kBatch);
+    const auto parse = [&](std::size_t start) {
+        std::future<FileBatch> read = std::move(fetching.front());
+        fetching.pop_front();
+        fetch(start + kBatchesRead * kBatch);
+        return std::async(std::launch::async, [files = batchAt(start), read = std::move(read)]() mutable {
+            const FileBatch batch = read.get();
+            return entriesIn(files, batch);
+        });
+    };
+    std::future<std::vector<std::optional<MetadataIndex::Entry>>> reading;
+    if (!dueFiles.empty())
+        reading = parse(0);
     std::vector<std::size_t> taken; // Of `files`, those indexed now, which the list is told of at the end.
     for (std::size_t start = 0; start < dueFiles.size(); start += kBatch) {
         const auto batch = batchAt(start);
         std::vector<std::optional<MetadataIndex::Entry>> carried = reading.get();
         if (start + kBatch < dueFiles.size())
-            reading = std::async(std::launch::async, readEntries, batchAt(start + kBatch),
-                                 batchAt(start + 2 * kBatch));
+            reading = parse(start + kBatch);
         std::vector<MetadataIndex::Entry> entries;
         for (std::size_t index = 0; index < batch.size(); ++index) {
             // One that couldn't be read is tried again next time.

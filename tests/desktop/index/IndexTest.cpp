@@ -26,6 +26,9 @@
 #include <array>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace Platform;
 using testing::HasSubstr;
 using testing::Not;
@@ -95,6 +98,17 @@ void writeRecordFile(const QString& file, const QString& contents, const QString
     QFile output(file);
     ASSERT_TRUE(output.open(QIODevice::WriteOnly));
     output.write(PropertyList::Write(QVariantMap{{"Contents", contents}, {"DisplayName", displayName}}));
+}
+
+// Its pages out of memory, as a large library's files are by the time they are indexed: it is read from the
+// disk.
+void leaveTheCache(const QString& file)
+{
+    const int descriptor = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    (void)::fdatasync(descriptor); // Only pages that are on the disk leave.
+    (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(descriptor);
 }
 
 // The real application in this process, with the real qmindex beside it.
@@ -508,24 +522,30 @@ TEST_F(IndexTest, APackageIsIndexedAgainOnlyWhereItChanged)
     EXPECT_EQ(qmindex({"index", package}).status, 1);
 }
 
-// The files of several batches are all indexed and listed, each batch stored while the next is read.
+// The files of several batches are all indexed and listed, each batch stored while the next is read: those
+// in memory and those read from the disk, of one block and of several.
 TEST_F(IndexTest, ManyFilesAreIndexedBatchAfterBatch)
 {
     constexpr int kFiles = 2500;
     const QString records = folder.path().qstring() + "/Many.Data/SpotLight";
     QDir().mkpath(records);
     const auto fileOf = [&](int i) { return QString("%1/Many.%2.qmr").arg(records).arg(i); };
-    for (int i = 0; i < kFiles; ++i)
-        writeRecordFile(fileOf(i), QString("orbit%1 planet%2").arg(i).arg(i % 2 ? "" : " even"),
+    for (int i = 0; i < kFiles; ++i) {
+        const QString longer = i % 3 ? "" : QString(" filler%1").arg(i).repeated(i % 1000 + 1);
+        writeRecordFile(fileOf(i), QString("orbit%1 planet%2%3").arg(i).arg(i % 2 ? "" : " even", longer),
                         QString("Many %1").arg(i));
+    }
+    for (int i = 0; i < kFiles; i += 2)
+        leaveTheCache(fileOf(i));
     QFile(records + "/.full_info_spotlight").open(QIODevice::WriteOnly);
     const Outcome run = qmindex({"index", records});
     EXPECT_EQ(run.status, 0) << run.errors.toStdString();
     EXPECT_THAT(run.output.toStdString(), HasSubstr("Indexed 2500 record files."));
     EXPECT_EQ(readPropertyList(records + "/.mapping.plist").size(), kFiles + 1); // With the index it names.
-    for (const int i : {0, 1023, 1024, 2047, 2048, kFiles - 1})
+    for (const int i : {0, 3, 6, 999, 1023, 1024, 2047, 2048, kFiles - 1})
         EXPECT_EQ(qmindex({"find", QString("orbit%1").arg(i)}).output,
                   QString("Many %1\t%2\n").arg(i).arg(fileOf(i)));
+    EXPECT_EQ(qmindex({"find", "filler999"}).output, QString("Many 999\t%1\n").arg(fileOf(999)));
 
     // The best hundred, and a word of the others.
     const Outcome best = qmindex({"find", "planet"});

@@ -1,0 +1,223 @@
+#include "programs/qmindex/FileBatch.h"
+
+#include "programs/qmindex/InParallel.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <linux/aio_abi.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Of the memory, the place in the file and the length of a read straight from the disk: a block of the
+// disk's, or of the page cache's, whichever is larger.
+constexpr std::size_t kAlignment = 4096;
+
+std::size_t alignedUp(std::size_t length)
+{
+    return (length + kAlignment - 1) / kAlignment * kAlignment;
+}
+
+// Where the file's first block lies on the disk; 0 where the file system doesn't say.
+std::uint64_t placeOnDisk(int descriptor)
+{
+    alignas(fiemap) std::array<char, sizeof(fiemap) + sizeof(fiemap_extent)> request{};
+    auto* map = reinterpret_cast<fiemap*>(request.data());
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_extent_count = 1;
+    if (::ioctl(descriptor, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0)
+        return 0;
+    fiemap_extent extent{};
+    std::memcpy(&extent, request.data() + sizeof(fiemap), sizeof extent);
+    return extent.fe_physical;
+}
+
+// The whole file, as the page cache has it or fetches it; empty where it can't be read.
+QByteArray readAsUsual(int descriptor, std::size_t size)
+{
+    if (const int flags = ::fcntl(descriptor, F_GETFL); flags >= 0 && (flags & O_DIRECT))
+        (void)::fcntl(descriptor, F_SETFL, flags & ~O_DIRECT);
+    QByteArray bytes(qsizetype(size + 1), Qt::Uninitialized); // Its last byte tells a file that has grown.
+    std::size_t read = 0;
+    for (;;) {
+        const ssize_t some = ::pread(descriptor, bytes.data() + read, bytes.size() - read, off_t(read));
+        if (some < 0 && errno == EINTR)
+            continue;
+        if (some < 0)
+            return {};
+        read += std::size_t(some);
+        if (some == 0 || read < std::size_t(bytes.size()))
+            break;
+        bytes.resize(bytes.size() * 2);
+    }
+    bytes.resize(qsizetype(read));
+    return bytes;
+}
+
+// Whether all the file's pages are in memory, asked without reading any; true where the system can't say,
+// since then the file is read as usual. A read that doesn't wait for the disk would start reading the file
+// where it isn't, one file at a time.
+bool inMemory(int descriptor, std::size_t size)
+{
+    constexpr long kCacheStat = 451; // The call's number, the same on every architecture.
+    struct Range {
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0; // To the end.
+    } range;
+    struct Pages {
+        std::uint64_t cached, dirty, writtenBack, evicted, evictedRecently;
+    } pages{};
+    return ::syscall(kCacheStat, descriptor, &range, &pages, 0) != 0 ||
+           pages.cached * kAlignment >= alignedUp(size);
+}
+
+long ioSetup(unsigned events, aio_context_t* context)
+{
+    return ::syscall(SYS_io_setup, events, context);
+}
+
+long ioSubmit(aio_context_t context, long count, iocb** requests)
+{
+    return ::syscall(SYS_io_submit, context, count, requests);
+}
+
+long ioGetEvents(aio_context_t context, long least, long most, io_event* events)
+{
+    return ::syscall(SYS_io_getevents, context, least, most, events, nullptr);
+}
+
+void ioDestroy(aio_context_t context)
+{
+    (void)::syscall(SYS_io_destroy, context);
+}
+
+} // namespace
+
+// A file whose pages weren't all in memory: open, to be read from the disk.
+struct FileBatch::Unread {
+    std::size_t index;
+    int descriptor;
+    std::size_t size;
+    std::uint64_t place;
+    std::size_t offset = 0; // In the block.
+};
+
+void FileBatch::Aligned::operator()(char* block) const
+{
+    std::free(block);
+}
+
+FileBatch::FileBatch(std::span<const QString> files) : m_bytes(files.size())
+{
+    // Opened, and read from memory where it can be, on several threads: at a million files the calls
+    // themselves take a while. The rest are kept open for the disk.
+    std::vector<Unread> opened(files.size(), Unread{0, -1, 0, 0});
+    inParallel(files.size(), [&](std::size_t index) {
+        const int descriptor = ::open(QFile::encodeName(files[index]).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat about{};
+        if (descriptor < 0)
+            return;
+        if (::fstat(descriptor, &about) != 0 || !S_ISREG(about.st_mode) || about.st_size == 0) {
+            ::close(descriptor);
+            return;
+        }
+        const int flags = ::fcntl(descriptor, F_GETFL);
+        if (inMemory(descriptor, std::size_t(about.st_size)) || flags < 0 ||
+            ::fcntl(descriptor, F_SETFL, flags | O_DIRECT) != 0) {
+            m_bytes[index] = readAsUsual(descriptor, std::size_t(about.st_size));
+            ::close(descriptor);
+            return;
+        }
+        opened[index] = {index, descriptor, std::size_t(about.st_size), placeOnDisk(descriptor)};
+    });
+    std::vector<Unread> unread;
+    for (const Unread& file : opened) {
+        if (file.descriptor >= 0)
+            unread.push_back(file);
+    }
+    if (!unread.empty())
+        readFromDisk(unread);
+    for (const Unread& file : unread)
+        ::close(file.descriptor);
+}
+
+FileBatch::~FileBatch() = default;
+FileBatch::FileBatch(FileBatch&&) noexcept = default;
+FileBatch& FileBatch::operator=(FileBatch&&) noexcept = default;
+
+// In the order in which they lie, all asked for in one call: the kernel joins the reads of neighbours into
+// one before the disk sees them. A file that isn't read whole this way is read as usual.
+void FileBatch::readFromDisk(std::vector<Unread>& unread)
+{
+    // Those of one place, as where the file system doesn't say, in the order given.
+    std::ranges::sort(unread, {}, [](const Unread& file) { return std::pair(file.place, file.index); });
+    std::size_t total = 0;
+    for (Unread& file : unread) {
+        file.offset = total;
+        total += alignedUp(file.size);
+    }
+    void* block = nullptr;
+    aio_context_t context = 0;
+    if (::posix_memalign(&block, kAlignment, total) != 0 || ioSetup(unsigned(unread.size()), &context) != 0) {
+        std::free(block);
+        for (const Unread& file : unread)
+            m_bytes[file.index] = readAsUsual(file.descriptor, file.size);
+        return;
+    }
+    m_block.reset(static_cast<char*>(block));
+    std::vector<iocb> requests(unread.size());
+    std::vector<iocb*> asked(unread.size());
+    for (std::size_t i = 0; i < unread.size(); ++i) {
+        requests[i] = iocb{};
+        requests[i].aio_data = i;
+        requests[i].aio_lio_opcode = IOCB_CMD_PREAD;
+        requests[i].aio_fildes = std::uint32_t(unread[i].descriptor);
+        requests[i].aio_buf = reinterpret_cast<std::uintptr_t>(m_block.get() + unread[i].offset);
+        requests[i].aio_nbytes = alignedUp(unread[i].size);
+        asked[i] = &requests[i];
+    }
+    long submitted = 0;
+    while (submitted < std::ssize(asked)) {
+        const long taken = ioSubmit(context, std::ssize(asked) - submitted, asked.data() + submitted);
+        if (taken < 0 && errno == EINTR)
+            continue;
+        if (taken <= 0)
+            break;
+        submitted += taken;
+    }
+    std::vector<char> done(unread.size());
+    std::vector<io_event> events(std::size_t(std::max(submitted, 1L)));
+    for (long finished = 0; finished < submitted;) {
+        const long some = ioGetEvents(context, 1, submitted - finished, events.data());
+        if (some < 0 && errno == EINTR)
+            continue;
+        if (some < 0)
+            break;
+        for (const io_event& event : std::span(events).first(std::size_t(some))) {
+            const Unread& file = unread[event.data];
+            if (event.res == std::int64_t(file.size)) {
+                m_bytes[file.index] =
+                    QByteArray::fromRawData(m_block.get() + file.offset, qsizetype(file.size));
+                done[event.data] = true;
+            }
+        }
+        finished += some;
+    }
+    ioDestroy(context); // Which waits for any still under way.
+    for (std::size_t i = 0; i < unread.size(); ++i) {
+        if (!done[i])
+            m_bytes[unread[i].index] = readAsUsual(unread[i].descriptor, unread[i].size);
+    }
+}
