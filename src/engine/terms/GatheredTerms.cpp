@@ -60,15 +60,32 @@ void RecordTerms::add(const ListDefinition& list, std::span<const Field> fields,
         journals.push_back({list.row, std::move(journal), std::move(key)});
         return;
     }
-    GatheredTerms gathered;
+    GatheredTerms* gathered = nullptr;
     for (const Field field : fields) {
         for (const std::string_view piece : list.split(textOf(field))) {
-            if (IsValidTermText(piece))
-                gathered.add(Common::Trim(piece));
+            if (!IsValidTermText(piece))
+                continue;
+            if (!gathered) {
+                const auto kept = std::ranges::find(plain, list.row, &decltype(plain)::value_type::first);
+                gathered = kept != plain.end() ? &kept->second
+                                               : &plain.emplace_back(list.row, GatheredTerms()).second;
+            }
+            gathered->add(Common::Trim(piece));
         }
     }
-    if (gathered.size() > 0)
-        plain.emplace_back(list.row, std::move(gathered));
+}
+
+bool RecordTerms::empty() const
+{
+    return journals.empty() &&
+           std::ranges::all_of(plain, [](const auto& list) { return list.second.size() == 0; });
+}
+
+void RecordTerms::clear()
+{
+    for (auto& [list, terms] : plain)
+        terms.clear();
+    journals.clear();
 }
 
 } // namespace Engine

@@ -22,6 +22,12 @@ public:
     // After those that it has, each of the rank given.
     void add(const GatheredTerms& more, std::uint32_t rank);
     std::size_t size() const { return m_terms.size(); }
+    // Lets go of every term, keeping the memory for more.
+    void clear()
+    {
+        m_bytes.clear();
+        m_terms.clear();
+    }
 
     // Each key once, in the order of the keys, with the text and the rank of the one that comes first.
     // Valid until the next add.
@@ -63,6 +69,9 @@ struct RecordTerms {
     // Those of the record's fields, where the list takes its type.
     void add(const ListDefinition& list, std::span<const Field> fields, RefType type,
              const std::function<std::string_view(Field)>& textOf);
+    bool empty() const;
+    // Lets go of every term, keeping the memory for another record's.
+    void clear();
 };
 
 } // namespace Engine

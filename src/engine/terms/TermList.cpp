@@ -201,7 +201,10 @@ Status TermList::AddTermsFromRecords(const OVServices::IRecordList& records, std
             ids.clear();
             for (const std::uint32_t place : some)
                 ids.push_back(listed[place]);
-            window.assign(some.size(), {});
+            // Each record's terms go into the memory that an earlier window's took, rather than each into
+            // memory of its own, allocated on a reading thread and freed on this one.
+            window.resize(some.size());
+            std::ranges::for_each(window, &RecordTerms::clear);
             ScanRecords(
                 ids, steps,
                 [&] {

@@ -20,6 +20,9 @@ namespace {
 
 // Of all lists, in memory; beyond it, what the list with most has gathered waits in its runs.
 constexpr std::size_t kMaxGathered = 250'000;
+// Of those gathered and those being spilled: as many as one spill at a time let be, with up to twice the
+// bound gathered while it was sorted.
+constexpr std::size_t kMostInMemory = 4 * kMaxGathered;
 // Of the terms entered in one statement, between which the window is served: 20,000 held it 20 to 30 ms on a
 // busy machine.
 constexpr std::size_t kMergedSlice = 8'192;
@@ -287,7 +290,7 @@ void TermStore::gather(Transaction& transaction, const ListDefinition& list, con
 
 void TermStore::gather(Transaction& transaction, const RecordTerms& terms, std::optional<std::uint32_t> rank)
 {
-    if (terms.plain.empty() && terms.journals.empty())
+    if (terms.empty())
         return;
     join(transaction);
     const std::uint32_t ranked = rank.value_or(m_batch->nextRank++);
@@ -300,31 +303,50 @@ void TermStore::gather(Transaction& transaction, const RecordTerms& terms, std::
                 addJournal(transaction, list(journal.list), journal.names) == JournalChange::Added;
     }
     for (const auto& [row, some] : terms.plain) {
+        if (some.size() == 0)
+            continue;
         m_batch->terms[row].add(some, ranked);
         m_batch->inMemory += some.size();
     }
-    // Sorted and written on a thread of its own while more are gathered, one list's at a time. While one is
-    // sorted, more may gather up to twice the bound rather than hold the window waiting for it.
+    // Sorted and written on threads of their own while more are gathered, one list's at a time, two at once
+    // at most: one sorted a million records' authors more slowly than they were read. While they are sorted,
+    // more may gather rather than hold the window waiting for them, as long as all stay within the bound.
     while (m_batch->inMemory >= kMaxGathered) {
-        if (m_batch->spilling.valid() &&
-            m_batch->spilling.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            if (m_batch->inMemory < 2 * kMaxGathered)
+        Spill& older = m_batch->spills[m_batch->olderSpill];
+        Spill& newer = m_batch->spills[m_batch->olderSpill ^ 1];
+        const std::size_t spilling =
+            (isSpilling(older) ? older.terms : 0) + (isSpilling(newer) ? newer.terms : 0);
+        if (isSpilling(older) || (spilling > 0 && m_batch->inMemory + spilling > kMostInMemory)) {
+            if (m_batch->inMemory + spilling < kMostInMemory)
                 break;
             // Where the change serves the window, so does this wait: gathering a million's keywords
             // outran their sorting, which held it 50 ms.
-            const bool answered = ServeUntil(transaction.serving(), m_batch->spilling, OnCancel::WaitOn);
-            waitForSpill();
+            Spill& first = isSpilling(older) ? older : newer;
+            const bool answered = ServeUntil(transaction.serving(), first.done, OnCancel::WaitOn);
+            collect(first);
             Require(answered, Status::Cancelled);
+            continue;
         }
+        collect(older);
         auto& [row, most] = *std::ranges::max_element(m_batch->terms, {},
                                                       [](const auto& list) { return list.second.size(); });
         m_batch->inMemory -= most.size();
-        waitForSpill();
-        m_batch->spilling =
-            std::async(std::launch::async, [&runs = m_batch->runs[row], spilled = std::exchange(most, {})] {
+        older.terms = most.size();
+        // The list gathers on into the memory that the terms spilled before took, where growing it from
+        // nothing moved what it held at each step, into pages new to the process.
+        older.done =
+            std::async(std::launch::async, [&runs = m_batch->runs[row], &spare = older.spare,
+                                            before = newer.done,
+                                            spilled = std::exchange(most, std::move(older.spare))]() mutable {
                 const GatheredTerms::Firsts firsts = spilled.firstOfEachKey();
+                // Written in turn: a list's runs lie in the order that they gathered.
+                if (before.valid())
+                    before.wait();
                 runs.add(firsts.pairs, firsts.ranks);
-            });
+                spilled.clear();
+                spare = std::move(spilled);
+            }).share();
+        m_batch->olderSpill ^= 1;
     }
 }
 
@@ -345,11 +367,8 @@ int TermStore::addGathered(Transaction& transaction, OVServices::IProgress* prog
 {
     if (!m_batch)
         return 0;
-    // The last spill may have only begun: the window is served while it sorts.
-    const bool answered =
-        !m_batch->spilling.valid() || ServeUntil(progress, m_batch->spilling, OnCancel::WaitOn);
-    waitForSpill();
-    Require(answered, Status::Cancelled);
+    // The last spills may have only begun: the window is served while they are sorted.
+    Require(awaitSpills(progress), Status::Cancelled);
     // Let go of on a thread of the pool: removing the runs' file of a million's keywords held the window 20
     // to 30 ms, most of it waiting for the disk.
     struct Merged {
@@ -444,17 +463,46 @@ TermStore::JournalChange TermStore::addJournal(Transaction& transaction, const L
     return JournalChange::Completed;
 }
 
-void TermStore::waitForSpill()
+bool TermStore::isSpilling(const Spill& spill)
 {
-    if (m_batch->spilling.valid())
-        m_batch->spilling.get();
+    return spill.done.valid() && spill.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+void TermStore::collect(Spill& spill)
+{
+    spill.terms = 0;
+    if (spill.done.valid())
+        std::exchange(spill.done, {}).get();
+}
+
+bool TermStore::awaitSpills(OVServices::IProgress* progress)
+{
+    bool answered = true;
+    for (const std::size_t spill : {m_batch->olderSpill, m_batch->olderSpill ^ 1}) {
+        if (m_batch->spills[spill].done.valid())
+            answered = ServeUntil(progress, m_batch->spills[spill].done, OnCancel::WaitOn) && answered;
+    }
+    for (Spill& spill : m_batch->spills)
+        collect(spill);
+    return answered;
+}
+
+TermStore::Batch::Batch() = default;
+
+TermStore::Batch::~Batch()
+{
+    // What they take and put back is the batch's.
+    for (const Spill& spill : spills) {
+        if (spill.done.valid())
+            spill.done.wait();
+    }
 }
 
 void TermStore::join(Transaction& transaction)
 {
     if (m_batch)
         return;
-    m_batch = Batch{};
+    m_batch.emplace();
     transaction.beforeCommit(
         [this, &transaction](OVServices::IProgress* progress) { addGathered(transaction, progress); });
     transaction.afterCommit([this] { m_batch.reset(); });

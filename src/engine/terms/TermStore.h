@@ -69,8 +69,17 @@ public:
     bool readsChanged(Field field) override;
 
 private:
+    // Terms of one list sorted and written into its runs on a thread of their own.
+    struct Spill {
+        std::shared_future<void> done;
+        std::size_t terms = 0; // Until done.
+        GatheredTerms spare;   // Their memory once written, for more to gather into.
+    };
     // What belongs to the open transaction.
     struct Batch {
+        Batch();
+        ~Batch();
+
         std::map<std::int64_t, GatheredTerms> terms; // By list.
         std::map<std::int64_t, TermRuns> runs;       // What each list gathered before those.
         std::size_t inMemory = 0;                    // Of all the lists' terms.
@@ -78,11 +87,17 @@ private:
         int added = 0;
         int editsInOrder = 0;       // Of the alphabetical orders known.
         std::uint32_t nextRank = 0; // Of a record gathered without one.
-        std::future<void> spilling; // Of terms into their runs; goes first, waiting for them.
+        // Each written after the other, which began before it. The next takes the place of the older.
+        std::array<Spill, 2> spills;
+        std::size_t olderSpill = 0;
     };
 
-    // Until the terms last taken out of memory are in their runs; throws what writing them threw.
-    void waitForSpill();
+    static bool isSpilling(const Spill& spill);
+    // Once it has ended, ready for another; throws what writing it threw.
+    static void collect(Spill& spill);
+    // Until the terms taken out of memory are in their runs, serving the window through the progress: false
+    // when the user cancelled meanwhile. Throws what writing them threw.
+    bool awaitSpills(OVServices::IProgress* progress);
     // Call it before writing: what is remembered must not outlast a rollback.
     void join(Transaction& transaction);
     // Of a valid term, trimmed, with its key. False when the list has it already.

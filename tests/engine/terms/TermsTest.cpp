@@ -106,8 +106,9 @@ TEST_F(Terms, OfAFailedImportAreNeitherKeptNorRemembered)
 TEST_F(Terms, OfAnImportLargerThanOneBatchKeepTheirFirstSpelling)
 {
     add("Keywords", {{"beta"}});
-    // Far more than are gathered before they are entered, so that spellings meet in memory and in the table.
-    constexpr int kRecords = 30, kEach = 10'000;
+    // Far more than are gathered before they are entered, so that spellings meet in memory and in the table,
+    // and in several runs, some sorted at once.
+    constexpr int kRecords = 80, kEach = 10'000;
     const std::map<int, std::wstring> extra = {
         {0, L"Alpha\rBETA"}, {10, L"gamma"}, {12, L"Gamma\rdelta"}, {kRecords - 1, L"ALPHA\rDelta"}};
     std::vector<QMRecord> records;
@@ -127,7 +128,7 @@ TEST_F(Terms, OfAnImportLargerThanOneBatchKeepTheirFirstSpelling)
     EXPECT_TRUE(std::ranges::is_sorted(texts("Keywords"), [](const std::string& a, const std::string& b) {
         return Collator::Default().compare(a, b) < 0;
     }));
-    for (const char* first : {"Alpha", "beta", "gamma", "delta", "term 0", "term 299999"})
+    for (const char* first : {"Alpha", "beta", "gamma", "delta", "term 0", "term 799999"})
         EXPECT_EQ(keywords->GetTerm(keywords->FindTerm(first).value_or(-1)).text, first);
     CBasePtr<ITermList> copy;
     ASSERT_EQ(lists()->CreateList("Copy", false, copy), Status::Ok);
