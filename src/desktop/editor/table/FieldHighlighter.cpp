@@ -7,6 +7,9 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <utility>
 
 using Platform::SpellChecker;
 
@@ -34,11 +37,21 @@ QString FieldHighlighter::linkAt(const QString& paragraph, int position)
     return {};
 }
 
+void FieldHighlighter::markTermsLater()
+{
+    if (!m_parser || std::exchange(m_marksTermsLater, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_marksTermsLater = false;
+        rehighlight();
+    });
+}
+
 void FieldHighlighter::highlightBlock(const QString& text)
 {
     if (text.isEmpty())
         return;
-    if (m_parser)
+    if (m_parser && !m_marksTermsLater)
         markNewTerms(text);
     markLinks(text);
     if (m_checksSpelling && QMRefsSpellChecker::getInstance().autoSpellCheck())

@@ -12,6 +12,10 @@ public:
 
     // Null marks no terms. It shows at the next change or rehighlight.
     void setParser(CBasePtr<Quillmark::IAutoCompleteParser> parser) { m_parser = std::move(parser); }
+    // For a text about to be set whole, as a record is shown: its terms are marked at the next turn of the
+    // event loop. Looking them up may read the list's pages from the disk (30 to 44 ms of the window's wait
+    // as a change of a million was stored), which what the window shows with the record needn't wait for.
+    void markTermsLater();
 
     // Empty when there is none at that position of the paragraph.
     static QString linkAt(const QString& paragraph, int position);
@@ -24,4 +28,5 @@ private:
 
     CBasePtr<Quillmark::IAutoCompleteParser> m_parser;
     bool m_checksSpelling;
+    bool m_marksTermsLater = false;
 };

@@ -127,6 +127,7 @@ void QMRefAutoCompleteText::reload(bool anew)
     const QScopedValueRollback loading(m_isLoading, true);
     const int caret = anew ? 0 : textCursor().position();
     m_committed = value;
+    m_highlighter->markTermsLater();
     SetStyledText(*document(), m_committed);
     setSelectionRange(caret, 0);
     showSearchTerms();
