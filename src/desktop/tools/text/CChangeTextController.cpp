@@ -73,9 +73,13 @@ CBasePtr<IRecordList> CChangeTextController::find(const ChangeTextRequest& reque
     search.matchCase = request.matchCase;
     // Whole words mean nothing to a text of spaces alone.
     search.matchWholeWords = request.wholeWords && request.find.find_first_not_of(L' ') != std::wstring::npos;
+    // All references are searched as the library, in the order of their numbers: placing a million ids of the
+    // list's order held the window some 25 ms as the search began, and its order is no part of the answer.
+    OVServices::IDatabase& library = *m_library.getDatabase();
+    const bool isLibrary = m_library.showingAllReferences() && shown.GetCount() == library.GetRecordCount();
     CBasePtr<IRecordList> found;
-    if (!ReportOnError(m_library.getDatabase()->Search(search.make_xml_query(), &shown,
-                                                       Quillmark::CreateUndoableProgress().get(), found)))
+    if (!ReportOnError(library.Search(search.make_xml_query(), isLibrary ? nullptr : &shown,
+                                      Quillmark::CreateUndoableProgress().get(), found)))
         return nullptr;
     return found;
 }
