@@ -37,6 +37,12 @@ public:
     // change of many records that is stored aside tells only those that do, of only the fields that they
     // read, which it has changed, and of the type.
     virtual bool readsChanged(Field) { return false; }
+    // For such a change: what onRecordSaved does of a record that needs no transaction, made on other threads
+    // ahead of it, any number at once; what that answers is called in its place on the change's thread, in
+    // the records' order, where it isn't null. Null where onRecordSaved does it all.
+    using Noting = std::function<void(Transaction&)>;
+    using NotingAhead = std::function<Noting(const RecordView& before, const RecordView& record)>;
+    virtual NotingAhead notesAhead() { return {}; }
     virtual void onRecordsDeleted(Transaction&, std::span<const int> /*numbers*/) {}
     // The file of a record's link has new content.
     virtual void onFileChanged(Transaction&, int /*record*/, const std::string& /*link*/) {}

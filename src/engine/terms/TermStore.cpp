@@ -18,6 +18,23 @@ namespace Engine {
 
 namespace {
 
+// What saving the record brings to the lists.
+RecordTerms termsSaved(std::span<const ListDefinition> lists, const RecordView& before,
+                       const RecordView& record, TermUpdate update)
+{
+    const bool all = update == TermUpdate::Yes || record.type() != before.type();
+    RecordTerms terms;
+    std::vector<Field> changed;
+    for (const ListDefinition& list : lists) {
+        changed.clear();
+        std::ranges::copy_if(list.fields, std::back_inserter(changed),
+                             [&](Field field) { return all || record.text(field) != before.text(field); });
+        if (!changed.empty())
+            terms.add(list, changed, record.type(), [&record](Field field) { return record.text(field); });
+    }
+    return terms;
+}
+
 // Of all lists, in memory; beyond it, what the list with most has gathered waits in its runs.
 constexpr std::size_t kMaxGathered = 250'000;
 // Of those gathered and those being spilled: as many as one spill at a time let be, with up to twice the
@@ -423,19 +440,18 @@ void TermStore::enter(Transaction& transaction, std::int64_t row, TermRuns::Pair
 void TermStore::onRecordSaved(Transaction& transaction, const RecordView& before, const RecordView& record,
                               TermUpdate update)
 {
-    if (update == TermUpdate::No)
-        return;
-    const bool all = update == TermUpdate::Yes || record.type() != before.type();
-    RecordTerms terms;
-    std::vector<Field> changed;
-    for (const ListDefinition& list : lists()) {
-        changed.clear();
-        std::ranges::copy_if(list.fields, std::back_inserter(changed),
-                             [&](Field field) { return all || record.text(field) != before.text(field); });
-        if (!changed.empty())
-            terms.add(list, changed, record.type(), [&record](Field field) { return record.text(field); });
-    }
-    gather(transaction, terms);
+    if (update != TermUpdate::No)
+        gather(transaction, termsSaved(lists(), before, record, update));
+}
+
+LibraryExtension::NotingAhead TermStore::notesAhead()
+{
+    return [this, lists = lists()](const RecordView& before, const RecordView& record) -> Noting {
+        RecordTerms terms = termsSaved(lists, before, record, TermUpdate::Changed);
+        if (terms.plain.empty() && terms.journals.empty())
+            return nullptr;
+        return [this, terms = std::move(terms)](Transaction& transaction) { gather(transaction, terms); };
+    };
 }
 
 bool TermStore::readsChanged(Field field)

@@ -67,6 +67,7 @@ public:
     void onRecordSaved(Transaction& transaction, const RecordView& before, const RecordView& record,
                        TermUpdate update) override;
     bool readsChanged(Field field) override;
+    NotingAhead notesAhead() override;
 
 private:
     // Terms of one list sorted and written into its runs on a thread of their own.

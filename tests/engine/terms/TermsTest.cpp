@@ -75,6 +75,30 @@ TEST_F(Terms, FollowWhatChangeTextAndChangeFieldsWrite)
     EXPECT_THAT(texts("Keywords"), ElementsAre("mice"));
 }
 
+// A change of many records stored aside, its terms made on other threads a slice at a time: the first
+// record's spelling is the list's.
+TEST_F(Terms, OfAChangeOfManyComeInTheOrderOfTheRecords)
+{
+    constexpr int kRecords = 10'000;
+    std::vector<QMRecord> records;
+    for (int r = 0; r < kRecords; ++r) {
+        const std::wstring notes = r == 0              ? L"Mice\rterm 0"
+                                   : r == kRecords - 1 ? L"MICE"
+                                                       : L"term " + std::to_wstring(r);
+        records.push_back(MakeRecord({{Field::Notes, notes}}));
+    }
+    const auto added = library.addAll(records);
+    int changed = 0;
+    ASSERT_EQ(GetDatabaseExtension()->MoveField(
+                  *added, {Field::Notes, Field::Keywords, IDatabaseExtension::FieldMove::Place::Replace},
+                  nullptr, changed),
+              Status::Ok);
+    EXPECT_EQ(changed, kRecords);
+    const auto keywords = list("Keywords");
+    EXPECT_EQ(keywords->GetTermCount(), kRecords);
+    EXPECT_EQ(keywords->GetTerm(keywords->FindTerm("mice").value_or(-1)).text, "Mice");
+}
+
 TEST_F(Terms, AreCollectedFromLinkedFieldsWhenAsked)
 {
     library.add({{Field::Author, L"Unasked, U."}});

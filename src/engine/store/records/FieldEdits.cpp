@@ -12,11 +12,13 @@
 #include "foundation/text/Utf8.h"
 #include "foundation/text/Words.h"
 
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <future>
 #include <optional>
 
 using namespace OVServices;
@@ -134,6 +136,108 @@ bool mayGoAside(const Plan& plan, std::size_t changed)
            });
 }
 
+// The record as its fields of `read` were before the change, of none (which the change tells of as changed),
+// and after it.
+struct Saving {
+    std::string before, after;
+
+    Saving(const Plan::Changing& changing, std::span<const Field> read)
+    {
+        RecordDraft was, is;
+        for (const auto& [field, text] : changing.change.fields) {
+            if (std::ranges::find(read, field) != read.end())
+                is.copyField(field, changing.change.staged);
+        }
+        was.type = is.type = changing.type;
+        before = was.pack();
+        after = is.pack();
+    }
+};
+
+// What the extensions that make it ahead note of a slice of the changed records, in their order: made on a
+// thread of the pool, or where none has taken it when it is noted, by the change's own thread.
+struct NotedSlice {
+    std::span<const int> numbers;
+    std::atomic<bool> taken = false;
+    std::vector<LibraryExtension::Noting> noted;
+    std::exception_ptr failure;
+    std::promise<void> made;
+    std::future<void> end = made.get_future();
+};
+
+constexpr std::size_t kNotedSlice = 4'096;
+// Of slices made at once, ahead of the one noted.
+constexpr std::size_t kSlicesAhead = 4;
+
+void makeNoted(const Plan& plan, std::span<const Field> read,
+               std::span<const LibraryExtension::NotingAhead> makers, NotedSlice& slice)
+{
+    slice.noted.reserve(slice.numbers.size() * makers.size());
+    for (const int number : slice.numbers) {
+        const Saving saving(plan.changing(number), read);
+        const RecordView before(number, saving.before), after(number, saving.after);
+        for (const auto& make : makers)
+            slice.noted.push_back(make(before, after));
+    }
+}
+
+// Noted in the records' order while the next slices are made: made on the change's thread alone, the terms
+// of a million's keywords took it 400 ms.
+void noteAhead(Transaction& transaction, const Plan& plan, std::span<const int> changed,
+               std::span<const Field> read, std::span<const LibraryExtension::NotingAhead> makers,
+               ProgressScope& steps)
+{
+    std::deque<std::shared_ptr<NotedSlice>> coming;
+    // What a thread of the pool makes reads the plan and the makers: none outlives this.
+    const auto waitForAll = qScopeGuard([&coming] {
+        for (const auto& slice : coming) {
+            if (slice->taken.exchange(true))
+                slice->end.wait();
+        }
+    });
+    std::size_t next = 0;
+    const auto makeNext = [&] {
+        auto slice = std::make_shared<NotedSlice>();
+        slice->numbers = changed.subspan(next, std::min(kNotedSlice, changed.size() - next));
+        next += slice->numbers.size();
+        QThreadPool::globalInstance()->start([&plan, read, makers, slice] {
+            if (slice->taken.exchange(true))
+                return;
+            try {
+                makeNoted(plan, read, makers, *slice);
+            } catch (...) {
+                slice->failure = std::current_exception();
+            }
+            slice->made.set_value();
+        });
+        coming.push_back(std::move(slice));
+    };
+    while (coming.size() < kSlicesAhead && next < changed.size())
+        makeNext();
+    while (!coming.empty()) {
+        const std::shared_ptr<NotedSlice> slice = coming.front();
+        if (!slice->taken.exchange(true)) {
+            coming.pop_front();
+            makeNoted(plan, read, makers, *slice);
+        } else {
+            steps.serveUntil(slice->end);
+            coming.pop_front();
+            if (slice->failure)
+                std::rethrow_exception(slice->failure);
+        }
+        if (next < changed.size())
+            makeNext();
+        for (std::size_t i = 0; i < slice->noted.size(); ++i) {
+            if (i % makers.size() == 0)
+                steps.step();
+            if (const auto& noting = slice->noted[i])
+                noting(transaction);
+        }
+        // Freeing what a slice noted is the window's time too.
+        QThreadPool::globalInstance()->start([gone = std::move(slice->noted)] {});
+    }
+}
+
 // The names and keywords that the change brings to the term lists, in a transaction of their own, as saving
 // each record would gather them: a change stored aside lets no other change begin until it is stored.
 void gatherTerms(Library& library, const Plan& plan, std::span<const int> changed, IProgress* progress)
@@ -154,22 +258,24 @@ void gatherTerms(Library& library, const Plan& plan, std::span<const int> change
     }
     if (readers.empty())
         return;
+    std::vector<LibraryExtension::NotingAhead> makers;
+    for (LibraryExtension* reader : readers) {
+        if (auto make = reader->notesAhead())
+            makers.push_back(std::move(make));
+    }
     ProgressScope steps(progress, changed.size(), "IDS_ENGINE_CHANGING");
     Transaction transaction(library, Transaction::Durability::Deferred);
     transaction.serveThrough(progress);
-    for (const int number : changed) {
-        steps.step();
-        const Plan::Changing& changing = plan.changing(number);
-        RecordDraft before, after;
-        for (const auto& [field, text] : changing.change.fields) {
-            if (std::ranges::find(read, field) != read.end())
-                after.copyField(field, changing.change.staged);
+    if (makers.size() == readers.size()) {
+        noteAhead(transaction, plan, changed, read, makers, steps);
+    } else {
+        for (const int number : changed) {
+            steps.step();
+            const Saving saving(plan.changing(number), read);
+            const RecordView before(number, saving.before), after(number, saving.after);
+            for (LibraryExtension* reader : readers)
+                reader->onRecordSaved(transaction, before, after, TermUpdate::Changed);
         }
-        before.type = after.type = changing.type;
-        const std::string beforeBytes = before.pack(), afterBytes = after.pack();
-        const RecordView beforeView(number, beforeBytes), afterView(number, afterBytes);
-        for (LibraryExtension* reader : readers)
-            reader->onRecordSaved(transaction, beforeView, afterView, TermUpdate::Changed);
     }
     transaction.commit(progress);
 }
