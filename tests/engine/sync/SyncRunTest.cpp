@@ -1084,6 +1084,60 @@ TEST_F(SyncRunTest, ControlCharactersFromTheServerAreDroppedFromNamesAndFields)
     EXPECT_THAT(sets[0].memberIds, ElementsAre(GroupIdOf(*b, "G[31m red")));
 }
 
+// Every kind of text that a record holds comes back unchanged in a second library: markup, a replacement
+// character, characters beyond the first plane, spacing, a megabyte's field, and many references at once.
+TEST_F(SyncRunTest, AwkwardTextsComeBackUnchangedInAnotherLibrary)
+{
+    const std::wstring longField = [] {
+        std::wstring text;
+        for (int i = 0; text.size() < 1'100'000; ++i)
+            text += L"Line " + std::to_wstring(i) + L" \x00e9\x4e2d\U0001F600 &<>\"'\r";
+        return text;
+    }();
+    const std::vector<std::pair<std::string, std::wstring>> texts = {
+        {"markup", L"a & b < c > d \"e\" 'f' &amp; <![CDATA[x]]> ]]>"},
+        {"replacement", L"bad \xFFFD bytes \xFFFD"},
+        {"planes", L"\U0001F600 \U00010348 \U0010FFFD \x4e2d\x6587 \x00e9"},
+        {"spacing", L"\ttab\r\rreturns\n  spaces  \x00a0\x2028"},
+        {"combining", L"e\x0301 \x200d\xfeff"},
+        {"long", longField},
+    };
+    std::vector<QMRecord> records;
+    for (const auto& [name, text] : texts)
+        records.push_back(MakeRecord({{Field::Title, Common::UTF8ToWide(name)},
+                                      {Field::Notes, text},
+                                      {Field::Author, L"\x00c5ngstr\x00f6m, A\r" + text.substr(0, 40)},
+                                      {Field::Keywords, text.substr(0, 200)}}));
+    for (int i = 0; i < 300; ++i)
+        records.push_back(MakeRecord({{Field::Title, L"Many " + std::to_wstring(i)},
+                                      {Field::Notes, texts[std::size_t(i) % 5].second}}));
+    const auto added = IdsOf(*a.addAll(records));
+    const CPath file =
+        a.folder().write("W\xc3\xafng & <b> \xf0\x9f\x98\x80.pdf", std::string("%PDF-1.4\n\0\xff", 11));
+    a.attach(added[0], file);
+    const SyncOutcome uploaded = Sync(a);
+    ASSERT_EQ(uploaded.status, 0) << uploaded.message;
+    const SyncOutcome received = Sync(b);
+    ASSERT_EQ(received.status, 0) << received.message;
+
+    // As the first library holds them, which makes lists of names and keywords of their lines.
+    const auto sent = ByTitle(a);
+    const auto titles = ByTitle(b);
+    ASSERT_EQ(titles.size(), texts.size() + 300);
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(TextOf(titles.at(name), Field::Notes) == Common::ToUTF8(text));
+        for (const Field field : {Field::Author, Field::Keywords})
+            EXPECT_EQ(TextOf(titles.at(name), field), TextOf(sent.at(name), field));
+    }
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(titles.at("markup"))), CFileUtils::read(file));
+    EXPECT_EQ(AttachmentOf(titles.at("markup")).get_item(CPath::item_name).utf8(),
+              AttachmentOf(sent.at("markup")).get_item(CPath::item_name).utf8());
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(TextOf(titles.at("Many " + std::to_string(i)), Field::Notes),
+                  Common::ToUTF8(texts[std::size_t(i) % 5].second));
+}
+
 TEST_F(SyncRunTest, AGroupThatTheServerRefusesStaysToBeSentWithoutAnotherGroupsGuid)
 {
     server.restart({"--refuse-title", "Refused"});
