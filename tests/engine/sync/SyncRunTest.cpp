@@ -1138,6 +1138,46 @@ TEST_F(SyncRunTest, AwkwardTextsComeBackUnchangedInAnotherLibrary)
                   Common::ToUTF8(texts[std::size_t(i) % 5].second));
 }
 
+// A field moved or copied in many references, in runs of neighbours and scattered, sends exactly the
+// references that it changed, and the other library takes each change.
+TEST_F(SyncRunTest, AFieldMovedInManySendsExactlyTheChangedReferences)
+{
+    std::vector<QMRecord> records;
+    for (int i = 0; i < 400; ++i) {
+        const bool noted = i < 150 || (i >= 200 && i % 7 != 3);
+        records.push_back(MakeRecord({{Field::Title, L"Paper " + std::to_wstring(i)},
+                                      {Field::Notes, noted ? L"note " + std::to_wstring(i) : L""}}));
+    }
+    const auto all = a.addAll(records);
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+
+    int changed = 0;
+    ASSERT_OK(GetDatabaseExtension()->MoveField(
+        *all, {.source = Field::Notes, .destination = Field::Abstract}, nullptr, changed));
+    EXPECT_EQ(changed, 322);
+    const SyncOutcome moved = Sync(a);
+    ASSERT_EQ(moved.status, 0) << moved.message;
+    EXPECT_EQ(moved.sent, 322);
+    ASSERT_EQ(Sync(b).status, 0);
+    auto titles = ByTitle(b);
+    EXPECT_EQ(TextOf(titles.at("Paper 0"), Field::Abstract), "note 0");
+    EXPECT_EQ(TextOf(titles.at("Paper 0"), Field::Notes), "");
+    EXPECT_EQ(TextOf(titles.at("Paper 206"), Field::Abstract), "");
+    EXPECT_EQ(TextOf(titles.at("Paper 399"), Field::Abstract), "note 399");
+
+    // Copied after a field in all: every one changes.
+    ASSERT_OK(GetDatabaseExtension()->MoveField(
+        *all, {.source = Field::Title, .destination = Field::Notes, .copy = true}, nullptr, changed));
+    EXPECT_EQ(changed, 400);
+    EXPECT_EQ(Sync(a).sent, 400);
+    ASSERT_EQ(Sync(b).status, 0);
+    titles = ByTitle(b);
+    EXPECT_EQ(TextOf(titles.at("Paper 3"), Field::Notes), "Paper 3");
+    EXPECT_EQ(TextOf(titles.at("Paper 399"), Field::Notes), "Paper 399");
+    EXPECT_EQ(Sync(a).sent, 0);
+}
+
 TEST_F(SyncRunTest, AGroupThatTheServerRefusesStaysToBeSentWithoutAnotherGroupsGuid)
 {
     server.restart({"--refuse-title", "Refused"});
