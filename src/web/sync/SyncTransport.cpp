@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
@@ -140,6 +141,26 @@ void BeginRequest(soap* context)
     context->level = 0;
 }
 
+// The boundary between a request's parts, as long and of the same characters as the runtime's own. The
+// runtime draws each of its characters from the TLS library's generator, which checks the process's id at
+// each of the sixty draws; one that is already set it only takes, after checking it against attachments held
+// in memory.
+char* ChooseMimeBoundary(soap* context)
+{
+    static constexpr char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    constexpr size_t kLength = 64;
+    char* boundary = static_cast<char*>(soap_malloc(context, kLength + 1));
+    if (!boundary)
+        return nullptr;
+    quint64 random[kLength / 8];
+    QRandomGenerator::global()->fillRange(random);
+    boundary[0] = boundary[1] = boundary[kLength - 2] = boundary[kLength - 1] = '=';
+    for (size_t at = 2; at < kLength - 2; ++at)
+        boundary[at] = kCharacters[(random[at / 8] >> (at % 8 * 8)) & 0x3F];
+    boundary[kLength] = '\0';
+    return boundary;
+}
+
 // What the request travels as: the type of its root part, and no SOAP action.
 int Exchange(soap* context, const std::string& endpoint, request& message, response& reply, bool counted,
              std::string_view calls = {})
@@ -149,6 +170,7 @@ int Exchange(soap* context, const std::string& endpoint, request& message, respo
     context->encodingStyle = nullptr;
     message.soap_serialize(context);
     if (counted) {
+        context->mime.boundary = ChooseMimeBoundary(context);
         if (soap_begin_count(context))
             return soap_closesock(context);
         if ((context->mode & SOAP_IO_LENGTH) && _put_request(context, message, calls))
