@@ -3,6 +3,7 @@
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/library/WindowMessages.h"
+#include "desktop/tools/ServeWindow.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
@@ -89,6 +90,7 @@ bool CChangeMoveFieldsController::confirm(const std::wstring& question) const
 
 void CChangeMoveFieldsController::showSummary(int changed, int total) const
 {
+    ServeWindowAfterChange();
     PresentAlert({.kind = Alert::Kind::Information,
                   .text = wLocalString("IDS_CHANGETEXT_SUMMARY", countText(changed), plural(changed),
                                        countText(total), plural(total)),

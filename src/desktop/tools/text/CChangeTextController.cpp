@@ -3,6 +3,7 @@
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/library/WindowMessages.h"
+#include "desktop/tools/ServeWindow.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/search/SearchSpec.h"
@@ -13,10 +14,7 @@
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IRefTypeService.h"
-#include "widgets/commands/CommandRouter.h"
 #include "widgets/progress/ProgressCallback.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -127,12 +125,7 @@ bool CChangeTextController::changeText(const ChangeTextRequest& request) const
                               : engine->ReplaceFieldText(*found, request.field, how, progress.get(), changes);
     if (!ReportOnError(status))
         return false;
-    // Served between the change's end and the found references' selection, as the summary serves it while the
-    // user reads it: answered at once, as a script's is, the two held the window 65 ms at a million.
-    {
-        const CommandRouter::HoldBack commands;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    ServeWindowAfterChange();
     PresentAlert({.kind = Alert::Kind::Information,
                   .text = wLocalString("IDS_CHANGETEXT_SUMMARY", countText(changes), plural(changes),
                                        countText(foundCount), plural(foundCount)),
