@@ -163,10 +163,14 @@ void FileBatch::readFromDisk(std::vector<Unread>& unread)
 {
     // Those of one place, as where the file system doesn't say, in the order given.
     std::ranges::sort(unread, {}, [](const Unread& file) { return std::pair(file.place, file.index); });
+    // A byte more than each file's length is asked for, as a read as usual asks: a file that has grown since
+    // then, however it ends, reads as longer, and is read again. Asked for its blocks alone, one of whole
+    // blocks that was written again in place read as the first of them.
+    const auto lengthOf = [](const Unread& file) { return alignedUp(file.size + 1); };
     std::size_t total = 0;
     for (Unread& file : unread) {
         file.offset = total;
-        total += alignedUp(file.size);
+        total += lengthOf(file);
     }
     void* block = nullptr;
     aio_context_t context = 0;
@@ -185,7 +189,7 @@ void FileBatch::readFromDisk(std::vector<Unread>& unread)
         requests[i].aio_lio_opcode = IOCB_CMD_PREAD;
         requests[i].aio_fildes = std::uint32_t(unread[i].descriptor);
         requests[i].aio_buf = reinterpret_cast<std::uintptr_t>(m_block.get() + unread[i].offset);
-        requests[i].aio_nbytes = alignedUp(unread[i].size);
+        requests[i].aio_nbytes = lengthOf(unread[i]);
         asked[i] = &requests[i];
     }
     long submitted = 0;

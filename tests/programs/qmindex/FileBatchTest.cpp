@@ -1,0 +1,89 @@
+#include "programs/qmindex/FileBatch.h"
+#include "support/TemporaryFolder.h"
+
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Written, and its pages out of memory, as a large library's files are by the time they are indexed: it is
+// read from the disk.
+QString writtenOut(const TemporaryFolder& folder, const QString& name, const std::string& bytes)
+{
+    const CPath file = folder.write(name, bytes);
+    const int descriptor = ::open(file.utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(descriptor, 0);
+    (void)::fdatasync(descriptor); // Only pages that are on the disk leave.
+    (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(descriptor);
+    return file.qstring();
+}
+
+std::string textOf(std::size_t size, char first)
+{
+    std::string text(size, ' ');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = char(first + i % 23);
+    return text;
+}
+
+// Each file as a plain read has it, whatever its length against the blocks read from the disk; one that
+// isn't there, or is a folder, empty.
+TEST(FileBatch, ReadsEachFileAsAPlainReadDoes)
+{
+    const TemporaryFolder folder;
+    std::vector<QString> files;
+    std::vector<std::string> texts;
+    for (const std::size_t size : {0, 1, 511, 4095, 4096, 4097, 8192, 8193, 100'000}) {
+        texts.push_back(textOf(size, char('a' + files.size())));
+        files.push_back(writtenOut(folder, QString("file%1").arg(size), texts.back()));
+        texts.push_back(texts.back());
+        files.push_back(folder.write(QString("cached%1").arg(size), texts.back()).qstring());
+    }
+    files.push_back(folder.path().qstring() + "/missing");
+    files.push_back(folder.path().qstring());
+    const FileBatch batch(files);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(batch.bytes(i).toStdString(), texts[i]) << files[i].toStdString();
+    EXPECT_TRUE(batch.bytes(texts.size()).isEmpty());
+    EXPECT_TRUE(batch.bytes(texts.size() + 1).isEmpty());
+}
+
+// A file of whole blocks written again in place, longer, once the batch has its length and before it reads
+// it: as the batch opens it, which it does first of a thousand. It is read whole, as it now is, rather than
+// the blocks of its old length.
+TEST(FileBatch, AFileOfWholeBlocksThatGrowsMeanwhileIsReadWhole)
+{
+    for (const std::size_t size : {4096, 8192, 4097}) {
+        SCOPED_TRACE(size);
+        const TemporaryFolder folder;
+        std::vector<QString> files;
+        for (int i = 0; i < 1024; ++i)
+            files.push_back(writtenOut(folder, QString("file%1").arg(i), std::string(size, 'a')));
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, files[0].toUtf8().constData(), IN_OPEN), 0);
+        const std::string longer(2 * size, 'b');
+        std::jthread writer([&] {
+            alignas(inotify_event) char event[sizeof(inotify_event) + 256];
+            if (::read(watch, event, sizeof event) <= 0)
+                return;
+            const int descriptor = ::open(files[0].toUtf8().constData(), O_WRONLY | O_CLOEXEC);
+            (void)!::pwrite(descriptor, longer.data(), longer.size(), 0);
+            ::close(descriptor);
+        });
+        const FileBatch batch(files);
+        writer.join();
+        ::close(watch);
+        EXPECT_EQ(batch.bytes(0).size(), longer.size());
+        EXPECT_EQ(batch.bytes(1).toStdString(), std::string(size, 'a'));
+    }
+}
+
+} // namespace
