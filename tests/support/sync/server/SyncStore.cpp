@@ -92,6 +92,13 @@ constexpr const char* kItemColumns = "guid, kind, usn, expunged, name, parent, s
 
 } // namespace
 
+namespace {
+
+// The log's size, in pages, at which its pages go back into the file.
+constexpr int kCheckpointFrames = 65536;
+
+} // namespace
+
 SyncStore::SyncStore(const std::string& file)
 {
     if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
@@ -104,18 +111,73 @@ SyncStore::SyncStore(const std::string& file)
     // every 4 MB of log, as by default, the file took those pages again and again, flushed each time, and a
     // reference took longer the more the library held. As a server sized for its libraries does, it keeps
     // a log of 256 MB between checkpoints, and its pages in 64 MB of memory.
-    run("PRAGMA wal_autocheckpoint=65536");
     run("PRAGMA cache_size=-65536");
     run(kSchema);
     // A data folder of a server that didn't note who made a change names none.
     if (sqlite3_exec(m_db, "SELECT actor FROM activities LIMIT 0", nullptr, nullptr, nullptr) != SQLITE_OK)
         run("ALTER TABLE activities ADD COLUMN actor TEXT");
+    // A checkpoint writes 256 MB of the log's pages into the file and flushes it, and took that time from
+    // the request whose commit came to it. As a server does that answers while it writes, the pages are
+    // written and flushed on a connection of its own; the request that comes to the log's size after
+    // that writes only what the requests since then added, so that the log starts again from its
+    // beginning.
+    if (sqlite3_open_v2(file.c_str(), &m_checkpoints, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(m_checkpoints);
+        sqlite3_close(m_db);
+        throw std::runtime_error("cannot open " + file);
+    }
+    sqlite3_wal_hook(m_db, &SyncStore::committed, this);
+    m_checkpointer = std::thread(&SyncStore::checkpoint, this);
 }
 
 SyncStore::~SyncStore()
 {
+    {
+        const std::lock_guard hold(m_checkpointLock);
+        m_ending = true;
+    }
+    m_checkpointDue.notify_one();
+    m_checkpointer.join();
+    sqlite3_close(m_checkpoints);
     m_statements.clear();
     sqlite3_close(m_db);
+}
+
+int SyncStore::committed(void* store, sqlite3* db, const char* name, int frames)
+{
+    if (frames < kCheckpointFrames)
+        return SQLITE_OK;
+    auto* self = static_cast<SyncStore*>(store);
+    std::unique_lock hold(self->m_checkpointLock);
+    if (self->m_running)
+        return SQLITE_OK;
+    if (self->m_made) {
+        self->m_made = false;
+        hold.unlock();
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    self->m_due = true;
+    hold.unlock();
+    self->m_checkpointDue.notify_one();
+    return SQLITE_OK;
+}
+
+void SyncStore::checkpoint()
+{
+    std::unique_lock hold(m_checkpointLock);
+    for (;;) {
+        m_checkpointDue.wait(hold, [this] { return m_due || m_ending; });
+        if (m_ending)
+            return;
+        m_due = false;
+        m_running = true;
+        hold.unlock();
+        sqlite3_wal_checkpoint_v2(m_checkpoints, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        hold.lock();
+        m_running = false;
+        m_made = true;
+    }
 }
 
 sqlite3_stmt* SyncStore::Statements::prepared(const std::string& sql)

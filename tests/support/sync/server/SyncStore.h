@@ -2,11 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // What the sync service keeps, in one SQLite file: accounts and their sign-ins, the items of each account's
@@ -102,7 +104,17 @@ public:
 
 private:
     void run(const char* sql);
+    static int committed(void* store, sqlite3* db, const char* name, int frames);
+    void checkpoint();
 
     sqlite3* m_db = nullptr;
     Statements m_statements;
+    // The log's pages go back into the file on a connection and a thread of their own, between requests.
+    sqlite3* m_checkpoints = nullptr;
+    std::mutex m_checkpointLock;
+    std::condition_variable m_checkpointDue;
+    // Due: a checkpoint is asked for; running: it is being made; made: the log's pages but those of the
+    // requests since are in the file.
+    bool m_due = false, m_running = false, m_made = false, m_ending = false;
+    std::thread m_checkpointer;
 };
