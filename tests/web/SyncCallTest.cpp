@@ -137,6 +137,16 @@ private:
     const std::thread::id m_maker = std::this_thread::get_id();
 };
 
+// How many of the process's descriptors are open on the file, removed or not.
+int DescriptorsOn(const QString& path)
+{
+    int count = 0;
+    for (const QFileInfo& each : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System))
+        count += each.symLinkTarget().startsWith(QDir(QFileInfo(path).absolutePath()).canonicalPath() + "/" +
+                                                 QFileInfo(path).fileName());
+    return count;
+}
+
 QByteArray RandomBytes(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -415,6 +425,8 @@ TEST_F(SyncCallTest, ADownloadThatNeverEndsIsHeldNowhere)
         EXPECT_EQ(FailureOf([&] { Call(Operation::GetFileResourceData, bag); }), each.failure);
         if (MemoryPeak::kShowsWhatIsHeld)
             EXPECT_LT(peak.rise(), 64 * kMegabyte);
+        // The part file is closed as well as gone.
+        EXPECT_EQ(DescriptorsOn(DownloadFolder() + "/{hostile-download}.part"), 0);
         EXPECT_TRUE(QDir(DownloadFolder()).entryList(QDir::Files).isEmpty());
     }
     try {
@@ -693,6 +705,39 @@ TEST_F(SyncCallTest, AnUploadThatTheServerStopsReadingEndsAtTheReceiveTimeOut)
     QFile::remove(upload);
     EXPECT_NE(failure, 0);
     EXPECT_NE(failure, CSoapException::kCancelled);
+}
+
+// The file of an upload that fails, before its bytes go or while they do, is closed all the same: a library
+// that syncs on a schedule with a server that is down keeps its descriptors.
+TEST_F(SyncCallTest, AnUploadThatFailsLeavesItsFileOpenNowhere)
+{
+    auto bag = signedIn();
+    const std::wstring reference = createReference(bag);
+    const QString upload = QDir::tempPath() + "/unsent.bin";
+    QFile file(upload);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Far more than the connection's buffers hold.
+    ASSERT_EQ(file.write(RandomBytes(16 * 1024 * 1024)), 16 * 1024 * 1024);
+    file.close();
+    bag->SetInfo(Transfer::kFileName, L"paper.pdf");
+    bag->SetInfo(Transfer::kReferenceGUID, reference.c_str());
+    bag->SetInfo(Transfer::kFileData, upload.toStdWString().c_str());
+
+    // Refused at the connection, and dropped while the file goes, unread.
+    server.stop();
+    QTcpServer dropping;
+    ASSERT_TRUE(dropping.listen(QHostAddress::LocalHost));
+    QObject::connect(&dropping, &QTcpServer::newConnection,
+                     [&] { dropping.nextPendingConnection()->abort(); });
+    const std::string dropped =
+        "http://127.0.0.1:" + std::to_string(dropping.serverPort()) + "/qmwservices/xrpc";
+    for (const std::string& address : {server.address(), dropped}) {
+        bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, (address + "?authToken=" + token).c_str());
+        for (int attempt = 0; attempt < 5; ++attempt)
+            EXPECT_NE(FailureOf([&] { Call(Operation::CreateFileResource, bag); }), 0) << address;
+        EXPECT_EQ(DescriptorsOn(upload), 0) << address;
+    }
+    QFile::remove(upload);
 }
 
 TEST_F(SyncCallTest, AServerThatIsDownIsReportedAsUnreachable)

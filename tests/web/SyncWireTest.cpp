@@ -329,11 +329,11 @@ TEST(SyncWireTest, AnUploadsFileIsClosedInAProgramStartedMeanwhile)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("bytes") == 5);
     file.close();
     _xop__Include attachment;
-    ASSERT_EQ(_open_data(wire.context(), 1, path.toStdWString(), attachment), 0);
-    auto* opened = reinterpret_cast<FILE*>(attachment.__ptr);
+    UploadFiles files;
+    ASSERT_EQ(_open_data(wire.context(), 1, path.toStdWString(), attachment, files), 0);
+    ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(attachment.__size, 5);
-    EXPECT_TRUE(::fcntl(::fileno(opened), F_GETFD) & FD_CLOEXEC);
-    std::fclose(opened);
+    EXPECT_TRUE(::fcntl(::fileno(files.front().file), F_GETFD) & FD_CLOEXEC);
     QFile::remove(path);
 }
 

@@ -24,6 +24,7 @@ struct Builder {
     soap* context;
     const ITransferDetails* details;
     list* params;
+    UploadFiles* uploads = nullptr;
 
     std::wstring text(const wchar_t* key) const { return details->Require(key); }
     bool has(const wchar_t* key) const { return details->Has(key); }
@@ -96,7 +97,7 @@ struct Builder {
     {
         auto* stream = soap_new_include(context);
         stream->name = "Stream";
-        if (int status = _open_data(context, index, text(fileKey), stream->xop__Include))
+        if (int status = _open_data(context, index, text(fileKey), stream->xop__Include, *uploads))
             throw CSoapException(status);
         stream->href = stream->xop__Include.id;
         into.include_ = stream;
@@ -685,7 +686,7 @@ Outgoing Prepare(soap* context, Operation operation, const Transfer::ITransferDe
     } else {
         fn call;
         call.name = row->name;
-        Builder b{context, &details, soap_new_list(context)};
+        Builder b{context, &details, soap_new_list(context), &outgoing.uploads};
         call.list_ = b.params;
         row->build ? row->build(b) : RequiredValues(b, *row);
         message.fn_->push_back(call);

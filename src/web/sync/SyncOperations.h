@@ -62,6 +62,8 @@ struct Outgoing {
     std::string download;
     // Its length as the service listed it; negative when it gave none.
     long downloadSize = -1;
+    // The files that the request's attachments stream from.
+    UploadFiles uploads;
 };
 
 // Reads the bag and builds the request: throws the bag's status for a value the call must have, and

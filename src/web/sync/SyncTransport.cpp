@@ -54,22 +54,29 @@ constexpr size_t kLongestPartHead = 64 * 1024;
 thread_local Download* tDownload = nullptr;
 
 // An upload's file is read as the attachment is written; its opening and closing are traced on stderr.
-void* ReadOpen(soap*, void* handle, const char* id, const char* type, const char*)
+void* ReadOpen(soap* context, void* handle, const char* id, const char* type, const char*)
 {
     std::fprintf(stderr, "Opening streaming outbound MIME channel for id=%s type=%s\n", id ? id : "",
                  type ? type : "");
+    // A file that was closed already is sent no second time.
+    if (!static_cast<UploadFile*>(handle)->file) {
+        context->error = kUnreadableUpload;
+        return nullptr;
+    }
     return handle;
 }
 
 size_t Read(soap*, void* handle, char* bytes, size_t count)
 {
-    return std::fread(bytes, 1, count, static_cast<FILE*>(handle));
+    return std::fread(bytes, 1, count, static_cast<UploadFile*>(handle)->file);
 }
 
 void ReadClose(soap*, void* handle)
 {
     std::fputs("Closing streaming outbound MIME channel\n", stderr);
-    std::fclose(static_cast<FILE*>(handle));
+    auto* upload = static_cast<UploadFile*>(handle);
+    std::fclose(upload->file);
+    upload->file = nullptr;
 }
 
 void* WriteOpen(soap* context, void*, const char*, const char*, const char*, enum soap_mime_encoding)
@@ -360,7 +367,14 @@ std::wstring _group_type(long kind)
     return kind == 8 ? L"3" : kind == 4 ? L"2" : L"1";
 }
 
-int _open_data(soap* context, int index, const std::wstring& path, _xop__Include& attachment)
+UploadFile::~UploadFile()
+{
+    if (file)
+        std::fclose(file);
+}
+
+int _open_data(soap* context, int index, const std::wstring& path, _xop__Include& attachment,
+               UploadFiles& files)
 {
     soap_default__xop__Include(context, &attachment);
     // Closed in a program that starts while the file goes up.
@@ -374,7 +388,9 @@ int _open_data(soap* context, int index, const std::wstring& path, _xop__Include
         context->error = kUnreadableUpload;
         return kUnreadableUpload;
     }
-    attachment.__ptr = reinterpret_cast<unsigned char*>(file);
+    UploadFile& upload = files.emplace_back();
+    upload.file = file;
+    attachment.__ptr = reinterpret_cast<unsigned char*>(&upload);
     attachment.__size = static_cast<int>(status.st_size);
     char id[32];
     std::snprintf(id, sizeof id, "cid:id%d", index);

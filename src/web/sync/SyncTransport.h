@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
+#include <list>
 #include <string>
 #include <string_view>
 
@@ -42,8 +44,22 @@ int _put_request(soap* context, const request& message, std::string_view calls);
 int _read_response(soap* context, response& reply);
 bool _add_value(const std::string& name, const std::wstring& text, std::list<val>& values);
 std::wstring _group_type(long kind);
-// The file becomes the attachment of the include; 0, or kUnreadableUpload.
-int _open_data(soap* context, int index, const std::wstring& path, _xop__Include& attachment);
+// The file of an upload, from the request's making on. The runtime closes it once it has streamed it as the
+// attachment; one that never went, as when the connection was refused, is closed as it goes.
+struct UploadFile {
+    UploadFile() = default;
+    ~UploadFile();
+    UploadFile(const UploadFile&) = delete;
+    UploadFile& operator=(const UploadFile&) = delete;
+
+    FILE* file = nullptr;
+};
+// The files of a request, as long as it lives.
+using UploadFiles = std::list<UploadFile>;
+
+// The file becomes the attachment of the include, and one of the files; 0, or kUnreadableUpload.
+int _open_data(soap* context, int index, const std::wstring& path, _xop__Include& attachment,
+               UploadFiles& files);
 // Throws CSoapException 12 for an error in the reply, at its top or in its first result.
 void FailXRPCError(const response& reply);
 
