@@ -25,6 +25,7 @@ enum class DatabaseProperty : int {
     SharedLibraryReadOnly = 54, // "1" while the library's owner lets this account only read it.
     RecentlyAddedRange = 52,
     LibrarySort = 1000,      // SortSpec::GetXML of the last IDatabaseExtension::SortLibrary.
+    TermListPlaces = 1001,   // Of term lists numbered anew, "row:place ...": where each shows among them.
     LibraryUniqueId = -1001, // Made once, when the library is first bound to the sync account.
 };
 

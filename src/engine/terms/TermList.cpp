@@ -31,7 +31,7 @@ std::string TermList::GetName() const
 Status TermList::Rename(std::string_view name)
 {
     return changeDefinition([&](ListDefinition& list) {
-        RequireFreeListName(store(), name, m_row);
+        RequireFreeListName(store(), name, list.row);
         list.name = Trim(name);
     });
 }

@@ -7,6 +7,7 @@
 #include "engine/store/sql/LibraryFile.h"
 #include "foundation/text/Collator.h"
 #include "foundation/text/TextPieces.h"
+#include "services/DatabaseProperty.h"
 
 #include <QScopeGuard>
 #include <QThreadPool>
@@ -66,6 +67,23 @@ std::string journalKey(std::string_view name)
     return key;
 }
 
+// Where the lists numbered anew show, by their rows: each where the row that it had first showed.
+std::map<std::int64_t, std::int64_t> placesIn(Connection& sql)
+{
+    std::map<std::int64_t, std::int64_t> places;
+    const std::string stored =
+        sql.text("SELECT value FROM property WHERE id = ?", OVServices::DatabaseProperty::TermListPlaces)
+            .value_or("");
+    for (const std::string_view pair : Common::Split(stored, ' ')) {
+        const std::vector<std::string_view> parts = Common::Split(pair, ':');
+        const auto row = Common::ParseInteger(parts.front());
+        const auto place = parts.size() == 2 ? Common::ParseInteger(parts.back()) : std::nullopt;
+        if (row && place)
+            places[*row] = *place;
+    }
+    return places;
+}
+
 Term termIn(const Rows& row)
 {
     return {std::string(row.text(0)),
@@ -99,12 +117,17 @@ const std::vector<ListDefinition>& TermStore::lists()
              rows.next();)
             list.fields.push_back(static_cast<Field>(rows.integer(0)));
     }
+    const auto places = placesIn(sql);
+    std::ranges::sort(lists, {}, [&](const ListDefinition& list) {
+        const auto place = places.find(list.row);
+        return std::pair(place == places.end() ? list.row : place->second, list.row);
+    });
     return m_lists.emplace(std::move(lists));
 }
 
 const ListDefinition& TermStore::list(std::int64_t row)
 {
-    const auto found = std::ranges::find(lists(), row, &ListDefinition::row);
+    const auto found = std::ranges::find(lists(), current(row), &ListDefinition::row);
     Require(found != lists().end(), Status::NotFound);
     return *found;
 }
@@ -322,8 +345,10 @@ void TermStore::gather(Transaction& transaction, const RecordTerms& terms, std::
     for (const auto& [row, some] : terms.plain) {
         if (some.size() == 0)
             continue;
-        m_batch->terms[row].add(some, ranked);
+        const std::int64_t now = current(row); // Its terms may have been split by an earlier definition.
+        m_batch->terms[now].add(some, ranked);
         m_batch->inMemory += some.size();
+        m_batch->gathered[now] += some.size();
     }
     // Sorted and written on threads of their own while more are gathered, one list's at a time, two at once
     // at most: one sorted a million records' authors more slowly than they were read. While they are sorted,
@@ -400,6 +425,7 @@ int TermStore::addGathered(Transaction& transaction, OVServices::IProgress* prog
     for (auto& [row, gathered] : merged->terms) {
         list(row); // Throws for one that has gone meanwhile.
         m_alphabetical.erase(row);
+        const std::int64_t target = rowToEnter(transaction, row);
         const auto waiting = merged->runs.find(row);
         GatheredTerms::Firsts sorted;
         // Sorted, and written after the runs that wait, while the window is served: writing the last of a
@@ -416,7 +442,7 @@ int TermStore::addGathered(Transaction& transaction, OVServices::IProgress* prog
                 Status::Cancelled);
         const auto enterSlice = [&](TermRuns::Pairs some) {
             ServeWindow(progress);
-            enter(transaction, row, some);
+            enter(transaction, target, some);
         };
         if (waiting == merged->runs.end()) {
             const TermRuns::Pairs all = sorted.pairs;
@@ -435,6 +461,72 @@ void TermStore::enter(Transaction& transaction, std::int64_t row, TermRuns::Pair
     m_batch->added += transaction.sql().run(
         "INSERT OR IGNORE INTO term SELECT ?, first, second, '', '', '' FROM text_pairs(?)", row,
         TextPairs{terms});
+}
+
+// SQLite seeks each key that goes before the rows of another list from the table's root, and shares pages
+// among its neighbours there; at the table's end it does neither. So a list that gathered many more terms
+// than it holds is numbered after the others first, where the update of a million references' authors, in
+// an emptied list before the keywords, took half the time to enter them (1.0 to 1.1 s against 1.9 to 3.0 s).
+std::int64_t TermStore::rowToEnter(Transaction& transaction, std::int64_t row)
+{
+    const std::size_t gathered = m_batch->gathered[row];
+    if (gathered < kMaxGathered)
+        return row;
+    Connection& sql = transaction.sql();
+    const std::int64_t held =
+        sql.integer("SELECT count(*) FROM (SELECT 1 FROM term WHERE list = ? LIMIT ?)", row, gathered / 2)
+            .value_or(0);
+    if (held * 2 >= static_cast<std::int64_t>(gathered) ||
+        !sql.integer("SELECT 1 FROM term WHERE list > ? LIMIT 1", row))
+        return row;
+    return numberAfterOthers(transaction, row);
+}
+
+// The list keeps its name, fields, terms and place among the lists, which the table of places keeps.
+std::int64_t TermStore::numberAfterOthers(Transaction& transaction, std::int64_t row)
+{
+    Connection& sql = transaction.sql();
+    sql.run("INSERT INTO term_list SELECT NULL, name, journals, delimiters, custom_delimiter FROM term_list "
+            "WHERE row = ?",
+            row);
+    const std::int64_t moved = sql.lastInsertedRow();
+    sql.run("UPDATE term_link SET list = ? WHERE list = ?", moved, row);
+    sql.run(
+        "INSERT OR FAIL INTO term SELECT ?, key, text, abbreviation1, abbreviation2, abbreviation3 FROM term "
+        "WHERE list = ? ORDER BY key",
+        moved, row);
+    sql.run("DELETE FROM term WHERE list = ?", row);
+    sql.run("DELETE FROM term_list WHERE row = ?", row);
+
+    std::map<std::int64_t, std::int64_t> places = placesIn(sql);
+    const auto earlier = places.find(row);
+    places[moved] = earlier == places.end() ? row : earlier->second;
+    std::vector<std::string> stored;
+    for (const auto& [numbered, place] : places) {
+        if (sql.integer("SELECT 1 FROM term_list WHERE row = ?", numbered))
+            stored.push_back(std::to_string(numbered) + ':' + std::to_string(place));
+    }
+    sql.run("INSERT OR REPLACE INTO property VALUES (?, ?)", OVServices::DatabaseProperty::TermListPlaces,
+            Common::Join(stored, " "));
+
+    m_batch->renumbered[row] = moved;
+    m_lists.reset();
+    return moved;
+}
+
+std::int64_t TermStore::current(std::int64_t row) const
+{
+    const auto follow = [&row](const std::map<std::int64_t, std::int64_t>& renumbered) {
+        const auto found = renumbered.find(row);
+        if (found == renumbered.end())
+            return false;
+        row = found->second;
+        return true;
+    };
+    // Each number given anew is higher than those before it.
+    while (follow(m_renumbered) || (m_batch && follow(m_batch->renumbered))) {
+    }
+    return row;
 }
 
 void TermStore::onRecordSaved(Transaction& transaction, const RecordView& before, const RecordView& record,
@@ -521,7 +613,10 @@ void TermStore::join(Transaction& transaction)
     m_batch.emplace();
     transaction.beforeCommit(
         [this, &transaction](OVServices::IProgress* progress) { addGathered(transaction, progress); });
-    transaction.afterCommit([this] { m_batch.reset(); });
+    transaction.afterCommit([this] {
+        m_renumbered.merge(m_batch->renumbered);
+        m_batch.reset();
+    });
     transaction.afterRollback([this] {
         m_batch.reset();
         m_lists.reset();

@@ -24,9 +24,9 @@ public:
     // Throws when the library is closed.
     static TermStore& Of(const Library& library);
 
-    // Valid until a list is changed.
+    // Valid until a list is changed. In the order that they were made, whatever their rows.
     const std::vector<ListDefinition>& lists();
-    // Throws NotFound.
+    // Throws NotFound. A list numbered anew is found by its earlier rows too.
     const ListDefinition& list(std::int64_t row);
     const ListDefinition* listNamed(std::string_view name);
 
@@ -81,10 +81,12 @@ private:
         Batch();
         ~Batch();
 
-        std::map<std::int64_t, GatheredTerms> terms; // By list.
-        std::map<std::int64_t, TermRuns> runs;       // What each list gathered before those.
-        std::size_t inMemory = 0;                    // Of all the lists' terms.
-        std::unordered_set<std::string> journalsMet; // Their keys.
+        std::map<std::int64_t, GatheredTerms> terms;     // By list.
+        std::map<std::int64_t, TermRuns> runs;           // What each list gathered before those.
+        std::size_t inMemory = 0;                        // Of all the lists' terms.
+        std::map<std::int64_t, std::size_t> gathered;    // Of each list, with repeats.
+        std::map<std::int64_t, std::int64_t> renumbered; // Earlier rows of the lists numbered anew.
+        std::unordered_set<std::string> journalsMet;     // Their keys.
         int added = 0;
         int editsInOrder = 0;       // Of the alphabetical orders known.
         std::uint32_t nextRank = 0; // Of a record gathered without one.
@@ -109,10 +111,17 @@ private:
     AlphabeticalTerms* alphabeticalToChange(std::int64_t row);
     // Terms of the list in the order of their keys, one of each key, in one statement.
     void enter(Transaction& transaction, std::int64_t row, TermRuns::Pairs terms);
+    // Where the list's gathered terms go best: a list that others follow in the table, and that gathered far
+    // more than it holds, is numbered after them first. Answers its row.
+    std::int64_t rowToEnter(Transaction& transaction, std::int64_t row);
+    std::int64_t numberAfterOthers(Transaction& transaction, std::int64_t row);
+    // The row that a list has now.
+    std::int64_t current(std::int64_t row) const;
 
     Library& m_library;
     std::optional<std::vector<ListDefinition>> m_lists;
     std::map<std::int64_t, AlphabeticalTerms> m_alphabetical;
+    std::map<std::int64_t, std::int64_t> m_renumbered; // As Batch::renumbered, of the changes committed.
     std::optional<Batch> m_batch;
 };
 

@@ -130,6 +130,11 @@ TEST_F(Terms, OfAFailedImportAreNeitherKeptNorRemembered)
 TEST_F(Terms, OfAnImportLargerThanOneBatchKeepTheirFirstSpelling)
 {
     add("Keywords", {{"beta"}});
+    // A list after it holds terms, so that the far more that it gathers than it holds go after those.
+    CBasePtr<ITermList> later;
+    ASSERT_EQ(lists()->CreateList("Later", false, later), Status::Ok);
+    add("Later", {{"omega"}});
+    const auto keywords = list("Keywords");
     // Far more than are gathered before they are entered, so that spellings meet in memory and in the table,
     // and in several runs, some sorted at once.
     constexpr int kRecords = 80, kEach = 10'000;
@@ -144,8 +149,16 @@ TEST_F(Terms, OfAnImportLargerThanOneBatchKeepTheirFirstSpelling)
             MakeRecord({{Field::Keywords, keywords + (extra.contains(r) ? extra.at(r) : L"")}}));
     }
     const auto imported = library.addAll(records);
+    const auto names = [&] {
+        std::vector<std::string> names;
+        for (int i = 0; i < lists()->GetListCount(); ++i)
+            names.push_back(lists()->GetListAt(i)->GetName());
+        return names;
+    };
+    EXPECT_THAT(names(), ElementsAre("Authors", "Journals", "Keywords", "Later"));
+    EXPECT_EQ(lists()->GetListForField(Field::Keywords)->GetName(), "Keywords");
+    EXPECT_EQ(keywords->Rename("Keywords"), Status::Ok);
 
-    const auto keywords = list("Keywords");
     constexpr int kTerms = kRecords * kEach + 4;
     EXPECT_EQ(keywords->GetTermCount(), kTerms);
     // Sorted in pieces, and merged in pieces.
@@ -176,6 +189,8 @@ TEST_F(Terms, OfAnImportLargerThanOneBatchKeepTheirFirstSpelling)
     EXPECT_EQ(library->DeleteRecords(*imported, nullptr), Status::Ok);
     library.reopen();
     EXPECT_EQ(list("Keywords")->GetTermCount(), kTerms);
+    EXPECT_THAT(names(), ElementsAre("Authors", "Journals", "Keywords", "Later", "Copy", "Reversed"));
+    EXPECT_THAT(texts("Later"), ElementsAre("omega"));
 }
 
 // The records are read in another order than the list's, but the list's order still says which spelling
