@@ -3,11 +3,19 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
-#include <vector>
+
+#include <sys/mman.h>
 
 namespace Engine {
 
@@ -16,6 +24,8 @@ namespace {
 // Some fifteen frames of 8 KB, which the kernel takes at nearly the speed of one copy: SQLite's own file
 // writes less than 128 KB at a time.
 constexpr std::size_t kGathered = (128 << 10) - 1;
+// While the thread writes, up to this much gathers rather than waiting for it.
+constexpr std::size_t kMostGathered = 4 << 20;
 
 // Each frame's header is written by itself before its page. Its second word, the size of the file, is zero
 // but for a commit's frame.
@@ -26,12 +36,85 @@ bool isCommitsHeader(const char* bytes, std::size_t size)
     return size == kFrameHeader && (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
 }
 
-// What a log's writes that follow one another have gathered.
+// Room for what a log gathers, mapped from the system as a whole: a vector grown to a few megabytes and
+// freed has the C library keep blocks of that size in its heap from then on, which took the engine's memory
+// at the end of its benchmark up by a tenth. Only the pages written to take memory.
+class Bytes {
+public:
+    Bytes() = default;
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+    ~Bytes() { release(); }
+
+    const char* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    void clear() { m_size = 0; }
+    void swap(Bytes& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_most, other.m_most);
+    }
+
+    // False where it has no room, or none could be mapped.
+    bool append(const char* bytes, std::size_t size)
+    {
+        if (m_size + size > kMostGathered)
+            return false;
+        if (!m_data) {
+            void* const mapped =
+                ::mmap(nullptr, kMostGathered, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED)
+                return false;
+            m_data = static_cast<char*>(mapped);
+        }
+        std::memcpy(m_data + m_size, bytes, size);
+        m_size += size;
+        m_most = std::max(m_most, m_size);
+        return true;
+    }
+
+    // What a large change gathered is kept no longer than the change.
+    void releaseIfGrown()
+    {
+        if (m_most > kGathered)
+            release();
+    }
+
+private:
+    void release()
+    {
+        if (m_data)
+            ::munmap(m_data, kMostGathered);
+        m_data = nullptr;
+        m_size = m_most = 0;
+    }
+
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_most = 0;
+};
+
+// What a log's writes that follow one another have gathered, and the thread that hands what was gathered
+// before to the kernel meanwhile: the kernel's part of a write, taking pages for a growing file among them,
+// was a tenth of what the connection of a change of a million records did.
 struct Gathered {
     sqlite3_int64 start = 0;
-    std::vector<char> bytes;
+    Bytes bytes;
     sqlite3_int64 next = -1;  // Where the last write ended.
     bool commitsNext = false; // The last write was a commit's frame header, and its page comes next.
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    Bytes writing; // Handed over, and not yet in the file while `busy`.
+    sqlite3_int64 writingStart = 0;
+    std::atomic<bool> busy = false;
+    bool taken = false; // By the thread or the connection, which writes it.
+    bool ending = false;
+    int failure = SQLITE_OK; // Of the thread's last write, answered to the next call that waits for it.
+    int failureErrno = 0;
+    std::thread thread;
 };
 
 // What SQLite opens through this file system: the file as the default file system opened it, when it was
@@ -52,15 +135,97 @@ const sqlite3_io_methods& methodsOf(sqlite3_file* file)
     return *innerOf(file)->pMethods;
 }
 
+// SQLite's own file writes less than 128 KB of a call, and drops the rest.
+int writeInPieces(sqlite3_file* file, const Bytes& bytes, sqlite3_int64 offset)
+{
+    for (std::size_t done = 0; done < bytes.size(); done += kGathered) {
+        const std::size_t piece = std::min(kGathered, bytes.size() - done);
+        if (const int code =
+                methodsOf(file).xWrite(innerOf(file), bytes.data() + done, static_cast<int>(piece),
+                                       offset + static_cast<sqlite3_int64>(done));
+            code != SQLITE_OK)
+            return code;
+    }
+    return SQLITE_OK;
+}
+
+// Writes what was handed over, on whichever thread takes it first, so that the connection never waits for
+// the thread to be given a processor. Called and answers with the lock held.
+void writeTaken(sqlite3_file* file, Gathered& gathered, std::unique_lock<std::mutex>& lock)
+{
+    gathered.taken = true;
+    lock.unlock();
+    const int code = writeInPieces(file, gathered.writing, gathered.writingStart);
+    const int error = errno;
+    lock.lock();
+    gathered.failure = code;
+    gathered.failureErrno = error;
+    gathered.taken = false;
+    gathered.busy = false;
+    gathered.changed.notify_all();
+}
+
+// Until what was handed over is written. Answers how that went, once.
+int awaitWriting(sqlite3_file* file, Gathered& gathered)
+{
+    std::unique_lock lock(gathered.mutex);
+    if (gathered.busy && !gathered.taken)
+        writeTaken(file, gathered, lock);
+    gathered.changed.wait(lock, [&] { return !gathered.busy; });
+    if (gathered.failure != SQLITE_OK)
+        errno = gathered.failureErrno; // As SQLite reads it after a failed write.
+    return std::exchange(gathered.failure, SQLITE_OK);
+}
+
+void writeHandedOver(sqlite3_file* file, Gathered& gathered)
+{
+    std::unique_lock lock(gathered.mutex);
+    for (;;) {
+        gathered.changed.wait(lock, [&] { return (gathered.busy && !gathered.taken) || gathered.ending; });
+        if (!gathered.busy || gathered.taken)
+            return;
+        writeTaken(file, gathered, lock);
+    }
+}
+
+// Writes what was gathered, after what the thread was handed before it.
 int flush(sqlite3_file* file)
 {
     Gathered* const gathered = reinterpret_cast<File*>(file)->gathered;
-    if (!gathered || gathered->bytes.empty())
+    if (!gathered)
         return SQLITE_OK;
-    const int code = methodsOf(file).xWrite(innerOf(file), gathered->bytes.data(),
-                                            static_cast<int>(gathered->bytes.size()), gathered->start);
+    const int handed = awaitWriting(file, *gathered);
+    if (gathered->bytes.empty())
+        return handed;
+    const int code = writeInPieces(file, gathered->bytes, gathered->start);
     gathered->bytes.clear();
-    return code;
+    gathered->bytes.releaseIfGrown();
+    gathered->writing.releaseIfGrown();
+    return handed != SQLITE_OK ? handed : code;
+}
+
+// Hands what was gathered to the thread, once it has written what it had, and gathers into the other buffer
+// meanwhile. Without a thread it is written at once.
+int handOver(sqlite3_file* file, Gathered& gathered)
+{
+    if (gathered.bytes.empty())
+        return SQLITE_OK;
+    if (!gathered.thread.joinable()) {
+        try {
+            gathered.thread = std::thread([file, &gathered] { writeHandedOver(file, gathered); });
+        } catch (const std::system_error&) {
+            return flush(file);
+        }
+    }
+    if (const int code = awaitWriting(file, gathered); code != SQLITE_OK)
+        return code;
+    const std::scoped_lock lock(gathered.mutex);
+    gathered.writing.swap(gathered.bytes);
+    gathered.writingStart = gathered.start;
+    gathered.bytes.clear();
+    gathered.busy = true;
+    gathered.changed.notify_all();
+    return SQLITE_OK;
 }
 
 // Flushes before what may look at what was written.
@@ -81,19 +246,38 @@ int close(sqlite3_file* file)
 {
     auto& opened = *reinterpret_cast<File*>(file);
     const int flushedCode = flush(file);
+    if (Gathered* const gathered = opened.gathered; gathered && gathered->thread.joinable()) {
+        {
+            const std::scoped_lock lock(gathered->mutex);
+            gathered->ending = true;
+        }
+        gathered->changed.notify_all();
+        gathered->thread.join();
+    }
     const int closed = methodsOf(file).xClose(opened.inner);
     delete opened.gathered;
     sqlite3_free(opened.inner);
     return flushedCode != SQLITE_OK ? flushedCode : closed;
 }
 
+bool overlaps(sqlite3_int64 start, std::size_t size, sqlite3_int64 offset, int amount)
+{
+    return size > 0 && offset + amount > start && offset < start + static_cast<sqlite3_int64>(size);
+}
+
 int read(sqlite3_file* file, void* into, int amount, sqlite3_int64 offset)
 {
-    if (const Gathered* gathered = reinterpret_cast<File*>(file)->gathered;
-        gathered && !gathered->bytes.empty() && offset + amount > gathered->start &&
-        offset < gathered->start + static_cast<sqlite3_int64>(gathered->bytes.size())) {
-        if (const int code = flush(file); code != SQLITE_OK)
-            return code;
+    if (Gathered* const gathered = reinterpret_cast<File*>(file)->gathered) {
+        bool pending = overlaps(gathered->start, gathered->bytes.size(), offset, amount);
+        if (!pending) {
+            const std::scoped_lock lock(gathered->mutex);
+            pending =
+                gathered->busy && overlaps(gathered->writingStart, gathered->writing.size(), offset, amount);
+        }
+        if (pending) {
+            if (const int code = flush(file); code != SQLITE_OK)
+                return code;
+        }
     }
     return methodsOf(file).xRead(innerOf(file), into, amount, offset);
 }
@@ -103,21 +287,22 @@ int read(sqlite3_file* file, void* into, int amount, sqlite3_int64 offset)
 int gather(sqlite3_file* file, Gathered& gathered, const char* bytes, std::size_t size, sqlite3_int64 offset)
 {
     const bool follows = offset == std::exchange(gathered.next, offset + static_cast<sqlite3_int64>(size));
-    if (follows && !gathered.bytes.empty() && gathered.bytes.size() + size <= kGathered) {
-        gathered.bytes.insert(gathered.bytes.end(), bytes, bytes + size);
+    // While the thread writes, more gathers rather than waiting for it.
+    if (const std::size_t room = gathered.busy.load(std::memory_order_relaxed) ? kMostGathered : kGathered;
+        follows && !gathered.bytes.empty() && gathered.bytes.size() + size <= room) {
+        gathered.bytes.append(bytes, size);
         return SQLITE_OK;
     }
-    if (const int code = flush(file); code != SQLITE_OK)
+    if (const int code = follows ? handOver(file, gathered) : flush(file); code != SQLITE_OK)
         return code;
     if (follows && size < kGathered) {
-        try {
-            gathered.bytes.reserve(kGathered);
-            gathered.bytes.assign(bytes, bytes + size);
+        if (gathered.bytes.append(bytes, size)) {
             gathered.start = offset;
             return SQLITE_OK;
-        } catch (const std::bad_alloc&) {
-            // Written as SQLite writes it.
         }
+        // Without room it is written as SQLite writes it, after what was handed over.
+        if (const int code = flush(file); code != SQLITE_OK)
+            return code;
     }
     return methodsOf(file).xWrite(innerOf(file), bytes, static_cast<int>(size), offset);
 }
