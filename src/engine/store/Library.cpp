@@ -134,6 +134,7 @@ struct Library::Aside {
     std::vector<std::string> changedGroups;
     LostMembers lostMembers;
     std::shared_ptr<const PendingEdit> edit;
+    std::function<void()> ended;
 
     // Else only groups' members change, which no group's stamp counts.
     bool changesRecords() const
@@ -473,14 +474,14 @@ bool Library::canChangeAside() const
 
 void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<std::string> changedGroups,
                           std::int64_t nowMilliseconds, LostMembers lostMembers,
-                          std::shared_ptr<const PendingEdit> edit)
+                          std::shared_ptr<const PendingEdit> edit, std::function<void()> ended)
 {
     auto stored = std::make_shared<std::promise<Aside::Stored>>();
     const std::shared_future<Aside::Stored> before =
         m_asides.empty() ? std::shared_future<Aside::Stored>() : m_asides.back()->end;
     const auto aside =
         std::make_shared<Aside>(stored->get_future().share(), std::move(changes), std::move(changedGroups),
-                                std::move(lostMembers), std::move(edit));
+                                std::move(lostMembers), std::move(edit), std::move(ended));
     m_asides.push_back(aside);
     // The groups' stamps count it from now on, unless only groups' members change.
     const bool recordsChanged = aside->changesRecords();
@@ -566,6 +567,8 @@ void Library::endAside()
     Aside::Stored stored;
     const Status status = Guard([&] { stored = aside->end.get(); });
     records().endPendingEdit(aside->edit.get());
+    if (aside->ended)
+        (void)Guard(aside->ended);
     if (status == Status::Ok) {
         file().noteLog(stored.logPages);
         onCommitted(false, false);

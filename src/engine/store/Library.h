@@ -148,10 +148,11 @@ public:
     using AsideWrite = std::function<std::vector<std::string>(Connection& sql, std::int64_t nowMilliseconds)>;
     using LostMembers = std::vector<std::pair<std::string, CBasePtr<OVServices::IRecordList>>>;
     // A change aside that comes while others are under way is stored after them. `edit`, of a field set in
-    // many (RecordStore::editAside), ends with the change.
+    // many (RecordStore::editAside), ends with the change, and then `ended` is called, stored or not.
     void changeAside(AsideWrite write, OVServices::RecordChanges changes,
                      std::vector<std::string> changedGroups, std::int64_t nowMilliseconds,
-                     LostMembers lostMembers = {}, std::shared_ptr<const PendingEdit> edit = nullptr);
+                     LostMembers lostMembers = {}, std::shared_ptr<const PendingEdit> edit = nullptr,
+                     std::function<void()> ended = {});
     // Waits for the change aside, if one is under way, and ends it here. On the main thread. With a progress,
     // the window is served meanwhile, and a cancel goes unheard.
     void awaitChangeAside(OVServices::IProgress* progress = nullptr);

@@ -3,13 +3,16 @@
 #include "services/FieldID.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace Engine {
 
+class Connection;
 class Library;
 class RecordView;
 class Transaction;
@@ -18,6 +21,30 @@ struct QueryTerm;
 // Whether saving a record adds its names and keywords to the term lists: all of them, or only those of the
 // fields that the save changed, as a change to many records does.
 enum class TermUpdate { No, Yes, Changed };
+
+// What an extension makes of a change of many records stored aside (RecordStore::editAside), and writes in
+// the change's own transaction, so that the file has both or neither. Made on the window's thread as the
+// change begins; while it is stored, `ahead` is called on other threads, any number at once, what that
+// answers (where it isn't null) on one thread in the records' order, and then `noted` there.
+class NotedAside {
+public:
+    virtual ~NotedAside() = default;
+    using Noting = std::function<void()>;
+    using Write = std::function<void(Connection& sql)>;
+    virtual Noting ahead(const RecordView& before, const RecordView& record) = 0;
+    // Once every record is noted: what is called once the change's records are written, in its transaction,
+    // and let go of on its thread. Until the change commits, other connections read the file as it was before
+    // it, or as the changes stored before it left it, where what the write needs may be read meanwhile.
+    virtual Write noted() = 0;
+    // On the window's thread, once the change has ended, stored or not.
+    virtual void ended() {}
+};
+
+// What a change stored aside writes after its records, once made, and calls once it has ended.
+struct AsideNotes {
+    std::shared_future<std::vector<NotedAside::Write>> writes;
+    std::function<void()> ended;
+};
 
 // What another part of the engine keeps for each open library, such as its term lists or the text of its
 // PDFs. It is made when the library has opened, and destroyed just before the file is closed. Its tables
@@ -37,12 +64,9 @@ public:
     // change of many records that is stored aside tells only those that do, of only the fields that they
     // read, which it has changed, and of the type.
     virtual bool readsChanged(Field) { return false; }
-    // For such a change: what onRecordSaved does of a record that needs no transaction, made on other threads
-    // ahead of it, any number at once; what that answers is called in its place on the change's thread, in
-    // the records' order, where it isn't null. Null where onRecordSaved does it all.
-    using Noting = std::function<void(Transaction&)>;
-    using NotingAhead = std::function<Noting(const RecordView& before, const RecordView& record)>;
-    virtual NotingAhead notesAhead() { return {}; }
+    // For such a change, of the fields that the extension reads: what onRecordSaved does of its records, made
+    // while the change is stored. Null where onRecordSaved does it all.
+    virtual std::shared_ptr<NotedAside> notesAside(std::span<const Field> /*fields*/) { return nullptr; }
     virtual void onRecordsDeleted(Transaction&, std::span<const int> /*numbers*/) {}
     // The file of a record's link has new content.
     virtual void onFileChanged(Transaction&, int /*record*/, const std::string& /*link*/) {}

@@ -90,6 +90,80 @@ Term termIn(const Rows& row)
             {std::string(row.text(1)), std::string(row.text(2)), std::string(row.text(3))}};
 }
 
+// Of a valid term: its text and the abbreviations that its list takes, trimmed.
+std::optional<std::array<std::string_view, 4>> columnsOf(const ListDefinition& list, const Term& term)
+{
+    if (!IsValidTermText(term.text))
+        return std::nullopt;
+    std::array<std::string_view, 4> columns = {Trim(term.text), "", "", ""};
+    for (std::size_t i = 0; list.isJournalList && i < term.abbreviations.size(); ++i) {
+        if (IsValidTermText(term.abbreviations[i]))
+            columns[i + 1] = Trim(term.abbreviations[i]);
+    }
+    return columns;
+}
+
+// False when the list has it already.
+bool insertIn(Connection& sql, const ListDefinition& list, const std::array<std::string_view, 4>& columns)
+{
+    const std::string key = TermKey(columns[0]);
+    if (sql.run("INSERT OR IGNORE INTO term VALUES (?, ?, ?, ?, ?, ?)", list.row, key, columns[0], columns[1],
+                columns[2], columns[3]) == 0)
+        return false;
+    for (const std::string_view name : columns) {
+        if (list.isJournalList && !name.empty())
+            sql.run("INSERT OR IGNORE INTO journal_name VALUES (?, ?, ?)", list.row, journalKey(name), key);
+    }
+    return true;
+}
+
+// Under which key the list held the trimmed text: an earlier version's, which stored terms with combining
+// accents (and a term without may stand beside one), its own, or none.
+enum class Removed { None, Earlier, Own };
+Removed removeIn(Connection& sql, std::int64_t list, std::string_view trimmed)
+{
+    const auto removeKey = [&](const std::string& stored) {
+        sql.run("DELETE FROM journal_name WHERE list = ? AND key = ?", list, stored);
+        return sql.run("DELETE FROM term WHERE list = ? AND key = ?", list, stored) > 0;
+    };
+    const std::string key = TermKey(trimmed);
+    if (const std::string earlier = UncomposedTermKey(trimmed); earlier != key && removeKey(earlier))
+        return Removed::Earlier;
+    return removeKey(key) ? Removed::Own : Removed::None;
+}
+
+std::optional<Term> journalIn(Connection& sql, std::int64_t list, std::string_view name)
+{
+    // A name may stand in several entries. The one that knows most abbreviations is of most use.
+    Rows rows = sql.query(
+        "SELECT text, abbreviation1, abbreviation2, abbreviation3 FROM journal_name CROSS JOIN term USING "
+        "(list, key) "
+        "WHERE list = ? AND name = ? "
+        "ORDER BY (abbreviation1 = '') + (abbreviation2 = '') + (abbreviation3 = ''), key LIMIT 1",
+        list, journalKey(Trim(name)));
+    return rows.next() ? std::optional(termIn(rows)) : std::nullopt;
+}
+
+// A journal, `known` by one of its names or not: one known is not entered again, but gets the abbreviations
+// that it lacks.
+TermStore::JournalChange enterJournal(const std::optional<Term>& known, const Term& journal,
+                                      const std::function<bool(const Term&)>& add,
+                                      const std::function<bool(std::string_view text)>& remove)
+{
+    if (!known)
+        return add(journal) ? TermStore::JournalChange::Added : TermStore::JournalChange::None;
+    Term completed = *known;
+    for (std::size_t i = 0; i < completed.abbreviations.size(); ++i) {
+        if (completed.abbreviations[i].empty() &&
+            journalKey(journal.abbreviations[i]) != journalKey(known->text))
+            completed.abbreviations[i] = journal.abbreviations[i];
+    }
+    if (completed == *known || !remove(known->text))
+        return TermStore::JournalChange::None;
+    add(completed);
+    return TermStore::JournalChange::Completed;
+}
+
 } // namespace
 
 TermStore& TermStore::Of(const Library& library)
@@ -174,14 +248,7 @@ bool TermStore::contains(const ListDefinition& list, std::string_view text) cons
 
 std::optional<Term> TermStore::findJournal(const ListDefinition& list, std::string_view name) const
 {
-    // A name may stand in several entries. The one that knows most abbreviations is of most use.
-    Rows rows = m_library.sql().query(
-        "SELECT text, abbreviation1, abbreviation2, abbreviation3 FROM journal_name CROSS JOIN term USING "
-        "(list, key) "
-        "WHERE list = ? AND name = ? "
-        "ORDER BY (abbreviation1 = '') + (abbreviation2 = '') + (abbreviation3 = ''), key LIMIT 1",
-        list.row, journalKey(Trim(name)));
-    return rows.next() ? std::optional(termIn(rows)) : std::nullopt;
+    return journalIn(m_library.sql(), list.row, name);
 }
 
 std::string TermStore::step(const ListDefinition& list, std::string_view prefix, std::string_view current,
@@ -208,6 +275,8 @@ std::string TermStore::step(const ListDefinition& list, std::string_view prefix,
 
 const AlphabeticalTerms& TermStore::alphabetical(const ListDefinition& list)
 {
+    if (m_termsAside > 0 && m_library.isChangingAside())
+        m_library.awaitChangeAside();
     if (const auto known = m_alphabetical.find(list.row); known != m_alphabetical.end())
         return known->second;
     // Only journals have abbreviations.
@@ -227,10 +296,7 @@ const AlphabeticalTerms& TermStore::alphabetical(const ListDefinition& list)
     }
     // A long list is read in ranges of its keys on several threads: reading two million terms on one took
     // longer than making their sort keys on the others.
-    const AlphabeticalTerms::OpenReader open = [path = m_library.path(), opened = m_library.file().identity(),
-                                                mode = m_library.file().readerMode()] {
-        return LibraryFile::OpenReader(path, opened, mode);
-    };
+    const AlphabeticalTerms::OpenReader open = readerOpener();
     const AlphabeticalTerms::QueryPart query = [&](Connection& sql, std::size_t part) {
         const std::string_view from = kKeyRanges[part], to = kKeyRanges[part + 1];
         return abbreviations ? sql.query("SELECT text, abbreviation1, abbreviation2, abbreviation3 FROM term "
@@ -245,32 +311,14 @@ const AlphabeticalTerms& TermStore::alphabetical(const ListDefinition& list)
 
 bool TermStore::add(Transaction& transaction, const ListDefinition& list, const Term& term)
 {
-    if (!IsValidTermText(term.text))
+    const auto columns = columnsOf(list, term);
+    if (!columns)
         return false;
     join(transaction);
-    std::array<std::string_view, 4> columns = {Trim(term.text), "", "", ""};
-    for (std::size_t i = 0; list.isJournalList && i < term.abbreviations.size(); ++i) {
-        if (IsValidTermText(term.abbreviations[i]))
-            columns[i + 1] = Trim(term.abbreviations[i]);
-    }
-    if (!insert(transaction, list, TermKey(columns[0]), columns))
+    if (!insertIn(transaction.sql(), list, *columns))
         return false;
     if (AlphabeticalTerms* terms = alphabeticalToChange(list.row))
-        terms->insert(terms->place(columns[0]), columns);
-    return true;
-}
-
-bool TermStore::insert(Transaction& transaction, const ListDefinition& list, std::string_view key,
-                       const std::array<std::string_view, 4>& columns)
-{
-    Connection& sql = transaction.sql();
-    if (sql.run("INSERT OR IGNORE INTO term VALUES (?, ?, ?, ?, ?, ?)", list.row, key, columns[0], columns[1],
-                columns[2], columns[3]) == 0)
-        return false;
-    for (const std::string_view name : columns) {
-        if (list.isJournalList && !name.empty())
-            sql.run("INSERT OR IGNORE INTO journal_name VALUES (?, ?, ?)", list.row, journalKey(name), key);
-    }
+        terms->insert(terms->place((*columns)[0]), *columns);
     return true;
 }
 
@@ -278,18 +326,12 @@ bool TermStore::remove(Transaction& transaction, const ListDefinition& list, std
 {
     join(transaction);
     const std::string_view trimmed = Trim(text);
-    const auto removeKey = [&](const std::string& stored) {
-        transaction.sql().run("DELETE FROM journal_name WHERE list = ? AND key = ?", list.row, stored);
-        return transaction.sql().run("DELETE FROM term WHERE list = ? AND key = ?", list.row, stored) > 0;
-    };
-    const std::string key = TermKey(trimmed);
-    // A term with combining accents that an earlier version stored, which a term without may stand beside.
-    if (const std::string earlier = UncomposedTermKey(trimmed); earlier != key && removeKey(earlier)) {
-        m_alphabetical.erase(list.row);
-        return true;
+    switch (removeIn(transaction.sql(), list.row, trimmed)) {
+    case Removed::None: return false;
+    case Removed::Earlier: m_alphabetical.erase(list.row); return true;
+    case Removed::Own: break;
     }
-    if (!removeKey(key))
-        return false;
+    const std::string key = TermKey(trimmed);
     if (AlphabeticalTerms* terms = alphabeticalToChange(list.row)) {
         // The text may differ from the term's in letter case, which puts it elsewhere. One with combining
         // accents may stand beside it under an earlier key.
@@ -335,49 +377,60 @@ void TermStore::gather(Transaction& transaction, const RecordTerms& terms, std::
     join(transaction);
     const std::uint32_t ranked = rank.value_or(m_batch->nextRank++);
     for (const RecordTerms::Journal& journal : terms.journals) {
-        // It only spares lookups, so it may forget what a long import has met.
-        if (m_batch->journalsMet.size() >= kMaxGathered)
-            m_batch->journalsMet.clear();
-        if (m_batch->journalsMet.insert(journal.key).second)
+        if (m_batch->meetsFirst(journal.key))
             m_batch->added +=
                 addJournal(transaction, list(journal.list), journal.names) == JournalChange::Added;
     }
+    gatherPlain(*m_batch, terms, ranked, transaction.serving(), this);
+}
+
+bool TermStore::Batch::meetsFirst(const std::string& journal)
+{
+    if (journalsMet.size() >= kMaxGathered)
+        journalsMet.clear();
+    return journalsMet.insert(journal).second;
+}
+
+void TermStore::gatherPlain(Batch& batch, const RecordTerms& terms, std::uint32_t ranked,
+                            OVServices::IProgress* serving, const TermStore* renumbering)
+{
     for (const auto& [row, some] : terms.plain) {
         if (some.size() == 0)
             continue;
-        const std::int64_t now = current(row); // Its terms may have been split by an earlier definition.
-        m_batch->terms[now].add(some, ranked);
-        m_batch->inMemory += some.size();
-        m_batch->gathered[now] += some.size();
+        // Its terms may have been split by an earlier definition.
+        const std::int64_t now = renumbering ? renumbering->current(row) : row;
+        batch.terms[now].add(some, ranked);
+        batch.inMemory += some.size();
+        batch.gathered[now] += some.size();
     }
     // Sorted and written on threads of their own while more are gathered, one list's at a time, two at once
     // at most: one sorted a million records' authors more slowly than they were read. While they are sorted,
     // more may gather rather than hold the window waiting for them, as long as all stay within the bound.
-    while (m_batch->inMemory >= kMaxGathered) {
-        Spill& older = m_batch->spills[m_batch->olderSpill];
-        Spill& newer = m_batch->spills[m_batch->olderSpill ^ 1];
+    while (batch.inMemory >= kMaxGathered) {
+        Spill& older = batch.spills[batch.olderSpill];
+        Spill& newer = batch.spills[batch.olderSpill ^ 1];
         const std::size_t spilling =
             (isSpilling(older) ? older.terms : 0) + (isSpilling(newer) ? newer.terms : 0);
-        if (isSpilling(older) || (spilling > 0 && m_batch->inMemory + spilling > kMostInMemory)) {
-            if (m_batch->inMemory + spilling < kMostInMemory)
+        if (isSpilling(older) || (spilling > 0 && batch.inMemory + spilling > kMostInMemory)) {
+            if (batch.inMemory + spilling < kMostInMemory)
                 break;
             // Where the change serves the window, so does this wait: gathering a million's keywords
             // outran their sorting, which held it 50 ms.
             Spill& first = isSpilling(older) ? older : newer;
-            const bool answered = ServeUntil(transaction.serving(), first.done, OnCancel::WaitOn);
+            const bool answered = ServeUntil(serving, first.done, OnCancel::WaitOn);
             collect(first);
             Require(answered, Status::Cancelled);
             continue;
         }
         collect(older);
-        auto& [row, most] = *std::ranges::max_element(m_batch->terms, {},
-                                                      [](const auto& list) { return list.second.size(); });
-        m_batch->inMemory -= most.size();
+        auto& [row, most] =
+            *std::ranges::max_element(batch.terms, {}, [](const auto& list) { return list.second.size(); });
+        batch.inMemory -= most.size();
         older.terms = most.size();
         // The list gathers on into the memory that the terms spilled before took, where growing it from
         // nothing moved what it held at each step, into pages new to the process.
         older.done =
-            std::async(std::launch::async, [&runs = m_batch->runs[row], &spare = older.spare,
+            std::async(std::launch::async, [&runs = batch.runs[row], &spare = older.spare,
                                             before = newer.done,
                                             spilled = std::exchange(most, std::move(older.spare))]() mutable {
                 const GatheredTerms::Firsts firsts = spilled.firstOfEachKey();
@@ -388,7 +441,7 @@ void TermStore::gather(Transaction& transaction, const RecordTerms& terms, std::
                 spilled.clear();
                 spare = std::move(spilled);
             }).share();
-        m_batch->olderSpill ^= 1;
+        batch.olderSpill ^= 1;
     }
 }
 
@@ -410,7 +463,7 @@ int TermStore::addGathered(Transaction& transaction, OVServices::IProgress* prog
     if (!m_batch)
         return 0;
     // The last spills may have only begun: the window is served while they are sorted.
-    Require(awaitSpills(progress), Status::Cancelled);
+    Require(awaitSpills(*m_batch, progress), Status::Cancelled);
     // Let go of on a thread of the pool: removing the runs' file of a million's keywords held the window 20
     // to 30 ms, most of it waiting for the disk.
     struct Merged {
@@ -536,14 +589,131 @@ void TermStore::onRecordSaved(Transaction& transaction, const RecordView& before
         gather(transaction, termsSaved(lists(), before, record, update));
 }
 
-LibraryExtension::NotingAhead TermStore::notesAhead()
-{
-    return [this, lists = lists()](const RecordView& before, const RecordView& record) -> Noting {
-        RecordTerms terms = termsSaved(lists, before, record, TermUpdate::Changed);
+// The terms that a change of many stored aside brings, gathered while it is stored and entered in its own
+// transaction, after its records. Once they are gathered, a reader of their own looks up which of them the
+// lists lack, in the tables as the changes stored before this one leave them, which add terms and remove
+// none, while the change writes its records, and the change enters only those.
+class TermStore::NotedTerms final : public NotedAside {
+public:
+    NotedTerms(std::vector<ListDefinition> lists, AlphabeticalTerms::OpenReader openReader,
+               std::function<void()> ended)
+        : m_lists(std::move(lists)), m_openReader(std::move(openReader)), m_ended(std::move(ended))
+    {
+    }
+
+    Noting ahead(const RecordView& before, const RecordView& record) override
+    {
+        RecordTerms terms = termsSaved(m_lists, before, record, TermUpdate::Changed);
         if (terms.plain.empty() && terms.journals.empty())
             return nullptr;
-        return [this, terms = std::move(terms)](Transaction& transaction) { gather(transaction, terms); };
+        return [this, terms = std::move(terms)] {
+            const std::uint32_t ranked = m_batch.nextRank++;
+            for (const RecordTerms::Journal& journal : terms.journals) {
+                if (m_batch.meetsFirst(journal.key))
+                    m_batch.journals.push_back(journal);
+            }
+            gatherPlain(m_batch, terms, ranked, nullptr, nullptr);
+        };
+    }
+
+    Write noted() override
+    {
+        awaitSpills(m_batch, nullptr);
+        m_batch.inMemory = 0;
+        const std::map<std::int64_t, GatheredTerms> gathered = std::exchange(m_batch.terms, {});
+        std::map<std::int64_t, TermRuns> runs = std::exchange(m_batch.runs, {});
+        std::vector<New> lacked = lookUp(gathered, runs, *m_openReader());
+        return [lacked = std::move(lacked), journals = std::exchange(m_batch.journals, {}),
+                lists = m_lists](Connection& sql) {
+            for (const New& fresh : lacked) {
+                std::vector<std::array<std::string_view, 2>> pairs;
+                pairs.reserve(fresh.terms.size());
+                for (const auto& [key, text] : fresh.terms)
+                    pairs.push_back({key, text});
+                sql.run("INSERT OR IGNORE INTO term SELECT ?, first, second, '', '', '' FROM text_pairs(?)",
+                        fresh.list, TextPairs{pairs});
+            }
+            for (const RecordTerms::Journal& journal : journals) {
+                const ListDefinition& list = *std::ranges::find(lists, journal.list, &ListDefinition::row);
+                enterJournal(
+                    journalIn(sql, list.row, journal.names.text), journal.names,
+                    [&](const Term& term) {
+                        const auto columns = columnsOf(list, term);
+                        return columns && insertIn(sql, list, *columns);
+                    },
+                    [&](std::string_view text) {
+                        return removeIn(sql, list.row, Trim(text)) != Removed::None;
+                    });
+            }
+        };
+    }
+
+    void ended() override { m_ended(); }
+
+private:
+    // A list's terms that its table lacks, each a key and its text.
+    struct New {
+        std::int64_t list = 0;
+        std::vector<std::array<std::string, 2>> terms;
     };
+
+    // What each list gathered, merged with what waits in its runs, in the order of the keys, which visits
+    // each page of the table once. The spelling of a term of the lowest rank wins.
+    static std::vector<New> lookUp(const std::map<std::int64_t, GatheredTerms>& gathered,
+                                   std::map<std::int64_t, TermRuns>& runs, Connection& sql)
+    {
+        std::vector<New> lacked;
+        for (const auto& [row, terms] : gathered) {
+            New& fresh = lacked.emplace_back(row);
+            const auto look = [&, row = row](TermRuns::Pairs some) {
+                for (Rows rows = sql.queryInPlace("SELECT first, second FROM text_pairs(?) WHERE NOT EXISTS "
+                                                  "(SELECT 1 FROM term WHERE list = ? AND key = first)",
+                                                  TextPairs{some}, row);
+                     rows.next();)
+                    fresh.terms.push_back({std::string(rows.text(0)), std::string(rows.text(1))});
+            };
+            const GatheredTerms::Firsts sorted = terms.firstOfEachKey();
+            const auto waiting = runs.find(row);
+            if (waiting == runs.end()) {
+                const TermRuns::Pairs all = sorted.pairs;
+                for (std::size_t start = 0; start < all.size(); start += kMergedSlice)
+                    look(all.subspan(start, std::min(kMergedSlice, all.size() - start)));
+                continue;
+            }
+            waiting->second.add(sorted.pairs, sorted.ranks);
+            waiting->second.merge(kMergedSlice, look);
+        }
+        return lacked;
+    }
+
+    Batch m_batch;
+    std::vector<ListDefinition> m_lists;
+    AlphabeticalTerms::OpenReader m_openReader;
+    std::function<void()> m_ended;
+};
+
+std::shared_ptr<NotedAside> TermStore::notesAside(std::span<const Field> fields)
+{
+    std::vector<std::int64_t> rows;
+    for (const ListDefinition& list : lists()) {
+        if (std::ranges::any_of(fields, [&](Field field) {
+                return std::ranges::find(list.fields, field) != list.fields.end();
+            }))
+            rows.push_back(list.row);
+    }
+    ++m_termsAside;
+    // An order read while the change is stored would lack its terms.
+    return std::make_shared<NotedTerms>(lists(), readerOpener(), [this, rows] {
+        --m_termsAside;
+        for (const std::int64_t row : rows)
+            m_alphabetical.erase(row);
+    });
+}
+
+AlphabeticalTerms::OpenReader TermStore::readerOpener() const
+{
+    return [path = m_library.path(), opened = m_library.file().identity(),
+            mode = m_library.file().readerMode()] { return LibraryFile::OpenReader(path, opened, mode); };
 }
 
 bool TermStore::readsChanged(Field field)
@@ -556,19 +726,10 @@ bool TermStore::readsChanged(Field field)
 TermStore::JournalChange TermStore::addJournal(Transaction& transaction, const ListDefinition& list,
                                                Term journal)
 {
-    const std::optional<Term> known = findJournal(list, journal.text);
-    if (!known)
-        return add(transaction, list, journal) ? JournalChange::Added : JournalChange::None;
-    Term completed = *known;
-    for (std::size_t i = 0; i < completed.abbreviations.size(); ++i) {
-        if (completed.abbreviations[i].empty() &&
-            journalKey(journal.abbreviations[i]) != journalKey(known->text))
-            completed.abbreviations[i] = journal.abbreviations[i];
-    }
-    if (completed == *known || !remove(transaction, list, known->text))
-        return JournalChange::None;
-    add(transaction, list, completed);
-    return JournalChange::Completed;
+    return enterJournal(
+        findJournal(list, journal.text), journal,
+        [&](const Term& term) { return add(transaction, list, term); },
+        [&](std::string_view text) { return remove(transaction, list, text); });
 }
 
 bool TermStore::isSpilling(const Spill& spill)
@@ -583,14 +744,14 @@ void TermStore::collect(Spill& spill)
         std::exchange(spill.done, {}).get();
 }
 
-bool TermStore::awaitSpills(OVServices::IProgress* progress)
+bool TermStore::awaitSpills(Batch& batch, OVServices::IProgress* progress)
 {
     bool answered = true;
-    for (const std::size_t spill : {m_batch->olderSpill, m_batch->olderSpill ^ 1}) {
-        if (m_batch->spills[spill].done.valid())
-            answered = ServeUntil(progress, m_batch->spills[spill].done, OnCancel::WaitOn) && answered;
+    for (const std::size_t spill : {batch.olderSpill, batch.olderSpill ^ 1}) {
+        if (batch.spills[spill].done.valid())
+            answered = ServeUntil(progress, batch.spills[spill].done, OnCancel::WaitOn) && answered;
     }
-    for (Spill& spill : m_batch->spills)
+    for (Spill& spill : batch.spills)
         collect(spill);
     return answered;
 }

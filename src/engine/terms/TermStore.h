@@ -39,7 +39,8 @@ public:
     // See IAutoCompleteParser::StepTerm. Without `current`, counts from before the first.
     std::string step(const ListDefinition& list, std::string_view prefix, std::string_view current,
                      int steps) const;
-    // Valid until the list's terms change.
+    // Valid until the list's terms change. Once the changes stored aside that bring terms are stored; the
+    // other look-ups answer what the file has meanwhile.
     const AlphabeticalTerms& alphabetical(const ListDefinition& list);
 
     // False when it is no valid term, or is there already.
@@ -67,19 +68,24 @@ public:
     void onRecordSaved(Transaction& transaction, const RecordView& before, const RecordView& record,
                        TermUpdate update) override;
     bool readsChanged(Field field) override;
-    NotingAhead notesAhead() override;
+    // The terms of a change stored aside gather with no transaction, and go into the change's own.
+    std::shared_ptr<NotedAside> notesAside(std::span<const Field> fields) override;
 
 private:
+    class NotedTerms;
     // Terms of one list sorted and written into its runs on a thread of their own.
     struct Spill {
         std::shared_future<void> done;
         std::size_t terms = 0; // Until done.
         GatheredTerms spare;   // Their memory once written, for more to gather into.
     };
-    // What belongs to the open transaction.
+    // What belongs to the open transaction, or to a change stored aside.
     struct Batch {
         Batch();
         ~Batch();
+        // Whether the journal, by its key, is met first. It only spares look-ups, so it may forget what a
+        // long import has met.
+        bool meetsFirst(const std::string& journal);
 
         std::map<std::int64_t, GatheredTerms> terms;     // By list.
         std::map<std::int64_t, TermRuns> runs;           // What each list gathered before those.
@@ -93,6 +99,8 @@ private:
         // Each written after the other, which began before it. The next takes the place of the older.
         std::array<Spill, 2> spills;
         std::size_t olderSpill = 0;
+        // Of a change stored aside: the journals that it brings, to be entered by the change.
+        std::vector<RecordTerms::Journal> journals;
     };
 
     static bool isSpilling(const Spill& spill);
@@ -100,12 +108,15 @@ private:
     static void collect(Spill& spill);
     // Until the terms taken out of memory are in their runs, serving the window through the progress: false
     // when the user cancelled meanwhile. Throws what writing them threw.
-    bool awaitSpills(OVServices::IProgress* progress);
+    static bool awaitSpills(Batch& batch, OVServices::IProgress* progress);
+    // The plain terms, each record's of the rank given, those beyond the bound spilled into the runs. A wait
+    // for a spill serves the window through `serving`. Without `renumbering`, the lists' rows are current.
+    static void gatherPlain(Batch& batch, const RecordTerms& terms, std::uint32_t rank,
+                            OVServices::IProgress* serving, const TermStore* renumbering);
+    // For a thread of its own, of the file as this one opened it.
+    AlphabeticalTerms::OpenReader readerOpener() const;
     // Call it before writing: what is remembered must not outlast a rollback.
     void join(Transaction& transaction);
-    // Of a valid term, trimmed, with its key. False when the list has it already.
-    bool insert(Transaction& transaction, const ListDefinition& list, std::string_view key,
-                const std::array<std::string_view, 4>& columns);
     // The list's alphabetical order, if it is known and few terms were added or removed yet, to be changed as
     // a term is; otherwise it is read again when next asked for. Call it after the change is written.
     AlphabeticalTerms* alphabeticalToChange(std::int64_t row);
@@ -123,6 +134,7 @@ private:
     std::map<std::int64_t, AlphabeticalTerms> m_alphabetical;
     std::map<std::int64_t, std::int64_t> m_renumbered; // As Batch::renumbered, of the changes committed.
     std::optional<Batch> m_batch;
+    int m_termsAside = 0; // Changes stored aside whose terms the file has yet to have.
 };
 
 } // namespace Engine

@@ -310,9 +310,9 @@ TEST(FieldEdits, AChangeOfManyFailsWhereAReferenceLeftItsPlaceMeanwhile)
     }
 }
 
-// More references than one statement notes for sync, bringing more new terms than one statement enters: the
-// change stores what changing each alone would, and a cancel while it notes them or enters the terms, the
-// window being served between the pieces, leaves everything as it was.
+// More references than one statement notes for sync, bringing more new terms than one statement looks up: the
+// change stores what changing each alone would, and a cancel while it works them out, the window being served
+// between the pieces, leaves everything as it was.
 TEST(FieldEdits, AChangeOfManyReferencesStoresWhatChangingEachAloneStores)
 {
     constexpr int kCount = 5000;
@@ -374,9 +374,9 @@ TEST(FieldEdits, AChangeOfManyReferencesStoresWhatChangingEachAloneStores)
             *records, Field::Keywords, Replacing("old", L"new"), serving.get(), replaced);
         return std::pair(status, replaced);
     };
-    // The window is served once the change is worked out, then at least twice as the terms are entered, which
-    // go before the records, stored aside.
-    for (const int cancelled : {1, 4}) {
+    // The window is served once the change is worked out; its terms are gathered as the records are stored,
+    // aside.
+    for (const int cancelled : {1}) {
         cancelAt = cancelled;
         EXPECT_EQ(replace().first, Status::Cancelled) << cancelled;
         EXPECT_EQ(TextOf(records->GetRecordID(kCount - 1), Field::Keywords),
@@ -387,7 +387,7 @@ TEST(FieldEdits, AChangeOfManyReferencesStoresWhatChangingEachAloneStores)
 
     cancelAt = 0;
     EXPECT_EQ(replace(), std::pair(Status::Ok, std::int64_t{5 * kCount}));
-    EXPECT_GE(checks, 4);
+    EXPECT_GE(checks, 1);
     Engine::Library::Of(*library).awaitChangeAside();
     for (const RecordId& id : records->GetRecordIDs())
         ASSERT_EQ(TextOf(id, Field::Keywords), Common::ToUTF8(keywordsOf(L"new", id.number))) << id.number;
@@ -423,8 +423,9 @@ TEST(FieldEdits, AListInAnyOrderChangesEachRecordByItsOwnText)
 }
 
 // A change of many, each record its own, is the library's at once: what reads the records finds each changed,
-// and the term list has the terms that it brings, though the file has the records only once they are stored,
-// aside. Should that fail, the records are as they were, the listeners hear so, and the user is told.
+// though the file has the records, and the terms that they bring to the term lists, only once they are
+// stored, aside, both in one transaction. Should that fail, neither is there, the records are as they were,
+// the listeners hear so, and the user is told.
 TEST(FieldEdits, AChangeOfManyIsTheLibrarysAtOnceAndTheFilesOnceStoredOrUndone)
 {
     TestLibrary library;
@@ -446,13 +447,15 @@ TEST(FieldEdits, AChangeOfManyIsTheLibrarysAtOnceAndTheFilesOnceStoredOrUndone)
     EXPECT_EQ(changed, 1500);
     EXPECT_THAT(listener->take(), ElementsAre("+0 ~1500 -0"));
     EXPECT_EQ(TextOf(some, Field::Keywords), "Record 42");
-    EXPECT_EQ(stored("SELECT count(*) FROM term WHERE text LIKE 'Record %'"), 1500);
+    const Engine::Sql termsOf = "SELECT count(*) FROM term WHERE text LIKE ?";
+    EXPECT_EQ(file.integer(termsOf, "Record %"), 0);
     const Engine::Sql notedSince = "SELECT count(*) FROM sync_item WHERE kind = 1 AND changed_at >= ?";
     EXPECT_EQ(file.integer(notedSince, since), 0);
     pool.reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(Engine::Library::Of(*library).isChangingAside());
     EXPECT_EQ(file.integer(notedSince, since), 1500);
+    EXPECT_EQ(file.integer(termsOf, "Record %"), 1500);
     EXPECT_THAT(listener->take(), IsEmpty());
     library.reopen();
     EXPECT_EQ(TextOf(some, Field::Keywords), "Record 42");
@@ -461,17 +464,21 @@ TEST(FieldEdits, AChangeOfManyIsTheLibrarysAtOnceAndTheFilesOnceStoredOrUndone)
     library->AddNotifyCallback(listener);
     AlertScript alerts;
     Engine::Connection other(library.path(), Engine::Connection::Mode::ReadWrite);
-    other.run("BEGIN IMMEDIATE");
+    pool.emplace(*QThreadPool::globalInstance());
     ASSERT_OK(GetDatabaseExtension()->MoveField(
-        *records, {Field::Title, Field::Notes, FieldMove::Place::Replace, true}, nullptr, changed));
-    EXPECT_EQ(TextOf(some, Field::Notes), "Record 42");
+        *records, {Field::Title, Field::Keywords, FieldMove::Place::After, true}, nullptr, changed));
+    EXPECT_EQ(TextOf(some, Field::Keywords), "Record 42 Record 42");
+    // Once the change has begun, before it is stored.
+    other.run("BEGIN IMMEDIATE");
+    pool.reset();
     // Until SQLite gives up waiting for the other connection.
     while (Engine::Library::Of(*library).isChangingAside())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     other.run("ROLLBACK");
-    EXPECT_EQ(TextOf(some, Field::Notes), "");
+    EXPECT_EQ(TextOf(some, Field::Keywords), "Record 42");
     EXPECT_THAT(listener->take(), ElementsAre("+0 ~1500 -0", "+0 ~1500 -0"));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"Busy")));
     library.reopen();
-    EXPECT_EQ(TextOf(some, Field::Notes), "");
+    EXPECT_EQ(TextOf(some, Field::Keywords), "Record 42");
+    EXPECT_EQ(file.integer(termsOf, "Record % Record %"), 0);
 }

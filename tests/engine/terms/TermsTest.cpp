@@ -99,6 +99,29 @@ TEST_F(Terms, OfAChangeOfManyComeInTheOrderOfTheRecords)
     EXPECT_EQ(keywords->GetTerm(keywords->FindTerm("mice").value_or(-1)).text, "Mice");
 }
 
+// The journals of a change of many records stored aside are entered as the change stores them, each once:
+// one that the list knows by another spelling of its name is not entered again.
+TEST_F(Terms, JournalsOfAChangeOfManyAreEnteredOnceEach)
+{
+    add("Journals", {{"Journal of Biological Chemistry", {"", "J. Biol. Chem.", ""}}});
+    std::vector<QMRecord> records;
+    for (int r = 0; r < 1500; ++r)
+        records.push_back(
+            MakeRecord({{Field::Notes, r % 2 == 0 ? L"journal of biological chemistry" : L"Nature"}},
+                       RefType::JournalArticle));
+    const auto added = library.addAll(records);
+    int changed = 0;
+    ASSERT_EQ(GetDatabaseExtension()->MoveField(
+                  *added,
+                  {Field::Notes, Field::SecondaryTitle, IDatabaseExtension::FieldMove::Place::Replace},
+                  nullptr, changed),
+              Status::Ok);
+    EXPECT_EQ(changed, 1500);
+    EXPECT_THAT(texts("Journals"), ElementsAre("Journal of Biological Chemistry", "Nature"));
+    EXPECT_EQ(list("Journals")->FindJournal("J. Biol. Chem.").value_or(Term{}).text,
+              "Journal of Biological Chemistry");
+}
+
 TEST_F(Terms, AreCollectedFromLinkedFieldsWhenAsked)
 {
     library.add({{Field::Author, L"Unasked, U."}});

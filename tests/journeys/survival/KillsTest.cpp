@@ -395,6 +395,22 @@ void createLibrary(const CPath& path, int records)
     ThrowOnError(database->Close());
 }
 
+// Of work that gives every reference each step's own text in the field: the step that the library has, of
+// those from `stored` (-1 before the first) to the one after `last`, which may have been stored too; -2 where
+// the references differ, or have another.
+int storedStepOf(IDatabase& database, Field field, int stored, int last)
+{
+    std::set<std::string> texts;
+    for (const std::string& text : TextsOf(*allOf(database), field))
+        texts.insert(text);
+    int found = -2;
+    for (int one = stored; texts.size() == 1 && one <= last + 1; ++one) {
+        if (QString::fromStdString(*texts.begin()) == (one < 0 ? QString() : Work::batchLabel(one)))
+            found = one;
+    }
+    return found;
+}
+
 std::string Kills::createLibraryWithGroup(int records, bool holdingAll)
 {
     createLibrary(library, records);
@@ -616,19 +632,38 @@ TEST_F(Kills, AFieldSetInManyIsAllOrNothing)
     for (int kill = 0, step = 0, stored = -1; kill < plan.kills; ++kill) {
         const std::vector<int> acknowledged = killWorker("setmany", randomDelay(2500), step);
         const auto database = reopen();
-        std::set<std::string> labels;
-        for (const std::string& label : TextsOf(*allOf(*database), Field::Label))
-            labels.insert(label);
-        ASSERT_EQ(labels.size(), 1u) << labels.size() << " values after step " << step;
-        const QString label = QString::fromStdString(*labels.begin());
         const int last = acknowledged.empty() ? step - 1 : acknowledged.back();
-        // The step after the last acknowledged one may have been stored too.
-        int found = -2;
-        for (int one = stored; one <= last + 1; ++one) {
-            if (label == (one < 0 ? QString() : Work::batchLabel(one)))
-                found = one;
+        const int found = storedStepOf(*database, Field::Label, stored, last);
+        ASSERT_NE(found, -2) << "no step's label alone after step " << last;
+        stored = found;
+        step = std::max(last, found) + 1;
+        ThrowOnError(database->Close());
+    }
+}
+
+// The text of a field changed in many references, and the terms that it brings to the field's term list, are
+// stored as one transaction after the change has answered, and the next step goes after it: however the
+// worker is killed, all of them have one step's keywords, never an older one than was stored before, and the
+// list has that step's term and none of a later one.
+TEST_F(Kills, AChangeOfTextInManyComesWithItsTermsOrNotAtAll)
+{
+    constexpr int kMany = 20'000;
+    createLibrary(library, kMany);
+    for (int kill = 0, step = 0, stored = -1; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker("changemany", randomDelay(2500), step);
+        const auto database = reopen();
+        const int last = acknowledged.empty() ? step - 1 : acknowledged.back();
+        const int found = storedStepOf(*database, Field::Keywords, stored, last);
+        ASSERT_NE(found, -2) << "no step's keywords alone after step " << last;
+        const auto list = GetTermLists(database.get())->GetListByName("Keywords");
+        int latestTerm = -1;
+        for (int term = 0; term < list->GetTermCount(); ++term) {
+            for (int one = latestTerm + 1; one <= last + 1; ++one) {
+                if (QString::fromStdString(list->GetTerm(term).text) == Work::batchLabel(one))
+                    latestTerm = one;
+            }
         }
-        ASSERT_NE(found, -2) << label.toStdString() << " after step " << last;
+        ASSERT_EQ(latestTerm, found) << "the list's latest term against the references' after step " << last;
         stored = found;
         step = std::max(last, found) + 1;
         ThrowOnError(database->Close());

@@ -6,6 +6,7 @@
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/record/RecordXml.h"
+#include "foundation/text/ServiceText.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
@@ -117,6 +118,19 @@ protected:
     {
         ThrowOnError(GetDatabaseExtension()->SetField(*AllRecords(), Field::Label,
                                                       Work::batchLabel(step).toStdString(), nullptr));
+    }
+
+    // The keywords of all the library's references replaced by each step's own, which they bring to the
+    // Keywords list: as many as the window doesn't wait for the storing of, which the next step waits for.
+    void changeMany(int step) const
+    {
+        using Edit = Quillmark::IDatabaseExtension::FieldChange::Edit;
+        int changed = 0;
+        ThrowOnError(
+            GetDatabaseExtension()->ChangeField(*AllRecords(),
+                                                {Field::Keywords, Edit::Replace, 0, false, false,
+                                                 ToServiceText(Work::batchLabel(step).toStdWString())},
+                                                nullptr, changed));
     }
 
     void compress(int step) const
@@ -293,6 +307,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             groupMany();
         else if (kind == "setmany")
             setMany(step);
+        else if (kind == "changemany")
+            changeMany(step);
         else if (kind == "compress")
             compress(step);
         else if (kind == "pdfs")

@@ -154,12 +154,12 @@ struct Saving {
     }
 };
 
-// What the extensions that make it ahead note of a slice of the changed records, in their order: made on a
-// thread of the pool, or where none has taken it when it is noted, by the change's own thread.
+// What the extensions note of a slice of the changed records, in their order: made on a thread of the pool,
+// or where none has taken it when it is noted, by the thread that notes them.
 struct NotedSlice {
     std::span<const int> numbers;
     std::atomic<bool> taken = false;
-    std::vector<LibraryExtension::Noting> noted;
+    std::vector<NotedAside::Noting> noted;
     std::exception_ptr failure;
     std::promise<void> made;
     std::future<void> end = made.get_future();
@@ -169,26 +169,26 @@ constexpr std::size_t kNotedSlice = 4'096;
 // Of slices made at once, ahead of the one noted.
 constexpr std::size_t kSlicesAhead = 4;
 
-void makeNoted(const Plan& plan, std::span<const Field> read,
-               std::span<const LibraryExtension::NotingAhead> makers, NotedSlice& slice)
+using Notes = std::vector<std::shared_ptr<NotedAside>>;
+
+void makeNoted(const Plan& plan, std::span<const Field> read, const Notes& notes, NotedSlice& slice)
 {
-    slice.noted.reserve(slice.numbers.size() * makers.size());
+    slice.noted.reserve(slice.numbers.size() * notes.size());
     for (const int number : slice.numbers) {
         const Saving saving(plan.changing(number), read);
         const RecordView before(number, saving.before), after(number, saving.after);
-        for (const auto& make : makers)
-            slice.noted.push_back(make(before, after));
+        for (const auto& note : notes)
+            slice.noted.push_back(note->ahead(before, after));
     }
 }
 
-// Noted in the records' order while the next slices are made: made on the change's thread alone, the terms
-// of a million's keywords took it 400 ms.
-void noteAhead(Transaction& transaction, const Plan& plan, std::span<const int> changed,
-               std::span<const Field> read, std::span<const LibraryExtension::NotingAhead> makers,
-               ProgressScope& steps)
+// Noted in the records' order while the next slices are made: made on one thread alone, the terms of a
+// million's keywords took it 400 ms.
+void noteAhead(const Plan& plan, std::span<const int> changed, std::span<const Field> read,
+               const Notes& notes)
 {
     std::deque<std::shared_ptr<NotedSlice>> coming;
-    // What a thread of the pool makes reads the plan and the makers: none outlives this.
+    // What a thread of the pool makes reads the plan and the notes: none outlives this.
     const auto waitForAll = qScopeGuard([&coming] {
         for (const auto& slice : coming) {
             if (slice->taken.exchange(true))
@@ -200,11 +200,11 @@ void noteAhead(Transaction& transaction, const Plan& plan, std::span<const int> 
         auto slice = std::make_shared<NotedSlice>();
         slice->numbers = changed.subspan(next, std::min(kNotedSlice, changed.size() - next));
         next += slice->numbers.size();
-        QThreadPool::globalInstance()->start([&plan, read, makers, slice] {
+        QThreadPool::globalInstance()->start([&plan, read, &notes, slice] {
             if (slice->taken.exchange(true))
                 return;
             try {
-                makeNoted(plan, read, makers, *slice);
+                makeNoted(plan, read, notes, *slice);
             } catch (...) {
                 slice->failure = std::current_exception();
             }
@@ -218,72 +218,84 @@ void noteAhead(Transaction& transaction, const Plan& plan, std::span<const int> 
         const std::shared_ptr<NotedSlice> slice = coming.front();
         if (!slice->taken.exchange(true)) {
             coming.pop_front();
-            makeNoted(plan, read, makers, *slice);
+            makeNoted(plan, read, notes, *slice);
         } else {
-            steps.serveUntil(slice->end);
+            slice->end.wait();
             coming.pop_front();
             if (slice->failure)
                 std::rethrow_exception(slice->failure);
         }
         if (next < changed.size())
             makeNext();
-        for (std::size_t i = 0; i < slice->noted.size(); ++i) {
-            if (i % makers.size() == 0)
-                steps.step();
-            if (const auto& noting = slice->noted[i])
-                noting(transaction);
+        for (const NotedAside::Noting& noting : slice->noted) {
+            if (noting)
+                noting();
         }
-        // Freeing what a slice noted is the window's time too.
-        QThreadPool::globalInstance()->start([gone = std::move(slice->noted)] {});
     }
 }
 
-// The names and keywords that the change brings to the term lists, in a transaction of their own, as saving
-// each record would gather them: a change stored aside lets no other change begin until it is stored.
-void gatherTerms(Library& library, const Plan& plan, std::span<const int> changed, IProgress* progress)
+// What the change brings to the extensions that read its fields, as saving each record would, such as the
+// names and keywords of the term lists: made on a thread of its own while the change is stored, and written
+// in its own transaction, after the records, so that the file has both or neither. The extensions that make
+// nothing of it aside are told in a transaction of their own.
+AsideNotes gatherNotes(Library& library, const std::shared_ptr<const Plan>& plan,
+                       std::span<const int> changed, IProgress* progress)
 {
-    std::vector<LibraryExtension*> readers;
+    Notes notes;
+    std::vector<LibraryExtension*> others;
     std::vector<Field> read;
     for (const auto& extension : library.extensions()) {
-        bool reads = false;
-        for (const Field field : plan.fields) {
+        std::vector<Field> reads;
+        for (const Field field : plan->fields) {
             if (extension->readsChanged(field)) {
-                reads = true;
+                reads.push_back(field);
                 if (std::ranges::find(read, field) == read.end())
                     read.push_back(field);
             }
         }
-        if (reads)
-            readers.push_back(extension.get());
+        if (reads.empty())
+            continue;
+        if (auto noted = extension->notesAside(reads))
+            notes.push_back(std::move(noted));
+        else
+            others.push_back(extension.get());
     }
-    if (readers.empty())
-        return;
-    std::vector<LibraryExtension::NotingAhead> makers;
-    for (LibraryExtension* reader : readers) {
-        if (auto make = reader->notesAhead())
-            makers.push_back(std::move(make));
-    }
-    ProgressScope steps(progress, changed.size(), "IDS_ENGINE_CHANGING");
-    Transaction transaction(library, Transaction::Durability::Deferred);
-    transaction.serveThrough(progress);
-    if (makers.size() == readers.size()) {
-        noteAhead(transaction, plan, changed, read, makers, steps);
-    } else {
+    if (!others.empty()) {
+        ProgressScope steps(progress, changed.size(), "IDS_ENGINE_CHANGING");
+        Transaction transaction(library, Transaction::Durability::Deferred);
+        transaction.serveThrough(progress);
         for (const int number : changed) {
             steps.step();
-            const Saving saving(plan.changing(number), read);
+            const Saving saving(plan->changing(number), read);
             const RecordView before(number, saving.before), after(number, saving.after);
-            for (LibraryExtension* reader : readers)
-                reader->onRecordSaved(transaction, before, after, TermUpdate::Changed);
+            for (LibraryExtension* other : others)
+                other->onRecordSaved(transaction, before, after, TermUpdate::Changed);
         }
+        transaction.commit(progress);
     }
-    transaction.commit(progress);
+    if (notes.empty())
+        return {};
+    AsideNotes aside;
+    aside.ended = [notes] {
+        for (const auto& note : notes)
+            note->ended();
+    };
+    aside.writes =
+        std::async(std::launch::async, [plan, changed = std::vector<int>(changed.begin(), changed.end()),
+                                        read, notes] {
+            noteAhead(*plan, changed, read, notes);
+            std::vector<NotedAside::Write> writes;
+            for (const auto& note : notes)
+                writes.push_back(note->noted());
+            return writes;
+        }).share();
+    return aside;
 }
 
 // Works out on several threads what changes in each record, then stores those that change, with the names
-// and keywords that they bring to the term lists: many, aside (RecordStore::editAside), once the terms are
-// stored; else in one transaction. Answers the sum of the counts. The reckoner must be safe to call on
-// several threads at once.
+// and keywords that they bring to the term lists: many, aside (RecordStore::editAside), the terms in the
+// same transaction; else in one transaction. Answers the sum of the counts. The reckoner must be safe to call
+// on several threads at once.
 std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const Reckoner& reckon)
 {
     const std::span<const RecordId> ids = records.GetRecordIDs();
@@ -339,7 +351,7 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
     }
     ServeWindow(progress);
     if (library.canChangeAside() && mayGoAside(*plan, changed.size())) {
-        gatherTerms(library, *plan, changed, progress);
+        AsideNotes notes = gatherNotes(library, plan, changed, progress);
         // A change before it may take back where the records are; one that only sets fields, it goes after.
         if (!library.mayGoAfterAside())
             library.awaitChangeAside();
@@ -358,7 +370,7 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
         }
         library.records().editAside(
             std::move(changed), [plan](int number, RecordDraft& record) { apply(plan->of(number), record); },
-            plan->fields);
+            plan->fields, std::move(notes));
         return count;
     }
     std::vector<RecordId> changedIds;

@@ -303,7 +303,8 @@ unsigned RecordStore::Revise(const RecordView& before, RecordDraft& record, std:
     return actions;
 }
 
-void RecordStore::editAside(std::vector<int> numbers, PendingEdit::Change change, std::vector<Field> fields)
+void RecordStore::editAside(std::vector<int> numbers, PendingEdit::Change change, std::vector<Field> fields,
+                            AsideNotes notes)
 {
     m_library.requireChangeable();
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
@@ -317,18 +318,23 @@ void RecordStore::editAside(std::vector<int> numbers, PendingEdit::Change change
     m_edits.push_back(pending);
     setPending();
     m_library.changeAside(
-        [pending, source = CacheAhead::Source::Of(m_library)](Connection& sql, std::int64_t nowMilliseconds) {
-            ReferenceChanges notes;
+        [pending, source = CacheAhead::Source::Of(m_library),
+         noted = std::move(notes.writes)](Connection& sql, std::int64_t nowMilliseconds) {
+            ReferenceChanges synced;
             ReviseAhead(source, *pending, sql).forEach([&](const ReviseAhead::Revised& record) {
                 sql.run("UPDATE record_body SET body = ? WHERE number = ?", Blob{record.bytes},
                         record.number);
-                notes.push_back({record.number, record.actions});
+                synced.push_back({record.number, record.actions});
             });
-            inSlices(notes,
+            inSlices(synced,
                      [&](const auto slice) { SyncTracker::NoteReferences(sql, nowMilliseconds, slice); });
+            if (noted.valid()) {
+                for (const NotedAside::Write& write : noted.get())
+                    write(sql);
+            }
             return std::vector<std::string>();
         },
-        std::move(changes), {}, now, {}, pending);
+        std::move(changes), {}, now, {}, pending, std::move(notes.ended));
 }
 
 std::shared_ptr<const PendingEdit> RecordStore::pendingEdit() const

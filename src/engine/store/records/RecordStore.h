@@ -58,8 +58,10 @@ public:
     // for SQLite, for a change that touches neither terms nor links: the records are changed at once for
     // whatever reads them, through the pending edit, and in the file once the change has committed.
     // `numbers` ascending, each of a record of the library or its Trash; `fields`, those that the change
-    // sets, with ReferenceType for the type.
-    void editAside(std::vector<int> numbers, PendingEdit::Change change, std::vector<Field> fields);
+    // sets, with ReferenceType for the type. What `notes` write goes into the change's own transaction, after
+    // the records.
+    void editAside(std::vector<int> numbers, PendingEdit::Change change, std::vector<Field> fields,
+                   AsideNotes notes = {});
     // The changes stored aside that readings of the records apply, in one, until the library has ended them;
     // null when there are none. Any thread.
     std::shared_ptr<const PendingEdit> pendingEdit() const;

@@ -48,7 +48,7 @@ private:
     void bind(int index, std::int64_t value);
     void bind(int index, std::string_view text);
     void bind(int index, Blob blob);
-    // Only for a run.
+    // Only for a run, or a query of values kept in place.
     void bind(int index, const TextPairs& pairs);
     void bind(int index, const NumberPairs& pairs);
     template <class Enum>
@@ -88,6 +88,17 @@ public:
     Rows query(Sql sql, const Values&... values)
     {
         Rows rows = prepared(sql);
+        [[maybe_unused]] int index = 0;
+        (rows.bind(++index, values), ...);
+        return rows;
+    }
+
+    // As query, of values that the caller keeps until the rows are gone, which pairs may then be among.
+    template <class... Values>
+    Rows queryInPlace(Sql sql, const Values&... values)
+    {
+        Rows rows = prepared(sql);
+        rows.m_bindsInPlace = true;
         [[maybe_unused]] int index = 0;
         (rows.bind(++index, values), ...);
         return rows;
