@@ -27,6 +27,24 @@ bool IsXmlCharacter(std::uint32_t code)
            (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
+// The bytes that end a run of text, a byte at a time through a table: markup, a reference, the quote that
+// ends an attribute's value, and what the text may not hold, which is refused.
+struct TextStops {
+    bool inElement[256] = {}, inAttribute[256] = {};
+
+    constexpr TextStops()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const bool markup = c == '<' || c == '&' || c == '>';
+            // Controls but tabs and new lines, and a carriage return, which XML would make a new line; in an
+            // attribute, every control.
+            inElement[c] = markup || (c < 0x20 && c != '\t' && c != '\n');
+            inAttribute[c] = markup || c == '"' || c < 0x20;
+        }
+    }
+};
+constexpr TextStops kStops;
+
 const char* NamespaceOf(const char* id)
 {
     for (const Namespace* each = xrpcNamespaces; each->id; ++each)
@@ -45,7 +63,7 @@ bool RequestReader::skip(std::string_view text)
     return true;
 }
 
-bool RequestReader::start(std::string_view& tag, Attribute (&attributes)[3], int& count, bool& empty)
+bool RequestReader::start(std::string_view& tag, int& count, bool& empty)
 {
     if (!skip("<"))
         return false;
@@ -57,9 +75,9 @@ bool RequestReader::start(std::string_view& tag, Attribute (&attributes)[3], int
     tag = m_rest.substr(0, length);
     m_rest.remove_prefix(length);
     for (count = 0; skip(" ");) {
-        if (count == static_cast<int>(std::size(attributes)))
+        if (count == static_cast<int>(std::size(m_attributes)))
             return false;
-        Attribute& attribute = attributes[count++];
+        Attribute& attribute = m_attributes[count++];
         length = 0;
         while (length < m_rest.size() && (IsNameCharacter(m_rest[length]) || m_rest[length] == ':'))
             ++length;
@@ -68,7 +86,7 @@ bool RequestReader::start(std::string_view& tag, Attribute (&attributes)[3], int
         if (attribute.name.empty() || !skip("=\"") || !text(attribute.value, '"') || !skip("\""))
             return false;
         for (int other = 0; other + 1 < count; ++other)
-            if (attributes[other].name == attribute.name)
+            if (m_attributes[other].name == attribute.name)
                 return false;
     }
     empty = skip("/>");
@@ -84,16 +102,12 @@ bool RequestReader::text(std::string& into, char until)
 {
     into.clear();
     for (;;) {
+        const bool* stops = until == '"' ? kStops.inAttribute : kStops.inElement;
         size_t plain = 0;
-        while (plain < m_rest.size()) {
-            const auto c = static_cast<unsigned char>(m_rest[plain]);
-            if (c == '<' || c == '&' || c == static_cast<unsigned char>(until))
-                break;
-            // Controls but tabs and new lines, and a carriage return, which XML would make a new line.
-            if ((c < 0x20 && c != '\t' && c != '\n') || c == '>' || (until == '"' && c < 0x20))
-                return false;
+        while (plain < m_rest.size() && !stops[static_cast<unsigned char>(m_rest[plain])])
             ++plain;
-        }
+        if (plain < m_rest.size() && m_rest[plain] != '<' && m_rest[plain] != '&' && m_rest[plain] != until)
+            return false;
         // The runtime takes well-formed UTF-8 as it stands.
         if (!Common::IsValidUTF8(m_rest.substr(0, plain)))
             return false;
@@ -141,12 +155,12 @@ bool RequestReader::reference(std::string& into)
     return true;
 }
 
-bool RequestReader::nameOnly(const Attribute (&attributes)[3], int count, std::string& name)
+bool RequestReader::nameOnly(int count, std::string& name) const
 {
-    if (count > 1 || (count == 1 && attributes[0].name != "name"))
+    if (count > 1 || (count == 1 && m_attributes[0].name != "name"))
         return false;
     if (count == 1)
-        name = attributes[0].value;
+        name = m_attributes[0].value;
     return true;
 }
 
@@ -155,13 +169,12 @@ bool RequestReader::read(request& message)
     if (skip(kProlog))
         skip("\n");
     std::string_view tag;
-    Attribute attributes[3];
     int count = 0;
     bool empty = false;
-    if (!start(tag, attributes, count, empty) || tag != "request")
+    if (!start(tag, count, empty) || tag != "request")
         return false;
     for (int at = 0; at < count; ++at) {
-        const Attribute& attribute = attributes[at];
+        const Attribute& attribute = m_attributes[at];
         if (attribute.name == "src")
             message.src = attribute.value;
         else if (!attribute.name.starts_with("xmlns:"))
@@ -189,10 +202,9 @@ bool RequestReader::read(request& message)
 bool RequestReader::fn(QMWebSync::fn& into)
 {
     std::string_view tag;
-    Attribute attributes[3];
     int count = 0;
     bool empty = false;
-    if (!start(tag, attributes, count, empty) || tag != "fn" || !nameOnly(attributes, count, into.name))
+    if (!start(tag, count, empty) || tag != "fn" || !nameOnly(count, into.name))
         return false;
     if (empty)
         return true;
@@ -211,11 +223,9 @@ bool RequestReader::contents(std::string_view kind, std::string& name, std::list
                              std::vector<Other>*& others, int depth)
 {
     std::string_view tag;
-    Attribute attributes[3];
     int count = 0;
     bool empty = false;
-    if (depth > kDeepest || !start(tag, attributes, count, empty) || tag != kind ||
-        !nameOnly(attributes, count, name))
+    if (depth > kDeepest || !start(tag, count, empty) || tag != kind || !nameOnly(count, name))
         return false;
     if (empty)
         return true;
@@ -257,16 +267,14 @@ bool RequestReader::element(QMWebSync::map& into, int depth)
 bool RequestReader::val(QMWebSync::val& into)
 {
     std::string_view tag;
-    Attribute attributes[3];
     int count = 0;
     bool empty = false;
-    if (!start(tag, attributes, count, empty) || tag != "val" || !nameOnly(attributes, count, into.name))
+    if (!start(tag, count, empty) || tag != "val" || !nameOnly(count, into.name))
         return false;
     if (empty)
         return true;
-    std::string bytes;
-    if (!text(bytes, '<') || !end("val"))
+    if (!text(m_text, '<') || !end("val"))
         return false;
-    into.__item = Common::UTF8ToWide(bytes);
+    into.__item = Common::UTF8ToWide(m_text);
     return true;
 }

@@ -25,9 +25,9 @@ private:
     };
 
     bool skip(std::string_view text);
-    // An element's start and its attributes, of which there are at most three; `empty` where it ends there
-    // too.
-    bool start(std::string_view& tag, Attribute (&attributes)[3], int& count, bool& empty);
+    // An element's start and its attributes, of which there are at most three, into `m_attributes`; `empty`
+    // where it ends there too.
+    bool start(std::string_view& tag, int& count, bool& empty);
     bool end(std::string_view tag);
     // Characters up to the next markup, its references replaced, as UTF-8.
     bool text(std::string& into, char until);
@@ -43,8 +43,12 @@ private:
     bool element(QMWebSync::map& into, int depth);
     bool val(QMWebSync::val& into);
     // The name attribute of a call, a list, a map or a value, and nothing else.
-    static bool nameOnly(const Attribute (&attributes)[3], int count, std::string& name);
+    bool nameOnly(int count, std::string& name) const;
 
     soap* m_context;
     std::string_view m_rest;
+    // Read into again for each element and value, so that the buffers of one are those of the next: made
+    // anew for each, they were a good part of the allocations of a first upload.
+    Attribute m_attributes[3];
+    std::string m_text;
 };

@@ -12,7 +12,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 using Common::ToUTF8;
@@ -401,6 +403,37 @@ void SyncService::usage(Call& call)
 
 namespace {
 
+// Writes a character that a JSON string can't hold as it stands, as QJsonDocument escapes it, and says how
+// many bytes that took: at most six.
+std::size_t WriteEscaped(char* out, unsigned char character)
+{
+    const auto two = [out](char second) {
+        out[0] = '\\';
+        out[1] = second;
+        return std::size_t(2);
+    };
+    switch (character) {
+    case '"': return two('"');
+    case '\\': return two('\\');
+    case '\b': return two('b');
+    case '\f': return two('f');
+    case '\n': return two('n');
+    case '\r': return two('r');
+    case '\t': return two('t');
+    default: {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", character);
+        std::memcpy(out, escaped, 6);
+        return 6;
+    }
+    }
+}
+
+bool NeedsEscape(std::uint32_t character)
+{
+    return character < 0x20 || character == '"' || character == '\\';
+}
+
 // Appends the text as a JSON string, as QJsonDocument writes one.
 void AppendJson(std::string& out, std::string_view text)
 {
@@ -408,32 +441,58 @@ void AppendJson(std::string& out, std::string_view text)
     std::size_t from = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
         const auto character = static_cast<unsigned char>(text[at]);
-        if (character >= 0x20 && character != '"' && character != '\\')
+        if (!NeedsEscape(character))
             continue;
         out.append(text.substr(from, at - from));
         from = at + 1;
-        switch (character) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", character);
-            out += escaped;
-        }
-        }
+        char escaped[8];
+        out.append(escaped, WriteEscaped(escaped, character));
     }
     out.append(text.substr(from));
     out += '"';
 }
 
-void AppendJson(std::string& out, const std::wstring& text)
+// The same of wide text, written as UTF-8 as it goes rather than made UTF-8 first, runs of plain ASCII at
+// once: a reference's values are most of what the server writes for it.
+void AppendJson(std::string& out, std::wstring_view text)
 {
-    AppendJson(out, std::string_view(ToUTF8(text)));
+    out += '"';
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t run = at;
+        while (run < text.size() && static_cast<std::uint32_t>(text[run]) < 0x80 &&
+               !NeedsEscape(static_cast<std::uint32_t>(text[run])))
+            ++run;
+        const std::size_t from = out.size();
+        out.resize(from + (run - at));
+        for (std::size_t each = at; each < run; ++each)
+            out[from + (each - at)] = static_cast<char>(text[each]);
+        if ((at = run) == text.size())
+            break;
+        auto code = static_cast<std::uint32_t>(text[at++]);
+        char bytes[8];
+        std::size_t count = 0;
+        if (code < 0x80) {
+            count = WriteEscaped(bytes, static_cast<unsigned char>(code));
+        } else {
+            // What is no character becomes U+FFFD, as it does in UTF-8 made of the text first.
+            if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                code = 0xFFFD;
+            if (code < 0x800) {
+                bytes[count++] = static_cast<char>(0xC0 | (code >> 6));
+            } else {
+                if (code < 0x10000) {
+                    bytes[count++] = static_cast<char>(0xE0 | (code >> 12));
+                } else {
+                    bytes[count++] = static_cast<char>(0xF0 | (code >> 18));
+                    bytes[count++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                }
+                bytes[count++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            }
+            bytes[count++] = static_cast<char>(0x80 | (code & 0x3F));
+        }
+        out.append(bytes, count);
+    }
+    out += '"';
 }
 
 std::string CompactJson(const QJsonObject& object)
@@ -472,6 +531,7 @@ struct ReferenceRecord {
             foreignKeys += '}';
         }
         if (const map* biblio = FirstMap(FindList(reference.list_, "biblioContent"))) {
+            content.reserve(4096);
             content = "{\"lists\":[";
             for (const list& each : biblio->list_ ? *biblio->list_ : std::vector<list>()) {
                 if (content.back() != '[')
@@ -503,11 +563,13 @@ struct ReferenceRecord {
     // Its members in the order that Qt's JSON keeps them.
     std::string json() const
     {
-        std::string out = "{";
+        std::string out;
+        out.reserve(content.size() + foreignKeys.size() + 256);
+        out += '{';
         if (!content.empty())
-            out += "\"content\":" + content + ",";
+            out.append("\"content\":").append(content) += ',';
         if (!foreignKeys.empty())
-            out += "\"foreignKeys\":" + foreignKeys + ",";
+            out.append("\"foreignKeys\":").append(foreignKeys) += ',';
         out += "\"groups\":[";
         for (const std::string& group : groups) {
             if (out.back() != '[')
@@ -589,8 +651,9 @@ void SyncService::putReference(Call& call)
                         (given != record.state.end() && Text(oldState[marker]) != given->second));
     }
     std::vector<std::string> oldGroups;
-    for (const QJsonValue& group : before["groups"].toArray())
-        oldGroups.push_back(Text(group));
+    if (!created)
+        for (const QJsonValue& group : before.value("groups").toArray())
+            oldGroups.push_back(Text(group));
     stamp("groupMembershipUpdatedTimestamp", oldGroups != record.groups);
     stored->content = record.json();
     stored->usn = m_store.nextUsn(id);

@@ -9,10 +9,7 @@ namespace {
 // One statement of the store's, its values bound in order, ready again for the next use when it goes.
 class Statement {
 public:
-    Statement(SyncStore::Statements& statements, const std::string& sql)
-        : m_statement(statements.prepared(sql))
-    {
-    }
+    Statement(SyncStore::Statements& statements, const char* sql) : m_statement(statements.prepared(sql)) {}
     ~Statement()
     {
         sqlite3_reset(m_statement);
@@ -21,10 +18,11 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
+    // The text is the caller's until the statement has stepped, which it does before the text goes: a
+    // reference's content copied for each row was a good part of the store's time.
     Statement& bind(const std::string& text)
     {
-        sqlite3_bind_text(m_statement, ++m_index, text.data(), static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_statement, ++m_index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         return *this;
     }
     Statement& bind(std::int64_t number)
@@ -92,18 +90,15 @@ constexpr const char* kItemColumns = "guid, kind, usn, expunged, name, parent, s
 
 } // namespace
 
-namespace {
-
-// The log's size, in pages, at which its pages go back into the file.
-constexpr int kCheckpointFrames = 65536;
-
-} // namespace
-
 SyncStore::SyncStore(const std::string& file)
 {
     if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
         throw std::runtime_error("cannot open " + file);
     m_statements.m_db = m_db;
+    // A new store's pages are of 16 KB, so that a few references' rows share one: of 4 KB, each reference
+    // (3 KB of JSON, mostly) took a page of its own, and each page went into the log, two writes of the
+    // system's each, and back into the file.
+    run("PRAGMA page_size=16384");
     run("PRAGMA journal_mode=WAL");
     run("PRAGMA synchronous=NORMAL");
     // Each reference's row also goes into the index of GUIDs, which a client may make at random, so that in a
@@ -112,6 +107,8 @@ SyncStore::SyncStore(const std::string& file)
     // reference took longer the more the library held. As a server sized for its libraries does, it keeps
     // a log of 256 MB between checkpoints, and its pages in 64 MB of memory.
     run("PRAGMA cache_size=-65536");
+    if (const std::int64_t pageSize = integer("PRAGMA page_size"); pageSize > 0)
+        m_checkpointFrames = static_cast<int>(kCheckpointBytes / pageSize);
     run(kSchema);
     // A data folder of a server that didn't note who made a change names none.
     if (sqlite3_exec(m_db, "SELECT actor FROM activities LIMIT 0", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -145,9 +142,9 @@ SyncStore::~SyncStore()
 
 int SyncStore::committed(void* store, sqlite3* db, const char* name, int frames)
 {
-    if (frames < kCheckpointFrames)
-        return SQLITE_OK;
     auto* self = static_cast<SyncStore*>(store);
+    if (frames < self->m_checkpointFrames)
+        return SQLITE_OK;
     std::unique_lock hold(self->m_checkpointLock);
     if (self->m_running)
         return SQLITE_OK;
@@ -180,11 +177,11 @@ void SyncStore::checkpoint()
     }
 }
 
-sqlite3_stmt* SyncStore::Statements::prepared(const std::string& sql)
+sqlite3_stmt* SyncStore::Statements::prepared(const char* sql)
 {
     sqlite3_stmt*& statement = m_prepared[sql];
-    if (!statement && sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
-                                         nullptr) != SQLITE_OK)
+    if (!statement &&
+        sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(m_db));
     return statement;
 }
@@ -204,6 +201,17 @@ void SyncStore::begin()
 void SyncStore::commit() noexcept
 {
     sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+std::int64_t SyncStore::integer(const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    std::int64_t value = 0;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
 }
 
 void SyncStore::run(const char* sql)
@@ -323,9 +331,9 @@ void SyncStore::put(std::int64_t account, const Item& item)
 
 std::optional<SyncStore::Item> SyncStore::item(std::int64_t account, const std::string& guid)
 {
-    Statement row(
-        m_statements,
-        (std::string("SELECT ") + kItemColumns + " FROM items WHERE account = ? AND guid = ?").c_str());
+    static const std::string sql =
+        std::string("SELECT ") + kItemColumns + " FROM items WHERE account = ? AND guid = ?";
+    Statement row(m_statements, sql.c_str());
     row.bind(account).bind(guid);
     if (!row.step())
         return std::nullopt;
@@ -334,8 +342,9 @@ std::optional<SyncStore::Item> SyncStore::item(std::int64_t account, const std::
 
 std::vector<SyncStore::Item> SyncStore::itemsAfter(std::int64_t account, std::int64_t usn, int most)
 {
-    Statement row(m_statements, (std::string("SELECT ") + kItemColumns +
-                                 " FROM items WHERE account = ? AND usn > ? ORDER BY usn LIMIT ?"));
+    static const std::string sql = std::string("SELECT ") + kItemColumns +
+                                   " FROM items WHERE account = ? AND usn > ? ORDER BY usn LIMIT ?";
+    Statement row(m_statements, sql.c_str());
     row.bind(account).bind(usn).bind(std::int64_t(most));
     std::vector<Item> items;
     while (row.step())
@@ -345,9 +354,10 @@ std::vector<SyncStore::Item> SyncStore::itemsAfter(std::int64_t account, std::in
 
 std::vector<SyncStore::Item> SyncStore::resourcesOf(std::int64_t account, const std::string& reference)
 {
-    Statement row(m_statements,
-                  (std::string("SELECT ") + kItemColumns +
-                   " FROM items WHERE account = ? AND owner = ? AND expunged = 0 ORDER BY usn"));
+    static const std::string sql =
+        std::string("SELECT ") + kItemColumns +
+        " FROM items WHERE account = ? AND owner = ? AND expunged = 0 ORDER BY usn";
+    Statement row(m_statements, sql.c_str());
     row.bind(account).bind(reference);
     std::vector<Item> items;
     while (row.step())

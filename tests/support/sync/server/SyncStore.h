@@ -90,20 +90,22 @@ public:
     };
     std::vector<SharedGroup> sharedGroups(const std::string& group, const std::string& email);
 
-    // Each statement is prepared once.
+    // Each statement is prepared once, and known again by where its text lies, which stays for the process:
+    // comparing the texts themselves took longer than some of the statements.
     class Statements {
     public:
-        sqlite3_stmt* prepared(const std::string& sql);
+        sqlite3_stmt* prepared(const char* sql);
         void clear();
 
     private:
         friend class SyncStore;
         sqlite3* m_db = nullptr;
-        std::map<std::string, sqlite3_stmt*> m_prepared;
+        std::map<const char*, sqlite3_stmt*> m_prepared;
     };
 
 private:
     void run(const char* sql);
+    std::int64_t integer(const char* sql);
     static int committed(void* store, sqlite3* db, const char* name, int frames);
     void checkpoint();
 
@@ -111,6 +113,9 @@ private:
     Statements m_statements;
     // The log's pages go back into the file on a connection and a thread of their own, between requests.
     sqlite3* m_checkpoints = nullptr;
+    // The log's size at which its pages go back into the file: 256 MB.
+    static constexpr std::int64_t kCheckpointBytes = 256 << 20;
+    int m_checkpointFrames = static_cast<int>(kCheckpointBytes / 4096);
     std::mutex m_checkpointLock;
     std::condition_variable m_checkpointDue;
     // Due: a checkpoint is asked for; running: it is being made; made: the log's pages but those of the
