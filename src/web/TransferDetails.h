@@ -71,6 +71,9 @@ QM_TRANSFER_KEY(GUID, "keyGUID")
 QM_TRANSFER_KEY(GUIDs, "keyGUIDs")
 QM_TRANSFER_KEY(WithContent, "keyWithContent")
 QM_TRANSFER_KEY(RecordMap, "keyRecordMap")
+// The calls of the references at "keyRecordMap", written already (a shared pointer to their text), which
+// the call takes; null where they are to be written.
+QM_TRANSFER_KEY(RecordCalls, "keyRecordCalls")
 QM_TRANSFER_KEY(AfterUSN, "keyAfterUSN")
 QM_TRANSFER_KEY(BeforeUSN, "keyBeforeUSN")
 QM_TRANSFER_KEY(MaxEntries, "keyMaxEntries")

@@ -11,9 +11,11 @@
 #include "foundation/identity/Uuid.h"
 #include "foundation/text/Utf8.h"
 #include "web/sync/SyncFailures.h"
+#include "web/sync/SyncOperations.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QThreadPool>
 
 #include <ranges>
 
@@ -278,8 +280,26 @@ bool ChangeSender::packAhead(What what)
     packSome(*m_ahead);
     if (!m_ahead->toPack.empty())
         return true;
-    // Named while the last batch is out rather than as it goes.
+    // Named while the last batch is out rather than as it goes, and written.
     name(*m_ahead);
+    if (fresh)
+        for (auto& [key, row] : m_ahead->rows)
+            m_ahead->records.at(key).guid = row.sentGuid;
+    // The request's room is taken here, as long as the last one and a quarter: taken on the pool, it came
+    // from the memory that each of the pool's threads keeps, and the upload held a request's room for each.
+    std::string room;
+    room.reserve(m_callsRoom);
+    auto writing = std::make_shared<std::packaged_task<Written()>>([&records = m_ahead->records, fresh,
+                                                                    room = std::move(room)]() mutable {
+        Written written{WriteReferenceCalls(fresh ? Operation::CreateReference : Operation::UpdateReference,
+                                            records, std::move(room)),
+                        {}};
+        for (const auto& [key, record] : records)
+            written.sums.emplace(key, RecordWire::FieldSums(record));
+        return written;
+    });
+    m_ahead->written = Writing(writing->get_future());
+    QThreadPool::globalInstance()->start([writing] { (*writing)(); });
     return false;
 }
 
@@ -303,6 +323,8 @@ void ChangeSender::name(Batch& batch) const
 
 bool ChangeSender::takeAhead(bool fresh)
 {
+    if (m_ahead)
+        m_ahead->written.wait();
     std::optional<Batch> ahead = std::exchange(m_ahead, std::nullopt);
     if (!ahead || ahead->fresh != fresh)
         return false;
@@ -339,14 +361,26 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
         for (auto& [key, row] : m_batch.rows)
             m_batch.records.at(key).guid = row.sentGuid;
     }
+    Written written = m_batch.written.future.valid() ? m_batch.written.future.get() : Written{};
+    if (!written.calls.empty())
+        m_callsRoom = written.calls.size() + written.calls.size() / 4;
+    m_context.recordCalls =
+        written.calls.empty() ? nullptr : std::make_shared<const std::string>(std::move(written.calls));
     m_context.records = std::move(m_batch.records);
     // The answer is stored once the next batch has gone, while the service takes that: stored first, it
     // held up each call by the time that storing a hundred references takes. Those of an answer yet to be
     // stored are not sent again meanwhile (`nextReferences`); stopped before they are stored, they go
     // again with the GUIDs that they went with.
-    auto done = [this] {
+    auto done = [this, sums = std::move(written.sums)]() mutable {
         storeAnswered();
-        m_answered = Answered{std::move(m_batch.rows), std::move(m_context.records)};
+        m_context.recordCalls = nullptr;
+        // Of a record whose sums were made, only the answer is read from now on: its fields go.
+        for (auto& [key, record] : m_context.records)
+            if (sums.contains(key)) {
+                record.fields = {};
+                record.styleRun = {};
+            }
+        m_answered = Answered{std::move(m_batch.rows), std::move(m_context.records), std::move(sums)};
     };
     return SyncCall{{fresh ? &QMWebSync::CreateReference : &QMWebSync::UpdateReference}, done};
 }
@@ -366,7 +400,9 @@ bool ChangeSender::storeAnswered()
             continue;
         }
         SyncItems::sent(transaction, row, record.guid, record.usn);
-        SyncItems::setFieldSums(transaction, row.item, RecordWire::FieldSums(record));
+        const auto sums = answered.sums.find(key);
+        SyncItems::setFieldSums(transaction, row.item,
+                                sums != answered.sums.end() ? sums->second : RecordWire::FieldSums(record));
         usns.push_back(record.usn);
         ++m_context.outcome.sent;
     }

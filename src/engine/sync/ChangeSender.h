@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <deque>
+#include <future>
 
 namespace Engine {
 
@@ -54,12 +55,41 @@ public:
     bool storeAnswered();
 
 private:
+    struct Written {
+        std::string calls;
+        std::map<std::string, std::string> sums; // By the record map's keys.
+    };
+    // What is being written, waited for as it goes.
+    struct Writing {
+        std::future<Written> future;
+
+        Writing() = default;
+        explicit Writing(std::future<Written> future) : future(std::move(future)) {}
+        Writing(Writing&&) = default;
+        Writing& operator=(Writing&& other)
+        {
+            wait();
+            future = std::move(other.future);
+            return *this;
+        }
+        ~Writing() { wait(); }
+        void wait() const
+        {
+            if (future.valid())
+                future.wait();
+        }
+    };
     // References and what they were when they were packed, by the record map's keys.
     struct Batch {
         bool fresh = true;
         std::map<std::string, SyncRow> rows;
         QMWebSync::RecordMap records;
         std::deque<SyncRow> toPack;
+        // The request of its calls and the sums of its references' fields, made on the pool from its records
+        // once it is packed and named ahead, while the last batch is out: on the call's thread and as the
+        // answer was stored, they held up each call by the time that they take. Waited for before the
+        // records change, move or go: it goes before them.
+        Writing written;
     };
 
     std::optional<SyncCall> expunge(SyncItemType kind);
@@ -91,6 +121,7 @@ private:
     struct Answered {
         std::map<std::string, SyncRow> rows;
         QMWebSync::RecordMap records;
+        std::map<std::string, std::string> sums; // Of those whose sums were made ahead.
     };
 
     SyncContext& m_context;
@@ -98,6 +129,7 @@ private:
     std::optional<Answered> m_answered;
     bool m_packing = false;
     std::optional<Batch> m_ahead;
+    std::size_t m_callsRoom = 0; // For the next batch's request.
     std::deque<SyncRow> m_resources;
     std::optional<What> m_resourcesOf;
     mutable std::optional<std::string> m_libraryId; // Where the references come from, read once.

@@ -170,6 +170,46 @@ CStyledString Styled(const std::wstring& text, const Orvane::CXMLTree* runs, int
     return styled;
 }
 
+// A character that XML can carry.
+bool TravelsAsItIs(std::uint32_t code)
+{
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// Appends the UTF-8 of the text as it travels (`WireText`).
+void AppendWireUtf8(std::string& out, std::wstring_view text)
+{
+    const std::size_t from = out.size();
+    out.resize(from + 4 * text.size());
+    char* end = out.data() + from;
+    for (const wchar_t each : text) {
+        auto code = static_cast<std::uint32_t>(each);
+        if (code - 0x20 < 0x60) { // Printable ASCII, most of any text.
+            *end++ = static_cast<char>(code);
+            continue;
+        }
+        if (!TravelsAsItIs(code))
+            code = ' ';
+        if (code < 0x80) {
+            *end++ = static_cast<char>(code);
+        } else if (code < 0x800) {
+            *end++ = static_cast<char>(0xC0 | (code >> 6));
+            *end++ = static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            *end++ = static_cast<char>(0xE0 | (code >> 12));
+            *end++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *end++ = static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            *end++ = static_cast<char>(0xF0 | (code >> 18));
+            *end++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *end++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *end++ = static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
 std::wstring ChunkText(const QMWebSync::CSyncChunk& chunk, int field)
 {
     if (field == static_cast<int>(Field::ReadStatus))
@@ -271,7 +311,17 @@ std::string FieldSums(const QMWebSync::CSyncChunk& chunk)
 {
     std::string sums;
     AddSum(sums, static_cast<int>(Field::ReferenceType), ChunkType(chunk));
-    ForEachContent([&](int field) { AddSum(sums, field, ToUTF8(ChunkText(chunk, field))); });
+    // Each field's text as UTF-8, as it travels, into the same bytes: a copy of it made wide and then narrow
+    // for each field was most of the time that storing a batch's answer took.
+    std::string text;
+    ForEachContent([&](int field) {
+        text.clear();
+        if (const auto found = chunk.fields.find(field); found != chunk.fields.end() && !IsMarker(field))
+            AppendWireUtf8(text, found->second);
+        else
+            text = ToUTF8(ChunkText(chunk, field));
+        AddSum(sums, field, text);
+    });
     return sums;
 }
 
@@ -316,14 +366,15 @@ void ApplyFields(const QMWebSync::CSyncChunk& chunk, RecordDraft& record, std::s
 std::wstring WireText(std::wstring_view text)
 {
     std::wstring clean(text);
-    for (wchar_t& c : clean) {
-        const auto code = static_cast<std::uint32_t>(c);
-        const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-                             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
-        if (!allowed)
-            c = L' ';
-    }
+    MakeWireText(clean);
     return clean;
+}
+
+void MakeWireText(std::wstring& text)
+{
+    for (wchar_t& c : text)
+        if (!TravelsAsItIs(static_cast<std::uint32_t>(c)))
+            c = L' ';
 }
 
 void Fill(QMWebSync::CSyncChunk& chunk, const RecordDraft& record)
@@ -335,11 +386,11 @@ void Fill(QMWebSync::CSyncChunk& chunk, const RecordDraft& record)
             continue;
         const std::string_view text = record.text(static_cast<Field>(field));
         if (!text.empty())
-            chunk.fields[field] = WireText(UTF8ToWide(text));
+            MakeWireText(chunk.fields[field] = UTF8ToWide(text));
     }
     if (const std::string elsewhere = FileLink::ElsewhereIn(record.text(Field::FileAttachments));
         !elsewhere.empty())
-        chunk.fields[static_cast<int>(Field::FileAttachments)] = WireText(UTF8ToWide(elsewhere));
+        MakeWireText(chunk.fields[static_cast<int>(Field::FileAttachments)] = UTF8ToWide(elsewhere));
     chunk.hasBeenRead = std::string(record.text(Field::ReadStatus));
     chunk.userRating = std::string(record.text(Field::Rating));
     chunk.styleRun = UTF8ToWide(StyleRuns(record));

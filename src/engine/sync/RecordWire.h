@@ -44,5 +44,7 @@ std::size_t ContentHash(const RecordDraft& record);
 
 // A field's text as it may travel: characters that XML can't carry become spaces.
 std::wstring WireText(std::wstring_view text);
+// The same in place.
+void MakeWireText(std::wstring& text);
 
 } // namespace Engine::RecordWire

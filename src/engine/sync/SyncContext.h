@@ -53,6 +53,7 @@ struct SyncContext {
     QMWebSync::Bag bag;
     QMWebSync::ChunkQueue chunks;
     QMWebSync::RecordMap records;
+    std::shared_ptr<const std::string> recordCalls; // The request of `records`, if it was written already.
     std::vector<std::string> guids;
     std::vector<Quillmark::SyncActivity> activities;
     QMWebSync::SharedItemMap sharedGroups;

@@ -52,6 +52,7 @@ SyncRun::SyncRun(Library& library, const Quillmark::SyncAccount& account,
     m_context.bag = SyncBag(library, account);
     m_context.bag->SetInfo(Transfer::kSyncChunks, &m_context.chunks);
     m_context.bag->SetInfo(Transfer::kRecordMap, &m_context.records);
+    m_context.bag->SetInfo(Transfer::kRecordCalls, &m_context.recordCalls);
     m_context.bag->SetInfo(Transfer::kGUIDs, &m_context.guids);
     // The log that the run's commits fill is put into the file while a call waits for the server, and only
     // then, so that no commit of the run, on the main thread, waits for the disk to start it again.

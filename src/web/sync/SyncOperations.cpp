@@ -425,29 +425,20 @@ private:
     const char* m_style;
 };
 
+bool IsFieldCharacter(wchar_t c)
+{
+    const auto code = static_cast<std::uint32_t>(c);
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
 std::wstring FieldText(const std::wstring& text)
 {
     std::wstring clean = text;
-    for (wchar_t& c : clean) {
-        const auto code = static_cast<std::uint32_t>(c);
-        const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-                             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
-        if (!allowed)
+    for (wchar_t& c : clean)
+        if (!IsFieldCharacter(c))
             c = L' ';
-    }
     return clean;
-}
-
-std::vector<std::wstring> FieldValues(const std::wstring& text)
-{
-    std::vector<std::wstring> values;
-    if (text.empty())
-        return values;
-    size_t start = 0;
-    for (size_t end; (end = text.find(L'\r', start)) != std::wstring::npos; start = end + 1)
-        values.push_back(FieldText(text.substr(start, end - start)));
-    values.push_back(FieldText(text.substr(start)));
-    return values;
 }
 
 struct Content {
@@ -605,6 +596,28 @@ public:
             value({}, item);
         close("list");
     }
+    // A field's text as `FieldText` makes it, copied only where it must change.
+    void field(std::string_view name, std::wstring_view text)
+    {
+        if (std::ranges::all_of(text, IsFieldCharacter))
+            value(name, text);
+        else
+            value(name, FieldText(std::wstring(text)));
+    }
+    // A field's values, which carriage returns divide, each as `field` writes it.
+    void fieldValues(std::string_view name, std::wstring_view text)
+    {
+        open("list", name);
+        if (!text.empty())
+            for (std::size_t start = 0;;) {
+                const std::size_t end = text.find(L'\r', start);
+                field({}, text.substr(start, end == std::wstring_view::npos ? end : end - start));
+                if (end == std::wstring_view::npos)
+                    break;
+                start = end + 1;
+            }
+        close("list");
+    }
 
 private:
     std::string& m_out;
@@ -644,15 +657,14 @@ void WriteReference(std::string& out, const char* call, const CSyncChunk& record
             else if (each.field == -1)
                 w.value(each.name, record.styleRun);
             else
-                w.value(each.name, field == record.fields.end() ? std::wstring() : FieldText(field->second));
+                w.field(each.name, field == record.fields.end() ? std::wstring_view() : field->second);
         }
         for (const Content& each : kMultiValues) {
             const auto field = record.fields.find(each.field);
             // Only a reference that has such attachments carries them, so that the others are as they were.
             if (each.field == kFileAttachmentLinks && field == record.fields.end())
                 continue;
-            w.values(each.name,
-                     field == record.fields.end() ? std::vector<std::wstring>() : FieldValues(field->second));
+            w.fieldValues(each.name, field == record.fields.end() ? std::wstring_view() : field->second);
         }
         w.close("map");
         w.close("list");
@@ -664,9 +676,8 @@ void WriteReference(std::string& out, const char* call, const CSyncChunk& record
 
 } // namespace
 
-std::string WriteReferenceCalls(Operation operation, const RecordMap& records)
+std::string WriteReferenceCalls(Operation operation, const RecordMap& records, std::string out)
 {
-    std::string out;
     for (const auto& [key, record] : records)
         WriteReference(out, WireName(operation), record);
     return out;
@@ -681,8 +692,14 @@ Outgoing Prepare(soap* context, Operation operation, const Transfer::ITransferDe
     request& message = outgoing.message;
     message.fn_ = soap_new_std__vectorTemplateOffn(context);
     if (row->kind == kReferences) {
-        if (const auto* records = details.Address<RecordMap>(Transfer::kRecordMap))
-            outgoing.calls = WriteReferenceCalls(operation, *records);
+        if (const auto* records = details.Address<RecordMap>(Transfer::kRecordMap)) {
+            // Taken, so that the request is let go of once it has gone; a call made again writes its own.
+            auto* written = details.Address<std::shared_ptr<const std::string>>(Transfer::kRecordCalls);
+            outgoing.calls =
+                written && *written
+                    ? std::exchange(*written, nullptr)
+                    : std::make_shared<const std::string>(WriteReferenceCalls(operation, *records));
+        }
     } else {
         fn call;
         call.name = row->name;
@@ -721,7 +738,9 @@ int Send(soap* context, Outgoing& call, response& reply)
     } else {
         status = row->kind == kUpload
                      ? _put_data(context, call.endpoint, call.message, reply)
-                     : _send_request(context, call.endpoint, call.message, reply, call.calls);
+                     : _send_request(context, call.endpoint, call.message, reply,
+                                     call.calls ? std::string_view(*call.calls) : std::string_view(),
+                                     [&call] { call.calls = nullptr; });
     }
     // Each reference has its own result, and one that the service refuses is no failure of the others.
     if (status == 0 && row->kind == kReferences && reply.error_) {

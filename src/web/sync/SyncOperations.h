@@ -56,7 +56,8 @@ struct Outgoing {
     Operation operation;
     request message;
     // The calls of a reference upload, written as the runtime writes them: the request's in place of its own.
-    std::string calls;
+    // Shared with the run that wrote them ahead, which needn't keep a copy of its own.
+    std::shared_ptr<const std::string> calls;
     std::string endpoint;
     // The GUID that names the file of a download; empty for the other calls.
     std::string download;
@@ -77,7 +78,7 @@ int Send(soap* context, Outgoing& call, response& reply);
 int ContentField(const std::string& name, bool& multiple);
 
 // The calls of a reference upload (CreateReference or UpdateReference), one for each record of the map, as
-// the runtime writes them: each a map "reference" in the call's list.
-std::string WriteReferenceCalls(Operation operation, const RecordMap& records);
+// the runtime writes them: each a map "reference" in the call's list. Written after what `out` holds.
+std::string WriteReferenceCalls(Operation operation, const RecordMap& records, std::string out = {});
 
 } // namespace QMWebSync

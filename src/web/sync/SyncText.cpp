@@ -23,6 +23,11 @@ bool IsPlain(std::uint32_t code)
            (code >= 0xA0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF));
 }
 
+bool IsPlainAscii(std::uint32_t code)
+{
+    return code >= 0x20 && code < 0x7F && code != '&' && code != '<' && code != '>' && code != '"';
+}
+
 // Where the bytes of a character go, for one that `IsPlain`; the end of them.
 char* PutUtf8(char* bytes, std::uint32_t code)
 {
@@ -97,9 +102,16 @@ void QMWebSync::AppendValueText(std::string& bytes, std::wstring_view text)
     const size_t from = bytes.size();
     bytes.resize(from + 4 * text.size());
     char* end = bytes.data() + from;
-    // As the runtime, up to the first null character.
-    for (const wchar_t c : text) {
-        const auto code = static_cast<std::uint32_t>(c);
+    // As the runtime, up to the first null character; runs of plain ASCII, which most text is, at once.
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t run = at;
+        while (run < text.size() && IsPlainAscii(static_cast<std::uint32_t>(text[run])))
+            ++run;
+        for (std::size_t each = at; each < run; ++each)
+            *end++ = static_cast<char>(text[each]);
+        if ((at = run) == text.size())
+            break;
+        const auto code = static_cast<std::uint32_t>(text[at++]);
         if (code == 0)
             break;
         if (IsPlain(code)) {
@@ -107,9 +119,9 @@ void QMWebSync::AppendValueText(std::string& bytes, std::wstring_view text)
             continue;
         }
         const std::string& runtime = RuntimeTextOf(code);
-        const size_t at = static_cast<size_t>(end - bytes.data());
+        const size_t written = static_cast<size_t>(end - bytes.data());
         bytes.resize(bytes.size() + runtime.size());
-        end = std::copy(runtime.begin(), runtime.end(), bytes.data() + at);
+        end = std::copy(runtime.begin(), runtime.end(), bytes.data() + written);
     }
     bytes.resize(static_cast<size_t>(end - bytes.data()));
 }

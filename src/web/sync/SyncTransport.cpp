@@ -170,7 +170,7 @@ char* ChooseMimeBoundary(soap* context)
 
 // What the request travels as: the type of its root part, and no SOAP action.
 int Exchange(soap* context, const std::string& endpoint, request& message, response& reply, bool counted,
-             std::string_view calls = {})
+             std::string_view calls = {}, const std::function<void()>& sent = {})
 {
     _get_appID(message.src);
     BeginRequest(context);
@@ -188,6 +188,8 @@ int Exchange(soap* context, const std::string& endpoint, request& message, respo
     if (soap_connect(context, endpoint.c_str(), nullptr) || _put_request(context, message, calls) ||
         soap_end_send(context))
         return soap_closesock(context);
+    if (sent)
+        sent();
     const int status = _read_response(context, reply);
     soap_clr_mime(context);
     soap_closesock(context);
@@ -339,9 +341,9 @@ bool _get_appID(std::string& id)
 }
 
 int _send_request(soap* context, const std::string& endpoint, request& message, response& reply,
-                  std::string_view calls)
+                  std::string_view calls, const std::function<void()>& sent)
 {
-    return Exchange(context, endpoint, message, reply, false, calls);
+    return Exchange(context, endpoint, message, reply, false, calls, sent);
 }
 
 int _put_data(soap* context, const std::string& endpoint, request& message, response& reply)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <list>
 #include <string>
 #include <string_view>
@@ -33,9 +34,10 @@ enum Status {
 inline constexpr std::int64_t kLongestAttachment = 0x7fff'ffff;
 
 bool _get_appID(std::string& id);
-// 0, or the runtime's status. Nothing is thrown. Calls written already go in the request in place of its own.
+// 0, or the runtime's status. Nothing is thrown. Calls written already go in the request in place of its own;
+// `sent` is called once the request has gone, before the answer is read.
 int _send_request(soap* context, const std::string& endpoint, request& message, response& reply,
-                  std::string_view calls = {});
+                  std::string_view calls = {}, const std::function<void()>& sent = {});
 int _put_data(soap* context, const std::string& endpoint, request& message, response& reply);
 // Writes the request, with calls written already in place of its own when there are any; 0 or the runtime's
 // status.
