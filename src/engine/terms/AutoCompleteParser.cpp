@@ -50,6 +50,7 @@ Status AutoCompleteParser::Parse(std::string_view text, int caret, ParseResult& 
     return !m_list ? Status::Ok : Guard([&] {
         const TermStore& store = m_list->store();
         const ListDefinition list = m_list->definition();
+        const bool awaited = store.awaitsTerms(list);
         PositionCounter positions(text);
         for (const std::string_view piece : list.split(text)) {
             const std::string_view term = Common::Trim(piece);
@@ -65,7 +66,8 @@ Status AutoCompleteParser::Parse(std::string_view text, int caret, ParseResult& 
                 result.completion = store.step(list, typed, {}, 1);
             }
             const bool completed = atCaret && !result.completion.empty();
-            result.terms.push_back({start, end, !completed && !isKnown(store, list, term)});
+            // While a change that may bring it is stored, the file may lack a term that is no longer new.
+            result.terms.push_back({start, end, !completed && !awaited && !isKnown(store, list, term)});
         }
     });
 }

@@ -246,6 +246,11 @@ bool TermStore::contains(const ListDefinition& list, std::string_view text) cons
         .has_value();
 }
 
+bool TermStore::awaitsTerms(const ListDefinition& list) const
+{
+    return m_termsAside.contains(list.row) && m_library.isChangingAside();
+}
+
 std::optional<Term> TermStore::findJournal(const ListDefinition& list, std::string_view name) const
 {
     return journalIn(m_library.sql(), list.row, name);
@@ -275,7 +280,7 @@ std::string TermStore::step(const ListDefinition& list, std::string_view prefix,
 
 const AlphabeticalTerms& TermStore::alphabetical(const ListDefinition& list)
 {
-    if (m_termsAside > 0 && m_library.isChangingAside())
+    if (awaitsTerms(list))
         m_library.awaitChangeAside();
     if (const auto known = m_alphabetical.find(list.row); known != m_alphabetical.end())
         return known->second;
@@ -701,12 +706,15 @@ std::shared_ptr<NotedAside> TermStore::notesAside(std::span<const Field> fields)
             }))
             rows.push_back(list.row);
     }
-    ++m_termsAside;
+    for (const std::int64_t row : rows)
+        ++m_termsAside[row];
     // An order read while the change is stored would lack its terms.
     return std::make_shared<NotedTerms>(lists(), readerOpener(), [this, rows] {
-        --m_termsAside;
-        for (const std::int64_t row : rows)
+        for (const std::int64_t row : rows) {
+            if (--m_termsAside[row] == 0)
+                m_termsAside.erase(row);
             m_alphabetical.erase(row);
+        }
     });
 }
 

@@ -35,6 +35,9 @@ public:
     void deleteList(Transaction& transaction, std::int64_t row);
 
     bool contains(const ListDefinition& list, std::string_view text) const;
+    // Whether a change stored aside that may bring terms to the list is being stored, whose terms the file
+    // has only once it is.
+    bool awaitsTerms(const ListDefinition& list) const;
     std::optional<Term> findJournal(const ListDefinition& list, std::string_view name) const;
     // See IAutoCompleteParser::StepTerm. Without `current`, counts from before the first.
     std::string step(const ListDefinition& list, std::string_view prefix, std::string_view current,
@@ -134,7 +137,9 @@ private:
     std::map<std::int64_t, AlphabeticalTerms> m_alphabetical;
     std::map<std::int64_t, std::int64_t> m_renumbered; // As Batch::renumbered, of the changes committed.
     std::optional<Batch> m_batch;
-    int m_termsAside = 0; // Changes stored aside whose terms the file has yet to have.
+    // Of the changes stored aside whose terms the file has yet to have, by the lists that they may bring
+    // terms to.
+    std::map<std::int64_t, int> m_termsAside;
 };
 
 } // namespace Engine

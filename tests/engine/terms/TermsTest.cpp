@@ -7,8 +7,11 @@
 #include "services/IDatabaseExtension.h"
 #include "services/ITermLists.h"
 #include "services/ITransformService.h"
+#include "support/HeldPool.h"
 #include "support/engine/ScriptedProgress.h"
 #include "support/engine/TestLibrary.h"
+
+#include <QThreadPool>
 
 #include <gmock/gmock.h>
 
@@ -120,6 +123,36 @@ TEST_F(Terms, JournalsOfAChangeOfManyAreEnteredOnceEach)
     EXPECT_THAT(texts("Journals"), ElementsAre("Journal of Biological Chemistry", "Nature"));
     EXPECT_EQ(list("Journals")->FindJournal("J. Biol. Chem.").value_or(Term{}).text,
               "Journal of Biological Chemistry");
+}
+
+// Until a change of many stored aside is stored, the file lacks the terms that it brings: meanwhile no term
+// of the list is marked new, and once it is stored, those that the list lacks are again.
+TEST_F(Terms, AreNotMarkedNewWhileAChangeThatMayBringThemIsStored)
+{
+    std::vector<QMRecord> records;
+    for (int r = 0; r < 1500; ++r)
+        records.push_back(MakeRecord({{Field::Notes, L"term " + std::to_wstring(r)}}));
+    const auto added = library.addAll(records);
+    const auto marks = [&] {
+        IAutoCompleteParser::ParseResult result;
+        EXPECT_EQ(parserFor(Field::Keywords)->Parse("term 7\runheard", IAutoCompleteParser::kNoCaret, result),
+                  Status::Ok);
+        std::string marks;
+        for (const auto& term : result.terms)
+            marks += term.isNew ? 'N' : '-';
+        return marks;
+    };
+    EXPECT_EQ(marks(), "NN");
+    std::optional<HeldPool> pool(*QThreadPool::globalInstance());
+    int changed = 0;
+    ASSERT_EQ(GetDatabaseExtension()->MoveField(
+                  *added, {Field::Notes, Field::Keywords, IDatabaseExtension::FieldMove::Place::Replace},
+                  nullptr, changed),
+              Status::Ok);
+    EXPECT_EQ(marks(), "--");
+    pool.reset();
+    EXPECT_EQ(list("Keywords")->GetTermCount(), 1500);
+    EXPECT_EQ(marks(), "-N");
 }
 
 TEST_F(Terms, AreCollectedFromLinkedFieldsWhenAsked)
