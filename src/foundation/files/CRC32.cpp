@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <iterator>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -154,19 +156,38 @@ bool canFoldPairs()
     for (; static_cast<std::size_t>(end - at) >= kLanes * kPair; at += kLanes * kPair)
         for (std::size_t lane = 0; lane < kLanes; ++lane)
             lanes[lane] = _mm256_xor_si256(foldPair(lanes[lane], byLanes), loadPair(at + lane * kPair));
-    // The eight blocks in their order.
-    const __m128i byBlock = vector(kByBlock);
-    __m128i whole = _mm256_castsi256_si128(lanes[0]);
-    for (std::size_t lane = 0; lane < kLanes; ++lane) {
-        if (lane > 0)
-            whole = _mm_xor_si128(fold(whole, byBlock), _mm256_castsi256_si128(lanes[lane]));
-        whole = _mm_xor_si128(fold(whole, byBlock), _mm256_extracti128_si256(lanes[lane], 1));
-    }
-    return whole;
+    // Each pair moved on to the last, at once rather than one after another, then the last pair's two blocks.
+    static constexpr Factors kToLastPair[] = {movingOn(3 * kPair * 8), movingOn(2 * kPair * 8),
+                                              movingOn(kPair * 8)};
+    static_assert(std::size(kToLastPair) == kLanes - 1);
+    __m256i pair = lanes[kLanes - 1];
+    for (std::size_t lane = 0; lane + 1 < kLanes; ++lane)
+        pair = _mm256_xor_si256(
+            pair, foldPair(lanes[lane], _mm256_broadcastsi128_si256(vector(kToLastPair[lane]))));
+    return _mm_xor_si128(fold(_mm256_castsi256_si128(pair), vector(kByBlock)),
+                         _mm256_extracti128_si256(pair, 1));
 }
 
-// Four blocks at a time side by side while there are, then one at a time; the bytes after the last whole
-// block, and all of those that make no block, are zlib's.
+// For the last bytes, fewer than a block: the block that the bytes before them came to, `whole`, is moved on
+// by as many bytes, its first ones into a block of their own moved on by a block, and those bytes take the
+// place that it leaves. A byte of the table with its top bit set makes a zero.
+constexpr unsigned char kShifts[48] = {
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+};
+
+// `last` is the last block of bytes, whose last `count` (1 to 15) follow those that came to `whole`.
+[[gnu::target("pclmul,sse4.1")]] __m128i foldRest(__m128i whole, __m128i last, std::size_t count)
+{
+    const __m128i firstBytes = load(reinterpret_cast<const char*>(kShifts) + count);
+    const __m128i otherBytes = load(reinterpret_cast<const char*>(kShifts) + 16 + count);
+    const __m128i moved = _mm_blendv_epi8(last, _mm_shuffle_epi8(whole, otherBytes), firstBytes);
+    return _mm_xor_si128(fold(_mm_shuffle_epi8(whole, firstBytes), vector(kByBlock)), moved);
+}
+
+// Four blocks at a time side by side while there are, then one at a time, then what is left of a block; the
+// bytes that make no block are zlib's.
 [[gnu::target("pclmul,sse4.1")]] std::uint32_t foldedSum(std::uint32_t sum, std::string_view bytes)
 {
     if (bytes.size() < kBlock)
@@ -200,7 +221,9 @@ bool canFoldPairs()
     }
     for (; at != end; at += kBlock)
         whole = _mm_xor_si128(fold(whole, byBlock), load(at));
-    return zlibSum(~remainderOf(whole), std::string_view(end, bytes.data() + bytes.size() - end));
+    if (const std::size_t rest = bytes.size() % kBlock; rest != 0)
+        whole = foldRest(whole, load(bytes.data() + bytes.size() - kBlock), rest);
+    return ~remainderOf(whole);
 }
 
 bool canFold()
