@@ -15,6 +15,11 @@ bool holdsText(Field field)
            field != Field::OriginalFileNames;
 }
 
+bool isLinks(Field field)
+{
+    return field == Field::FileAttachments || field == Field::Figure;
+}
+
 // Read status and rating are compared as whole numbers, and one that was never set is 0.
 QueryTerm inStoredForm(QueryTerm term)
 {
@@ -80,6 +85,28 @@ bool QueryMatcher::matchesAnyField(std::size_t index, const RecordView& record)
     const auto holdsAny = [](const RecordView::Value& value) { return holdsText(value.field); };
     if (term.comparison == Comparison::Is && term.value.empty())
         return std::ranges::none_of(record.values(), holdsAny);
+    TextMatcher& matcher = m_terms[index].text;
+    if (matcher.searchesTogether() && !record.values().empty()) {
+        // The texts, as they lie in the record, are searched in one pass rather than each in its own: most
+        // fields are short. Only what lies beyond ASCII in them is then looked at, text by text.
+        const std::string_view bytes = record.bytes().substr(
+            static_cast<std::size_t>(record.values().front().text.data() - record.bytes().data()));
+        if (const std::size_t found = matcher.findAsItStands(bytes); found == bytes.npos) {
+            return std::ranges::any_of(record.values(), [&](const RecordView::Value& value) {
+                return holdsAny(value) && (isLinks(value.field) || matcher.mayHoldAcrossFolded(value.text)) &&
+                       matchesField(index, value.field, value.text);
+            });
+        } else if (matcher.matchesAsItStands()) {
+            const std::size_t end = found + matcher.sizeAsItStands();
+            const bool isInText = std::ranges::any_of(record.values(), [&](const RecordView::Value& value) {
+                const auto begin = static_cast<std::size_t>(value.text.data() - bytes.data());
+                return begin <= found && end <= begin + value.text.size() && holdsAny(value) &&
+                       !isLinks(value.field);
+            });
+            if (isInText)
+                return true;
+        }
+    }
     return std::ranges::any_of(record.values(), [&](const RecordView::Value& value) {
         return holdsAny(value) && matchesField(index, value.field, value.text);
     });
@@ -88,8 +115,7 @@ bool QueryMatcher::matchesAnyField(std::size_t index, const RecordView& record)
 bool QueryMatcher::matchesField(std::size_t index, Field field, std::string_view text)
 {
     TextMatcher& matcher = m_terms[index].text;
-    const bool isLinks = field == Field::FileAttachments || field == Field::Figure;
-    if (isLinks && !text.empty()) {
+    if (isLinks(field) && !text.empty()) {
         // Only the files' names: the rest of a link is much the same in every record.
         return std::ranges::any_of(Common::NonEmptyLines(text), [&](std::string_view link) {
             return matcher.matches(link.substr(link.rfind('/') + 1));

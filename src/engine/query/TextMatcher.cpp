@@ -75,6 +75,36 @@ bool holdsLowered(std::string_view text, std::size_t at, std::string_view lower)
     return true;
 }
 
+} // namespace
+
+void TextMatcher::BeyondRuns::clear()
+{
+    starts.clear();
+    next = 0;
+    afterBeyond = false;
+    read = {};
+}
+
+void TextMatcher::BeyondRuns::addBlock(std::size_t at, std::uint64_t beyond)
+{
+    // A byte beyond ASCII begins a run where the one before it is ASCII.
+    for (std::uint64_t begins = beyond & ~(beyond << 1 | std::uint64_t{afterBeyond}); begins != 0;
+         begins &= begins - 1)
+        starts.push_back(static_cast<std::uint32_t>(at + static_cast<std::size_t>(std::countr_zero(begins))));
+    afterBeyond = beyond >> 63 != 0;
+}
+
+std::size_t TextMatcher::BeyondRuns::nextFrom(std::size_t& index, std::size_t at, std::size_t end) const
+{
+    if (index > 0 && starts[index - 1] >= at)
+        index = 0;
+    while (index < starts.size() && starts[index] < at)
+        ++index;
+    return index < starts.size() ? std::min<std::size_t>(starts[index], end) : end;
+}
+
+namespace {
+
 constexpr std::size_t kBlock = 32;
 
 #if defined(__x86_64__)
@@ -179,13 +209,18 @@ template <bool kCut>
 template <bool kCut>
 [[gnu::target("avx512f,avx512bw")]] std::size_t
 findInWideBlocks(std::string_view text, std::string_view lower, const ByteInWideBlocks (&bytes)[3],
-                 std::size_t& at, std::size_t until, std::size_t& firstBeyond)
+                 std::size_t& at, std::size_t until, std::size_t& firstBeyond, TextMatcher::BeyondRuns* runs)
 {
     std::size_t beyondAt = firstBeyond;
     for (; at < until; at += kWideBlock) {
-        if (const __mmask64 beyond = _mm512_movepi8_mask(wideBlockAt<kCut>(text, at));
-            beyond != 0 && beyondAt == text.npos)
-            beyondAt = at + static_cast<std::size_t>(std::countr_zero(beyond));
+        if (const __mmask64 beyond = _mm512_movepi8_mask(wideBlockAt<kCut>(text, at)); beyond != 0) {
+            if (beyondAt == text.npos)
+                beyondAt = at + static_cast<std::size_t>(std::countr_zero(beyond));
+            if (runs)
+                runs->addBlock(at, beyond);
+        } else if (runs) {
+            runs->afterBeyond = false;
+        }
         // Where the last byte is found the value lies within the text.
         __mmask64 found = ~__mmask64{0};
         for (const ByteInWideBlocks& byte : bytes)
@@ -200,18 +235,23 @@ findInWideBlocks(std::string_view text, std::string_view lower, const ByteInWide
     return text.npos;
 }
 
-// As `findInBlocks`, to the text's end.
-[[gnu::target("avx512f,avx512bw")]] std::size_t
-findInWideBlocks(std::string_view text, std::string_view lower, std::size_t at, std::size_t& firstBeyond)
+// As `findInBlocks`, to the text's end; where it isn't found, `runs` has all the text's runs beyond ASCII.
+[[gnu::target("avx512f,avx512bw")]] std::size_t findInWideBlocks(std::string_view text,
+                                                                 std::string_view lower, std::size_t at,
+                                                                 std::size_t& firstBeyond,
+                                                                 TextMatcher::BeyondRuns* runs)
 {
     const std::size_t last = lower.size() - 1;
     const ByteInWideBlocks bytes[] = {byteInWideBlocks(lower, 0), byteInWideBlocks(lower, lower.size() / 2),
                                       byteInWideBlocks(lower, last)};
     const std::size_t whole = text.size() >= last + kWideBlock ? text.size() - last - kWideBlock + 1 : 0;
-    if (const std::size_t found = findInWideBlocks<false>(text, lower, bytes, at, whole, firstBeyond);
+    if (const std::size_t found = findInWideBlocks<false>(text, lower, bytes, at, whole, firstBeyond, runs);
         found != text.npos)
         return found;
-    return findInWideBlocks<true>(text, lower, bytes, at, text.size(), firstBeyond);
+    const std::size_t found = findInWideBlocks<true>(text, lower, bytes, at, text.size(), firstBeyond, runs);
+    if (runs && found == text.npos)
+        runs->read = text;
+    return found;
 }
 
 bool canSearchWideBlocks()
@@ -242,7 +282,8 @@ std::size_t findInBlocks(std::string_view text, std::string_view, std::size_t&, 
     return text.npos;
 }
 
-std::size_t findInWideBlocks(std::string_view text, std::string_view, std::size_t, std::size_t&)
+std::size_t findInWideBlocks(std::string_view text, std::string_view, std::size_t, std::size_t&,
+                             TextMatcher::BeyondRuns*)
 {
     return text.npos;
 }
@@ -266,12 +307,14 @@ bool canSearchInBlocks()
 // Where `text` holds `lower` (lower-case ASCII, not empty) in any case from `from` on, else npos; where it
 // doesn't, `firstBeyond` is where its first byte beyond ASCII from there stands, if it has one.
 std::size_t findLowered(std::string_view text, std::string_view lower, std::size_t from,
-                        std::size_t& firstBeyond)
+                        std::size_t& firstBeyond, TextMatcher::BeyondRuns* runs = nullptr)
 {
     std::size_t at = from;
     firstBeyond = text.npos;
+    if (runs)
+        runs->clear();
     if (canSearchWideBlocks())
-        return findInWideBlocks(text, lower, at, firstBeyond);
+        return findInWideBlocks(text, lower, at, firstBeyond, runs);
     if (const std::size_t found = findInBlocks(text, lower, at, firstBeyond); found != text.npos)
         return found;
     // What is left, as most fields are, is shorter than a block and the value: it is searched as a block too,
@@ -310,6 +353,16 @@ std::size_t nextBeyond(std::string_view text, std::size_t at)
     return at;
 }
 
+// Where `text` begins within `read`, if it lies there.
+std::optional<std::size_t> offsetWithin(std::string_view read, std::string_view text)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(read.data()),
+               at = reinterpret_cast<std::uintptr_t>(text.data());
+    if (read.empty() || at < begin || at + text.size() > begin + read.size())
+        return std::nullopt;
+    return at - begin;
+}
+
 } // namespace
 
 bool SatisfiesOrder(Comparison comparison, int order)
@@ -341,21 +394,18 @@ TextMatcher::TextMatcher(const QueryTerm& term) : m_term(term)
 bool TextMatcher::matches(std::string_view text)
 {
     // Folding each text took a search of every field half its time, and most hold no such value.
-    const bool isContains =
-        m_term.comparison == Comparison::Contains || m_term.comparison == Comparison::WordBeginsWith;
-    if (isContains && m_wantedIsAscii) {
+    if (searchesTogether()) {
         std::size_t firstBeyond = text.npos;
-        const std::size_t found = findLowered(text, m_wanted, 0, firstBeyond);
+        const std::size_t found = findLowered(text, m_wanted, 0, firstBeyond, &m_runs);
         if (found == text.npos && (firstBeyond == text.npos || !containsAcrossFolded(text, firstBeyond)))
             return false;
-        if (m_term.comparison == Comparison::Contains && !m_term.wholeWords)
+        if (matchesAsItStands())
             return true;
         // Folding the text and looking for the value in it again took 15% of the processor time of a search
         // for a word in nearly all.
-        if (found != text.npos && m_term.comparison == Comparison::WordBeginsWith && !m_term.wholeWords &&
-            isAsciiLetterOrDigit(m_wanted.front())) {
-            if (const std::optional<bool> begins = beginsWordInPlace(text, found))
-                return *begins;
+        if (found != text.npos) {
+            if (const std::optional<bool> holds = holdsWordInPlace(text, found, m_term.wholeWords))
+                return *holds;
         }
     }
     text = m_term.matchCase ? Common::Composed(text, m_composed) : m_folder.fold(text);
@@ -377,17 +427,42 @@ bool TextMatcher::matches(std::string_view text)
     }
 }
 
-std::optional<bool> TextMatcher::beginsWordInPlace(std::string_view text, std::size_t found)
+std::optional<bool> TextMatcher::holdsWordInPlace(std::string_view text, std::size_t found, bool atWordEnd)
 {
+    bool isKnown = true;
     for (std::size_t ignored = 0; found != text.npos;
          found = findLowered(text, m_wanted, found + 1, ignored)) {
-        const char before = found == 0 ? ' ' : text[found - 1];
-        if (before == ' ' || before == ':')
+        const std::optional<bool> begins = wordBreakInPlace(text, found);
+        if (begins == false)
+            continue;
+        const std::optional<bool> ends = atWordEnd ? wordBreakInPlace(text, found + m_wanted.size()) : true;
+        if (ends == false)
+            continue;
+        if (begins && ends)
             return true;
-        if (!isAsciiLetterOrDigit(before))
-            return std::nullopt;
+        isKnown = false;
     }
-    return nextBeyond(text, 0) == text.size() ? std::optional(false) : std::nullopt;
+    if (!isKnown)
+        return std::nullopt;
+    // The folded text holds the value elsewhere only across what a character beyond ASCII folds to.
+    const std::size_t beyond = nextBeyond(text, 0);
+    return beyond == text.size() || !containsAcrossFolded(text, beyond) ? std::optional(false) : std::nullopt;
+}
+
+std::size_t TextMatcher::findAsItStands(std::string_view bytes)
+{
+    std::size_t ignored = 0;
+    return findLowered(bytes, m_wanted, 0, ignored, &m_runs);
+}
+
+bool TextMatcher::mayHoldAcrossFolded(std::string_view text)
+{
+    std::size_t firstBeyond = 0;
+    if (const auto base = offsetWithin(m_runs.read, text); !base)
+        firstBeyond = nextBeyond(text, 0);                 // Read without the blocks that note the runs.
+    else if (text.empty() || !isBeyondAscii(text.front())) // The texts come in their order, mostly.
+        firstBeyond = m_runs.nextFrom(m_runs.next, *base, *base + text.size()) - *base;
+    return firstBeyond < text.size() && containsAcrossFolded(text, firstBeyond);
 }
 
 // The value stands across what a character beyond ASCII folds to only within as many bytes on either side as
@@ -396,10 +471,17 @@ std::optional<bool> TextMatcher::beginsWordInPlace(std::string_view text, std::s
 bool TextMatcher::containsAcrossFolded(std::string_view text, std::size_t firstBeyond)
 {
     const std::size_t reach = m_wanted.size();
+    // The blocks that found no value found where these are, without reading the text again.
+    const std::optional<std::size_t> base = offsetWithin(m_runs.read, text);
+    std::size_t run = 0;
+    const auto nextBeyond = [&](std::string_view text, std::size_t at) {
+        if (!base)
+            return Engine::nextBeyond(text, at);
+        if (at < text.size() && isBeyondAscii(text[at]))
+            return at;
+        return m_runs.nextFrom(run, *base + at, *base + text.size()) - *base;
+    };
     for (std::size_t at = firstBeyond; at < text.size();) {
-        std::size_t begin = at > reach ? at - reach : 0;
-        while (begin > 0 && U8_IS_TRAIL(text[begin]))
-            --begin;
         // The next character beyond ASCII, which is the next to look at once it lies too far to join these.
         std::size_t end = at, next = at;
         while (end < text.size() && isBeyondAscii(text[end])) {
@@ -415,6 +497,9 @@ bool TextMatcher::containsAcrossFolded(std::string_view text, std::size_t firstB
             at = next;
             continue;
         }
+        std::size_t begin = at > reach ? at - reach : 0;
+        while (begin > 0 && U8_IS_TRAIL(text[begin]))
+            --begin;
         const std::size_t stop = std::min(text.size(), end + reach);
         const std::string_view folded = m_folder.fold(text.substr(begin, stop - begin));
         if (find(folded, m_wanted, 0) != folded.npos)
@@ -429,23 +514,40 @@ std::optional<bool> TextMatcher::holdsAcrossCharacter(std::string_view text, std
     const std::string_view sequence = text.substr(at, end - at);
     if (sequence.size() != 1 + U8_COUNT_TRAIL_BYTES(sequence.front()))
         return std::nullopt;
-    const std::string& folded = m_folder.foldedCharacter(sequence);
-    // Of ASCII, the value holds none of what lies beyond it: nothing of it is within a match, nor so is the
-    // character, which parts the ASCII on either side.
-    if (!folded.empty() && std::ranges::all_of(folded, isBeyondAscii))
+    const char folded = foldedToOne(sequence);
+    if (folded == kFoldsBeyondAscii)
         return false;
-    if (folded.size() != 1)
+    if (folded == kFoldsOtherwise)
         return std::nullopt;
     // Where the value holds the folded character, the ASCII before and after it must hold the rest.
     const std::size_t before = at, after = text.size() - end;
-    for (std::size_t place = m_wanted.find(folded.front()); place != m_wanted.npos;
-         place = m_wanted.find(folded.front(), place + 1)) {
+    for (std::size_t place = m_wanted.find(folded); place != m_wanted.npos;
+         place = m_wanted.find(folded, place + 1)) {
         const std::size_t rest = m_wanted.size() - place - 1;
         if (place <= before && rest <= after && holdsLowered(text, at - place, m_wanted.substr(0, place)) &&
             holdsLowered(text, end, m_wanted.substr(place + 1)))
             return true;
     }
     return false;
+}
+
+char TextMatcher::foldedToOne(std::string_view sequence)
+{
+    const auto of = [&] {
+        const std::string& folded = m_folder.foldedCharacter(sequence);
+        // Of ASCII, the value holds none of what lies beyond it: nothing of it is within a match, nor so is
+        // the character, which parts the ASCII on either side.
+        if (!folded.empty() && std::ranges::all_of(folded, isBeyondAscii))
+            return kFoldsBeyondAscii;
+        return folded.size() == 1 ? folded.front() : kFoldsOtherwise;
+    };
+    if (sequence.size() != 2)
+        return of();
+    // As most are: the look-up in the folder took a search of every field of a million 2 to 3% of its time.
+    char& known = m_foldedPairs[static_cast<std::size_t>(sequence[0] & 0x1F) << 6 | (sequence[1] & 0x3F)];
+    if (known == kFoldsUnknown)
+        known = of();
+    return known;
 }
 
 bool TextMatcher::contains(std::string_view text, bool atWordStart, bool atWordEnd)
@@ -458,6 +560,33 @@ bool TextMatcher::contains(std::string_view text, bool atWordStart, bool atWordE
             return true;
     }
     return false;
+}
+
+std::optional<bool> TextMatcher::wordBreakInPlace(std::string_view text, std::size_t position)
+{
+    if (position == 0 || position == text.size())
+        return true;
+    const char before = text[position - 1], after = text[position];
+    // The folded text has other bytes there.
+    if (isBeyondAscii(before) || isBeyondAscii(after))
+        return std::nullopt;
+    if (before == ' ' || after == ' ')
+        return true;
+    if (isAsciiLetterOrDigit(before) && isAsciiLetterOrDigit(after))
+        return false;
+    if (before == ':' || after == ':')
+        return true;
+    // What ICU answers whatever stands around: a line breaks from a word, and a stop or comma that a space, a
+    // line or the end follows ends it.
+    const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
+    if (isLineEnd(before) || isLineEnd(after))
+        return before != '\r' || after != '\n';
+    const bool endsSentence = after == '.' || after == ',' || after == ';';
+    const bool thenSpace =
+        position + 1 == text.size() || text[position + 1] == ' ' || isLineEnd(text[position + 1]);
+    if (isAsciiLetterOrDigit(before) && endsSentence && thenSpace)
+        return true;
+    return std::nullopt;
 }
 
 bool TextMatcher::isWordBreak(std::string_view text, std::size_t position)

@@ -89,6 +89,10 @@ TEST_F(Search, FindsWhatEachJointComparisonAndOptionAsksFor)
         {"('Any Field' CONTAINS [reprint])", {3}},
         {"('Any Field' CONTAINS [attached])", {}},
         {"('Any Field' CONTAINS [80])", {}},
+        {"('Any Field' CONTAINS [muller])", {1}},
+        {"('Any Field' CONTAINS [cafe])", {2}, WholeWords},
+        {"('Any Field' CONTAINS [cells])", {2}, WholeWords},
+        {"('Any Field' WORD BEGINS WITH [strass])", {2}},
         {"('Author' IS [smith, john])", {1, 2}},
         {"('First Author' IS [Smith, John])", {2}},
         {"('Keywords' IS [cell cycle])", {1}},
@@ -314,6 +318,42 @@ TEST(TextMatching, ContainsWhatTheFoldedTextHoldsWhereverItStands)
             if (isWords)
                 ASSERT_EQ(matches(value, text, false, Comparison::WordBeginsWith), beginsWord)
                     << value << " begins a word of " << text;
+        }
+    }
+}
+
+// Whole words and words' beginnings, settled where the value stands as it is, answer as the folded text does,
+// whose words are told apart with the value matched as it is there.
+TEST(TextMatching, FindsWordsAsTheFoldedTextHoldsThem)
+{
+    using Engine::Comparison;
+    const auto matches = [](std::string_view value, std::string_view text, bool wholeWords,
+                            Comparison comparison, bool matchCase = false) {
+        return Engine::TextMatcher({.comparison = comparison,
+                                    .value = std::string(value),
+                                    .matchCase = matchCase,
+                                    .wholeWords = wholeWords})
+            .matches(text);
+    };
+    const std::string pieces[] = {"a", "b", "A", " ", " ", "é", "ß",  "Ü",  "\u0301", "ab", "β",   ".", ", ",
+                                  ":", "'", "-", "1", "_", "(", "\r", "\n", "\r\n",   "x.", "a, ", ";"};
+    const std::string values[] = {"a", "ab", "ba", "ss", "ue", "aaba", "b ab", "a.", "1", "a1"};
+    std::mt19937 random(11);
+    Engine::TextFolder folder;
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        for (auto length = random() % 40; length > 0; --length)
+            text += pieces[random() % std::size(pieces)];
+        const std::string folded(folder.fold(text));
+        for (const std::string& value : values) {
+            for (const Comparison comparison : {Comparison::Contains, Comparison::WordBeginsWith}) {
+                for (const bool whole : {false, true}) {
+                    // Matching case, the folded text is read as it is, and its words by the text's rules.
+                    ASSERT_EQ(matches(value, text, whole, comparison),
+                              matches(value, folded, whole, comparison, true))
+                        << value << (whole ? " as a word" : "") << " in " << text;
+                }
+            }
         }
     }
 }
