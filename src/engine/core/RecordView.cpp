@@ -33,7 +33,12 @@ void RecordView::assign(int number, std::string_view bytes)
     for (Field last = Field::None; !reader.atEnd();) {
         const Field field{reader.number<std::uint8_t>()};
         Require(IsStoredField(field) && field > last, Status::DatabaseDamaged);
-        m_values.push_back({field, reader.text(), reader.text()});
+        // Filled in place: a value made aside and copied in was read back before its parts were stored, which
+        // took a search of every field a twentieth of its processor time.
+        Value& value = m_values.emplace_back();
+        value.field = field;
+        value.text = reader.text();
+        value.styles = reader.text();
         last = field;
     }
 }
