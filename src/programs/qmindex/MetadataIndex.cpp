@@ -9,8 +9,6 @@
 
 #include <sqlite3.h>
 
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -79,82 +77,13 @@ MetadataIndex::MetadataIndex(const QString& folder)
     });
 }
 
-// A shard's thread of storing, and the shares of stores that it is yet to take. What a store threw is kept
-// for the caller, and what comes after it is passed over.
-struct MetadataIndex::Queue {
-    explicit Queue(IndexShard& shard) : thread([this, &shard] { run(shard); }) {}
-    // What it had yet to store goes, as the transaction that it was for does.
-    ~Queue()
-    {
-        {
-            const std::scoped_lock lock(mutex);
-            waiting.clear();
-            ending = true;
-        }
-        changed.notify_all();
-    }
-
-    void add(std::vector<const Entry*> share, std::shared_ptr<const std::vector<Entry>> entries)
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return waiting.size() < kMostWaiting; });
-        waiting.push_back({std::move(share), std::move(entries)});
-        lock.unlock();
-        changed.notify_all();
-    }
-
-    // Throws what a store threw since the last time.
-    void finish()
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return waiting.empty() && !storing; });
-        if (std::exception_ptr thrown = std::exchange(failure, nullptr))
-            std::rethrow_exception(thrown);
-    }
-
-    void run(IndexShard& shard)
-    {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            changed.wait(lock, [this] { return ending || !waiting.empty(); });
-            if (waiting.empty())
-                return;
-            Share next = std::move(waiting.front());
-            waiting.pop_front();
-            storing = true;
-            const bool passOver = failure != nullptr;
-            lock.unlock();
-            changed.notify_all();
-            std::exception_ptr thrown;
-            try {
-                for (const Entry* entry : passOver ? std::vector<const Entry*>() : next.share)
-                    shard.store(entry->recordFile, entry->displayName, entry->words);
-            } catch (...) {
-                thrown = std::current_exception();
-            }
-            next = {}; // The last share of a store frees it, on its shard's thread.
-            lock.lock();
-            storing = false;
-            if (thrown && !failure)
-                failure = thrown;
-            changed.notify_all();
-        }
-    }
-
-    struct Share {
-        std::vector<const Entry*> share;
-        std::shared_ptr<const std::vector<Entry>> entries; // What the share points into.
-    };
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Share> waiting;
-    bool storing = false;
-    bool ending = false;
-    std::exception_ptr failure;
-    std::jthread thread; // Last, so that it has ended before the rest goes.
-};
-
-MetadataIndex::~MetadataIndex() = default;
+// Each shard's file closes side by side with the others: the last connection to each puts its log away,
+// which after a large run is hundreds of megabytes whose pages the system lets go of.
+MetadataIndex::~MetadataIndex()
+{
+    m_queues.clear();
+    eachShard([this](std::size_t shard) { m_shards[shard].reset(); });
+}
 
 QString MetadataIndex::identity() const
 {
@@ -223,16 +152,20 @@ void MetadataIndex::store(std::span<const Entry> entries)
 void MetadataIndex::storeLater(std::vector<Entry> entries)
 {
     if (m_queues.empty()) {
-        for (const auto& shard : m_shards)
-            m_queues.push_back(std::make_unique<Queue>(*shard));
+        for (std::size_t shard = 0; shard < m_shards.size(); ++shard)
+            m_queues.push_back(std::make_unique<WorkQueue>(kMostWaiting));
     }
     const auto all = std::make_shared<const std::vector<Entry>>(std::move(entries));
     std::vector<std::vector<const Entry*>> shares(m_shards.size());
     for (const Entry& entry : *all)
         shares[shardIndexOf(entry.recordFile)].push_back(&entry);
+    // The last share of a store frees it, on its shard's thread.
     for (std::size_t shard = 0; shard < m_shards.size(); ++shard) {
         if (!shares[shard].empty())
-            m_queues[shard]->add(std::move(shares[shard]), all);
+            m_queues[shard]->add([&shard = *m_shards[shard], share = std::move(shares[shard]), all] {
+                for (const Entry* entry : share)
+                    shard.store(entry->recordFile, entry->displayName, entry->words);
+            });
     }
 }
 

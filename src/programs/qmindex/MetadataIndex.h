@@ -1,6 +1,7 @@
 #pragma once
 
 #include "programs/qmindex/IndexShard.h"
+#include "programs/qmindex/WorkQueue.h"
 
 #include <QSet>
 #include <QVariantMap>
@@ -58,8 +59,6 @@ public:
     std::vector<Hit> find(const QString& words, int limit = 100, qint64* total = nullptr) const;
 
 private:
-    struct Queue;
-
     IndexShard& shardOf(const QString& recordFile) const;
     std::size_t shardIndexOf(const QString& recordFile) const;
     // Once every shard has stored what it was given; throws what one threw meanwhile.
@@ -68,5 +67,5 @@ private:
     void eachShard(const std::function<void(std::size_t shard)>& work) const;
 
     std::vector<std::unique_ptr<IndexShard>> m_shards;
-    std::vector<std::unique_ptr<Queue>> m_queues; // Of each shard, made as the first stores come.
+    std::vector<std::unique_ptr<WorkQueue>> m_queues; // Of each shard, made as the first stores come.
 };

@@ -8,6 +8,7 @@
 #include "programs/qmindex/FileBatch.h"
 #include "programs/qmindex/InParallel.h"
 #include "programs/qmindex/MetadataIndex.h"
+#include "programs/qmindex/WorkQueue.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -37,6 +38,8 @@ constexpr std::size_t kBatch = 1024;
 // Read from the disk at once, while another is parsed: each waits for the disk much longer than for the
 // processor.
 constexpr std::size_t kBatchesRead = 6;
+// Batches whose files the list is yet to be told of.
+constexpr std::size_t kBatchesListed = 64;
 constexpr auto kNotRunning = "Quillmark is not running, and the file holds only the record's number.";
 
 bool isRecordFile(const QFileInfo& file)
@@ -251,30 +254,34 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
     std::future<std::vector<std::optional<MetadataIndex::Entry>>> reading;
     if (!dueFiles.empty())
         reading = parse(0);
-    std::vector<std::size_t> taken; // Of `files`, those indexed now, which the list is told of at the end.
+    // The list is told of the files of each batch taken on a thread of its own, as the batches go.
+    bool anyTaken = false;
+    WorkQueue listing(kBatchesListed);
     for (std::size_t start = 0; start < dueFiles.size(); start += kBatch) {
         const auto batch = batchAt(start);
         std::vector<std::optional<MetadataIndex::Entry>> carried = reading.get();
         if (start + kBatch < dueFiles.size())
             reading = parse(start + kBatch);
         std::vector<MetadataIndex::Entry> entries;
+        std::vector<std::size_t> taken; // Of `files`.
         for (std::size_t index = 0; index < batch.size(); ++index) {
             // One that couldn't be read is tried again next time.
             if (take(batch[index], std::move(carried[index]), entries))
                 taken.push_back(due[start + index]);
         }
+        anyTaken = anyTaken || !taken.empty();
+        listing.add([&, taken = std::move(taken)] {
+            for (const std::size_t index : taken)
+                mapping.insert(files[index], times[index]);
+        });
         m_index.storeLater(std::move(entries));
     }
-    listChanged = listChanged || !taken.empty() || !gone.isEmpty();
+    listing.finish();
+    listChanged = listChanged || anyTaken || !gone.isEmpty();
     // The list is made while the shards commit, and written once they have; it stays as it is where nothing
     // changed.
-    std::future<QByteArray> list = std::async(std::launch::async, [&] {
-        if (!listChanged)
-            return QByteArray();
-        for (const std::size_t index : taken)
-            mapping.insert(files[index], times[index]);
-        return PropertyList::Write(mapping);
-    });
+    std::future<QByteArray> list = std::async(
+        std::launch::async, [&] { return listChanged ? PropertyList::Write(mapping) : QByteArray(); });
     m_index.commit();
     if (const QByteArray made = list.get();
         listChanged && !CFileUtils::write(CPath(mappingFile), made.toStdString()))

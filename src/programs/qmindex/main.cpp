@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -141,6 +142,11 @@ int serve()
 int main(int argc, char** argv)
 {
     ::umask(077); // The index and the lists of indexed files are the user's alone.
+    // A run's threads allocate and free hundreds of megabytes in turn: their heaps are kept grown, where
+    // giving memory back and growing again a little at a time changes the address space each time, which
+    // holds up every other thread's page faults.
+    mallopt(M_TOP_PAD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("qmindex");
     QStringList arguments = QCoreApplication::arguments().mid(1);
