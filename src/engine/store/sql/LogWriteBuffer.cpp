@@ -97,8 +97,8 @@ private:
 };
 
 // What a log's writes that follow one another have gathered, and the thread that hands what was gathered
-// before to the kernel meanwhile: the kernel's part of a write, taking pages for a growing file among them,
-// was a tenth of what the connection of a change of a million records did.
+// before to the kernel meanwhile: the kernel's part of those writes, taking pages for a growing file among
+// them, was 6 to 9 % of what the connection of a change of a million records did.
 struct Gathered {
     sqlite3_int64 start = 0;
     Bytes bytes;
