@@ -297,7 +297,8 @@ TEST(TextMatching, ContainsWhatTheFoldedTextHoldsWhereverItStands)
         EXPECT_EQ(matches("cell", text, false, Comparison::WordBeginsWith), begins) << text;
 
     // Against the whole text folded, for texts of many lengths whose characters beyond ASCII stand anywhere.
-    const std::string pieces[] = {"a", "b", "A", "B", " ", "é", "ß", "ﬁ", "Ü", "\u0301", "ab", "β", "á"};
+    const std::string pieces[] = {"a",  "b", "A", "B",  " ",  "é", "ß", "ﬁ",      "Ü", "\u0301",
+                                  "ab", "β", "á", "中", "😀", "İ", "Σ", "\u00a0", "ǅ"};
     const std::string values[] = {"a", "ab", "ba", "ss", "fia", "ue", "aaba", "b ab", "uab", "abbaab"};
     std::mt19937 random(7);
     Engine::TextFolder folder;
@@ -335,8 +336,10 @@ TEST(TextMatching, FindsWordsAsTheFoldedTextHoldsThem)
                                     .wholeWords = wholeWords})
             .matches(text);
     };
-    const std::string pieces[] = {"a", "b", "A", " ", " ", "é", "ß",  "Ü",  "\u0301", "ab", "β",   ".", ", ",
-                                  ":", "'", "-", "1", "_", "(", "\r", "\n", "\r\n",   "x.", "a, ", ";"};
+    const std::string pieces[] = {"a",  "b",    "A",  " ",   " ",   "é",   "ß",     "Ü",  "\u0301", "ab",
+                                  "β",  ".",    ", ", ":",   "'",   "-",   "1",     "_",  "(",      "\r",
+                                  "\n", "\r\n", "x.", "a, ", ";",   "中",  "😀",    "\t", "\u00a0", "İ",
+                                  "!",  "?",    "\"", "/",   "a.b", "1,5", "\u200b"};
     const std::string values[] = {"a", "ab", "ba", "ss", "ue", "aaba", "b ab", "a.", "1", "a1"};
     std::mt19937 random(11);
     Engine::TextFolder folder;
