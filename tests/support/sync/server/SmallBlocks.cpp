@@ -3,6 +3,17 @@
 // allocator took more of the server's time for that than anything else, merging and splitting its free
 // blocks as it went. Small blocks are kept instead, in lists of their size of the thread that freed them, and
 // taken again from there; larger ones go to the system's allocator as they came.
+//
+// Under the sanitizers (PRESET=sanitize, tsan, fuzz) their own operator new stays: it is what sees a block
+// used after it was freed or touched by two threads at once, and the program wouldn't link with both.
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUILLMARK_SANITIZED_ALLOCATOR
+#endif
+#endif
+
+#ifndef QUILLMARK_SANITIZED_ALLOCATOR
 
 #include <cstddef>
 #include <cstdlib>
@@ -198,3 +209,5 @@ void operator delete[](void* pointer, const std::nothrow_t&) noexcept
 {
     Release(pointer);
 }
+
+#endif // QUILLMARK_SANITIZED_ALLOCATOR
