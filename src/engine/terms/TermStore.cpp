@@ -671,9 +671,11 @@ private:
         for (const auto& [row, terms] : gathered) {
             New& fresh = lacked.emplace_back(row);
             const auto look = [&, row = row](TermRuns::Pairs some) {
+                // Bound in place: the statement reads it as it steps, after the line that binds it.
+                const TextPairs pairs{some};
                 for (Rows rows = sql.queryInPlace("SELECT first, second FROM text_pairs(?) WHERE NOT EXISTS "
                                                   "(SELECT 1 FROM term WHERE list = ? AND key = first)",
-                                                  TextPairs{some}, row);
+                                                  pairs, row);
                      rows.next();)
                     fresh.terms.push_back({std::string(rows.text(0)), std::string(rows.text(1))});
             };
