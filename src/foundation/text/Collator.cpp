@@ -352,8 +352,14 @@ std::unique_ptr<Collator::AsciiKeys> Collator::AsciiKeys::Make(UCollator* collat
 
 // Made on the first key asked for, once for all collators opened alike.
 struct Collator::AsciiKeysOnce {
-    UCollator* collator; // Of the first of them, which keeps it open.
-    bool numeric;
+    AsciiKeysOnce() = default;
+    AsciiKeysOnce(const AsciiKeysOnce&) = delete;
+    AsciiKeysOnce& operator=(const AsciiKeysOnce&) = delete;
+    // Once the last collator set alike and the table of them have gone, at the end of the process.
+    ~AsciiKeysOnce() { ucol_close(collator); }
+
+    UCollator* collator = nullptr; // Of the first of them.
+    bool numeric = false;
     std::once_flag once;
     std::unique_ptr<AsciiKeys> keys;
 };
@@ -386,7 +392,7 @@ Collator::Collator(std::string_view locale, Case letterCase, Digits digits)
     if (U_FAILURE(error))
         throw StatusError(Status::Failed);
     if (letterCase == Case::Ignore) {
-        // Each holds the collator that made it, which is never closed.
+        // Each holds a copy of the collator that made it, for as long as collators set alike are there.
         static std::mutex mutex;
         static std::map<std::tuple<std::string, bool>, std::shared_ptr<AsciiKeysOnce>> made;
         const std::lock_guard lock(mutex);
