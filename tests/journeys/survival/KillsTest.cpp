@@ -40,7 +40,9 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <numeric>
 #include <ranges>
+#include <set>
 
 #include <unistd.h>
 
@@ -60,6 +62,22 @@ std::string integrityOf(const CPath& library)
             answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
         else
             answer = sqlite3_errmsg(connection);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(connection);
+    return answer;
+}
+
+// The one number that a query of the file answers, or -1.
+std::int64_t numberIn(const CPath& library, const char* query)
+{
+    sqlite3* connection = nullptr;
+    std::int64_t answer = -1;
+    if (sqlite3_open_v2(library.utf8().c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(connection, query, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            answer = sqlite3_column_int64(statement, 0);
         sqlite3_finalize(statement);
     }
     sqlite3_close(connection);
@@ -667,6 +685,107 @@ TEST_F(Kills, AChangeOfTextInManyComesWithItsTermsOrNotAtAll)
         stored = found;
         step = std::max(last, found) + 1;
         ThrowOnError(database->Close());
+    }
+}
+
+// The Authors list updated from many references, which gathers far more terms than it holds, is numbered
+// after the list that the step made first, in the transaction that enters its terms: however the worker is
+// killed, the library opens with its lists in the order in which they were made, each once and whole, every
+// field linked to a list that is there, and the Authors list holding each author of the references once or,
+// before an update was stored, none.
+TEST_F(Kills, AListNumberedAfterTheOthersKeepsItsPlaceAndItsTerms)
+{
+    // 13 authors to a reference, 260,000 terms gathered by each update, more than twice the list's 100,000.
+    constexpr int kRecords = 20'000, kEach = 13, kAuthors = 100'000, kKeywords = 100;
+    {
+        CBasePtr<IDatabase> database;
+        ThrowOnError(GetDatabaseService()->CreateDatabase(library.utf8(), database));
+        std::string xml(RecordXml::kExportOpening);
+        for (int r = 0; r < kRecords; ++r) {
+            std::wstring authors;
+            for (int a = 0; a < kEach; ++a)
+                authors += L"Author " + std::to_wstring((r * kEach + a) % kAuthors) + L", A.\r";
+            AppendRecordXml(xml, MakeRecord({{Field::Title, L"Target " + std::to_wstring(r)},
+                                             {Field::Author, authors},
+                                             {Field::Keywords, L"kw " + std::to_wstring(r % kKeywords)}}));
+        }
+        CBasePtr<IRecordList> added;
+        ThrowOnError(database->ImportRecords(xml + std::string(RecordXml::kExportClosing), nullptr, added));
+        // Each update enters them all again.
+        const auto authors = GetTermLists(database.get())->GetListByName("Authors");
+        std::vector<int> every(authors->GetTermCount());
+        std::iota(every.begin(), every.end(), 0);
+        ThrowOnError(authors->DeleteTerms(every, nullptr));
+        ThrowOnError(database->Close());
+    }
+    const auto namesIn = [](const Quillmark::ITermLists& lists) {
+        std::vector<std::string> names;
+        for (int i = 0; i < lists.GetListCount(); ++i)
+            names.push_back(lists.GetListAt(i)->GetName());
+        return names;
+    };
+    const std::vector<std::string> made = namesIn(*GetTermLists(reopen().get()));
+    ASSERT_THAT(made, testing::ElementsAre("Authors", "Journals", "Keywords"));
+    bool updated = false;
+    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker("renumber", randomDelay(4000), step);
+        const int last = acknowledged.empty() ? step - 1 : acknowledged.back();
+        updated = updated || !acknowledged.empty();
+        const auto database = reopen();
+        const auto lists = GetTermLists(database.get());
+        // A kill between the deletion of the step's list and its making leaves none.
+        std::vector<std::string> expected = made;
+        const auto later = lists->GetListByName(Work::kLaterList);
+        if (later)
+            expected.push_back(Work::kLaterList);
+        ASSERT_EQ(namesIn(*lists), expected) << "after step " << last;
+        // And one between its making and its term, an empty list.
+        std::string term;
+        if (later && later->GetTermCount() > 0) {
+            ASSERT_EQ(later->GetTermCount(), 1);
+            term = later->GetTerm(0).text;
+            EXPECT_TRUE(term == Work::laterTerm(last).toStdString() ||
+                        term == Work::laterTerm(last + 1).toStdString())
+                << term << " after step " << last;
+        }
+        EXPECT_EQ(lists->GetListByName("Keywords")->GetTermCount(), kKeywords);
+
+        const auto authors = lists->GetListByName("Authors");
+        const int count = authors->GetTermCount();
+        ASSERT_TRUE(count == kAuthors || (count == 0 && !updated)) << count << " authors after step " << last;
+        std::set<std::string> texts;
+        for (int i = 0; i < count; ++i)
+            texts.insert(authors->GetTerm(i).text);
+        ASSERT_EQ(texts.size(), std::size_t(count));
+        for (int author = 0; author < count; author += 997)
+            ASSERT_TRUE(texts.contains("Author " + std::to_string(author) + ", A.")) << author;
+
+        // In the file: no term or link of a list that has gone, one list of each name, the author fields
+        // linked to the Authors list, and each place kept for a list that is there.
+        EXPECT_EQ(
+            numberIn(library, "SELECT count(*) FROM term WHERE list NOT IN (SELECT row FROM term_list)"), 0);
+        EXPECT_EQ(
+            numberIn(library, "SELECT count(*) FROM term_link WHERE list NOT IN (SELECT row FROM term_list)"),
+            0);
+        EXPECT_EQ(numberIn(library, "SELECT count(*) - count(DISTINCT name) FROM term_list"), 0);
+        EXPECT_EQ(numberIn(library,
+                           "SELECT count(*) FROM term_link WHERE field IN (4, 14, 24, 57) AND list <> "
+                           "(SELECT row FROM term_list WHERE name = 'Authors')"),
+                  0);
+        const std::int64_t authorsRow = numberIn(library, "SELECT row FROM term_list WHERE name = 'Authors'");
+        if (last >= 0 && term == Work::laterTerm(last).toStdString()) {
+            // It was numbered after the last step's list.
+            EXPECT_GT(authorsRow, numberIn(library, "SELECT row FROM term_list WHERE name = 'Later'"));
+        }
+        const std::int64_t placesLeftOver =
+            numberIn(library, "SELECT count(*) FROM property WHERE id = 1001 AND value NOT LIKE "
+                              "(SELECT row FROM term_list WHERE name = 'Authors') || ':1'");
+        EXPECT_EQ(placesLeftOver, 0) << "places of lists that have gone, or none for the Authors list";
+        // A worker that updated the list cleared its temporary folder of the runs of terms of those before.
+        if (!acknowledged.empty())
+            expectNothingOfEarlierWorkersIn(temporary / ("quillmark-" + std::to_string(::geteuid())), false);
+        ThrowOnError(database->Close());
+        step = last + 1;
     }
 }
 

@@ -43,6 +43,14 @@ inline QByteArray paper(int step, int size = 256 * 1024)
     return "%PDF-1.4\n%" + QByteArray(size, 'x') + "\n%%EOF\n%paper " + QByteArray::number(step) + "\n";
 }
 
+// The term list that each step of renumbering makes anew, after the Authors list, and the term that it holds.
+inline constexpr const char* kLaterList = "Later";
+
+inline QString laterTerm(int step)
+{
+    return QString("later %1").arg(step);
+}
+
 // Every other compression leaves the attachments out, and so compresses a copy of the library, made in the
 // temporary folder.
 inline bool compressesACopy(int step)

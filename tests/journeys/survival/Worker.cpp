@@ -15,6 +15,7 @@
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 #include "services/IPdfCollection.h"
+#include "services/ITermLists.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -131,6 +132,23 @@ protected:
                                                 {Field::Keywords, Edit::Replace, 0, false, false,
                                                  ToServiceText(Work::batchLabel(step).toStdWString())},
                                                 nullptr, changed));
+    }
+
+    // A list made anew for the step, holding the step's term, and then the Authors list updated from all the
+    // library's references: it gathers far more than it holds, and the new list follows it in the table, so
+    // that it is numbered after that one, each step anew.
+    void renumber(int step) const
+    {
+        const auto lists = GetTermLists(database.get());
+        if (lists->GetListByName(Work::kLaterList))
+            ThrowOnError(lists->DeleteList(Work::kLaterList));
+        CBasePtr<Quillmark::ITermList> later;
+        ThrowOnError(lists->CreateList(Work::kLaterList, false, later));
+        int added = 0;
+        const Quillmark::Term term{Work::laterTerm(step).toStdString()};
+        ThrowOnError(later->AddTerms(std::span(&term, 1), added));
+        const auto authors = lists->GetListByName("Authors");
+        ThrowOnError(authors->AddTermsFromRecords(*AllRecords(), authors->GetLinkedFields(), nullptr, added));
     }
 
     void compress(int step) const
@@ -311,6 +329,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             changeMany(step);
         else if (kind == "compress")
             compress(step);
+        else if (kind == "renumber")
+            renumber(step);
         else if (kind == "pdfs")
             importPdfs(step);
         else if (kind == "copy")
