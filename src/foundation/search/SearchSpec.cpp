@@ -14,13 +14,14 @@ struct Replacement {
 };
 
 // Uneven, but stored searches hold it so: "]" and "(" are escaped twice, "[" and ")" once. A parser would
-// read a bare CR as a line feed.
+// read a bare CR as a line feed, in a value as in a name.
 constexpr Replacement kValueEscapes[] = {
     {L"]", L"&amp;#093;"}, {L"(", L"&amp;#040;"}, {L"&", L"&amp;"},  {L"\\", LR"(\\\\)"},
     {L"<", L"&lt;"},       {L")", L"&#041;"},     {L"[", L"&#091;"}, {L"\r", L"&#013;"},
 };
 constexpr Replacement kEscapesLeftByParser[] = {{L"&#093;", L"]"}, {L"&#040;", L"("}, {LR"(\\\\)", L"\\"}};
-constexpr Replacement kNameEscapes[] = {{L"&", L"&amp;"}, {L"<", L"&lt;"}, {L">", L"&gt;"}};
+constexpr Replacement kNameEscapes[] = {
+    {L"&", L"&amp;"}, {L"<", L"&lt;"}, {L">", L"&gt;"}, {L"\r", L"&#013;"}};
 
 std::wstring replaced(std::wstring_view text, std::span<const Replacement> table)
 {

@@ -41,7 +41,7 @@ TEST(StoredSearch, KeepsItsEstablishedForm)
 
 TEST(StoredSearch, ComesBackUnchanged)
 {
-    const SearchTerm awkward(SearchOp::And, Field::Custom1, L"R&D <'s ]]>", SearchOp::Is,
+    const SearchTerm awkward(SearchOp::And, Field::Custom1, L"R&D <'s ]]>\r\nline\rbreak", SearchOp::Is,
                              LR"( [a](b) \ \\ &amp; <λ😀> )"
                              L"\r\nline\rbreak");
     const SearchSpec search{
