@@ -16,6 +16,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include <poll.h>
@@ -299,6 +300,17 @@ void SoapConnection::LimitInput(soap* context)
     context->maxlevel = 64;
     context->maxlength = 64 * 1024 * 1024;
     context->maxoccurs = 10'000'000;
+    // The runtime reads the text of a reply of an HTTP error, but for the faults of 400 and 500, whole, and
+    // takes memory for all the length that its head declares before any of it has come, were it terabytes.
+    // Such a reply fails as its status, its text unread, where the text would be longer than any value.
+    static const auto parseHeader = context->fparsehdr;
+    context->fparsehdr = [](soap* reply, const char* key, const char* value) {
+        const bool error = reply->status >= 300 && reply->status != 400 && reply->status != 500;
+        if (error && soap_tag_cmp(key, "Content-Length") == 0 &&
+            std::strtoull(value, nullptr, 10) > static_cast<unsigned long long>(reply->maxlength))
+            return reply->status;
+        return parseHeader(reply, key, value);
+    };
 }
 
 void SoapConnection::TrustAuthorities(const QString& pemFile)

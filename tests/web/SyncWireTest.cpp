@@ -56,6 +56,10 @@ public:
     response* read(const std::string& document)
     {
         std::istringstream in(document);
+        return read(in);
+    }
+    response* read(std::istream& in)
+    {
         m_context->is = &in;
         auto* reply = soap_new_response(m_context);
         const int status = _read_response(m_context, *reply);
@@ -207,6 +211,17 @@ TEST(SyncWireTest, OnlyAResponseWithinTheLimitsIsRead)
     for (int level = 0; level < 200; ++level)
         deep += "<map><list name=\"x\">";
     EXPECT_FALSE(wire.read(deep + std::string(200 * 13, ' ') + "</response>"));
+
+    // The text of an HTTP error that declares more than a value may hold is neither asked memory for nor
+    // read: the reply fails as its status, where the runtime would have taken all that it declares and read
+    // it.
+    for (const char* length : {"5000000000", "51111111111111104"}) {
+        std::istringstream error(std::string("HTTP/1.1 404 Not Found\r\nContent-Length: ") + length +
+                                 "\r\n\r\n" + std::string(1 << 20, 'x'));
+        EXPECT_FALSE(wire.read(error));
+        EXPECT_EQ(wire.context()->error, 404) << length;
+        EXPECT_FALSE(error.eof()) << length;
+    }
 
     // A document type may name files, which are never read into the reply.
     response* reply =
