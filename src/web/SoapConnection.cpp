@@ -302,13 +302,15 @@ void SoapConnection::LimitInput(soap* context)
     context->maxoccurs = 10'000'000;
     // The runtime reads the text of a reply of an HTTP error, but for the faults of 400 and 500, whole, and
     // takes memory for all the length that its head declares before any of it has come, were it terabytes.
-    // Such a reply fails as its status, its text unread, where the text would be longer than any value.
+    // Where that is longer than a reply may be, the reply fails as its status at once, its text unread.
     static const auto parseHeader = context->fparsehdr;
     context->fparsehdr = [](soap* reply, const char* key, const char* value) {
         const bool error = reply->status >= 300 && reply->status != 400 && reply->status != 500;
         if (error && soap_tag_cmp(key, "Content-Length") == 0 &&
-            std::strtoull(value, nullptr, 10) > static_cast<unsigned long long>(reply->maxlength))
+            std::strtoull(value, nullptr, 10) > kLongestReply) {
+            reply->keep_alive = 0;
             return reply->status;
+        }
         return parseHeader(reply, key, value);
     };
 }
