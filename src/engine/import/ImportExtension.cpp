@@ -146,13 +146,11 @@ Reading textReading(const Source& source, const ImportFormat& format)
     return {size, ReadingProgress::kBytes,
             [&source, &format, bytes, folder](ImportRun& run, ReadingProgress& shown) {
                 FilterInterpreter filter(*format.filter, source.translation);
-                ReadAhead([&](const RecordReceiver& receive) { filter.read(*bytes, receive); },
-                          run.keyMaker(), run.termSplitter(),
-                          [&](ReadRecord& read) {
-                              linkFilesBeside(read.record, folder);
-                              run.add(read);
-                              shown.reach(read.bytesRead);
-                          });
+                ReadAhead(filter, *bytes, run.keyMaker(), run.termSplitter(), [&](ReadRecord& read) {
+                    linkFilesBeside(read.record, folder);
+                    run.add(read);
+                    shown.reach(read.bytesRead);
+                });
             }};
 }
 

@@ -1,5 +1,8 @@
 #include "engine/import/ReadAhead.h"
 
+#include "engine/import/filter/RecordBuilder.h"
+
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -9,15 +12,25 @@ namespace Engine {
 
 namespace {
 
-// A batch spares the threads a hand-over for each record, and a few of them bound what waits in memory.
-constexpr std::size_t kBatchSize = 64;
-constexpr std::size_t kBatchesAhead = 4;
+// A batch spares the threads a hand-over for each record, and a few of them for each making thread bound what
+// waits in memory: batches of 64 held 3 MB more than one thread making them had.
+constexpr std::size_t kBatchSize = 16;
+constexpr std::size_t kBatchesAhead = 2;
+// Building the records and making their keys and terms took the one thread that did it twice as long as
+// splitting the text; storing them takes about as long as the splitting.
+constexpr unsigned kMostMakers = 3;
 
+struct ReadLines {
+    std::vector<TaggedLine> lines;
+    std::size_t bytesRead = 0;
+};
+using LinesBatch = std::vector<ReadLines>;
 using Batch = std::vector<ReadRecord>;
 
 // Thrown on the reading and making threads once the storing one has given up.
 struct Abandoned {};
 
+template <class Batch>
 class Handover {
 public:
     // On the thread that hands batches on. Waits while the taking thread is far enough behind, and answers
@@ -25,15 +38,15 @@ public:
     // it, without a lock that both threads need.
     std::deque<Batch> put(Batch&& batch)
     {
-        std::deque<Batch> stored;
+        std::deque<Batch> taken;
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_abandoned || m_batches.size() < kBatchesAhead; });
         if (m_abandoned)
             throw Abandoned{};
         m_batches.push_back(std::move(batch));
-        stored.swap(m_stored);
+        taken.swap(m_taken);
         m_changed.notify_all();
-        return stored;
+        return taken;
     }
     void finish(std::exception_ptr failure)
     {
@@ -43,12 +56,12 @@ public:
         m_changed.notify_all();
     }
 
-    // On the taking thread. Empty once the handing on has finished.
-    Batch take()
+    // On the taking thread. None once the handing on has finished, or the taking been abandoned.
+    std::optional<Batch> take()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_finished || !m_batches.empty(); });
-        if (m_batches.empty())
+        m_changed.wait(lock, [&] { return m_abandoned || m_finished || !m_batches.empty(); });
+        if (m_abandoned || m_batches.empty())
             return {};
         Batch batch = std::move(m_batches.front());
         m_batches.pop_front();
@@ -58,7 +71,7 @@ public:
     void giveBack(Batch&& batch)
     {
         const std::scoped_lock lock(m_mutex);
-        m_stored.push_back(std::move(batch));
+        m_taken.push_back(std::move(batch));
     }
     void abandon()
     {
@@ -76,77 +89,114 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_batches;
-    std::deque<Batch> m_stored;
+    std::deque<Batch> m_taken;
     bool m_finished = false;
     bool m_abandoned = false;
     std::exception_ptr m_failure;
 };
 
+// A making thread's batches: the lines that it builds records of, and the records that it has made.
+struct Maker {
+    Handover<LinesBatch> lines;
+    Handover<Batch> made;
+};
+
+unsigned makerCount()
+{
+    return std::clamp(std::thread::hardware_concurrency() / 2, 1U, kMostMakers);
+}
+
 } // namespace
 
-void ReadAhead(const std::function<void(const RecordReceiver&)>& read, RecordImporter::KeyMaker keyMaker,
-               TermStore::Splitter splitter, const ReadRecordReceiver& store)
+void ReadAhead(const FilterInterpreter& filter, ByteStream& bytes, const RecordImporter::KeyMaker& keyMaker,
+               const TermStore::Splitter& splitter, const ReadRecordReceiver& store)
 {
-    // The records read, then with their keys and terms made: on one thread, reading and making them took
-    // longer than storing.
-    Handover parsed;
-    Handover made;
-    std::jthread reader([&] {
+    // The n-th batch goes to maker n modulo their count, and is taken from it in turn, so that the records
+    // are stored in the text's order.
+    std::deque<Maker> makers(makerCount());
+    const auto stopAll = [&] {
+        for (Maker& maker : makers) {
+            maker.lines.abandon();
+            maker.made.abandon();
+        }
+    };
+    std::vector<std::jthread> threads;
+    threads.emplace_back([&] {
         std::exception_ptr failure;
         try {
-            Batch batch;
-            read([&](RecordDraft&& record, std::size_t bytesRead) {
-                batch.push_back({std::move(record), bytesRead});
+            std::size_t next = 0;
+            LinesBatch batch;
+            const auto handOn = [&] {
+                // What comes back are lines that were split here, and are freed here.
+                makers[next++ % makers.size()].lines.put(std::exchange(batch, {}));
+            };
+            filter.split(bytes, [&](std::vector<TaggedLine>& lines, std::size_t bytesRead) {
+                batch.push_back({std::move(lines), bytesRead});
                 if (batch.size() == kBatchSize)
-                    parsed.put(std::exchange(batch, {}));
+                    handOn();
             });
             if (!batch.empty())
-                parsed.put(std::move(batch));
+                handOn();
         } catch (const Abandoned&) {
         } catch (...) {
             failure = std::current_exception();
         }
-        parsed.finish(failure);
+        for (Maker& maker : makers)
+            maker.lines.finish(failure);
     });
-    std::jthread maker([&] {
-        std::exception_ptr failure;
-        try {
-            for (Batch batch = parsed.take(); !batch.empty(); batch = parsed.take()) {
-                for (ReadRecord& each : batch) {
-                    if (keyMaker)
-                        each.duplicateKey = keyMaker(each.record);
-                    if (splitter)
-                        each.terms = splitter(each.record);
+    for (Maker& each : makers) {
+        threads.emplace_back([&filter, &maker = each, keyMaker, splitter] {
+            std::exception_ptr failure;
+            try {
+                RecordBuilder builder(filter.rules());
+                for (auto lines = maker.lines.take(); lines; lines = maker.lines.take()) {
+                    Batch batch;
+                    batch.reserve(lines->size());
+                    for (ReadLines& each : *lines) {
+                        auto record = builder.build(each.lines);
+                        if (!record)
+                            continue;
+                        ReadRecord& read = batch.emplace_back(std::move(*record), each.bytesRead);
+                        if (keyMaker)
+                            read.duplicateKey = keyMaker(read.record);
+                        if (splitter)
+                            read.terms = splitter(read.record);
+                    }
+                    maker.lines.giveBack(std::move(*lines));
+                    // What comes back was made here, and is freed here.
+                    maker.made.put(std::move(batch));
                 }
-                // The terms were made here; the records are the reading thread's to free.
-                for (Batch& stored : made.put(std::move(batch))) {
-                    for (ReadRecord& each : stored)
-                        each.terms = {};
-                    parsed.giveBack(std::move(stored));
-                }
+                failure = maker.lines.failure();
+            } catch (const Abandoned&) {
+            } catch (...) {
+                failure = std::current_exception();
+                maker.lines.abandon();
             }
-            failure = parsed.failure();
-        } catch (const Abandoned&) {
-        } catch (...) {
-            failure = std::current_exception();
-            parsed.abandon();
-        }
-        made.finish(failure);
-    });
+            maker.made.finish(failure);
+        });
+    }
+    std::size_t next = 0;
     try {
-        for (Batch batch = made.take(); !batch.empty(); batch = made.take()) {
-            for (ReadRecord& each : batch)
+        for (;; ++next) {
+            Maker& maker = makers[next % makers.size()];
+            auto batch = maker.made.take();
+            if (!batch)
+                break;
+            for (ReadRecord& each : *batch)
                 store(each);
-            made.giveBack(std::move(batch));
+            maker.made.giveBack(std::move(*batch));
         }
     } catch (...) {
-        made.abandon();
-        parsed.abandon();
+        stopAll();
         throw;
     }
-    maker.join();
-    reader.join();
-    if (const std::exception_ptr failure = made.failure())
+    // The others may have more batches made, after the one that failed.
+    stopAll();
+    threads.clear();
+    std::exception_ptr failure = makers[next % makers.size()].made.failure();
+    for (const Maker& maker : makers)
+        failure = failure ? failure : maker.made.failure();
+    if (failure)
         std::rethrow_exception(failure);
 }
 

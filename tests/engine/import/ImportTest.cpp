@@ -406,6 +406,30 @@ TEST_F(Import, DiscardsOrDivertsDuplicatesOfTheLibraryAndOfTheBatch)
     EXPECT_EQ(library->GetRecordCount(), 4);
 }
 
+// Batches of records are built on several threads in turn: they are stored in the file's order, a duplicate
+// is known in any later batch, a batch may make no record at all, and a fault far into the file stores none.
+TEST_F(Import, StoresTheRecordsOfManyBatchesInTheFilesOrder)
+{
+    std::string ris;
+    Texts titles;
+    for (int n = 0; n < 2000; ++n) {
+        const std::string title = "Record " + std::to_string(n % 1500);
+        ris += "TY  - JOUR\nAU  - Li, Bo\nTI  - " + title + "\nER  - \n";
+        if (n < 1500)
+            titles.push_back(title);
+        for (int empty = 0; n == 700 && empty < 300; ++empty)
+            ris += "TY  - JOUR\nER  - \n";
+    }
+    ASSERT_EQ(import(ris, ImportOption::Ris, DuplicateHandling::Discard), Status::Ok);
+    EXPECT_EQ(TextsOf(*result.imported, Field::Title), titles);
+    EXPECT_EQ(result.duplicateCount, 500);
+
+    EXPECT_NE(import(ris + "TY  - JOUR\nTI  - " + std::string(33 << 20, 'x') + "\n" + ris, ImportOption::Ris),
+              Status::Ok);
+    EXPECT_THAT(result.message, HasSubstr("Line 8602 "));
+    EXPECT_EQ(library->GetRecordCount(), 1500);
+}
+
 // The thread that reads ahead splits the terms: what they add must be what storing each record adds.
 TEST_F(Import, FillsTheTermListsAsStoringEachRecordDoes)
 {

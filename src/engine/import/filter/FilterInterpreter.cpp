@@ -22,12 +22,17 @@ void FilterInterpreter::read(std::string_view bytes, const RecordReceiver& recei
 
 void FilterInterpreter::read(ByteStream& bytes, const RecordReceiver& receiver) const
 {
-    std::size_t bytesRead = 0;
     RecordBuilder builder(m_rules);
-    RecordSplitter splitter(m_rules, [&](std::span<const TaggedLine> lines) {
+    split(bytes, [&](std::vector<TaggedLine>& lines, std::size_t bytesRead) {
         if (auto record = builder.build(lines))
             receiver(std::move(*record), bytesRead);
     });
+}
+
+void FilterInterpreter::split(ByteStream& bytes, const LinesReceiver& receiver) const
+{
+    std::size_t bytesRead = 0;
+    RecordSplitter splitter(m_rules, [&](std::vector<TaggedLine>& lines) { receiver(lines, bytesRead); });
 
     bytes.readAtLeast(Marc::kLeaderLength + 1);
     if (m_rules.isMarc() && Marc::IsExchangeFormat(bytes.pending())) {

@@ -20,6 +20,12 @@ public:
     void read(std::string_view bytes, const RecordReceiver& receiver) const;
     // Holds a record at a time, however long the text.
     void read(ByteStream& bytes, const RecordReceiver& receiver) const;
+    // The first half of reading: each record's tagged lines, which the receiver may take, in the text's
+    // order, with how much of the text has been read. A RecordBuilder of the rules makes the records of them,
+    // on any thread.
+    using LinesReceiver = std::function<void(std::vector<TaggedLine>& lines, std::size_t bytesRead)>;
+    void split(ByteStream& bytes, const LinesReceiver& receiver) const;
+    const FilterRules& rules() const { return m_rules; }
     // The records as an export document; empty when the text has none.
     std::string toRecordXml(std::string_view bytes) const;
 

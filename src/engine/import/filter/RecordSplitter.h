@@ -10,7 +10,8 @@ namespace Engine {
 // Gathers lines of text into tagged lines, and those into records, as a filter's layout says.
 class RecordSplitter {
 public:
-    using Receiver = std::function<void(std::span<const TaggedLine> record)>;
+    // It may take the lines.
+    using Receiver = std::function<void(std::vector<TaggedLine>& record)>;
 
     RecordSplitter(const FilterRules& rules, Receiver receiver);
 
