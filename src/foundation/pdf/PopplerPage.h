@@ -16,12 +16,14 @@ void QuietPoppler();
 // A page of `document` without its free-text notes, for reading its text or drawing it: Poppler lays out the
 // text of a free-text note that has no appearance of its own, and may do so for ever (one a point wide, whose
 // text holds a control character). `read`, when given, sees each of the page's annotations first. Removing a
-// note destroys it, so that the document loses those notes.
+// note destroys it, so that the document loses those notes. Null for a damaged page whose free-text notes
+// Poppler can't take off.
 std::unique_ptr<Poppler::Page>
 PageWithoutFreeTextNotes(const Poppler::Document& document, int index,
                          const std::function<void(const Poppler::Annotation&)>& read = {});
 
 // A page of `document` without the annotations that are drawn as notes over it (text, free-text, line,
 // square, circle, highlight, underline, strike-out and ink ones), for drawing the others, such as form
-// fields, stamps and attached files, under the notes. Removing them destroys them, as above.
+// fields, stamps and attached files, under the notes. Removing them destroys them, and a page that keeps a
+// free-text note is null, as above.
 std::unique_ptr<Poppler::Page> PageWithoutNotes(const Poppler::Document& document, int index);

@@ -323,7 +323,12 @@ std::unique_ptr<Poppler::Page> PdfDocument::pageToDraw(Poppler::Document& docume
                                                        bool annotations)
 {
     document.setRenderHint(Poppler::Document::HideAnnotations, false);
-    return annotations ? PageWithoutFreeTextNotes(document, page) : PageWithoutNotes(document, page);
+    if (auto drawn =
+            annotations ? PageWithoutFreeTextNotes(document, page) : PageWithoutNotes(document, page))
+        return drawn;
+    // A damaged page that keeps a free-text note is drawn without its annotations.
+    document.setRenderHint(Poppler::Document::HideAnnotations, true);
+    return document.page(page);
 }
 
 QImage PdfDocument::renderRect(int page, const QRectF& rect, double pixelsPerPoint,
