@@ -46,8 +46,9 @@ constexpr std::chrono::seconds kCheckpointPause{1};
 constexpr std::chrono::seconds kOwnCheckpointWait{60};
 // A log that passes this is put into the file without a pause, and at once after the commit that passed it.
 constexpr qint64 kLogWithoutPause = 64 << 20;
-// Between changes, a checkpoint for every few megabytes: each waits for the disk three times.
-constexpr qint64 kLogBetweenChanges = 16 << 20;
+// Between changes, a checkpoint for every few tens of megabytes: each waits for the disk three times, and the
+// changes wait for it.
+constexpr qint64 kLogBetweenChanges = 48 << 20;
 
 // What only lays out a window can be had again, and changes as the window closes: its commit waits for no
 // flush of the disk, and closing the library, which puts the log into the file, flushes it.

@@ -287,7 +287,7 @@ TEST(Survival, ALogThatChangesWithoutWaitingForTheDiskFillStartsAgainBetweenThem
                               filler + std::to_string(changes));
         transaction.commit();
     };
-    while (QFileInfo(log).size() < 24 << 20)
+    while (QFileInfo(log).size() < 56 << 20)
         change();
     const std::shared_future<void> checkpoint = store.checkpointWhileUnchanged();
     ASSERT_TRUE(checkpoint.valid());
@@ -387,12 +387,12 @@ TEST(Survival, ALogStartedAgainKeepsRoomForTheNextLargeChangeAndCheckpointsFollo
         storeLargeProperties(store, 2000, 2);
         EXPECT_EQ(roomOfLog(), room);                           // The change found its room made.
         EXPECT_FALSE(store.checkpointWhileUnchanged().valid()); // It holds 2 MB.
-        storeLargeProperties(store, 3000, 16);
+        storeLargeProperties(store, 3000, 48);
         const std::shared_future<void> checkpoint = store.checkpointWhileUnchanged();
         ASSERT_TRUE(checkpoint.valid());
         checkpoint.wait();
         EXPECT_LE(QFileInfo(log).size(), logLimitOf(library));
-        for (const int key : {1000, 1039, 2001, 3015})
+        for (const int key : {1000, 1039, 2001, 3047})
             EXPECT_EQ(store.sql().text("SELECT value FROM property WHERE id = ?", key), largePropertyOf(key));
         library.close();
         EXPECT_EQ(integrityOf(library.path()), "ok");
