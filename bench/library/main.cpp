@@ -44,6 +44,7 @@ namespace {
 constexpr int kGroups = 1000, kGroupSize = 100;
 constexpr int kRuns = 21;
 constexpr int kLaunches = 7;
+constexpr int kTrashRuns = 5;
 // The last argument of the process that copies, and of those that only time the launch.
 constexpr const char* kOnX11 = "--x11";
 constexpr const char* kTimingLaunch = "--time-launch";
@@ -285,16 +286,23 @@ void measureRows(Bench& bench, QMLibraryWindow& window, const CPath& path)
     }
 
     // The quarter that Delete moved there: until its rows are sorted and painted, and beside it until the
-    // window has painted its answer.
+    // window has painted its answer. The middle of several selections, each after All References shown again
+    // untimed: the first alone, while the marks above are stored, took 17 to 60 ms at 100,000 in ten runs of
+    // one build.
     auto* groups = QMDocumentController::shared().frontDocument()->providers().find<ILibraryGroups>();
-    double answered = 0;
-    paint();
-    bench.timeMedian("select the Trash, a quarter in it", kRecords, 400, 1, [&] {
-        answered = MillisecondsOf([&] { groups->selectGroup(kTrashId), paint(); });
-        paintSorted(window);
-    });
-    bench.report("select the Trash, a quarter in it, until the window answers", kRecords, answered, 100,
-                 "ms");
+    std::vector<double> sorted(kTrashRuns), answered(kTrashRuns);
+    for (int run = 0; run < kTrashRuns; ++run) {
+        if (run > 0)
+            groups->selectGroup(kAllReferencesId), paintSorted(window);
+        paint();
+        sorted[run] = MillisecondsOf([&] {
+            answered[run] = MillisecondsOf([&] { groups->selectGroup(kTrashId), paint(); });
+            paintSorted(window);
+        });
+    }
+    bench.report("select the Trash, a quarter in it", kRecords, Median(sorted), 400, "ms");
+    bench.report("select the Trash, a quarter in it, until the window answers", kRecords, Median(answered),
+                 100, "ms");
 }
 
 void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)

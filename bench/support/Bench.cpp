@@ -182,8 +182,13 @@ double MedianMillisecondsOf(int runs, const std::function<void()>& action)
 {
     std::vector<double> times(runs);
     std::ranges::generate(times, [&] { return MillisecondsOf(action); });
-    std::ranges::sort(times);
-    return times[runs / 2];
+    return Median(std::move(times));
+}
+
+double Median(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    return values[values.size() / 2];
 }
 
 double ResidentMegabytes(qint64 processId)

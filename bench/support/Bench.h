@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <vector>
 
 // One run of a benchmark. Make it first in main: it gives the program a home of its own, off screen, so that
 // the user's settings neither count nor change, and fails it on a dialog that nobody answers (BenchDialogs).
@@ -58,6 +59,7 @@ double LongestWaitOfTheWindow(const std::function<void()>& action);
 void ServeEvents();
 // The median time of several runs.
 double MedianMillisecondsOf(int runs, const std::function<void()>& action);
+double Median(std::vector<double> values);
 // The memory that a process holds; 0 stands for this one.
 double ResidentMegabytes(qint64 processId = 0);
 // The most that a process has held since it began, or since the last ResetPeakMemory; 0 stands for this one.
