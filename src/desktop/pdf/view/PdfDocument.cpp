@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <future>
+#include <limits>
 
 #include <malloc.h>
 
@@ -338,7 +339,12 @@ QImage PdfDocument::renderRect(int page, const QRectF& rect, double pixelsPerPoi
     if (!popplerPage)
         return {};
     const QTransform toPixels = pageToShown(page) * QTransform::fromScale(pixelsPerPoint, pixelsPerPoint);
-    const QRect region = toPixels.mapRect(rect.intersected(cropBox(page))).toAlignedRect();
+    const QRectF pixels = toPixels.mapRect(rect.intersected(cropBox(page)));
+    // A damaged file's page may be wider than the int of a rectangle's side can measure.
+    constexpr double kWidest = std::numeric_limits<int>::max() / 2;
+    if (!(pixels.width() < kWidest && pixels.height() < kWidest))
+        return {};
+    const QRect region = pixels.toAlignedRect();
     const int turns = userRotation(page) / 90;
     QImage image =
         popplerPage->renderToImage(pixelsPerPoint * 72, pixelsPerPoint * 72, region.x(), region.y(),
