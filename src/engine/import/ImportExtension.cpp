@@ -146,11 +146,12 @@ Reading textReading(const Source& source, const ImportFormat& format)
     return {size, ReadingProgress::kBytes,
             [&source, &format, bytes, folder](ImportRun& run, ReadingProgress& shown) {
                 FilterInterpreter filter(*format.filter, source.translation);
-                ReadAhead(filter, *bytes, run.keyMaker(), run.termSplitter(), [&](ReadRecord& read) {
-                    linkFilesBeside(read.record, folder);
-                    run.add(read);
-                    shown.reach(read.bytesRead);
-                });
+                ReadAhead(filter, *bytes,
+                          run.maker([folder](RecordDraft& record) { linkFilesBeside(record, folder); }),
+                          [&](ReadRecord& read) {
+                              run.add(read);
+                              shown.reach(read.bytesRead);
+                          });
             }};
 }
 

@@ -44,31 +44,41 @@ void ImportRun::add(ReadRecord& read)
 {
     const bool isDuplicate =
         m_handling != DuplicateHandling::ImportAll && m_importer.isDuplicate(read.duplicateKey);
-    store(std::move(read.record), {}, isDuplicate, m_splitsTerms ? &read.terms : nullptr);
+    if (isDuplicate) {
+        // Unpacked only for the duplicates' library, which packs it anew at its own time.
+        return store(m_handling == DuplicateHandling::Divert ? RecordDraft(RecordView(0, read.packed))
+                                                             : RecordDraft(),
+                     {}, true);
+    }
+    ++m_recordsSeen;
+    m_importer.addPacked(read.packed, m_splitsTerms);
+    if (m_splitsTerms)
+        TermStore::Of(m_importer.transaction().library()).gather(m_importer.transaction(), read.terms);
 }
 
-RecordImporter::KeyMaker ImportRun::keyMaker()
+ReadRecordMaker ImportRun::maker(const std::function<void(RecordDraft&)>& change)
 {
-    return m_handling == DuplicateHandling::ImportAll ? RecordImporter::KeyMaker() : m_importer.keyMaker();
+    const RecordImporter::KeyMaker keys =
+        m_handling == DuplicateHandling::ImportAll ? RecordImporter::KeyMaker() : m_importer.keyMaker();
+    m_splitsTerms = m_importer.updatesTerms();
+    const TermStore::Splitter terms =
+        m_splitsTerms ? TermStore::Of(m_importer.transaction().library()).splitter() : TermStore::Splitter();
+    return [keys, terms, change, pack = m_importer.packer()](ReadRecord& read) {
+        if (keys)
+            read.duplicateKey = keys(read.record);
+        if (terms)
+            read.terms = terms(read.record);
+        change(read.record);
+        read.packed = pack(read.record);
+        read.record = {};
+    };
 }
 
-TermStore::Splitter ImportRun::termSplitter()
-{
-    if (!m_importer.updatesTerms())
-        return {};
-    m_splitsTerms = true;
-    return TermStore::Of(m_importer.transaction().library()).splitter();
-}
-
-void ImportRun::store(RecordDraft&& record, const RecordImporter::FileSource& files, bool isDuplicate,
-                      const RecordTerms* terms)
+void ImportRun::store(RecordDraft&& record, const RecordImporter::FileSource& files, bool isDuplicate)
 {
     ++m_recordsSeen;
     if (!isDuplicate) {
-        m_importer.add(std::move(record), files, m_handling != DuplicateHandling::ImportAll,
-                       terms != nullptr);
-        if (terms)
-            TermStore::Of(m_importer.transaction().library()).gather(m_importer.transaction(), *terms);
+        m_importer.add(std::move(record), files, m_handling != DuplicateHandling::ImportAll);
         return;
     }
     ++m_duplicateCount;

@@ -13,12 +13,12 @@ public:
     ~ImportRun();
 
     void add(RecordDraft&& record, const RecordImporter::FileSource& files = {});
-    // With the key and the terms that the makers below made of it.
+    // As `maker` made it.
     void add(ReadRecord& read);
-    // For a thread that reads ahead; none when duplicates are not looked for.
-    RecordImporter::KeyMaker keyMaker();
-    // For that thread too; none when the term lists are not updated.
-    TermStore::Splitter termSplitter();
+    // For threads that read ahead: makes each record's duplicate key when duplicates are looked for and its
+    // terms when the term lists are updated, of the record as read; then lets `change` change it, and packs
+    // it.
+    ReadRecordMaker maker(const std::function<void(RecordDraft&)>& change);
     // Duplicates included.
     int recordsSeen() const { return m_recordsSeen; }
     // Within the import's progress, which goes on through the commit: up to the user's library's, its window
@@ -28,9 +28,7 @@ public:
                 const ProgressScope& steps);
 
 private:
-    // `terms`: those that the splitter made, when it was asked.
-    void store(RecordDraft&& record, const RecordImporter::FileSource& files, bool isDuplicate,
-               const RecordTerms* terms = nullptr);
+    void store(RecordDraft&& record, const RecordImporter::FileSource& files, bool isDuplicate);
     void openDuplicatesLibrary();
 
     RecordImporter m_importer;

@@ -96,7 +96,7 @@ private:
 };
 
 // A making thread's batches: the lines that it builds records of, and the records that it has made.
-struct Maker {
+struct Queues {
     Handover<LinesBatch> lines;
     Handover<Batch> made;
 };
@@ -108,16 +108,16 @@ unsigned makerCount()
 
 } // namespace
 
-void ReadAhead(const FilterInterpreter& filter, ByteStream& bytes, const RecordImporter::KeyMaker& keyMaker,
-               const TermStore::Splitter& splitter, const ReadRecordReceiver& store)
+void ReadAhead(const FilterInterpreter& filter, ByteStream& bytes, const ReadRecordMaker& maker,
+               const ReadRecordReceiver& store)
 {
     // The n-th batch goes to maker n modulo their count, and is taken from it in turn, so that the records
     // are stored in the text's order.
-    std::deque<Maker> makers(makerCount());
+    std::deque<Queues> makers(makerCount());
     const auto stopAll = [&] {
-        for (Maker& maker : makers) {
-            maker.lines.abandon();
-            maker.made.abandon();
+        for (Queues& queues : makers) {
+            queues.lines.abandon();
+            queues.made.abandon();
         }
     };
     std::vector<std::jthread> threads;
@@ -141,50 +141,44 @@ void ReadAhead(const FilterInterpreter& filter, ByteStream& bytes, const RecordI
         } catch (...) {
             failure = std::current_exception();
         }
-        for (Maker& maker : makers)
-            maker.lines.finish(failure);
+        for (Queues& queues : makers)
+            queues.lines.finish(failure);
     });
-    for (Maker& each : makers) {
-        threads.emplace_back([&filter, &maker = each, keyMaker, splitter] {
+    for (Queues& each : makers) {
+        threads.emplace_back([&filter, &queues = each, make = maker] {
             std::exception_ptr failure;
             try {
                 RecordBuilder builder(filter.rules());
-                for (auto lines = maker.lines.take(); lines; lines = maker.lines.take()) {
+                for (auto lines = queues.lines.take(); lines; lines = queues.lines.take()) {
                     Batch batch;
                     batch.reserve(lines->size());
                     for (ReadLines& each : *lines) {
-                        auto record = builder.build(each.lines);
-                        if (!record)
-                            continue;
-                        ReadRecord& read = batch.emplace_back(std::move(*record), each.bytesRead);
-                        if (keyMaker)
-                            read.duplicateKey = keyMaker(read.record);
-                        if (splitter)
-                            read.terms = splitter(read.record);
+                        if (auto record = builder.build(each.lines))
+                            make(batch.emplace_back(std::move(*record), each.bytesRead));
                     }
-                    maker.lines.giveBack(std::move(*lines));
+                    queues.lines.giveBack(std::move(*lines));
                     // What comes back was made here, and is freed here.
-                    maker.made.put(std::move(batch));
+                    queues.made.put(std::move(batch));
                 }
-                failure = maker.lines.failure();
+                failure = queues.lines.failure();
             } catch (const Abandoned&) {
             } catch (...) {
                 failure = std::current_exception();
-                maker.lines.abandon();
+                queues.lines.abandon();
             }
-            maker.made.finish(failure);
+            queues.made.finish(failure);
         });
     }
     std::size_t next = 0;
     try {
         for (;; ++next) {
-            Maker& maker = makers[next % makers.size()];
-            auto batch = maker.made.take();
+            Queues& queues = makers[next % makers.size()];
+            auto batch = queues.made.take();
             if (!batch)
                 break;
             for (ReadRecord& each : *batch)
                 store(each);
-            maker.made.giveBack(std::move(*batch));
+            queues.made.giveBack(std::move(*batch));
         }
     } catch (...) {
         stopAll();
@@ -194,8 +188,8 @@ void ReadAhead(const FilterInterpreter& filter, ByteStream& bytes, const RecordI
     stopAll();
     threads.clear();
     std::exception_ptr failure = makers[next % makers.size()].made.failure();
-    for (const Maker& maker : makers)
-        failure = failure ? failure : maker.made.failure();
+    for (const Queues& queues : makers)
+        failure = failure ? failure : queues.made.failure();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -10,20 +10,23 @@ namespace Engine {
 // What the storing thread gets of each record: how much of the text has been read, and what the reading
 // threads have made of the record ahead.
 struct ReadRecord {
-    RecordDraft record;
+    RecordDraft record; // Until it is packed.
     std::size_t bytesRead = 0;
     std::optional<RecordImporter::KeyHash> duplicateKey;
     RecordTerms terms;
+    std::string packed; // RecordImporter::packer's.
 };
 using ReadRecordReceiver = std::function<void(ReadRecord& read)>;
+// Makes what the storing thread needs of a record, ahead of it.
+using ReadRecordMaker = std::function<void(ReadRecord& read)>;
 
 // Reads the records of a text with a filter, a few batches ahead of the caller's thread, which stores them in
 // the text's order: the import then takes about as long as its slowest part alone. One thread splits the
 // text into records' tagged lines; a few others take their batches in turn, each building the records of its
-// own and making each one's duplicate key and terms with copies of the makers that it is given, and each
-// frees what `store` has left of them. It runs its course unless `store` throws. What any of them throws
-// ends all, and is thrown here once the others have stopped.
-void ReadAhead(const FilterInterpreter& filter, ByteStream& bytes, const RecordImporter::KeyMaker& keyMaker,
-               const TermStore::Splitter& splitter, const ReadRecordReceiver& store);
+// own and making what `store` needs of each with a copy of the maker, and each frees what `store` has left of
+// them. It runs its course unless `store` throws. What any of them throws ends all, and is thrown here once
+// the others have stopped.
+void ReadAhead(const FilterInterpreter& filter, ByteStream& bytes, const ReadRecordMaker& maker,
+               const ReadRecordReceiver& store);
 
 } // namespace Engine

@@ -79,13 +79,41 @@ RecordId RecordImporter::add(RecordDraft&& record, const FileSource& fileSource,
     const auto key = asked            ? std::exchange(m_askedKey, {})
                      : m_duplicateKey ? hashOf(m_duplicateKey->of(record))
                                       : std::nullopt;
+    return store(
+        key,
+        [&](RecordStore& records, TermUpdate terms) {
+            return records.insert(m_transaction, std::move(record), terms, true);
+        },
+        termsGathered);
+}
+
+RecordImporter::Packer RecordImporter::packer()
+{
+    return [now = m_transaction.now()](RecordDraft& record) {
+        record.added = record.updated = now;
+        return record.pack();
+    };
+}
+
+RecordId RecordImporter::addPacked(std::string_view bytes, bool termsGathered)
+{
+    return store(
+        std::exchange(m_askedKey, {}),
+        [&](RecordStore& records, TermUpdate terms) {
+            return records.insertPacked(m_transaction, bytes, terms, true);
+        },
+        termsGathered);
+}
+
+RecordId RecordImporter::store(const std::optional<KeyHash>& key,
+                               const std::function<int(RecordStore&, TermUpdate)>& insert, bool termsGathered)
+{
     if (key)
         m_knownKeys.insert(*key);
     Library& library = m_transaction.library();
     if (m_added.empty())
         library.sync().requireMember(m_transaction);
-    const int number = library.records().insert(m_transaction, std::move(record),
-                                                termsGathered ? TermUpdate::No : m_terms, true);
+    const int number = insert(library.records(), termsGathered ? TermUpdate::No : m_terms);
     if (!m_added.empty() && m_added.back()[1] + 1 == number)
         m_added.back()[1] = number;
     else

@@ -9,6 +9,8 @@
 
 namespace Engine {
 
+class RecordStore;
+
 // Adds any number of records to a library in one transaction, holding none of them in memory. Without a
 // commit nothing stays, the copied files included.
 class RecordImporter {
@@ -37,6 +39,12 @@ public:
     // cheaper.
     RecordId add(RecordDraft&& record, const FileSource& fileSource = {}, bool asked = false,
                  bool termsGathered = false);
+    // Packs a record as add stores it, for addPacked. For another thread, which may pack them ahead.
+    using Packer = std::function<std::string(RecordDraft& record)>;
+    Packer packer();
+    // As add without files, of a record that a packer packed, whose key (if duplicates are looked for) is the
+    // one that isDuplicate was just asked about.
+    RecordId addPacked(std::string_view bytes, bool termsGathered = false);
     bool updatesTerms() const { return m_terms == TermUpdate::Yes; }
     // For what belongs to the same change.
     Transaction& transaction() { return m_transaction; }
@@ -50,6 +58,9 @@ private:
     };
 
     void copyFiles(RecordDraft& record, Field field, const FileSource& fileSource);
+    // Stores a record with `insert`, which answers its number, and keeps its key.
+    RecordId store(const std::optional<KeyHash>& key,
+                   const std::function<int(RecordStore&, TermUpdate)>& insert, bool termsGathered);
     void readDuplicateKeys();
     // Sync's notes of the records added, at the commit.
     void noteAdded(OVServices::IProgress* progress);

@@ -228,10 +228,16 @@ std::string RecordStore::bytesOf(int number) const
 int RecordStore::insert(Transaction& transaction, RecordDraft&& record, TermUpdate terms,
                         bool syncNotedByCaller)
 {
+    record.added = record.updated = transaction.now();
+    return insertPacked(transaction, record.pack(), terms, syncNotedByCaller);
+}
+
+int RecordStore::insertPacked(Transaction& transaction, std::string_view bytes, TermUpdate terms,
+                              bool syncNotedByCaller)
+{
     Require(lastNumber() < kHighestNumber, Status::ReferenceLimit);
     const int number = lastNumber() + 1;
-    record.added = record.updated = transaction.now();
-    insertAsItIs(transaction, RecordView(number, record.pack()), Place::Library, terms, syncNotedByCaller);
+    insertAsItIs(transaction, RecordView(number, bytes), Place::Library, terms, syncNotedByCaller);
     return number;
 }
 

@@ -43,6 +43,9 @@ public:
     // (SyncTracker::referencesChanged).
     int insert(Transaction& transaction, RecordDraft&& record, TermUpdate terms,
                bool syncNotedByCaller = false);
+    // As insert, of a record packed ahead (RecordDraft::pack) with the transaction's time as both its dates.
+    int insertPacked(Transaction& transaction, std::string_view bytes, TermUpdate terms,
+                     bool syncNotedByCaller = false);
     // For recovery: the record keeps its number and its dates.
     void insertAsItIs(Transaction& transaction, const RecordView& record, Place place, TermUpdate terms,
                       bool syncNotedByCaller = false);
