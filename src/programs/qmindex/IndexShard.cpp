@@ -1,16 +1,26 @@
 #include "programs/qmindex/IndexShard.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QUuid>
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -156,6 +166,39 @@ void rank(const Fts5ExtensionApi* api, Fts5Context* query, sqlite3_context* cont
     sqlite3_result_double(context, -score);
 }
 
+// The file beside a shard that a run of indexing makes: the shard's name, then the run's process.
+QString makingOf(const QString& file, qint64 process)
+{
+    return QString("%1.making-%2").arg(file).arg(process);
+}
+
+// What runs cut short made beside the shard, which are of no use: those of processes that have ended.
+void removeLeftOvers(const QString& file)
+{
+    const QFileInfo shard(file);
+    for (const QFileInfo& made :
+         QDir(shard.absolutePath())
+             .entryInfoList({shard.fileName() + ".making-*"}, QDir::Files | QDir::Hidden)) {
+        bool numbered = false;
+        const qint64 process = made.fileName().section('-', -1).toLongLong(&numbered);
+        if (numbered && process > 0 && ::kill(pid_t(process), 0) != 0 && errno == ESRCH)
+            QFile::remove(made.filePath());
+    }
+}
+
+// Its contents and what the file system knows of it on the disk; false where that failed, errno telling why.
+bool syncFile(const QString& file, int flags)
+{
+    const int descriptor = ::open(QFile::encodeName(file).constData(), flags | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool synced = ::fsync(descriptor) == 0;
+    const int failure = errno;
+    ::close(descriptor);
+    errno = failure;
+    return synced;
+}
+
 } // namespace
 
 // No statement may abort halfway, since each that could would make the words flush to disk.
@@ -180,29 +223,59 @@ struct IndexShard::Statements {
     Statement lookUp, add, rename, forget, forgetRecord, words, find, count, mapped;
 };
 
-IndexShard::IndexShard(const QString& file)
+// A new index's pages written to its log and then again to its file would be written twice, and a large run
+// writes gigabytes of them: a run of indexing makes a new shard beside its file with no log, where no reader
+// looks. A log left by a shard that has gone would be taken for the made one's: the file is then made as a
+// find makes it.
+IndexShard::IndexShard(const QString& file, Use use) : m_file(file)
+{
+    if (use == Use::Indexing) {
+        removeLeftOvers(file);
+        if (!QFileInfo::exists(file) && !QFileInfo::exists(file + "-wal")) {
+            m_making = makingOf(file, QCoreApplication::applicationPid());
+            QFile::remove(m_making);
+        }
+    }
+    open(m_making.isEmpty() ? file : m_making, m_making.isEmpty());
+}
+
+IndexShard::~IndexShard()
+{
+    close();
+    if (!m_making.isEmpty())
+        QFile::remove(m_making);
+}
+
+void IndexShard::open(const QString& file, bool logged)
 {
     if (sqlite3_open_v2(file.toUtf8().constData(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
         const std::string message = m_database ? sqlite3_errmsg(m_database) : "out of memory";
-        sqlite3_close(m_database);
+        close();
         throw std::runtime_error("The index " + file.toStdString() + " could not be opened: " + message);
     }
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     // The application starts a run for each library that changed, and the user may start one meanwhile.
     sqlite3_busy_timeout(m_database, kBusyTimeoutMs);
-    useLog();
-    execute("PRAGMA synchronous = NORMAL");
+    if (logged) {
+        useLog();
+        execute("PRAGMA synchronous = NORMAL");
+    } else {
+        // What a failed run wrote here goes with the file, which is synced once, as it is put in place.
+        execute("PRAGMA journal_mode = OFF");
+        execute("PRAGMA synchronous = OFF");
+    }
     execute("PRAGMA cache_size = -65536"); // So that indexing many files writes each page once.
     create();
     addRanking();
     m_statements = std::make_unique<Statements>(m_database);
 }
 
-IndexShard::~IndexShard()
+void IndexShard::close()
 {
     m_statements.reset();
     sqlite3_close(m_database);
+    m_database = nullptr;
 }
 
 void IndexShard::execute(const char* sql) const
@@ -274,6 +347,47 @@ void IndexShard::begin()
 void IndexShard::commit()
 {
     execute("COMMIT");
+    if (!m_making.isEmpty())
+        putInPlace();
+}
+
+// Whole and on the disk, the shard made beside takes its file's place, where a find then opens all of it or
+// none. Where a find made the file meanwhile, empty, and may have it open, it is copied in as any change is,
+// through the file's log.
+void IndexShard::putInPlace()
+{
+    close();
+    const QString made = std::exchange(m_making, QString());
+    if (!syncFile(made, O_RDONLY)) {
+        const std::string reason = std::strerror(errno);
+        QFile::remove(made);
+        throw std::runtime_error("The index " + m_file.toStdString() + " could not be written: " + reason);
+    }
+    const bool placed = ::renameat2(AT_FDCWD, QFile::encodeName(made).constData(), AT_FDCWD,
+                                    QFile::encodeName(m_file).constData(), RENAME_NOREPLACE) == 0;
+    if (placed)
+        (void)syncFile(QFileInfo(m_file).absolutePath(),
+                       O_RDONLY | O_DIRECTORY); // Its name, on the disk too.
+    open(m_file, true);
+    if (placed)
+        return;
+    sqlite3* source = nullptr;
+    int result = sqlite3_open_v2(made.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr);
+    if (result == SQLITE_OK) {
+        sqlite3_backup* copy = sqlite3_backup_init(m_database, "main", source, "main");
+        result = copy ? sqlite3_backup_step(copy, -1) : sqlite3_errcode(m_database);
+        if (result == SQLITE_DONE)
+            result = sqlite3_backup_finish(copy);
+        else
+            sqlite3_backup_finish(copy);
+    }
+    sqlite3_close(source);
+    QFile::remove(made);
+    if (result != SQLITE_OK)
+        throw std::runtime_error("The index " + m_file.toStdString() +
+                                 " could not be written: " + sqlite3_errstr(result));
+    close(); // Its identity is the one copied in.
+    open(m_file, true);
 }
 
 void IndexShard::store(const QString& recordFile, const QString& displayName, const QString& words)

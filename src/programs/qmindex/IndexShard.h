@@ -17,8 +17,11 @@ public:
         double rank;  // The lower, the better.
     };
 
-    // Throws when the file can't be opened or made.
-    explicit IndexShard(const QString& file);
+    enum class Use { Finding, Indexing };
+    // Throws when the file can't be opened or made. A run of indexing makes a shard that isn't there yet
+    // beside its file, without a log, and puts it in place at its first commit; until then a find sees no
+    // shard there.
+    explicit IndexShard(const QString& file, Use use = Use::Finding);
     ~IndexShard();
     IndexShard(const IndexShard&) = delete;
     IndexShard& operator=(const IndexShard&) = delete;
@@ -27,6 +30,7 @@ public:
     QString identity() const { return m_identity; }
 
     void begin();
+    // Throws where what was stored can't be kept.
     void commit();
     // Replaces what the shard held of the file: the name that a find shows, and the words that find it.
     void store(const QString& recordFile, const QString& displayName, const QString& words);
@@ -36,12 +40,17 @@ public:
     std::vector<Hit> find(const QString& expression, int limit, qint64* total = nullptr) const;
 
 private:
+    void open(const QString& file, bool logged);
+    void close();
+    void putInPlace();
     void execute(const char* sql) const;
     void useLog() const;
     void create();
     void addRanking();
     qint64 count(const QString& expression) const;
 
+    QString m_file;
+    QString m_making; // While the shard is made beside its file.
     sqlite3* m_database = nullptr;
     QString m_identity;
     struct Statements;

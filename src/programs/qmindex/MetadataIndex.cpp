@@ -60,7 +60,7 @@ QString MetadataIndex::defaultFolder()
     return folder;
 }
 
-MetadataIndex::MetadataIndex(const QString& folder)
+MetadataIndex::MetadataIndex(const QString& folder, IndexShard::Use use)
 {
     // Without a count of its memory, SQLite takes no lock that is shared by the shards' threads.
     static const bool configured = [] {
@@ -73,7 +73,7 @@ MetadataIndex::MetadataIndex(const QString& folder)
     m_shards.resize(kShards);
     eachShard([&](std::size_t shard) {
         m_shards[shard] =
-            std::make_unique<IndexShard>(QString("%1/References.%2.sqlite").arg(folder).arg(shard));
+            std::make_unique<IndexShard>(QString("%1/References.%2.sqlite").arg(folder).arg(shard), use);
     });
 }
 
@@ -145,8 +145,9 @@ void MetadataIndex::commit()
 
 void MetadataIndex::store(std::span<const Entry> entries)
 {
+    begin();
     storeLater({entries.begin(), entries.end()});
-    finishStoring();
+    commit();
 }
 
 void MetadataIndex::storeLater(std::vector<Entry> entries)

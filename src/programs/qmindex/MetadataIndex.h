@@ -31,8 +31,9 @@ public:
     // Where the user's index lies; it is made, for the user alone.
     static QString defaultFolder();
 
-    // Throws when the index can't be opened or made.
-    explicit MetadataIndex(const QString& folder);
+    // Throws when the index can't be opened or made. A run of indexing makes the shards that aren't there yet
+    // beside their files, and puts them in place as it commits.
+    explicit MetadataIndex(const QString& folder, IndexShard::Use use = IndexShard::Use::Finding);
     ~MetadataIndex();
     MetadataIndex(const MetadataIndex&) = delete;
     MetadataIndex& operator=(const MetadataIndex&) = delete;
@@ -43,7 +44,7 @@ public:
     // Many stores go faster inside one transaction. Commit throws what a store that it waited for threw.
     void begin();
     void commit();
-    // Replaces what the index held of those files.
+    // Replaces what the index held of those files, in a transaction of its own.
     void store(std::span<const Entry> entries);
     // The same, each shard storing its share on a thread of its own while the caller goes on, so that a shard
     // that stops to write out the words it gathered holds up neither the others nor the caller; it waits only

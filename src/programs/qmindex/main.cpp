@@ -41,7 +41,7 @@ int complain(const QString& message)
 
 int index(const QStringList& paths, bool verbose)
 {
-    MetadataIndex metadata(MetadataIndex::defaultFolder());
+    MetadataIndex metadata(MetadataIndex::defaultFolder(), IndexShard::Use::Indexing);
     RecordFileImporter importer(metadata, [verbose](const QString& file, const QString& failure) {
         if (!failure.isEmpty())
             std::cerr << "qmindex: " << file.toStdString() << ": " << failure.toStdString() << '\n';

@@ -660,7 +660,39 @@ TEST(Qmindex, RunsAndFindsThatStartTogetherOnANewIndexAllGoThrough)
             EXPECT_THAT(finish(find).errors.toStdString(), Not(HasSubstr("failed"))) << round;
         EXPECT_THAT(qmindex({"find", "orbit"}, home).output.toStdString(), HasSubstr("Shared.1.qmr"))
             << round;
+        // The shards that the run made beside their files were put in place, or copied into those that a
+        // find had made meanwhile.
+        EXPECT_EQ(QDir(home + "/Quillmark/Index").entryList({"*.making-*"}, QDir::Files), QStringList())
+            << round;
     }
+}
+
+// A run cut short leaves the shards that it made beside their files: the next run removes them, but those of
+// a run still going.
+TEST(Qmindex, ARunRemovesWhatRunsCutShortLeftBesideTheIndex)
+{
+    const TemporaryFolder folder;
+    const QString records = folder.path().qstring() + "/Left.Data/SpotLight";
+    QDir().mkpath(records);
+    writeRecordFile(records + "/Left.1.qmr", "orbit", "Left 1");
+    const QString home = folder.path().qstring() + "/home";
+    const QString index = home + "/Quillmark/Index";
+    QDir().mkpath(index);
+    QProcess ended;
+    ended.start("true");
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString left = QString("%1/References.0.sqlite.making-%2").arg(index).arg(gone);
+    const QString going =
+        QString("%1/References.1.sqlite.making-%2").arg(index).arg(QCoreApplication::applicationPid());
+    for (const QString& file : {left, going})
+        ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    EXPECT_EQ(qmindex({"index", records}, home).status, 0);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(going));
+    EXPECT_EQ(QDir(index).entryList({"References.*.sqlite"}, QDir::Files).size(), 4);
+    EXPECT_EQ(qmindex({"find", "orbit"}, home).output, QString("Left 1\t%1/Left.1.qmr\n").arg(records));
 }
 
 TEST(SpotlightFolder, FlagsAreSetAndClearedAsTheirRulesSay)
