@@ -24,6 +24,12 @@ namespace {
 // Some fifteen frames of 8 KB, which the kernel takes at nearly the speed of one copy: SQLite's own file
 // writes less than 128 KB at a time.
 constexpr std::size_t kGathered = (128 << 10) - 1;
+// What gathers before the thread is handed it, where it has written what it had: twice as much at each
+// hand-over since the last flush, from some fifteen frames up to a megabyte. Woken for each 128 KB, the
+// thread took the connection of a change of a million records some 15,000 wake-ups, about 8 % of its time;
+// handed a megabyte from the first, it had little of a change of a few megabytes to write beside it, and the
+// commit wrote the rest.
+constexpr std::size_t kMostHandedOver = 1 << 20;
 // While the thread writes, up to this much gathers rather than waiting for it.
 constexpr std::size_t kMostGathered = 4 << 20;
 
@@ -102,7 +108,8 @@ private:
 struct Gathered {
     sqlite3_int64 start = 0;
     Bytes bytes;
-    sqlite3_int64 next = -1;  // Where the last write ended.
+    sqlite3_int64 next = -1;              // Where the last write ended.
+    std::size_t handedOverAt = kGathered; // Grows as the writes follow one another.
     bool commitsNext = false; // The last write was a commit's frame header, and its page comes next.
 
     std::mutex mutex;
@@ -195,6 +202,7 @@ int flush(sqlite3_file* file)
     if (!gathered)
         return SQLITE_OK;
     const int handed = awaitWriting(file, *gathered);
+    gathered->handedOverAt = kGathered;
     if (gathered->bytes.empty())
         return handed;
     const int code = writeInPieces(file, gathered->bytes, gathered->start);
@@ -223,6 +231,7 @@ int handOver(sqlite3_file* file, Gathered& gathered)
     gathered.writing.swap(gathered.bytes);
     gathered.writingStart = gathered.start;
     gathered.bytes.clear();
+    gathered.handedOverAt = std::min(kMostHandedOver, 2 * gathered.handedOverAt);
     gathered.busy = true;
     gathered.changed.notify_all();
     return SQLITE_OK;
@@ -288,7 +297,8 @@ int gather(sqlite3_file* file, Gathered& gathered, const char* bytes, std::size_
 {
     const bool follows = offset == std::exchange(gathered.next, offset + static_cast<sqlite3_int64>(size));
     // While the thread writes, more gathers rather than waiting for it.
-    if (const std::size_t room = gathered.busy.load(std::memory_order_relaxed) ? kMostGathered : kGathered;
+    if (const std::size_t room =
+            gathered.busy.load(std::memory_order_relaxed) ? kMostGathered : gathered.handedOverAt;
         follows && !gathered.bytes.empty() && gathered.bytes.size() + size <= room) {
         gathered.bytes.append(bytes, size);
         return SQLITE_OK;
