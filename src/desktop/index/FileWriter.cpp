@@ -1,5 +1,8 @@
 #include "desktop/index/FileWriter.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 FileWriter::FileWriter(std::function<void(std::size_t held)> done)
     : m_done(std::move(done)), m_thread([this](const std::stop_token& stop) { run(stop); })
 {
@@ -28,6 +31,11 @@ std::size_t FileWriter::held()
 
 void FileWriter::run(const std::stop_token& stop)
 {
+    // A little below the window, as are the threads that a job starts, which take this thread's priority:
+    // several writing at once beside a busy machine's other work kept the window's thread waiting for a
+    // processor.
+    constexpr int kBelowTheWindow = 5;
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBelowTheWindow);
     std::unique_lock lock(m_mutex);
     for (;;) {
         // Asked to stop, it still does what it holds.

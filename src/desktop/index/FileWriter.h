@@ -6,8 +6,9 @@
 #include <mutex>
 #include <thread>
 
-// Does the file work that is handed to it on a thread of its own, in the order handed, so that a disk that
-// is slow to answer never holds up the window. It finishes what it was handed before it goes.
+// Does the file work that is handed to it on a thread of its own, a little below the window's priority, in
+// the order handed, so that a disk that is slow to answer never holds up the window. It finishes what it was
+// handed before it goes.
 class FileWriter {
 public:
     // `done`, when given, is called on the writer's thread after each job with the number of jobs still held.

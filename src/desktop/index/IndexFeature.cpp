@@ -15,7 +15,6 @@
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/IndexEvents.h"
-#include "platform/settings/PropertyList.h"
 #include "services/IDatabaseService.h"
 #include "widgets/commands/CommandRouter.h"
 
@@ -66,12 +65,12 @@ RecordId recordOfFile(const ILibraryWindow& library, const CPath& file)
 }
 
 // In a file of its own in the private temporary folder, which the asker deletes once read.
-std::string writeMetadata(const QVariantMap& metadata)
+std::string writeMetadata(const std::string& bytes)
 {
     QTemporaryFile file(Folders::temporary() + "/metadata-XXXXXX.plist");
     file.setAutoRemove(false);
-    const QByteArray bytes = PropertyList::Write(metadata);
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.open() || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) ||
+        !file.flush()) {
         file.remove();
         throw std::runtime_error("The record's metadata could not be written.");
     }
@@ -109,7 +108,7 @@ void IndexFeature::initialize()
                     return EventReply::failure(qLocalString("IDS_INDEX_NO_LIBRARY", path).toStdString());
                 QMRecord record;
                 LoadXML(recordOfFile(*library, path), record);
-                reply.value.set(Index::kFile, writeMetadata(MetadataOf(record)));
+                reply.value.set(Index::kFile, writeMetadata(RecordFileOf(record)));
                 return reply;
             } catch (const std::exception& failure) {
                 FailureReporter::shared().clearErrorsSince(mark); // The asker is told; the user isn't.

@@ -6,7 +6,6 @@
 #include "foundation/files/CFileReplacement.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
-#include "platform/settings/PropertyList.h"
 #include "services/IRecordList.h"
 #include "services/IRecordParser.h"
 
@@ -14,7 +13,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <optional>
+#include <thread>
 
 using Quillmark::IParsedRecord;
 
@@ -73,9 +74,7 @@ bool RecordFiles::OnIdleTask()
     QElapsedTimer slice;
     slice.start();
     writeRead(&slice);
-    // The next batch is read while the files of this one are made.
-    if (!m_reading && !m_due.empty() && m_read.size() < kBatch)
-        readNext();
+    readAhead();
     if (!m_read.empty() || (!m_reading && !m_due.empty()))
         return true;
     if (m_reading)
@@ -87,6 +86,14 @@ bool RecordFiles::OnIdleTask()
     // Once the files are on disk.
     m_writer.add([this] { QMetaObject::invokeMethod(this, m_written, Qt::QueuedConnection); });
     return false;
+}
+
+// The next batch is read while the files of this one are made: as soon as no more than a batch waits, which
+// a slice that makes a whole batch's files leaves at once.
+void RecordFiles::readAhead()
+{
+    if (!m_reading && !m_due.empty() && m_read.size() <= kBatch)
+        readNext();
 }
 
 void RecordFiles::readNext()
@@ -119,14 +126,60 @@ void RecordFiles::take(Status, std::vector<CBasePtr<IParsedRecord>> records, con
     }
     for (const int number : missing)
         m_read.emplace_back(number, nullptr);
+    readAhead();
     StartIdling();
 }
 
-// The files are written, or removed, on the writer's thread, in the order that the records were read, and the
-// folder is made again if it has gone.
+namespace {
+
+// A record's file, and its contents; without them, one whose record has gone.
+struct RecordFile {
+    int number = 0;
+    CPath path;
+    std::optional<std::string> bytes;
+};
+
+void write(const RecordFile& file)
+{
+    if (!file.bytes) {
+        QFile::remove(file.path.qstring());
+        return;
+    }
+    // Never flushed: what a stop of the machine spoils is written again. A file that can't be written is left
+    // as it was, and what it lacks is asked of the application.
+    CFileReplacement replacement(file.path, CFileReplacement::Flush::Later);
+    (void)(replacement.write(*file.bytes) && replacement.commit());
+}
+
+// The writer's thread alone, on the file system's work for each file, bounded the writing once the window
+// made the files' contents quickly: a slice's files are written a few at once, a record's always by the same
+// one of them, in the order read, so that a record's later file still comes after its earlier one.
+void writeAll(const std::vector<RecordFile>& files)
+{
+    constexpr int kWriters = 4;
+    const auto writePart = [&](int part) {
+        for (const RecordFile& file : files) {
+            if (file.number % kWriters == part)
+                write(file);
+        }
+    };
+    if (files.size() < 2 * kWriters) {
+        std::ranges::for_each(files, write);
+        return;
+    }
+    std::vector<std::jthread> writers;
+    for (int part = 1; part < kWriters; ++part)
+        writers.emplace_back(writePart, part);
+    writePart(0);
+}
+
+} // namespace
+
+// The files are written, or removed, from the writer's thread, in the order that the records were read, and
+// the folder is made again if it has gone.
 void RecordFiles::writeRead(const QElapsedTimer* slice)
 {
-    std::vector<std::pair<CPath, std::optional<std::string>>> files;
+    std::vector<RecordFile> files;
     while (!m_read.empty() && !(slice && slice->nsecsElapsed() >= kSliceNanoseconds)) {
         auto [number, parsed] = std::move(m_read.front());
         m_read.pop_front();
@@ -134,25 +187,15 @@ void RecordFiles::writeRead(const QElapsedTimer* slice)
         if (parsed) {
             QMRecord record;
             LoadParsedRecord(*parsed, record);
-            bytes = Platform::PropertyList::Write(MetadataOf(record)).toStdString();
+            bytes = RecordFileOf(record);
         }
-        files.emplace_back(fileOf(m_library, number), std::move(bytes));
+        files.push_back({number, fileOf(m_library, number), std::move(bytes)});
     }
     if (files.empty())
         return;
     m_writer.add([dataFolder = m_dataFolder, files = std::move(files)] {
-        if (SpotlightFolderPath(dataFolder).empty())
-            return;
-        for (const auto& [file, bytes] : files) {
-            if (!bytes) {
-                QFile::remove(file.qstring());
-                continue;
-            }
-            // Never flushed: what a stop of the machine spoils is written again. A file that can't be written
-            // is left as it was, and what it lacks is asked of the application.
-            CFileReplacement replacement(file, CFileReplacement::Flush::Later);
-            (void)(replacement.write(*bytes) && replacement.commit());
-        }
+        if (!SpotlightFolderPath(dataFolder).empty())
+            writeAll(files);
     });
 }
 

@@ -17,9 +17,10 @@
 // Keeps a library's record files current at idle: writes one for every record when asked to build them
 // all, then rewrites those of the records that change and deletes those of the records that go. Each time
 // what was due has been written, `written` is called. The window waits for no disk: the records are read a
-// batch at a time on a thread of the pool, and their files written on a thread of their own, which holds only
-// a few slices' files at a time, so that a close waits for no more. What a close leaves unread keeps its old
-// file, and the files are marked as not carrying the metadata, so that the next opening builds them all.
+// batch at a time on a thread of the pool, and their files written from a thread of their own, a few at once,
+// which holds only a few slices' files at a time, so that a close waits for no more. What a close leaves
+// unread keeps its old file, and the files are marked as not carrying the metadata, so that the next opening
+// builds them all.
 class RecordFiles : public QObject, private CIdleTask, private CDatabaseNotificationClient {
 public:
     // `library` is the library file; its data folder holds the record files.
@@ -38,6 +39,7 @@ private:
     bool IsWaiting() const override { return m_held; }
     void OnRecordsChanged(const OVServices::RecordChanges& changes) override;
     void OnDatabaseClosed() override;
+    void readAhead();
     void readNext();
     void take(Status status, std::vector<CBasePtr<Quillmark::IParsedRecord>> records,
               const std::vector<int>& missing);

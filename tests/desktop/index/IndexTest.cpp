@@ -260,6 +260,44 @@ TEST_F(IndexTest, RecordFilesReadOnThePoolAreWrittenAsTheRecordsNowAreThroughAQu
               "Changed meanwhile");
 }
 
+// The record files are made straight from the fields' text: byte for byte what the property list's writer
+// makes of their metadata, whatever the text holds.
+TEST_F(IndexTest, ARecordFileIsItsMetadataWrittenAsAPropertyList)
+{
+    const std::vector<std::pair<const char*, QMRecord>> cases = {
+        {"empty", MakeRecord({})},
+        {"every field of a book", MakeRecord({{Field::Author, L"Smith, Jane\rLee, Bo"},
+                                              {Field::SecondaryAuthor, L"Hart, Al"},
+                                              {Field::TranslatedAuthor, L"Ōe, Kenzaburō"},
+                                              {Field::Year, L"2001"},
+                                              {Field::Title, L"Cell growth"},
+                                              {Field::PlacePublished, L"Zürich"},
+                                              {Field::Publisher, L"Birkhäuser"},
+                                              {Field::Language, L"German"},
+                                              {Field::Keywords, L"mitosis\rtissue"},
+                                              {Field::Abstract, L"First line\nsecond\tline"},
+                                              {Field::RecordNumber, L"17"}},
+                                             RefType::Book)},
+        {"XML's own characters", MakeRecord({{Field::Title, L"<a href=\"x\">&amp;</a> 'q' ]]> & <"},
+                                             {Field::Author, L"O'Brien & <Sons>"}})},
+        {"beyond the first plane",
+         MakeRecord({{Field::Title, L"\U0001D11E clef, \U0001F600 and \U0010FFFD"}})},
+        {"controls, in base64",
+         MakeRecord({{Field::Abstract, L"bell\a"}, {Field::Title, L"one\rtwo"}, {Field::Year, L"\x1f"}})},
+        {"base64 of every length",
+         MakeRecord({{Field::Title, L"\r"}, {Field::Abstract, L"a\r"}, {Field::Year, L"ab\r"}})},
+        {"not characters", MakeRecord({{Field::Title, L"\uFFFE"}, {Field::Abstract, L"\uFFFF\uFFFD"}})},
+        {"a lone surrogate", MakeRecord({{Field::Title, std::wstring(1, wchar_t(0xD800)) + L"x"}})},
+        {"beyond Unicode", MakeRecord({{Field::Title, std::wstring(1, wchar_t(0x110000))}})},
+        {"a type that the table lacks", MakeRecord({{Field::Title, L"Lost"}}, RefType(999))},
+        {"no first author, a year", MakeRecord({{Field::Year, L"1999"}, {Field::Title, L"Anonymous"}})},
+    };
+    for (const auto& [name, record] : cases) {
+        const QByteArray expected = PropertyList::Write(MetadataOf(record));
+        EXPECT_EQ(QByteArray::fromStdString(RecordFileOf(record)), expected) << name;
+    }
+}
+
 TEST_F(IndexTest, AClosedLibraryLeavesWhatItHadNotReadOfALargeChangeToItsNextOpening)
 {
     TestLibrary large{"Large"};
