@@ -216,7 +216,8 @@ void ReferenceList::noteShowing(ShownList shows)
 bool ReferenceList::showsAllAgain(const RecordList& records, ShownList shows) const
 {
     return records && m_showingAll && shows == ShownList::Same &&
-           std::ranges::equal(records->GetRecordIDs(), shown()->GetRecordIDs());
+           (records.get() == shown().get() ||
+            std::ranges::equal(records->GetRecordIDs(), shown()->GetRecordIDs()));
 }
 
 void ReferenceList::append(const IRecordList& records)

@@ -77,10 +77,13 @@ ReferenceListCommands::ReferenceListCommands(ILibraryWindow& library, ReferenceL
 void ReferenceListCommands::listenToMessages()
 {
     messages().Listen<DisplayList>(this, [this](const DisplayList& request) {
-        // After a change of many records, as Change Text's, the whole library may be sorted again.
-        if (request.sort && request.records)
-            m_list.sortAndDisplayRecordList(request.records, request.shows, RecordSelection::Given,
-                                            request.selected, Quillmark::CreateProgressCallback().get());
+        // After a change of many records, as Change Text's, the whole library may be sorted again. The list
+        // as it is now is the shown one itself, which showing another replaces and leaves as it was.
+        const bool asNow = request.sort && !request.records && request.shows == ShownList::Same;
+        const CBasePtr<OVServices::IRecordList> records = asNow ? m_list.shown() : request.records;
+        if (request.sort && records)
+            m_list.sortAndDisplayRecordList(records, request.shows, RecordSelection::Given, request.selected,
+                                            Quillmark::CreateProgressCallback().get());
         else
             m_list.displayRecordList(request.records, request.shows, RecordSelection::Given,
                                      request.selected);

@@ -35,6 +35,8 @@ struct DisplayGroup : Controller::Message<1531> {
 
 // Shows any records without changing the group; unsorted, they keep the order given.
 struct DisplayList : Controller::Message<1628> {
+    // Null, shown the same and sorted, for the list as it is now, which a change may have put out of order:
+    // copying a million shown ids to say so held the window some 12 ms.
     CBasePtr<OVServices::IRecordList> records;
     CBasePtr<OVServices::IRecordList> selected; // Null for none.
     bool sort = true;

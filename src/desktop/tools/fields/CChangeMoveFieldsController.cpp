@@ -101,10 +101,8 @@ void CChangeMoveFieldsController::redisplay() const
 {
     // As the list is now, and sorted again, as Change Text shows it: a smart group that it shows may have let
     // some go meanwhile, and the change may have moved rows in the list's order.
-    m_library.messages().Send(DisplayList{.records = m_library.currentRecordList(),
-                                          .selected = m_library.GetSelectedRecordList(),
-                                          .sort = true,
-                                          .shows = ShownList::Same});
+    m_library.messages().Send(
+        DisplayList{.selected = m_library.GetSelectedRecordList(), .sort = true, .shows = ShownList::Same});
 }
 
 bool CChangeMoveFieldsController::changeFields(const FieldChange& change) const

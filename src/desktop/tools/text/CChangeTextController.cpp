@@ -131,7 +131,6 @@ bool CChangeTextController::changeText(const ChangeTextRequest& request) const
                                        countText(foundCount), plural(foundCount)),
                   .parent = m_library.window()});
     // As the list is now: a smart group that it shows may have let some go meanwhile.
-    m_library.messages().Send(DisplayList{
-        .records = m_library.currentRecordList(), .selected = found, .sort = true, .shows = ShownList::Same});
+    m_library.messages().Send(DisplayList{.selected = found, .sort = true, .shows = ShownList::Same});
     return true;
 }
