@@ -89,12 +89,6 @@ CBasePtr<IRecordList> scattered(IDatabase& library, int count)
     return scattered(library, count, 1).front();
 }
 
-double median(std::vector<double> times)
-{
-    std::ranges::sort(times);
-    return times[times.size() / 2];
-}
-
 // Lets the engine's idle work end, and what it started on the pool, such as a checkpoint: the next figure
 // doesn't share the machine with the work of the one before.
 void idle()
@@ -195,7 +189,7 @@ void measureOpening(Bench& bench, CBasePtr<IDatabase>& library)
             ThrowOnError(GetRecordListExtension()->GetRows(first->GetRecordIDs(), columns, rows));
         }));
     }
-    bench.report("open, count, first 50 rows in the library's order", kRecords, median(times), 100, "ms");
+    bench.report("open, count, first 50 rows in the library's order", kRecords, Median(times), 100, "ms");
 }
 
 // Every record's texts, a line for each record, as grep reads them.
@@ -243,7 +237,7 @@ void measureSearching(Bench& bench, IDatabase& library, IDatabase& tenth)
             const double second = timed(run % 2 ? library : tenth);
             ratios.push_back(run % 2 ? second / first : first / second);
         }
-        bench.report(kGrowthRow, kRecords, median(ratios), kMostGrowth, "x");
+        bench.report(kGrowthRow, kRecords, Median(ratios), kMostGrowth, "x");
     };
     search("Any Field contains a rare word", {SampleWord(20'000)});
     search("Any Field contains a common word", {SampleWord(3)});
@@ -386,12 +380,12 @@ void measureBulkChanges(Bench& bench, IDatabase& library, IDatabase& tenth)
         std::vector<double> figures;
         std::ranges::transform(runs, std::back_inserter(figures),
                                [&](const BulkTimes& run) { return run.*figure; });
-        return median(figures);
+        return Median(figures);
     };
     for (std::size_t change = 0; change < kChanges; ++change) {
         const std::string name = kBulkChanges[change].name;
         bench.report(name, kBulk, middle(times[change], &BulkTimes::stored), 500, "ms");
-        bench.report(kGrowthRow, kBulk, median(ratios[change]), kMostGrowth, "x");
+        bench.report(kGrowthRow, kBulk, Median(ratios[change]), kMostGrowth, "x");
         // Not beside the tenth's: a tenth of its tenth may be few enough to be stored at once.
         if (kBulkChanges[change].storedAside)
             bench.report(name + ", until the window answers", kBulk,

@@ -82,14 +82,10 @@ void measureTable(Bench& bench, int count)
         plain.push_back(importTable(bench, count, false, run));
         stray.push_back(importTable(bench, count, true, run));
     }
-    const auto middle = [](std::vector<double>& times) {
-        std::ranges::nth_element(times, times.begin() + kRuns / 2);
-        return times[kRuns / 2];
-    };
-    const double plainMs = middle(plain);
+    const double plainMs = Median(plain);
     bench.report("import a table", count, plainMs, Bench::kNoTarget, "ms");
     // The lines that a quotation went through are read once more at most, not once for each line.
-    bench.report("a table with unended quotations, times without", count, middle(stray) / plainMs, 2, "x");
+    bench.report("a table with unended quotations, times without", count, Median(stray) / plainMs, 2, "x");
 }
 
 } // namespace
