@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gmock/gmock.h>
 
 #include <unistd.h>
@@ -24,6 +25,26 @@ void dropPlatformRemarks(QtMsgType type, const QMessageLogContext& context, cons
 // Heard before the printer, so that what it adds is told with the test.
 class AnswersAwaited : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override { NextDialog::FailUnanswered(); }
+};
+
+// The application takes the keys and buttons of a test's events as held until an event lets them go, and a
+// double click or a click with Shift from QTest lets nothing go: the tests after it would move the mouse with
+// a button or Shift down. They are let go of as the user would.
+class KeysAndButtonsLetGo : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        QWidget nowhere;
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+            if (QTestPrivate::qtestMouseButtons & button)
+                QTest::mouseRelease(&nowhere, button);
+        }
+        for (const auto& [modifier, key] :
+             {std::pair{Qt::ShiftModifier, Qt::Key_Shift}, std::pair{Qt::ControlModifier, Qt::Key_Control},
+              std::pair{Qt::AltModifier, Qt::Key_Alt}, std::pair{Qt::MetaModifier, Qt::Key_Meta}}) {
+            if (QGuiApplication::keyboardModifiers() & modifier)
+                QTest::keyRelease(&nowhere, key);
+        }
+    }
 };
 
 } // namespace
@@ -70,5 +91,6 @@ int main(int argc, char** argv)
 #endif
     // The listeners hear a test's end in the opposite order to their own.
     testing::UnitTest::GetInstance()->listeners().Append(new AnswersAwaited);
+    testing::UnitTest::GetInstance()->listeners().Append(new KeysAndButtonsLetGo);
     return RUN_ALL_TESTS();
 }

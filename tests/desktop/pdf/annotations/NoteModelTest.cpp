@@ -131,6 +131,7 @@ TEST(NoteSettings, FirstValuesAndWhatTheUserChangedKeep)
     NoteSettings::setFont(NoteSettings::kFreeTextFont, QFont("DejaVu Serif", 44));
     NoteSettings::registerDefaults();
     EXPECT_EQ(NoteSettings::font(NoteSettings::kFreeTextFont)->pointSizeF(), 44);
+    Platform::PreferenceDomain::application().clear(); // else the notes of the tests after it take them
 }
 
 TEST(PdfNote, TakesTheTextItEnclosesUnlessTheUserTurnedThatOff)
