@@ -583,6 +583,9 @@ TEST_F(Preferences, RenamedFieldsReachTheEngineAndTheEditorsOnSaveAndSurviveExpo
     window.doSavePreferences();
     EXPECT_EQ(types->GetReferenceType(RefType::Map)->name, "Chart");
     EXPECT_EQ(types->GetReferenceType(RefType::Thesis)->label(Field::Custom1), "Shelf Mark");
+    // The table is the user's file and the engine's for the rest of the program, as a later test launches.
+    window.doSetDefault();
+    window.doSavePreferences();
     end(); // While the files of its libraries are there.
 }
 
