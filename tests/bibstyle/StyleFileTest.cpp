@@ -159,6 +159,7 @@ TEST(StyleCache, FollowsTheFilesOfBothFolders)
     EXPECT_EQ(cache.LoadStyles(UserStylesFolder()).at(L"J. Bioλ").info.category, L"Changed");
     EXPECT_EQ(cache.GetStyleInfoMap().at(L"Vancouver").info.category, L"Medicine");
     CDir::remove(UserStylesFolder());
+    CFileUtils::remove(ApplicationSupportFolder() / "style cache.7"); // as the test before it found none
 }
 
 } // namespace
