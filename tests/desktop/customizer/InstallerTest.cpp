@@ -1,4 +1,5 @@
 #include "desktop/customizer/CustomizerWindow.h"
+#include "desktop/customizer/HostDiscovery.h"
 #include "desktop/customizer/InstallRoots.h"
 #include "desktop/customizer/PrivilegedRunner.h"
 #include "desktop/customizer/QuillmarkInstaller.h"
@@ -325,8 +326,8 @@ TEST_F(InstallerTest, TheWindowTellsOfAnArchiveThatCantBeReadBeforeAskingToOverw
 // it still does.
 TEST_F(InstallerTest, TheWindowWaitsForTheWordProcessorToQuit)
 {
-    Platform::EventEndpoint wordProcessor;
-    ASSERT_TRUE(wordProcessor.listen(Platform::kWordProcessorProgram));
+    auto wordProcessor = std::make_optional<Platform::EventEndpoint>();
+    ASSERT_TRUE(wordProcessor->listen(Platform::kWordProcessorProgram));
     const auto running =
         HasSubstr(L"Quillmark and Microsoft Word cannot be open during Quillmark R7 installation.");
     const TemporaryFolder newer;
@@ -344,6 +345,10 @@ TEST_F(InstallerTest, TheWindowWaitsForTheWordProcessorToQuit)
         EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), installed);
     }
     EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
+
+    // Quit, in this program: the connection to it ends once the events that tell so are read.
+    wordProcessor.reset();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !HostDiscovery::isWordRunning(); }));
 }
 
 TEST_F(InstallerTest, TheWindowKeepsItsMarginsAtAnyLengthOfTheFolder)
