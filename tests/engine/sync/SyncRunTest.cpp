@@ -519,7 +519,10 @@ class BrokenBatchTest : public SyncRunTest, public testing::WithParamInterface<B
 TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
 {
     const Break how = GetParam();
-    if (how == Break::CallDropped)
+    // The second batch is held, unanswered, until the gate opens or the server stops: else the server can
+    // answer it in the millisecond or two that the test's thread takes, on a loaded machine, to stop it, and
+    // the run goes on to the third batch.
+    if (how == Break::CallDropped || how == Break::ServerGoes)
         server.restart({"--hold-after-writes", "1"});
     else if (how == Break::ServerFails)
         server.restart({"--fault-after-writes", "1"});
@@ -555,7 +558,7 @@ TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
         EXPECT_GE(kept, 100);
 
     if (how == Break::ServerGoes)
-        server.restart();
+        server.restart({}); // Without the hold.
     const SyncOutcome rest = Sync(a);
     ASSERT_EQ(rest.status, 0);
     EXPECT_EQ(rest.sent, 250 - kept);
