@@ -415,6 +415,8 @@ TEST_F(SyncCallTest, ADownloadThatNeverEndsIsHeldNowhere)
         {"no boundary ends the part", "/attachment?part=1&bytes=" + big, -1, CSoapException::kEndOfInput},
         {"longer than listed", "/attachment?part=1&bytes=" + big, 25'853, kDownloadTooLong},
     };
+    // What other tests downloaded may stand there.
+    const QStringList before = QDir(DownloadFolder()).entryList(QDir::Files);
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         auto bag = Bag(hostile.address(each.path));
@@ -427,7 +429,7 @@ TEST_F(SyncCallTest, ADownloadThatNeverEndsIsHeldNowhere)
             EXPECT_LT(peak.rise(), 64 * kMegabyte);
         // The part file is closed as well as gone.
         EXPECT_EQ(DescriptorsOn(DownloadFolder() + "/{hostile-download}.part"), 0);
-        EXPECT_TRUE(QDir(DownloadFolder()).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(QDir(DownloadFolder()).entryList(QDir::Files), before);
     }
     try {
         auto bag = Bag(hostile.address("/attachment?part=1&bytes=" + big));
