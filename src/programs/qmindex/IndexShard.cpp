@@ -352,8 +352,9 @@ void IndexShard::commit()
 }
 
 // Whole and on the disk, the shard made beside takes its file's place, where a find then opens all of it or
-// none. Where a find made the file meanwhile, empty, and may have it open, it is copied in as any change is,
-// through the file's log.
+// none. Where the file came meanwhile, made by a find or by another run that may have stored records in it
+// already, what was made is stored in it record by record through its log: copied in whole, it would take the
+// place of those records.
 void IndexShard::putInPlace()
 {
     close();
@@ -371,23 +372,29 @@ void IndexShard::putInPlace()
     open(m_file, true);
     if (placed)
         return;
-    sqlite3* source = nullptr;
-    int result = sqlite3_open_v2(made.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr);
-    if (result == SQLITE_OK) {
-        sqlite3_backup* copy = sqlite3_backup_init(m_database, "main", source, "main");
-        result = copy ? sqlite3_backup_step(copy, -1) : sqlite3_errcode(m_database);
-        if (result == SQLITE_DONE)
-            result = sqlite3_backup_finish(copy);
-        else
-            sqlite3_backup_finish(copy);
-    }
-    sqlite3_close(source);
-    QFile::remove(made);
-    if (result != SQLITE_OK)
+    try {
+        sqlite3* opened = nullptr;
+        const int result = sqlite3_open_v2(made.toUtf8().constData(), &opened, SQLITE_OPEN_READONLY, nullptr);
+        const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> source(opened, sqlite3_close);
+        if (result != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errstr(result));
+        Statement records(source.get(), "SELECT records.file, records.display, words.contents FROM records "
+                                        "JOIN words ON words.rowid = records.id ORDER BY records.id");
+        begin();
+        try {
+            while (records.step())
+                store(records.text(0), records.text(1), records.text(2));
+            execute("COMMIT");
+        } catch (...) {
+            sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const std::exception& failure) {
+        QFile::remove(made);
         throw std::runtime_error("The index " + m_file.toStdString() +
-                                 " could not be written: " + sqlite3_errstr(result));
-    close(); // Its identity is the one copied in.
-    open(m_file, true);
+                                 " could not be written: " + failure.what());
+    }
+    QFile::remove(made);
 }
 
 void IndexShard::store(const QString& recordFile, const QString& displayName, const QString& words)
