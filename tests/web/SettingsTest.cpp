@@ -35,9 +35,14 @@ std::wstring Setting(CSitePrefs::SettingType type)
     return text;
 }
 
+// Each test starts and ends with the settings built in: the servers of the program's other tests write
+// theirs into the file and leave them there.
 class SettingsTest : public testing::Test {
 protected:
-    void TearDown() override
+    void SetUp() override { BuiltIn(); }
+    void TearDown() override { BuiltIn(); }
+
+    static void BuiltIn()
     {
         QFile::remove(Platform::Folders::applicationData() + "/Quillmark/Settings.xml");
         CSitePrefs::ReadSettings();
