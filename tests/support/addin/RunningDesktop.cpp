@@ -61,6 +61,9 @@ RunningDesktop::~RunningDesktop()
     m_process.kill();
     m_process.waitForFinished();
     (void)QTest::qWaitFor([] { return !IsServerRunning(); });
+    // Killed, it leaves the socket it listened on, which a program started later would be taken to listen on
+    // before it does.
+    QFile::remove(Platform::Folders::runtime() + "/quillmark");
     if (m_wroteSettings) {
         QFile::remove(SettingsFolder() + "/Settings.xml");
         QFile::remove(FormatGate());
