@@ -1,3 +1,4 @@
+#include "addin/prefs/QMPrefs.h"
 #include "desktop/app/Features.h"
 #include "desktop/app/QMApplicationDelegate.h"
 #include "desktop/shell/features/Providers.h"
@@ -9,6 +10,7 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "platform/Folders.h"
+#include "platform/settings/PreferenceDomain.h"
 #include "services/ITermLists.h"
 #include "support/LibreOffice.h"
 #include "support/NextDialog.h"
@@ -17,6 +19,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 using testing::HasSubstr;
 
@@ -65,6 +68,8 @@ void makeMyJournal()
 
 TEST(StyleEditorJourney, AStyleMadeInTheEditorFormatsAPaper)
 {
+    // The word processor keeps My Journal as its style, in the home that the next journey shares.
+    const auto forget = qScopeGuard([] { QMPrefs::AddinDomain().clear(); });
     makeMyJournal();
     TestLibrary library;
     library.add({{Field::Author, L"Wu, Al"},
