@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -118,7 +119,11 @@ SyncStore::SyncStore(const std::string& file)
     // written and flushed on a connection of its own; the request that comes to the log's size after
     // that writes only what the requests since then added, so that the log starts again from its
     // beginning.
-    if (sqlite3_open_v2(file.c_str(), &m_checkpoints, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // A connection knows the file's log only once it has read the file: until then its checkpoints did
+    // nothing, and the request that came to the log's size after one wrote all of its pages.
+    if (sqlite3_open_v2(file.c_str(), &m_checkpoints, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(m_checkpoints, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) !=
+            SQLITE_OK) {
         sqlite3_close(m_checkpoints);
         sqlite3_close(m_db);
         throw std::runtime_error("cannot open " + file);
@@ -170,7 +175,16 @@ void SyncStore::checkpoint()
         m_due = false;
         m_running = true;
         hold.unlock();
-        sqlite3_wal_checkpoint_v2(m_checkpoints, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        // What the requests wrote meanwhile is written too, until little is left for the request that puts
+        // the rest in: that request took as long as the requests while the first pages were written had
+        // written.
+        for (int pass = 0, before = 0; pass < kPasses; ++pass) {
+            int frames = 0, written = 0;
+            if (sqlite3_wal_checkpoint_v2(m_checkpoints, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames,
+                                          &written) != SQLITE_OK ||
+                frames - std::exchange(before, frames) <= m_checkpointFrames / kLeftOver)
+                break;
+        }
         hold.lock();
         m_running = false;
         m_made = true;

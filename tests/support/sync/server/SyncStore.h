@@ -116,6 +116,8 @@ private:
     // The log's size at which its pages go back into the file: 256 MB.
     static constexpr std::int64_t kCheckpointBytes = 256 << 20;
     int m_checkpointFrames = static_cast<int>(kCheckpointBytes / 4096);
+    // The thread's checkpoint goes on until a pass of it finds the log grown by no more than a 32nd of that.
+    static constexpr int kLeftOver = 32, kPasses = 8;
     std::mutex m_checkpointLock;
     std::condition_variable m_checkpointDue;
     // Due: a checkpoint is asked for; running: it is being made; made: the log's pages but those of the
