@@ -57,6 +57,15 @@ std::string Utf8(const std::wstring& text)
     return ToUTF8(text);
 }
 
+// What the runtime's optional values hold, or none, without a copy: `values ? *values : std::list<val>()` is
+// a copy of them, which for a reference's content was a wide string and a node for each of its fields.
+template <typename Values>
+const Values& Each(const Values* values)
+{
+    static const Values none;
+    return values ? *values : none;
+}
+
 const val* Find(const std::list<val>* values, const char* name)
 {
     if (values)
@@ -266,7 +275,7 @@ void SyncService::answer(soap* context, const std::map<std::string, std::string>
     std::optional<SyncStore::Account> account;
     if (const auto token = query.find("authToken"); token != query.end())
         account = m_store.accountOfToken(token->second, Now());
-    for (const fn& each : message.fn_ ? *message.fn_ : std::vector<fn>()) {
+    for (const fn& each : Each(message.fn_)) {
         reply.fn_->emplace_back();
         fn& result = reply.fn_->back();
         Call call{context, each, result, account, query, upload, download};
@@ -516,12 +525,12 @@ struct ReferenceRecord {
 
     explicit ReferenceRecord(const map& reference)
     {
-        for (const val& each : reference.val_ ? *reference.val_ : std::list<val>())
+        for (const val& each : Each(reference.val_))
             state[each.name] = ToUTF8(each.__item);
         groups = Items(FindList(reference.list_, "groupGuids"));
         if (const map* keys = FirstMap(FindList(reference.list_, "foreignKeys"))) {
             foreignKeys = "{";
-            for (const val& each : keys->val_ ? *keys->val_ : std::list<val>()) {
+            for (const val& each : Each(keys->val_)) {
                 if (foreignKeys.size() > 1)
                     foreignKeys += ',';
                 AppendJson(foreignKeys, each.name);
@@ -533,13 +542,13 @@ struct ReferenceRecord {
         if (const map* biblio = FirstMap(FindList(reference.list_, "biblioContent"))) {
             content.reserve(4096);
             content = "{\"lists\":[";
-            for (const list& each : biblio->list_ ? *biblio->list_ : std::vector<list>()) {
+            for (const list& each : Each(biblio->list_)) {
                 if (content.back() != '[')
                     content += ',';
                 content += '[';
                 AppendJson(content, each.name);
                 content += ",[";
-                for (const val& item : each.val_ ? *each.val_ : std::list<val>()) {
+                for (const val& item : Each(each.val_)) {
                     if (content.back() != '[')
                         content += ',';
                     AppendJson(content, item.__item);
@@ -547,7 +556,7 @@ struct ReferenceRecord {
                 content += "]]";
             }
             content += "],\"values\":[";
-            for (const val& each : biblio->val_ ? *biblio->val_ : std::list<val>()) {
+            for (const val& each : Each(biblio->val_)) {
                 if (content.back() != '[')
                     content += ',';
                 content += '[';
@@ -593,7 +602,7 @@ struct ReferenceRecord {
 bool HasTitle(const map& reference, const QString& title)
 {
     if (const map* biblio = FirstMap(FindList(reference.list_, "biblioContent")))
-        for (const val& each : biblio->val_ ? *biblio->val_ : std::list<val>())
+        for (const val& each : Each(biblio->val_))
             if (each.name == "title" && QString::fromStdWString(each.__item) == title)
                 return true;
     return false;
