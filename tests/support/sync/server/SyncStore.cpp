@@ -214,6 +214,12 @@ void SyncStore::begin()
 
 void SyncStore::commit() noexcept
 {
+    for (const auto& [account, count] : m_counts)
+        Statement(m_statements, "UPDATE accounts SET update_count = ? WHERE id = ?")
+            .bind(count)
+            .bind(account)
+            .step();
+    m_counts.clear();
     sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
@@ -305,14 +311,23 @@ std::optional<SyncStore::Account> SyncStore::accountOfUid(const std::string& uid
 
 std::int64_t SyncStore::nextUsn(std::int64_t account)
 {
-    Statement row(m_statements,
-                  "UPDATE accounts SET update_count = update_count + 1 WHERE id = ? RETURNING update_count");
-    row.bind(account);
-    return row.step() ? row.number(0) : 0;
+    if (sqlite3_get_autocommit(m_db)) {
+        Statement row(
+            m_statements,
+            "UPDATE accounts SET update_count = update_count + 1 WHERE id = ? RETURNING update_count");
+        row.bind(account);
+        return row.step() ? row.number(0) : 0;
+    }
+    auto count = m_counts.find(account);
+    if (count == m_counts.end())
+        count = m_counts.emplace(account, updateCount(account)).first;
+    return ++count->second;
 }
 
 std::int64_t SyncStore::updateCount(std::int64_t account)
 {
+    if (const auto count = m_counts.find(account); count != m_counts.end())
+        return count->second;
     Statement row(m_statements, "SELECT update_count FROM accounts WHERE id = ?");
     row.bind(account);
     return row.step() ? row.number(0) : 0;

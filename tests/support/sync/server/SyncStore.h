@@ -45,7 +45,8 @@ public:
     std::optional<Account> accountOfEmail(const std::string& email);
     std::optional<Account> accountOfUid(const std::string& uid);
 
-    // The next update sequence number of the account.
+    // The next update sequence number of the account; within a transaction counted here, and stored as it
+    // commits: an update of the account's row for each reference took a thirteenth of the server's time.
     std::int64_t nextUsn(std::int64_t account);
     std::int64_t updateCount(std::int64_t account);
     void put(std::int64_t account, const Item& item);
@@ -111,6 +112,8 @@ private:
 
     sqlite3* m_db = nullptr;
     Statements m_statements;
+    // The accounts' update counts that the open transaction took.
+    std::map<std::int64_t, std::int64_t> m_counts;
     // The log's pages go back into the file on a connection and a thread of their own, between requests.
     sqlite3* m_checkpoints = nullptr;
     // The log's size at which its pages go back into the file: 256 MB.
