@@ -24,10 +24,17 @@ void SyncTask::Invoke(std::vector<Operation> operations, const QMWebSync::Bag& d
     QThreadPool::globalInstance()->start([this, operations = std::move(operations), bag, done,
                                           between = m_between, report = std::move(report)]() mutable {
         int status = 0;
+        const auto goOn = [this] {
+            if (m_cancelled)
+                throw static_cast<int>(QMWebSync::kCancelledSync);
+        };
         try {
+            goOn();
             QMWebSync::Authenticate(m_server, *bag);
-            for (const Operation operation : operations)
+            for (const Operation operation : operations) {
+                goOn();
                 operation(m_server, *bag);
+            }
             m_server.FreeReplies();
         } catch (int thrown) {
             status = thrown;

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <vector>
@@ -37,10 +38,17 @@ public:
     {
         return m_between.valid() && m_between.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
     }
-    void Cancel() { m_server.Cancel(); }
+    // Ends the call in flight at once, and keeps any later one from going, one that the pool has yet to begin
+    // among them: the server's cancel counts only for a call under way.
+    void Cancel()
+    {
+        m_cancelled = true;
+        m_server.Cancel();
+    }
 
 private:
     CSyncSoapServer m_server;
+    std::atomic<bool> m_cancelled = false;
     std::function<std::shared_future<void>()> m_betweenCalls;
     std::shared_future<void> m_between;
     QObject m_receiver;
