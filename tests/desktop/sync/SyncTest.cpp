@@ -611,8 +611,14 @@ TEST_P(SyncQuitTest, AQuitDuringAFirstSyncStopsItAndTheNextSyncSendsTheRestOnce)
     ILibraryWindow& library = launchWith(kReferences);
     alerts.answer(L"No"); // No backup.
     ASSERT_TRUE(run("tools.sync", library.window()));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return controllerOf(library).countLocalChanges() < kReferences; }, 60000));
+    // Once the first batch is stored and the server holds the next: on a loaded machine the next call may not
+    // have left yet as the first is stored, and the quit would then come between two calls.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const long left = controllerOf(library).countLocalChanges();
+            return left >= 0 && left < kReferences && server.holds();
+        },
+        60000));
     ASSERT_TRUE(controllerOf(library).isSyncing());
     alerts.takeTexts();
     // Should the quit wait for the call in flight, it would end unanswered.

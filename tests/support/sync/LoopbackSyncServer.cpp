@@ -41,6 +41,11 @@ void LoopbackSyncServer::openGate() const
     m_server.folder().write("gate-open", "");
 }
 
+bool LoopbackSyncServer::holds() const
+{
+    return (m_server.folder() / "gate-holding").exists();
+}
+
 void LoopbackSyncServer::launch(int port)
 {
     QStringList arguments;

@@ -33,6 +33,8 @@ public:
     void restart(const QStringList& arguments);
     // For a server started with "--hold-after-writes": drops what it holds, unanswered, and answers again.
     void openGate() const;
+    // Whether it has held a request at its gate: the client's call is out, and waits for it.
+    bool holds() const;
 
     int port() const { return m_server.port(); }
     qint64 processId() const { return m_server.processId(); }

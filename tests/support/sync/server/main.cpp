@@ -141,11 +141,11 @@ bool WritesReferences(const QMWebSync::request& message)
 // Once references have been written that many times, holds every request, neither carried out nor answered,
 // until the file "gate-open" is in the data folder; what it held is then dropped unanswered, as by a server
 // that went away, so that a client that gave it up meanwhile has sent nothing of it. Later requests are
-// answered.
+// answered. The file "gate-holding" says that a request is held.
 class Gate {
 public:
     Gate(int writesBeforeHold, const QString& data)
-        : m_writesBeforeHold(writesBeforeHold), m_open(data + "/gate-open")
+        : m_writesBeforeHold(writesBeforeHold), m_open(data + "/gate-open"), m_holding(data + "/gate-holding")
     {
     }
 
@@ -156,6 +156,8 @@ public:
             return true;
         if (m_writes >= m_writesBeforeHold) {
             const bool held = !QFile::exists(m_open);
+            if (held)
+                QFile(m_holding).open(QIODevice::WriteOnly);
             while (!QFile::exists(m_open))
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             m_opened = true;
@@ -169,6 +171,7 @@ public:
 private:
     const int m_writesBeforeHold;
     const QString m_open;
+    const QString m_holding;
     std::atomic<int> m_writes = 0;
     std::atomic<bool> m_opened = false;
 };
@@ -317,7 +320,8 @@ int main(int argc, char** argv)
         {"sign-in-lag", "Answers sign-ins with a time this far (ms) behind.", "milliseconds", "0"});
     options.addOption({"hold-after-writes",
                        "Holds every request once references have been written that many times, until the "
-                       "file gate-open is in the data folder, and then drops those it held unanswered.",
+                       "file gate-open is in the data folder, and then drops those it held unanswered; the "
+                       "file gate-holding says that one is held.",
                        "count", "-1"});
     options.addOption({"fault-after-writes",
                        "Answers with a fault the request that writes references after that many have.",
