@@ -415,13 +415,18 @@ TEST_F(AllCommands, TheReferencesMenuKeysReachEachItem)
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(RecordOf(id).GetField(Field::ReadStatus).text(), L"1");
 
+    // The closed menu may be the active window by now (activate).
+    activate(library.window());
     QTest::keyClick(library.window(), Qt::Key_R, Qt::AltModifier);
     menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);
     QTest::keyClick(menu, Qt::Key_E);
     EXPECT_FALSE(menu->isVisible()) << "Edit References, which is on, runs, as Next Reference is off";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() != library.window(); }));
-    QWidget* reference = QApplication::activeWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return AppWindow::openWindows().size() == 2; }));
+    QWidget* reference = AppWindow::openWindows().back();
+    ASSERT_NE(reference, library.window());
+    // Shown after the menu, it is activated after it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == reference; }));
     QTest::keyClick(reference, Qt::Key_R, Qt::AltModifier);
     menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);

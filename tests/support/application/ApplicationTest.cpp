@@ -113,7 +113,10 @@ bool ApplicationTest::choose(std::string_view submenuId, const QString& title, Q
 void ApplicationTest::activate(QWidget* window)
 {
     BringToFront(window);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    // Not qWaitForWindowActive: a window's handle is active while a window transient for it is, as
+    // a menu of its that the offscreen platform activated as it showed, and that stays the active window
+    // once it has closed, where no window manager gives the activation back.
+    EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
 }
 
 void ApplicationTest::focusGroups(ILibraryWindow& library)
