@@ -745,7 +745,7 @@ TEST_F(Windows, EachItemOfTheAddInsMenusAndToolbarHasAnAccessKeyOfItsOwn)
             run(kCloseDocument);
         }
     }
-    activeServer = 0;
+    activeServer.reset();
 }
 
 // The add-in's dialogs belong to the document's window, and open over it rather than in the middle of the
@@ -753,7 +753,9 @@ TEST_F(Windows, EachItemOfTheAddInsMenusAndToolbarHasAnAccessKeyOfItsOwn)
 TEST_F(Windows, TheAddInsDialogsBelongToTheDocumentsWindowWhenNoneIsActive)
 {
     Common::CPrefInt activeServer{"Active Application", 0};
-    const auto restore = qScopeGuard([&] { activeServer = 0; });
+    // Set while the add-in runs, the setting is the add-in's own, which every later session of the home
+    // would read in place of the application's: it goes while the add-in still runs.
+    const auto restore = qScopeGuard([&] { activeServer.reset(); });
     host.start(CPath(Platform::Folders::modules()) / "QuillmarkInkw.bundle");
     show(word.add(L"A finch."));
     for (const auto& [server, command] : {std::pair(0, "QMPreferences"), std::pair(1, "QMWPreferences")}) {
