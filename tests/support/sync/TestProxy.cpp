@@ -1,5 +1,9 @@
 #include "support/sync/TestProxy.h"
 
+#include "web/SitePrefs.h"
+
+#include "platform/settings/Keychain.h"
+
 #include <QNetworkProxyFactory>
 #include <QTcpSocket>
 #include <QUrl>
@@ -31,8 +35,24 @@ TestProxy::TestProxy(QByteArray user, QByteArray password) : m_credentials((user
     });
 }
 
-void TestProxy::useAsSystemProxy() const
+TestProxy::~TestProxy()
 {
+    if (!m_systemProxy)
+        return;
+    qunsetenv("http_proxy");
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    CProxyPrefs kept;
+    if (!kept.user().empty())
+        (void)Platform::Keychain::remove(QString::fromStdWString(kept.address()),
+                                         QString::fromStdWString(kept.user()));
+    kept.setRemember(false);
+    kept.setUser(L"");
+    kept.setAddress(L"");
+}
+
+void TestProxy::useAsSystemProxy()
+{
+    m_systemProxy = true;
     qputenv("http_proxy", QString("http://127.0.0.1:%1").arg(port()).toUtf8());
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 }

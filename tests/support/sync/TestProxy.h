@@ -8,10 +8,14 @@
 class TestProxy {
 public:
     TestProxy(QByteArray user, QByteArray password);
+    ~TestProxy();
+    TestProxy(const TestProxy&) = delete;
+    TestProxy& operator=(const TestProxy&) = delete;
 
     quint16 port() const { return m_server.serverPort(); }
-    // Makes it the system's proxy of this process.
-    void useAsSystemProxy() const;
+    // Makes it the system's proxy of this process until it goes, and with it the credentials that the user
+    // let a call keep for it, so that the next test's proxy asks for them again.
+    void useAsSystemProxy();
 
     int refused = 0;
     int passed = 0;
@@ -21,6 +25,7 @@ private:
 
     QByteArray m_credentials;
     QTcpServer m_server;
+    bool m_systemProxy = false;
 };
 
 // A server on 127.0.0.1 that reads a request, begins its reply and then stalls, or drops the connection.
