@@ -6,6 +6,7 @@
 #include "platform/settings/Keychain.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gmock/gmock.h>
 
@@ -153,6 +154,14 @@ TEST(OnlineAccountTest, TheOnlineAccountsAddressIsItsOwnEvenWhenTheSyncAccountSt
     Common::CPrefString syncUser("SyncUserName");
     syncUser = std::wstring(L"sync@example.invalid");
     CSitePrefs prefs;
+    // The names and passwords go with the test, which its next run in this process would find.
+    const auto restore = qScopeGuard([&] {
+        for (const QString& server :
+             {QString(kSyncKeychainService), QString::fromStdWString(prefs.address())})
+            (void)Platform::Keychain::remove(server, "sync@example.invalid");
+        prefs.setUser(L"");
+        syncUser.reset();
+    });
     EXPECT_EQ(prefs.user(), L"sync@example.invalid");
     EXPECT_EQ(CSitePrefs::EmailAddress(), L"");
     // The sync account's password comes with its name, from the sync account's own keychain item: an item
