@@ -72,7 +72,17 @@ protected:
         owned.add({{Field::Title, L"Also owned"}});
         syncOwner();
     }
-    ~OpenSharedLibraryTest() override { (void)Quillmark::SyncHelper::StoreAccount(L"", L""); }
+    // The copies that the test opened or made go with it, once the application has let go of them: a name
+    // that another run of the test gives again would find its copy there.
+    ~OpenSharedLibraryTest() override
+    {
+        (void)Quillmark::SyncHelper::StoreAccount(L"", L"");
+        end();
+        std::filesystem::remove_all(CAppController::LibraryPath(L"copy")
+                                        .get_item(CPath::item_parent)
+                                        .get_item(CPath::item_parent)
+                                        .native());
+    }
 
     void syncOwner() { SyncElsewhere(owned); }
     void share(bool readOnly) { owner.invite(kMember, readOnly); }
