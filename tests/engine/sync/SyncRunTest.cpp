@@ -531,6 +531,14 @@ TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
     AddNumbered(a, 250);
     auto watching = CreateInstance<Observer>();
     std::optional<FileSizeLimit> full;
+    // The gate opens once the server holds the batch: opened before, it would let the batch through.
+    QTimer dropping;
+    QObject::connect(&dropping, &QTimer::timeout, [&] {
+        if (!server.holds())
+            return;
+        server.openGate();
+        dropping.stop();
+    });
     int reports = 0;
     watching->onProgress = [&](const char* caption, long, long) {
         // As the second batch goes, before the answer to the first is stored: the first report is of the
@@ -542,7 +550,7 @@ TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
         else if (how == Break::ServerGoes)
             server.stop();
         else if (how == Break::CallDropped)
-            QTimer::singleShot(200, [&] { server.openGate(); });
+            dropping.start(5);
     };
     const SyncOutcome broken = Sync(a, watching);
     full.reset();
