@@ -46,6 +46,13 @@ const std::vector<map>& MapsOf(const list& from)
     return from.map_ ? *from.map_ : none;
 }
 
+// The reply's results, read in place: a copy of them took a copy of each result's name.
+const std::vector<fn>& ResultsOf(const response& reply)
+{
+    static const std::vector<fn> none;
+    return reply.fn_ ? *reply.fn_ : none;
+}
+
 // A field as a server sends it, whose entities may stand for any character.
 std::wstring FieldText(const std::wstring& text)
 {
@@ -296,7 +303,7 @@ void PutReferences(CSyncSoapServer& server, Operation operation, const Bag& deta
         return;
     }
     auto next = records->begin();
-    for (const fn& result : reply.fn_ ? *reply.fn_ : std::vector<fn>()) {
+    for (const fn& result : ResultsOf(reply)) {
         if (next == records->end())
             break;
         CSyncChunk& record = (next++)->second;
