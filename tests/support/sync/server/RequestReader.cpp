@@ -1,5 +1,7 @@
 #include "RequestReader.h"
 
+#include "JsonText.h"
+
 #include "web/sync/SyncTransport.h"
 
 #include "foundation/text/Utf8.h"
@@ -164,8 +166,9 @@ bool RequestReader::nameOnly(int count, std::string& name) const
     return true;
 }
 
-bool RequestReader::read(request& message)
+bool RequestReader::read(request& message, Contents& contents)
 {
+    m_contents = &contents;
     if (skip(kProlog))
         skip("\n");
     std::string_view tag;
@@ -189,6 +192,7 @@ bool RequestReader::read(request& message)
                 message.fn_ = soap_new_std__vectorTemplateOffn(m_context);
             if (message.fn_->size() >= m_context->maxoccurs)
                 return false;
+            m_call = message.fn_->size();
             message.fn_->emplace_back();
             if (!fn(message.fn_->back()))
                 return false;
@@ -206,6 +210,9 @@ bool RequestReader::fn(QMWebSync::fn& into)
     bool empty = false;
     if (!start(tag, count, empty) || tag != "fn" || !nameOnly(count, into.name))
         return false;
+    m_writesReference =
+        into.name == "ReferenceStore.createReference" || into.name == "ReferenceStore.updateReference";
+    m_maps = 0;
     if (empty)
         return true;
     while (!nextIsEnd()) {
@@ -227,6 +234,17 @@ bool RequestReader::contents(std::string_view kind, std::string& name, std::list
     bool empty = false;
     if (depth > kDeepest || !start(tag, count, empty) || tag != kind || !nameOnly(count, name))
         return false;
+    // The service reads the first map of a call's list as the reference, and its first content list.
+    if (kind == "map" && depth == 2)
+        ++m_maps;
+    if (kind == "list" && depth == 3 && !empty && m_writesReference && m_maps == 1 &&
+        name == "biblioContent" && !m_contents->contains(m_call)) {
+        Content read;
+        if (content(read)) {
+            m_contents->emplace(m_call, std::move(read));
+            return end(kind);
+        }
+    }
     if (empty)
         return true;
     for (size_t children = 0; !nextIsEnd(); ++children) {
@@ -262,6 +280,59 @@ bool RequestReader::element(QMWebSync::list& into, int depth)
 bool RequestReader::element(QMWebSync::map& into, int depth)
 {
     return contents("map", into.name, into.val_, into.list_, depth);
+}
+
+bool RequestReader::contentValue(std::string& name)
+{
+    std::string_view tag;
+    int count = 0;
+    bool empty = false;
+    m_text.clear();
+    return start(tag, count, empty) && tag == "val" && nameOnly(count, name) &&
+           (empty || (text(m_text, '<') && end("val")));
+}
+
+bool RequestReader::content(Content& into)
+{
+    const std::string_view from = m_rest;
+    const auto fail = [&] {
+        m_rest = from;
+        return false;
+    };
+    std::string_view tag;
+    int count = 0;
+    bool empty = false;
+    std::string name;
+    if (!start(tag, count, empty) || tag != "map" || !nameOnly(count, name))
+        return fail();
+    ContentJson json;
+    for (std::size_t children = 0; !empty && !nextIsEnd(); ++children) {
+        if (children >= m_context->maxoccurs)
+            return fail();
+        if (m_rest.starts_with("<val")) {
+            if (!contentValue(m_name))
+                return fail();
+            json.value(m_name, m_text);
+            if (m_name == "title")
+                into.titles.push_back(m_text);
+            continue;
+        }
+        bool none = false;
+        if (!start(tag, count, none) || tag != "list" || !nameOnly(count, name))
+            return fail();
+        json.list(name);
+        for (std::size_t items = 0; !none && !nextIsEnd(); ++items) {
+            if (items >= m_context->maxoccurs || !contentValue(m_name))
+                return fail();
+            json.item(m_text);
+        }
+        if (!none && !end("list"))
+            return fail();
+    }
+    if ((!empty && !end("map")) || !nextIsEnd())
+        return fail();
+    into.json = json.take();
+    return true;
 }
 
 bool RequestReader::val(QMWebSync::val& into)

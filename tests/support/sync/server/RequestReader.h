@@ -2,8 +2,11 @@
 
 #include <QMWebSyncH.h>
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Reads a request's document into the values that the runtime would read of it, in the context's memory, for
 // the documents that the client writes: elements of the vocabulary without a prefix, each of them at most
@@ -13,10 +16,22 @@
 // what is malformed.
 class RequestReader {
 public:
+    // The content of a reference that a call writes, read straight into the JSON that the store keeps it as,
+    // with the texts of its titles, in place of the runtime's values: made into values of wide text of their
+    // own for each field, and written out as UTF-8 again, a reference's content was most of what the server
+    // did for it. The call's list of that content then holds no map.
+    struct Content {
+        std::string json;
+        std::vector<std::string> titles;
+    };
+    // By the index of the call.
+    using Contents = std::map<std::size_t, Content>;
+
     RequestReader(soap* context, std::string_view document) : m_context(context), m_rest(document) {}
 
-    // False where the document holds anything that it doesn't read; `message` is then to be read again.
-    bool read(QMWebSync::request& message);
+    // False where the document holds anything that it doesn't read; `message` and `contents` are then to be
+    // read again.
+    bool read(QMWebSync::request& message, Contents& contents);
 
 private:
     struct Attribute {
@@ -42,6 +57,10 @@ private:
     bool element(QMWebSync::list& into, int depth);
     bool element(QMWebSync::map& into, int depth);
     bool val(QMWebSync::val& into);
+    // The single map of a reference's content list, up to the list's end, as its JSON; false, where that
+    // isn't all that it holds, with nothing read.
+    bool content(Content& into);
+    bool contentValue(std::string& name);
     // The name attribute of a call, a list, a map or a value, and nothing else.
     bool nameOnly(int count, std::string& name) const;
 
@@ -50,5 +69,10 @@ private:
     // Read into again for each element and value, so that the buffers of one are those of the next: made
     // anew for each, they were a good part of the allocations of a first upload.
     Attribute m_attributes[3];
-    std::string m_text;
+    std::string m_text, m_name;
+    // Of the call being read: its index, whether it writes a reference, and the maps of its list so far.
+    std::size_t m_call = 0;
+    bool m_writesReference = false;
+    int m_maps = 0;
+    Contents* m_contents = nullptr;
 };

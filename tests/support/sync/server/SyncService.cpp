@@ -1,5 +1,7 @@
 #include "SyncService.h"
 
+#include "JsonText.h"
+
 #include "foundation/text/Utf8.h"
 
 #include <QDateTime>
@@ -150,6 +152,8 @@ struct SyncService::Call {
     const std::map<std::string, std::string>& query;
     const QString& upload;
     QString& download;
+    // The content of the call's reference, where the reader made it.
+    const RequestReader::Content* content;
     Reply build{context};
 
     // A parameter: a value of the call's list, or of its first map.
@@ -255,7 +259,8 @@ const std::map<std::string, SyncService::Handler>& SyncService::Handlers()
 }
 
 void SyncService::answer(soap* context, const std::map<std::string, std::string>& query, request& message,
-                         const QString& upload, response& reply, QString& download)
+                         const RequestReader::Contents& contents, const QString& upload, response& reply,
+                         QString& download)
 {
     reply.fn_ = soap_new_std__vectorTemplateOffn(context);
     const auto clientId = query.find("clientid");
@@ -275,10 +280,13 @@ void SyncService::answer(soap* context, const std::map<std::string, std::string>
     std::optional<SyncStore::Account> account;
     if (const auto token = query.find("authToken"); token != query.end())
         account = m_store.accountOfToken(token->second, Now());
+    std::size_t index = 0;
     for (const fn& each : Each(message.fn_)) {
         reply.fn_->emplace_back();
         fn& result = reply.fn_->back();
-        Call call{context, each, result, account, query, upload, download};
+        const auto content = contents.find(index++);
+        Call call{context, each,   result,   account,
+                  query,   upload, download, content == contents.end() ? nullptr : &content->second};
         try {
             const auto handler = Handlers().find(each.name);
             if (handler == Handlers().end())
@@ -412,98 +420,6 @@ void SyncService::usage(Call& call)
 
 namespace {
 
-// Writes a character that a JSON string can't hold as it stands, as QJsonDocument escapes it, and says how
-// many bytes that took: at most six.
-std::size_t WriteEscaped(char* out, unsigned char character)
-{
-    const auto two = [out](char second) {
-        out[0] = '\\';
-        out[1] = second;
-        return std::size_t(2);
-    };
-    switch (character) {
-    case '"': return two('"');
-    case '\\': return two('\\');
-    case '\b': return two('b');
-    case '\f': return two('f');
-    case '\n': return two('n');
-    case '\r': return two('r');
-    case '\t': return two('t');
-    default: {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", character);
-        std::memcpy(out, escaped, 6);
-        return 6;
-    }
-    }
-}
-
-bool NeedsEscape(std::uint32_t character)
-{
-    return character < 0x20 || character == '"' || character == '\\';
-}
-
-// Appends the text as a JSON string, as QJsonDocument writes one.
-void AppendJson(std::string& out, std::string_view text)
-{
-    out += '"';
-    std::size_t from = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto character = static_cast<unsigned char>(text[at]);
-        if (!NeedsEscape(character))
-            continue;
-        out.append(text.substr(from, at - from));
-        from = at + 1;
-        char escaped[8];
-        out.append(escaped, WriteEscaped(escaped, character));
-    }
-    out.append(text.substr(from));
-    out += '"';
-}
-
-// The same of wide text, written as UTF-8 as it goes rather than made UTF-8 first, runs of plain ASCII at
-// once: a reference's values are most of what the server writes for it.
-void AppendJson(std::string& out, std::wstring_view text)
-{
-    out += '"';
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t run = at;
-        while (run < text.size() && static_cast<std::uint32_t>(text[run]) < 0x80 &&
-               !NeedsEscape(static_cast<std::uint32_t>(text[run])))
-            ++run;
-        const std::size_t from = out.size();
-        out.resize(from + (run - at));
-        for (std::size_t each = at; each < run; ++each)
-            out[from + (each - at)] = static_cast<char>(text[each]);
-        if ((at = run) == text.size())
-            break;
-        auto code = static_cast<std::uint32_t>(text[at++]);
-        char bytes[8];
-        std::size_t count = 0;
-        if (code < 0x80) {
-            count = WriteEscaped(bytes, static_cast<unsigned char>(code));
-        } else {
-            // What is no character becomes U+FFFD, as it does in UTF-8 made of the text first.
-            if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-                code = 0xFFFD;
-            if (code < 0x800) {
-                bytes[count++] = static_cast<char>(0xC0 | (code >> 6));
-            } else {
-                if (code < 0x10000) {
-                    bytes[count++] = static_cast<char>(0xE0 | (code >> 12));
-                } else {
-                    bytes[count++] = static_cast<char>(0xF0 | (code >> 18));
-                    bytes[count++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-                }
-                bytes[count++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            }
-            bytes[count++] = static_cast<char>(0x80 | (code & 0x3F));
-        }
-        out.append(bytes, count);
-    }
-    out += '"';
-}
-
 std::string CompactJson(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
@@ -540,32 +456,15 @@ struct ReferenceRecord {
             foreignKeys += '}';
         }
         if (const map* biblio = FirstMap(FindList(reference.list_, "biblioContent"))) {
-            content.reserve(4096);
-            content = "{\"lists\":[";
+            ContentJson json;
             for (const list& each : Each(biblio->list_)) {
-                if (content.back() != '[')
-                    content += ',';
-                content += '[';
-                AppendJson(content, each.name);
-                content += ",[";
-                for (const val& item : Each(each.val_)) {
-                    if (content.back() != '[')
-                        content += ',';
-                    AppendJson(content, item.__item);
-                }
-                content += "]]";
+                json.list(each.name);
+                for (const val& item : Each(each.val_))
+                    json.item(item.__item);
             }
-            content += "],\"values\":[";
-            for (const val& each : Each(biblio->val_)) {
-                if (content.back() != '[')
-                    content += ',';
-                content += '[';
-                AppendJson(content, each.name);
-                content += ',';
-                AppendJson(content, each.__item);
-                content += ']';
-            }
-            content += "]}";
+            for (const val& each : Each(biblio->val_))
+                json.value(each.name, each.__item);
+            content = json.take();
         }
     }
 
@@ -599,8 +498,11 @@ struct ReferenceRecord {
 };
 
 // Whether the reference's content has the title that the server refuses.
-bool HasTitle(const map& reference, const QString& title)
+bool HasTitle(const map& reference, const RequestReader::Content* content, const QString& title)
 {
+    if (content)
+        return std::ranges::any_of(
+            content->titles, [&](const std::string& each) { return QString::fromStdString(each) == title; });
     if (const map* biblio = FirstMap(FindList(reference.list_, "biblioContent")))
         for (const val& each : Each(biblio->val_))
             if (each.name == "title" && QString::fromStdWString(each.__item) == title)
@@ -621,9 +523,11 @@ void SyncService::putReference(Call& call)
     if (!reference)
         throw Failure{"Server.SyncException.invalidArgument", "The call carries no reference."};
     const std::int64_t id = libraryOf(call, Access::Write);
-    if (!m_options.refusedTitle.isEmpty() && HasTitle(*reference, m_options.refusedTitle))
+    if (!m_options.refusedTitle.isEmpty() && HasTitle(*reference, call.content, m_options.refusedTitle))
         throw Failure{"Server.SyncException.invalidArgument", "The reference can't be kept."};
     ReferenceRecord record(*reference);
+    if (call.content)
+        record.content = call.content->json;
     std::string guid = record.state["guid"];
     std::optional<SyncStore::Item> stored = guid.empty() ? std::nullopt : m_store.item(id, guid);
     const bool created = !stored;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RequestReader.h"
 #include "SyncStore.h"
 
 #include "web/sync/SyncTransport.h"
@@ -34,10 +35,12 @@ public:
 
     SyncService(SyncStore& store, Options options);
 
-    // `query` holds the address's arguments; `upload` the file that the request's attachment arrived in, if
-    // any; `download` is set to the file whose bytes the response carries.
+    // `query` holds the address's arguments; `contents` what the reader made of the calls' references;
+    // `upload` the file that the request's attachment arrived in, if any; `download` is set to the file whose
+    // bytes the response carries.
     void answer(soap* context, const std::map<std::string, std::string>& query, QMWebSync::request& request,
-                const QString& upload, QMWebSync::response& response, QString& download);
+                const RequestReader::Contents& contents, const QString& upload, QMWebSync::response& response,
+                QString& download);
 
 private:
     struct Call;

@@ -92,7 +92,7 @@ size_t Replay(soap* context, char* bytes, size_t count)
 // The request whose head the runtime has read. A plain body of its length is read whole and then by our own
 // reader where that can; the runtime reads the rest, and what our reader left, which it is given again as it
 // came.
-bool ReadRequest(soap* context, QMWebSync::request& message)
+bool ReadRequest(soap* context, QMWebSync::request& message, RequestReader::Contents& contents)
 {
     constexpr ULONG64 kLongestRead = 256 << 20;
     const bool plain = (context->mode & SOAP_IO) != SOAP_IO_CHUNK &&
@@ -111,12 +111,13 @@ bool ReadRequest(soap* context, QMWebSync::request& message)
                 break;
             document.append(block, count);
         }
-        if (document.size() == context->length && RequestReader(context, document).read(message)) {
+        if (document.size() == context->length && RequestReader(context, document).read(message, contents)) {
             context->bufidx = context->buflen;
             context->part = SOAP_END;
             return true;
         }
         message = QMWebSync::request();
+        contents.clear();
         upload->replay = document.substr(buffered);
         upload->replayed = 0;
         upload->receive = context->frecv;
@@ -256,8 +257,9 @@ void Serve(soap* context, SyncService& service, SyncStore& store, Mishaps& misha
         QElapsedTimer handling;
         handling.start();
         QMWebSync::request message;
+        RequestReader::Contents contents;
         const std::map<std::string, std::string> query = Query(context->path);
-        if (!ReadRequest(context, message)) {
+        if (!ReadRequest(context, message, contents)) {
             soap_print_fault(context, stderr);
             soap_send_fault(context);
             break;
@@ -280,7 +282,8 @@ void Serve(soap* context, SyncService& service, SyncStore& store, Mishaps& misha
         }
         QMWebSync::response reply;
         QString download;
-        service.answer(context, query, message, upload.received ? upload.file : QString(), reply, download);
+        service.answer(context, query, message, contents, upload.received ? upload.file : QString(), reply,
+                       download);
         const bool failed = Send(context, reply, download) != SOAP_OK;
         if (upload.received)
             QFile::remove(upload.file);
