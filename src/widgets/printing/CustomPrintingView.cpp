@@ -4,6 +4,7 @@
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/printing/PdfPages.h"
+#include "widgets/printing/WordLayout.h"
 #include "widgets/styledtext/DocumentStream.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -80,6 +81,117 @@ public:
 
 private:
     std::function<void(DocumentStream&)> m_written;
+};
+
+// What is written for a batch of paragraphs, kept to be written into a document by the thread that lays it
+// out, which spares the thread that writes it the document's work.
+class Recording {
+public:
+    // Into an empty document.
+    void writeInto(QTextDocument& document) const
+    {
+        DocumentStream stream(document);
+        if (beginsPage)
+            stream.beginPage();
+        for (const Step& step : m_steps)
+            switch (step.kind) {
+            case Step::Font: stream.SetFont(m_fonts[step.index]); break;
+            case Step::Paragraph: stream.SetParagraph(m_paragraphs[step.index]); break;
+            case Step::Text: stream.Write(std::wstring_view(m_text).substr(step.index, step.length)); break;
+            }
+    }
+
+    void setFont(const PrintStream::Font& font)
+    {
+        m_steps.push_back({Step::Font, m_fonts.size(), 0});
+        m_fonts.push_back(font);
+    }
+
+    void setParagraph(const PrintStream::Paragraph& paragraph)
+    {
+        m_steps.push_back({Step::Paragraph, m_paragraphs.size(), 0});
+        m_paragraphs.push_back(paragraph);
+    }
+
+    void write(std::wstring_view text)
+    {
+        m_steps.push_back({Step::Text, m_text.size(), text.size()});
+        m_text += text;
+    }
+
+    // The characters written, each break one.
+    std::size_t size() const { return m_text.size(); }
+
+    bool beginsPage = false; // After a page break that ended the batch before.
+
+private:
+    struct Step {
+        enum { Font, Paragraph, Text } kind;
+        std::size_t index, length; // In its list, or in the text.
+    };
+    std::vector<Step> m_steps;
+    std::vector<PrintStream::Font> m_fonts;
+    std::vector<PrintStream::Paragraph> m_paragraphs;
+    std::wstring m_text;
+};
+
+// Records what is written a batch at a time, and tells after each piece of text.
+class RecordingStream : public PrintStream::IStream {
+public:
+    explicit RecordingStream(std::function<void()> written) : m_written(std::move(written)) {}
+
+    void Open(const PrintStream::PageLayout&) override {}
+    void Close() override {}
+
+    void SetFont(const PrintStream::Font& font) override
+    {
+        m_font = font;
+        m_recording->setFont(font);
+    }
+
+    void SetParagraph(const PrintStream::Paragraph& paragraph) override
+    {
+        m_paragraph = paragraph;
+        m_recording->setParagraph(paragraph);
+    }
+
+    void Write(std::wstring_view text) override
+    {
+        if (text.empty())
+            return;
+        m_recording->write(text);
+        m_break = text.back() == L'\f' ? Break::Page : text.back() == L'\r' ? Break::Paragraph : Break::None;
+        m_written();
+    }
+
+    // As the recording's document counts them, where a break at its end is yet to begin a paragraph.
+    std::size_t characterCount() const { return m_recording->size() + (m_break == Break::None ? 1 : 0); }
+
+    // Where the last paragraph written has ended, takes what was recorded and goes on in a recording that
+    // begins as the stream stands; null where a paragraph is still being written.
+    std::unique_ptr<Recording> take()
+    {
+        if (m_break == Break::None)
+            return nullptr;
+        auto taken = std::exchange(m_recording, std::make_unique<Recording>());
+        m_recording->beginsPage = std::exchange(m_break, Break::None) == Break::Page;
+        if (m_font)
+            m_recording->setFont(*m_font);
+        if (m_paragraph)
+            m_recording->setParagraph(*m_paragraph);
+        return taken;
+    }
+
+    std::unique_ptr<Recording> takeAll() { return std::exchange(m_recording, nullptr); }
+
+private:
+    enum class Break { None, Paragraph, Page };
+
+    std::function<void()> m_written;
+    std::unique_ptr<Recording> m_recording = std::make_unique<Recording>();
+    std::optional<PrintStream::Font> m_font;
+    std::optional<PrintStream::Paragraph> m_paragraph;
+    Break m_break = Break::None; // That the last text written ended in.
 };
 
 } // namespace
@@ -334,41 +446,27 @@ void CustomPrintingView::printWhileWriting(Pages& pages) const
     printUpTo(m_document.end());
 }
 
-// As printWhileWriting, into a file of our own. The text is written a batch of paragraphs at a time, each
-// into a document of its own, which threads of their own lay out and draw, a few at a time while the next
-// are written; each batch is then placed on the pages where the one before it has left them, by the thread
-// that finds it next in turn.
+// As printWhileWriting, into a file of our own. The text is recorded a batch of paragraphs at a time, and
+// threads of their own write each batch into a document of its own, lay it out and draw it, a few at a time
+// while the next are written: a word at a time where they can, each word shaped once for all the batches;
+// each batch is then placed on the pages where the one before it has left them, by the thread that finds it
+// next in turn.
 void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf) const
 {
-    struct Line {
-        double top, height;
-        bool beginsPage;
-        std::string content; // Drawn where the batch places it.
-    };
+    using Line = WordLayout::Line;
     struct Batch {
         std::vector<Line> lines;
         double next = 0; // Where the batch after it begins.
         PdfPages::Drawing drawing;
     };
     const double width = pages.body().width();
-    const auto layOut = [&pdf, width](QTextDocument* written, bool isLast) {
-        const std::unique_ptr<QTextDocument> owned(written);
-        QTextDocument& document = *written;
-        document.moveToThread(QThread::currentThread());
+    // By Qt's layout of the document, for what the words' own doesn't lay out.
+    const auto layOutAll = [&pdf](QTextDocument& document, bool isLast, Batch& batch) {
         document.setLayoutEnabled(true);
-        document.setUseDesignMetrics(true);
-        document.setDocumentMargin(0);
-        document.setTextWidth(width);
-        if (!isLast) { // An empty paragraph, to find where the next batch begins.
-            QTextCursor end(&document);
-            end.movePosition(QTextCursor::End);
-            end.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        }
         // The glyph runs asked for below are kept from the layout rather than shaped again.
         for (QTextBlock block = document.begin(); block != document.end(); block = block.next())
             block.layout()->setCacheEnabled(true);
         document.documentLayout()->blockBoundingRect(document.lastBlock()); // Lays out all of it.
-        Batch batch;
         const QTextBlock end = isLast ? document.end() : document.lastBlock();
         for (QTextBlock block = document.begin(); block != end; block = block.next()) {
             const QTextLayout& layout = *block.layout();
@@ -384,6 +482,29 @@ void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf)
         }
         if (!isLast)
             batch.next = document.lastBlock().layout()->position().y();
+    };
+    // The words, kept from one batch to the next.
+    WordLayout words(pdf);
+    const QFont defaultFont = m_document.defaultFont();
+    const auto layOut = [&, width](const Recording& recording, bool isLast) {
+        QTextDocument document;
+        document.setUndoRedoEnabled(false);
+        document.setDefaultFont(defaultFont);
+        document.setLayoutEnabled(false);
+        recording.writeInto(document);
+        document.setUseDesignMetrics(true);
+        document.setDocumentMargin(0);
+        document.setTextWidth(width);
+        if (!isLast) { // An empty paragraph, to find where the next batch begins.
+            QTextCursor end(&document);
+            end.movePosition(QTextCursor::End);
+            end.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        }
+        Batch batch;
+        if (const auto next = words.layOut(document, width, !isLast, batch.lines, batch.drawing))
+            batch.next = *next;
+        else
+            layOutAll(document, isLast, batch);
         batch.drawing.recent.clear(); // Fonts of this thread.
         return batch;
     };
@@ -454,43 +575,30 @@ void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf)
 
     QThreadPool pool; // Waits for what it runs before it goes.
     pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kLayoutThreads));
-    const auto send = [&](std::unique_ptr<QTextDocument> document, bool isLast) {
-        document->moveToThread(nullptr); // For the thread that lays it out to take.
+    const auto send = [&](std::unique_ptr<Recording> recording, bool isLast) {
         const int number = [&] {
             const std::lock_guard lock(turns.mutex);
             return turns.sent++;
         }();
-        pool.start([&, number, isLast, document = document.release()] {
-            if (hasFailed()) {
-                delete document;
+        pool.start([&, number, isLast, recording = std::shared_ptr<Recording>(std::move(recording))] {
+            if (hasFailed())
                 return;
-            }
             try {
-                placeInTurn(number, layOut(document, isLast));
+                placeInTurn(number, layOut(*recording, isLast));
             } catch (...) {
                 fail(std::current_exception());
             }
         });
         waitForTurns(2 * pool.maxThreadCount());
     };
-    const auto newBatch = [this] {
-        auto document = std::make_unique<QTextDocument>();
-        document->setUndoRedoEnabled(false);
-        document->setDefaultFont(m_document.defaultFont());
-        document->setLayoutEnabled(false);
-        return document;
-    };
 
-    std::unique_ptr<QTextDocument> batch = newBatch(), next; // The one to go on in, once the batch is long.
-    bool hasText = false;                                    // In the batch being written.
-    WatchedStream stream(*batch, [&](DocumentStream& written) {
+    bool hasText = false; // In the batch being written.
+    RecordingStream stream([&] {
         hasText = true;
-        if (batch->characterCount() < kCharactersPerBatch)
+        if (stream.characterCount() < kCharactersPerBatch)
             return;
-        if (!next)
-            next = newBatch();
-        if (written.continueIn(*next)) {
-            send(std::exchange(batch, std::move(next)), false);
+        if (auto recording = stream.take()) {
+            send(std::move(recording), false);
             hasText = false;
         }
     });
@@ -501,7 +609,7 @@ void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf)
         throw;
     }
     if (hasText || turns.sent == 0)
-        send(std::move(batch), true);
+        send(stream.takeAll(), true);
     waitForTurns(0);
 }
 

@@ -488,6 +488,15 @@ void PdfPages::drawLine(const QTextLine& line, const QTextBlock& block, QPointF 
     drawing.content += "ET\n" + decorations;
 }
 
+void PdfPages::drawRuns(const QList<QGlyphRun>& runs, QPointF position, Drawing& drawing)
+{
+    std::string decorations;
+    drawing.content += "BT\n";
+    for (const QGlyphRun& run : runs)
+        drawRun(run, QTextCharFormat::AlignNormal, position, decorations, drawing);
+    drawing.content += "ET\n" + decorations;
+}
+
 void PdfPages::drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment alignment, QPointF position,
                        std::string& decorations, Drawing& drawing)
 {

@@ -49,6 +49,8 @@ public:
     void drawLine(const QTextLine& line, const QTextBlock& block, QPointF position);
     // The same for any thread, which adds it to what it has drawn.
     void drawLine(const QTextLine& line, const QTextBlock& block, QPointF position, Drawing& drawing);
+    // The same for the glyph runs of a line that was laid out elsewhere, neither raised nor lowered.
+    void drawRuns(const QList<QGlyphRun>& runs, QPointF position, Drawing& drawing);
     // Puts a line drawn on another thread on the page begun, moved by the offset.
     void place(std::string_view content, QPointF offset);
     // Keeps the glyphs that a thread has drawn, for the fonts written at the end.

@@ -23,6 +23,8 @@ public:
     // Where the last paragraph written has ended, goes on in the other document, which is empty, as though it
     // followed; false where a paragraph is still being written.
     bool continueIn(QTextDocument& document);
+    // The next paragraph begins a page, as one that follows a page break does.
+    void beginPage() { m_beginsPage = true; }
 
 private:
     enum class Break { None, Paragraph, Page };
