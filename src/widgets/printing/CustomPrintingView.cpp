@@ -22,10 +22,12 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -284,6 +286,7 @@ private:
     const QMarginsF m_margins;
     const QPageRanges m_ranges;
     const QFont m_font; // Of the headers and footers, which may be drawn on other threads.
+    std::array<std::optional<std::string>, 6> m_drawnPlaces; // Each header's and footer's, into a file.
     QPainter m_painter;
     int m_number = 0;
     bool m_isWanted = false, m_failed = false, m_printed = false;
@@ -303,13 +306,22 @@ void CustomPrintingView::Pages::drawPageBorder()
                   {m_view.rightHeader, 1, top},       {m_view.leftFooter, 0, bottom},
                   {m_view.centerFooter, 0.5, bottom}, {m_view.rightFooter, 1, bottom}};
 
-    for (const auto& place : places) {
+    for (std::size_t index = 0; index < std::size(places); ++index) {
+        const auto& place = places[index];
         QString text = place.text;
         if (text.isEmpty())
             continue;
-        if (const QLatin1String token(PrintViewPageNumberToken); text.contains(token))
+        const QLatin1String token(PrintViewPageNumberToken);
+        const bool numbered = text.contains(token);
+        if (numbered)
             text.replace(text.indexOf(token), token.size(),
                          QString::number(std::max(m_view.pageStart, 1) + m_number - 1));
+        // Into a file of our own, a text without the page's number is drawn once, for every page.
+        std::optional<std::string>& drawn = m_drawnPlaces[index];
+        if (m_pdf && drawn) {
+            m_pdf->place(*drawn, {});
+            continue;
+        }
         QTextDocument line(text);
         line.setDefaultFont(m_font);
         line.setUseDesignMetrics(true);
@@ -317,10 +329,22 @@ void CustomPrintingView::Pages::drawPageBorder()
         const QSizeF size = line.size();
         const double free = body().width() - size.width();
         const QPointF origin(m_margins.left() + free * place.alignment, place.middle - size.height() / 2);
+        if (m_pdf && !numbered) {
+            PdfPages::Drawing drawing;
+            for (QTextBlock block = line.begin(); block != line.end(); block = block.next()) {
+                const QTextLayout& layout = *block.layout();
+                for (int number = 0; number < layout.lineCount(); ++number)
+                    m_pdf->drawLine(layout.lineAt(number), block, origin + layout.position(), drawing);
+            }
+            m_pdf->place(drawing.content, {});
+            m_pdf->keepDrawn(drawing);
+            drawn = std::move(drawing.content);
+            continue;
+        }
         for (QTextBlock block = line.begin(); block != line.end(); block = block.next()) {
             const QTextLayout& layout = *block.layout();
-            for (int index = 0; index < layout.lineCount(); ++index)
-                draw(layout.lineAt(index), block, origin + layout.position());
+            for (int number = 0; number < layout.lineCount(); ++number)
+                draw(layout.lineAt(number), block, origin + layout.position());
         }
     }
 }
