@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QSet>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <charconv>
@@ -24,40 +23,172 @@ bool survivesAsXml(const QString& text)
            });
 }
 
-void writeText(QXmlStreamWriter& xml, const char* element, const QString& text)
+// As Qt::ISODateWithMs gives it in UTC, made straight from its numbers where its year has four digits.
+QByteArray isoDate(const QDateTime& time)
 {
-    const bool plain = survivesAsXml(text);
-    xml.writeStartElement(element);
-    if (!plain)
-        xml.writeAttribute("encoding", "base64");
-    xml.writeCharacters(plain ? text : QString(text.toUtf8().toBase64()));
-    xml.writeEndElement();
+    const QDateTime utc = time.toUTC();
+    const QDate date = utc.date();
+    const QTime clock = utc.time();
+    if (!utc.isValid() || date.year() < 1 || date.year() > 9999)
+        return utc.toString(Qt::ISODateWithMs).toLatin1();
+    QByteArray text(24, Qt::Uninitialized);
+    char* at = text.data();
+    const auto digits = [&at](int number, int count) {
+        for (int place = count - 1; place >= 0; --place, number /= 10)
+            at[place] = char('0' + number % 10);
+        at += count;
+    };
+    const auto separator = [&at](char c) { *at++ = c; };
+    digits(date.year(), 4);
+    separator('-');
+    digits(date.month(), 2);
+    separator('-');
+    digits(date.day(), 2);
+    separator('T');
+    digits(clock.hour(), 2);
+    separator(':');
+    digits(clock.minute(), 2);
+    separator(':');
+    digits(clock.second(), 2);
+    separator('.');
+    digits(clock.msec(), 3);
+    separator('Z');
+    return text;
 }
 
-void writeValue(QXmlStreamWriter& xml, const QVariant& value)
+// Whether the value is of a type that Normalised gives, which is written as it stands: a list's or a map's
+// items are written each in its own form.
+bool isNormal(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool: return xml.writeEmptyElement(value.toString());
-    case QMetaType::LongLong: return xml.writeTextElement("integer", value.toString());
-    case QMetaType::Double: return xml.writeTextElement("real", value.toString());
-    case QMetaType::QString: return writeText(xml, "string", value.toString());
-    case QMetaType::QByteArray: return xml.writeTextElement("data", value.toByteArray().toBase64());
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
     case QMetaType::QDateTime:
-        return xml.writeTextElement("date", value.toDateTime().toUTC().toString(Qt::ISODateWithMs));
     case QMetaType::QVariantList:
-        xml.writeStartElement("array");
-        for (const QVariant& item : value.toList())
-            writeValue(xml, item);
-        return xml.writeEndElement();
-    case QMetaType::QVariantMap:
-        xml.writeStartElement("dict");
-        for (const auto& [key, item] : value.toMap().toStdMap()) {
-            writeText(xml, "key", key);
-            writeValue(xml, item);
-        }
-        return xml.writeEndElement();
+    case QMetaType::QVariantMap: return true;
+    default: return false;
     }
 }
+
+// The UTF-8 of a property list, each element on a line of its own, indented by four spaces a level: the bytes
+// that Qt's XML writer made of it, formatting itself, before. Each value is written in the form that
+// Normalised gives it, without making that form first, which for a list of a million files copied it whole.
+class Writer {
+public:
+    QByteArray bytes;
+
+    // The element that holds the value, if any; false where the value has no form of its own.
+    bool value(const QVariant& value, int depth)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            indent(depth);
+            bytes += '<';
+            bytes += value.toString().toLatin1();
+            bytes += "/>\n";
+            return true;
+        case QMetaType::LongLong: return plain(depth, "integer", value.toString().toLatin1());
+        case QMetaType::Double: return plain(depth, "real", value.toString().toLatin1());
+        case QMetaType::QString: return text(depth, "string", value.toString());
+        case QMetaType::QByteArray: return plain(depth, "data", value.toByteArray().toBase64());
+        case QMetaType::QDateTime: return plain(depth, "date", isoDate(value.toDateTime()));
+        case QMetaType::QVariantList: {
+            const qsizetype start = open(depth, "array");
+            bool any = false;
+            for (const QVariant& item : value.toList())
+                any = this->value(item, depth + 1) || any;
+            close(depth, "array", start, any);
+            return true;
+        }
+        case QMetaType::QVariantMap: {
+            const qsizetype start = open(depth, "dict");
+            bool any = false;
+            for (const auto& [key, item] : value.toMap().asKeyValueRange()) {
+                const QVariant normal = isNormal(item) ? QVariant() : Normalised(item);
+                const QVariant& written = isNormal(item) ? item : normal;
+                if (!written.isValid())
+                    continue;
+                text(depth + 1, "key", key);
+                this->value(written, depth + 1);
+                any = true;
+            }
+            close(depth, "dict", start, any);
+            return true;
+        }
+        default: {
+            const QVariant normal = Normalised(value);
+            return normal.isValid() && this->value(normal, depth);
+        }
+        }
+    }
+
+    // An element that holds others: its start tag, which an element without any closes itself.
+    qsizetype open(int depth, const char* name, const char* attributes = "")
+    {
+        indent(depth);
+        bytes += '<';
+        bytes += name;
+        bytes += attributes;
+        const qsizetype start = bytes.size();
+        bytes += ">\n";
+        return start;
+    }
+    void close(int depth, const char* name, qsizetype start, bool any)
+    {
+        if (!any) {
+            bytes.truncate(start);
+            bytes += "/>\n";
+            return;
+        }
+        indent(depth);
+        bytes += "</";
+        bytes += name;
+        bytes += ">\n";
+    }
+
+private:
+    void indent(int depth) { bytes.append(4 * qsizetype(depth), ' '); }
+
+    // Text that needs no escaping.
+    bool plain(int depth, const char* name, const QByteArray& text, const char* attributes = "")
+    {
+        indent(depth);
+        bytes += '<';
+        bytes += name;
+        bytes += attributes;
+        bytes += '>';
+        bytes += text;
+        bytes += "</";
+        bytes += name;
+        bytes += ">\n";
+        return true;
+    }
+
+    // Escaped as XML, or in base64 where XML can't hold it as it stands.
+    bool text(int depth, const char* name, const QString& text)
+    {
+        if (!survivesAsXml(text))
+            return plain(depth, name, text.toUtf8().toBase64(), " encoding=\"base64\"");
+        const QByteArray utf8 = text.toUtf8();
+        if (std::ranges::none_of(utf8, [](char c) { return c == '<' || c == '>' || c == '&' || c == '"'; }))
+            return plain(depth, name, utf8);
+        QByteArray escaped;
+        escaped.reserve(utf8.size() + 16);
+        for (const char c : utf8) {
+            switch (c) {
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '&': escaped += "&amp;"; break;
+            case '"': escaped += "&quot;"; break;
+            default: escaped += c;
+            }
+        }
+        return plain(depth, name, escaped);
+    }
+};
 
 // An element's start tag: its name, whether it is empty (`<name/>`), and whether it has an attribute named
 // "encoding", which is all that a property list's attributes say.
@@ -505,8 +636,9 @@ QVariant readValue(Reader& xml, const Tag& tag, int depth, const QSet<QString>* 
             const QString name = textOf(key, child.encoded);
             QVariant item =
                 readValue(xml, value, depth + 1, nullptr, make && (!keys || keys->contains(name)));
+            // Written in the order of their keys, each goes at the end without comparing it with the others.
             if (make)
-                map.insert(name, std::move(item));
+                map.insert(map.cend(), name, std::move(item));
         }
         return make ? QVariant(std::move(map)) : QVariant();
     }
@@ -568,10 +700,11 @@ QVariant Normalised(const QVariant& value)
     }
     case QMetaType::QVariantHash:
     case QMetaType::QVariantMap: {
+        // In the order of their keys, each put at the end without comparing them again.
         QVariantMap map;
-        for (const auto& [key, item] : value.toMap().toStdMap()) {
+        for (const auto& [key, item] : value.toMap().asKeyValueRange()) {
             if (const QVariant normal = Normalised(item); normal.isValid())
-                map.insert(key, normal);
+                map.insert(map.cend(), key, normal);
         }
         return map;
     }
@@ -581,15 +714,11 @@ QVariant Normalised(const QVariant& value)
 
 QByteArray Write(const QVariant& value)
 {
-    QByteArray bytes;
-    QXmlStreamWriter xml(&bytes);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    xml.writeStartElement("plist");
-    xml.writeAttribute("version", "1.0");
-    writeValue(xml, Normalised(value));
-    xml.writeEndDocument();
-    return bytes;
+    Writer xml;
+    xml.bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const qsizetype start = xml.open(0, "plist", " version=\"1.0\"");
+    xml.close(0, "plist", start, xml.value(value, 1));
+    return xml.bytes;
 }
 
 QVariant Read(const QByteArray& bytes)

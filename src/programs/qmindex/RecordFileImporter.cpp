@@ -1,6 +1,6 @@
 #include "programs/qmindex/RecordFileImporter.h"
 
-#include "foundation/files/CFileUtils.h"
+#include "foundation/files/CFileReplacement.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/IndexEvents.h"
@@ -42,9 +42,11 @@ constexpr std::size_t kBatchesRead = 6;
 constexpr std::size_t kBatchesListed = 64;
 constexpr auto kNotRunning = "Quillmark is not running, and the file holds only the record's number.";
 
+constexpr std::string_view kRecordEnding = ".qmr"; // A dot, then the suffix.
+
 bool isRecordFile(const QFileInfo& file)
 {
-    return file.suffix() == "qmr";
+    return file.suffix() == QLatin1String(kRecordEnding.substr(1));
 }
 
 // Where `keys` are given, only their values are read.
@@ -114,11 +116,11 @@ void listRecordFiles(const QString& folder, std::vector<Listed>& files)
                 continue;
             type = S_ISDIR(about.st_mode) ? DT_DIR : S_ISREG(about.st_mode) ? DT_REG : DT_LNK;
         }
-        const QString path = folder + '/' + QFile::decodeName(entry->d_name);
+        // As isRecordFile reads it.
         if (type == DT_DIR)
-            subfolders << path;
-        else if (type == DT_REG && isRecordFile(QFileInfo(path)))
-            files.push_back({path, entry->d_ino});
+            subfolders << folder + '/' + QFile::decodeName(entry->d_name);
+        else if (type == DT_REG && name.ends_with(kRecordEnding))
+            files.push_back({folder + '/' + QFile::decodeName(entry->d_name), entry->d_ino});
     }
     for (const QString& subfolder : subfolders)
         listRecordFiles(subfolder, files);
@@ -133,6 +135,17 @@ QDateTime modifiedTime(const QString& file)
         return {};
     return QDateTime::fromMSecsSinceEpoch(
         qint64(about.st_mtim.tv_sec) * 1000 + about.st_mtim.tv_nsec / 1'000'000, Qt::UTC);
+}
+
+// Made at the data folder's top, as the library's other files are: the record folder, whose files would be
+// listed to clear what a stopped writer left there, holds a file for each record.
+void writeList(const QString& file, const QString& dataFolder, const QByteArray& bytes)
+{
+    CFileReplacement list(CPath(file), CFileReplacement::Flush::OnCommit,
+                          QFile::encodeName(dataFolder).toStdString());
+    if (!list.write(std::string_view(bytes.constData(), std::size_t(bytes.size()))) || !list.commit())
+        throw std::runtime_error("The list of indexed files " + file.toStdString() +
+                                 " could not be written: " + list.error());
 }
 
 } // namespace
@@ -279,14 +292,16 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
     listing.finish();
     listChanged = listChanged || anyTaken || !gone.isEmpty();
     // The list is made while the shards commit, and written once they have; it stays as it is where nothing
-    // changed.
-    std::future<QByteArray> list = std::async(
-        std::launch::async, [&] { return listChanged ? PropertyList::Write(mapping) : QByteArray(); });
+    // changed. Its thread lets go of it too, which for a million files takes a while.
+    std::future<QByteArray> list =
+        std::async(std::launch::async, [listChanged, mapping = std::move(mapping)]() mutable {
+            QByteArray made = listChanged ? PropertyList::Write(mapping) : QByteArray();
+            mapping = {};
+            return made;
+        });
     m_index.commit();
-    if (const QByteArray made = list.get();
-        listChanged && !CFileUtils::write(CPath(mappingFile), made.toStdString()))
-        throw std::runtime_error("The list of indexed files " + mappingFile.toStdString() +
-                                 " could not be written.");
+    if (const QByteArray made = list.get(); listChanged)
+        writeList(mappingFile, dataFolder, made);
     return true;
 }
 
