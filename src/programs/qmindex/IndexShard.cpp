@@ -58,6 +58,13 @@ public:
         sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         return *this;
     }
+    // Bytes that stay as they are until the statement is reset; none are a text that is empty, not null.
+    Statement& bindUtf8(int index, QByteArrayView utf8)
+    {
+        sqlite3_bind_text(m_statement, index, utf8.isNull() ? "" : utf8.data(), int(utf8.size()),
+                          SQLITE_STATIC);
+        return *this;
+    }
     Statement& bind(int index, sqlite3_int64 number)
     {
         sqlite3_bind_int64(m_statement, index, number);
@@ -79,6 +86,11 @@ public:
     QString text(int column) const
     {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)));
+    }
+    QByteArrayView utf8(int column) const
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return {text, sqlite3_column_bytes(m_statement, column)};
     }
     sqlite3_int64 number(int column) const { return sqlite3_column_int64(m_statement, column); }
     double real(int column) const { return sqlite3_column_double(m_statement, column); }
@@ -257,6 +269,9 @@ void IndexShard::open(const QString& file, bool logged)
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     // The application starts a run for each library that changed, and the user may start one meanwhile.
     sqlite3_busy_timeout(m_database, kBusyTimeoutMs);
+    // A new file's pages hold many records' texts and pieces of the index each, not one, as pages of 4 KB do
+    // a record's text of a few: a large run has fewer to make and write. One made before keeps its own.
+    execute("PRAGMA page_size = 65536");
     if (logged) {
         useLog();
         execute("PRAGMA synchronous = NORMAL");
@@ -383,7 +398,7 @@ void IndexShard::putInPlace()
         begin();
         try {
             while (records.step())
-                store(records.text(0), records.text(1), records.text(2));
+                store(records.text(0), records.text(1), records.utf8(2));
             execute("COMMIT");
         } catch (...) {
             sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -397,7 +412,7 @@ void IndexShard::putInPlace()
     QFile::remove(made);
 }
 
-void IndexShard::store(const QString& recordFile, const QString& displayName, const QString& words)
+void IndexShard::store(const QString& recordFile, const QString& displayName, QByteArrayView words)
 {
     Statements& statements = *m_statements;
     const bool known = statements.lookUp.bind(1, recordFile).step();
@@ -413,7 +428,7 @@ void IndexShard::store(const QString& recordFile, const QString& displayName, co
         statements.add.reset();
         id = sqlite3_last_insert_rowid(m_database);
     }
-    statements.words.bind(1, id).bind(2, words).step();
+    statements.words.bind(1, id).bindUtf8(2, words).step();
     statements.words.reset();
 }
 

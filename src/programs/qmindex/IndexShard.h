@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -32,8 +33,9 @@ public:
     void begin();
     // Throws where what was stored can't be kept.
     void commit();
-    // Replaces what the shard held of the file: the name that a find shows, and the words that find it.
-    void store(const QString& recordFile, const QString& displayName, const QString& words);
+    // Replaces what the shard held of the file: the name that a find shows, and the words that find it, in
+    // UTF-8.
+    void store(const QString& recordFile, const QString& displayName, QByteArrayView words);
     void forget(const QString& recordFile);
     // `expression` is FTS5 query syntax, best first; a negative limit finds all. Where `total` is given, it
     // is told how many records match.

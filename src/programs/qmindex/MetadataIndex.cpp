@@ -42,7 +42,7 @@ MetadataIndex::Entry MetadataIndex::entryOf(const QString& recordFile, const QVa
     else
         texts << metadata.value("Title").toString() << metadata.value("Keywords").toStringList()
               << metadata.value("Abstract").toString();
-    return {recordFile, metadata.value("DisplayName").toString(), texts.join('\n')};
+    return {recordFile, metadata.value("DisplayName").toString(), texts.join('\n').toUtf8()};
 }
 
 const QSet<QString>& MetadataIndex::keysRead()

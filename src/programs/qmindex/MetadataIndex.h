@@ -21,7 +21,7 @@ public:
     struct Entry {
         QString recordFile;
         QString displayName;
-        QString words;
+        QByteArray words; // UTF-8, as the index stores it: made where the file is read, not by the shard.
     };
     // Of the metadata that a record file carries.
     static Entry entryOf(const QString& recordFile, const QVariantMap& metadata);
