@@ -204,7 +204,14 @@ void measureRows(Bench& bench, QMLibraryWindow& window, const CPath& path)
         endIfLast(name);
     };
 
-    time("scroll a page", 16, kRuns, scroll);
+    // The first pages, as the library is new to the window and its sort, its groups' upkeep and the keeping
+    // of its order run between them: the middle step hides the longest.
+    paint();
+    std::vector<double> steps(kRuns);
+    std::ranges::generate(steps, [&] { return MillisecondsOf([&] { scroll(), paint(); }); });
+    bench.report("scroll a page", kRecords, Median(steps), 16, "ms");
+    bench.report("scroll a page, the longest step", kRecords, std::ranges::max(steps), 16, "ms");
+    endIfLast("scroll a page");
     time("move the selection, with preview", 30, kRuns, [&] { QTest::keyClick(&table, Qt::Key_Down); });
     time("type a letter", Bench::kNoTarget, 1, [&] { QTest::keyClick(&table, 'm'); });
     searchFor("quick search, a rare word", SampleWord(1000));
