@@ -40,6 +40,8 @@ public:
     // Where the library at a path keeps its files.
     virtual std::string GetDataFolder(std::string_view libraryPath) const = 0;
     virtual CBasePtr<IRecordList> CreateRecordList(std::span<const RecordId> ids = {}) const = 0;
+    // Holds the ids themselves, which must all differ, where a copy of a million would touch 8 MB afresh.
+    virtual CBasePtr<IRecordList> TakeRecordList(std::vector<RecordId> ids) const = 0;
 };
 
 } // namespace OVServices

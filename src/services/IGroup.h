@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace OVServices {
 
@@ -35,6 +36,10 @@ public:
     virtual Status GetRule(std::string_view name, std::string& value) const = 0;
     // An empty value removes it.
     virtual Status SetRule(std::string_view name, std::string_view value) = 0;
+    // A computed group's members become these, which must all differ, held as they are: a copy of a million
+    // touched 16 MB afresh on the window's thread. A plain group, whose members are stored as changes of the
+    // library, answers Failed.
+    virtual Status TakeRecords(std::vector<RecordId> ids) = 0;
 };
 
 } // namespace OVServices

@@ -55,8 +55,9 @@ TEST(Groups, RefuseRecordsOfAnotherLibraryOrOfTheTrash)
     }
 }
 
-// Replacing them all, as a search's results are, leaves exactly the new ones, in either order, kept through
-// reopening where the group is stored; what is refused leaves them as they were.
+// Replacing them all, as a search's results are, or handing it the ids to hold, leaves exactly the new ones,
+// in either order, kept through reopening where the group is stored; what is refused leaves them as they
+// were.
 TEST(Groups, AComputedGroupsMembersAreReplacedWhole)
 {
     TestLibrary library, other;
@@ -71,12 +72,20 @@ TEST(Groups, AComputedGroupsMembersAreReplacedWhole)
         EXPECT_THAT(IdsOf(*group), testing::UnorderedElementsAre(ids[0], ids[3]));
         EXPECT_EQ(group->ReplaceRecords(*ListOf({ids[1], foreign})), Status::NotFound);
         EXPECT_THAT(IdsOf(*group), testing::UnorderedElementsAre(ids[0], ids[3]));
+        ASSERT_OK(group->TakeRecords({ids[2], ids[1]}));
+        EXPECT_THAT(IdsOf(*group), ElementsAre(ids[2], ids[1]));
+        EXPECT_EQ(group->TakeRecords({ids[0], foreign}), Status::NotFound);
+        EXPECT_THAT(IdsOf(*group), ElementsAre(ids[2], ids[1]));
     }
+    EXPECT_EQ(NewGroup(*library, "Plain")->TakeRecords({ids[0]}), Status::Failed);
     const std::string smart = GroupsOf(*library)->GetGroupIDs(GroupType::Smart).front();
     library.reopen();
     ASSERT_OK(GroupOf(*library, smart)->ReplaceRecords(*ListOf({ids[1], ids[2]})));
     library.reopen();
     EXPECT_THAT(IdsOf(*GroupOf(*library, smart)), ElementsAre(ids[1], ids[2]));
+    ASSERT_OK(GroupOf(*library, smart)->TakeRecords({ids[3]}));
+    library.reopen();
+    EXPECT_THAT(IdsOf(*GroupOf(*library, smart)), ElementsAre(ids[3]));
 }
 
 TEST(Groups, OnlyRealChangesAreNotified)

@@ -143,7 +143,9 @@ bool isUnfiled(std::span<const std::uint64_t> filed, const RecordId& record)
 
 void IUnfiledGroup::beginPass(RecordList records, bool all, Filed filed)
 {
-    m_pass = Pass{std::move(records), all, std::move(filed), 0, GetDatabaseService()->CreateRecordList()};
+    std::vector<RecordId> found;
+    found.reserve(std::size_t(records->GetCount()));
+    m_pass = Pass{std::move(records), all, std::move(filed), 0, std::move(found)};
 }
 
 bool IUnfiledGroup::testSlice()
@@ -152,17 +154,24 @@ bool IUnfiledGroup::testSlice()
     const std::span<const RecordId> ids = pass.records->GetRecordIDs();
     const auto begin = static_cast<std::size_t>(pass.tested);
     const std::size_t end = std::min(ids.size(), begin + kSlice);
-    std::vector<RecordId> unfiled;
-    std::ranges::copy_if(ids.subspan(begin, end - begin), std::back_inserter(unfiled),
+    std::ranges::copy_if(ids.subspan(begin, end - begin), std::back_inserter(pass.found),
                          [&](const RecordId& id) { return isUnfiled(pass.filed, id); });
-    ThrowOnError(pass.found->AddRecords(*GetDatabaseService()->CreateRecordList(unfiled)));
     pass.tested = static_cast<int>(end);
     if (end < ids.size())
         return false;
     Pass done = std::move(pass);
     m_pass.reset();
     m_filed = std::move(done.filed);
-    return MergeGroupMembership(group(), done.all ? group() : *done.records, done.found);
+    // All that it found are its members, which a group that has none, as at the library's opening, takes as
+    // they are: the change's copy of a million took the window 30 to 48 ms.
+    if (done.all && group().GetCount() == 0) {
+        const bool any = !done.found.empty();
+        if (any)
+            ThrowOnError(group().TakeRecords(std::move(done.found)));
+        return any;
+    }
+    return MergeGroupMembership(group(), done.all ? group() : *done.records,
+                                GetDatabaseService()->TakeRecordList(std::move(done.found)));
 }
 
 // Only the new records are tested while the groups that file them stay as they were, so that an import's

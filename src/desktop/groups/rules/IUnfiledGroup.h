@@ -31,7 +31,9 @@ private:
         bool all = false; // The library: members that aren't found leave.
         Filed filed;
         int tested = 0;
-        RecordList found;
+        // With room for all that it tests, given to the group at the end: grown a slice at a time, each
+        // growth touched the whole afresh, up to 2,000 page faults in a turn at a million.
+        std::vector<RecordId> found;
     };
 
     // The groups that file records. The first time, as the library opens and their members come from the

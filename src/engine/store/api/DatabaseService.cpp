@@ -44,4 +44,9 @@ CBasePtr<IRecordList> DatabaseService::CreateRecordList(std::span<const RecordId
     return list;
 }
 
+CBasePtr<IRecordList> DatabaseService::TakeRecordList(std::vector<RecordId> ids) const
+{
+    return CreateInstance<RecordList>(std::move(ids));
+}
+
 } // namespace Engine

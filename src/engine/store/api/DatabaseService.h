@@ -14,6 +14,7 @@ public:
     Status GetDatabase(const RecordId& id, CBasePtr<OVServices::IDatabase>& database) const override;
     std::string GetDataFolder(std::string_view libraryPath) const override;
     CBasePtr<OVServices::IRecordList> CreateRecordList(std::span<const RecordId> ids) const override;
+    CBasePtr<OVServices::IRecordList> TakeRecordList(std::vector<RecordId> ids) const override;
 };
 
 } // namespace Engine

@@ -179,6 +179,11 @@ Status Group::ReplaceRecords(const IRecordList& records)
     return changeMembers(members(), records);
 }
 
+Status Group::TakeRecords(std::vector<RecordId> ids)
+{
+    return Guard([&] { store().takeMembers(*m_entry, std::move(ids)); });
+}
+
 CBasePtr<IRecordList> Group::Copy() const
 {
     return members().Copy();

@@ -35,6 +35,7 @@ public:
     Status RemoveRecords(const OVServices::IRecordList& records) override;
     Status RemoveAll() override;
     Status ReplaceRecords(const OVServices::IRecordList& records) override;
+    Status TakeRecords(std::vector<RecordId> ids) override;
     CBasePtr<OVServices::IRecordList> Copy() const override;
     CBasePtr<OVServices::IRecordList> CopyRange(int first, int count) const override;
     CBasePtr<OVServices::IRecordList> Union(const OVServices::IRecordList& other) const override;

@@ -304,6 +304,15 @@ void GroupStore::changeMembers(GroupEntry& group, const IRecordList& leaving, co
     transaction.commit();
 }
 
+void GroupStore::takeMembers(GroupEntry& group, std::vector<RecordId> ids)
+{
+    Require(group.type != GroupType::Plain, Status::Failed);
+    std::erase_if(ids, [&](const RecordId& id) { return !admits(group, id); });
+    read(group);
+    group.members = CreateInstance<RecordList>(std::move(ids));
+    group.membersUnsaved = true;
+}
+
 void GroupStore::changeMembers(Transaction& transaction, GroupEntry& group, std::span<const RecordId> removed,
                                std::span<const RecordId> added)
 {

@@ -64,6 +64,8 @@ public:
     // and stored aside (Library::changeAside), where the window needn't wait for SQLite.
     void changeMembers(GroupEntry& group, const OVServices::IRecordList& leaving,
                        const OVServices::IRecordList& joining);
+    // Of a computed group: its members become those of `ids` that it admits, held as they are.
+    void takeMembers(GroupEntry& group, std::vector<RecordId> ids);
     // Of a plain group whose members are read, in the caller's change: `removed` are members, `added` not.
     void changeMembers(Transaction& transaction, GroupEntry& group, std::span<const RecordId> removed,
                        std::span<const RecordId> added);
