@@ -70,6 +70,9 @@ struct LibrarySort::Aside {
     const Place place;
     const bool whole;          // All the library's records, whose order it then keeps.
     std::vector<RecordId> ids; // As they were, and then in order.
+    // The numbers of those in order, made on the pool's thread: making them as the window was handed the
+    // order took it thousands of page faults at a million.
+    std::vector<int> numbers;
     std::int64_t changeCount = 0;
     std::unique_ptr<ScanSnapshot> snapshot;
     std::atomic<bool> stopped = false;
@@ -169,7 +172,7 @@ std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IP
         aside && aside->order.fingerprint() == basis && !aside->spoiled) {
         (void)ServeUntil(progress, aside->end, OnCancel::WaitOn);
         if (aside->status == Status::Ok && m_order.basis != basis && m_aside == aside && !aside->spoiled)
-            adopt(*aside);
+            adopt(*aside, aside->numbers);
     }
     if (basis == m_order.basis && !m_library.isBusy()) {
         placeChangedRecords(order);
@@ -283,6 +286,8 @@ std::shared_ptr<LibrarySort::Aside> LibrarySort::startAside(std::string_view sor
         aside->status = Guard([&] {
             const auto stop = CreateInstance<StopFlag>(aside->stopped);
             aside->ids = SortRecords(aside->ids, aside->order, stop.get(), aside->snapshot.get());
+            aside->numbers.resize(aside->ids.size());
+            std::ranges::transform(aside->ids, aside->numbers.begin(), &RecordId::number);
         });
         aside->snapshot.reset(); // The library may close once it has let go of its file.
         aside->ended.set_value();
@@ -330,8 +335,7 @@ void LibrarySort::handOverAside(const std::shared_ptr<Aside>& aside)
     const auto tell = [callers](Status status, std::vector<RecordId> ids) {
         handTo(callers, status, std::move(ids));
     };
-    std::vector<int> numbers(aside->ids.size());
-    std::ranges::transform(aside->ids, numbers.begin(), &RecordId::number);
+    std::vector<int> numbers = std::move(aside->numbers);
     // Sorted afresh, as the library is now, and promptly: the callers have waited once already, and after a
     // change of many records the window's own sort of the list waits for this one.
     if (aside->status == Status::Ok && aside->spoiled) {
@@ -349,8 +353,16 @@ void LibrarySort::handOverAside(const std::shared_ptr<Aside>& aside)
     if (status == Status::Ok) {
         status = Guard([&] {
             if (aside->whole && m_library.property(OVServices::DatabaseProperty::LibrarySort) == aside->xml) {
-                if (m_order.basis != aside->order.fingerprint())
-                    adopt(*aside);
+                const std::size_t damaged = m_library.damagedFound();
+                if (m_order.basis != aside->order.fingerprint()) {
+                    adopt(*aside, std::move(numbers));
+                    // Handed on as they were sorted where nothing has changed since: making them again took
+                    // the window 12 MB of memory touched afresh at a million.
+                    if (m_changed.empty() && damaged == 0) {
+                        ids = std::move(aside->ids);
+                        return;
+                    }
+                }
                 ids = sorted(aside->order, nullptr);
                 return;
             }
@@ -362,10 +374,8 @@ void LibrarySort::handOverAside(const std::shared_ptr<Aside>& aside)
     tell(status, std::move(ids));
 }
 
-void LibrarySort::adopt(const Aside& aside)
+void LibrarySort::adopt(const Aside& aside, std::vector<int> numbers)
 {
-    std::vector<int> numbers(aside.ids.size());
-    std::ranges::transform(aside.ids, numbers.begin(), &RecordId::number);
     m_order = {aside.changeCount, aside.order.fingerprint(), std::move(numbers)};
     m_keys.assign(aside.order.keys().begin(), aside.order.keys().end());
     m_changed = aside.changed;

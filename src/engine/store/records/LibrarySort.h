@@ -55,8 +55,8 @@ private:
     void handOverAside(const std::shared_ptr<Aside>& aside);
     void noteChangesAside(Aside& aside, const OVServices::RecordChanges& changes,
                           const std::vector<Field>* fields) const;
-    // Its order becomes the library's, what changed meanwhile still to be placed.
-    void adopt(const Aside& aside);
+    // Its order, whose numbers those are, becomes the library's, what changed meanwhile still to be placed.
+    void adopt(const Aside& aside, std::vector<int> numbers);
     // Into the order of the rest, which `numbers` is, or of those that weren't changed: those of `changed`
     // that are in `place` now, or only those of them that `numbers` held.
     void place(std::vector<int>& numbers, const std::unordered_set<int>& changed, const SortOrder& order,
