@@ -115,15 +115,12 @@ QString GuidePageArea::pageText() const
     return m_text->text();
 }
 
-QPixmap GuidePageArea::snapshot(const GuideSide& side)
+QPixmap GuidePageArea::turnTo(const GuideSide& side)
 {
-    const GuideSide shown{m_text->text(), m_picture->picture()};
     setPage(side);
     m_page->resize(size());
     m_page->layout()->activate();
-    QPixmap picture = m_page->grab();
-    setPage(shown);
-    return picture;
+    return m_page->grab();
 }
 
 QSize GuidePageArea::sizeHint() const

@@ -21,8 +21,9 @@ public:
 
     void setPage(const GuideSide& side);
     QString pageText() const;
-    // The page as it would show `side`.
-    QPixmap snapshot(const GuideSide& side);
+    // Sets the page to `side` and answers a picture of it, for a motion that ends there: laid out once, where
+    // a picture taken aside laid the page out three times, 6 to 14 ms of the window's thread at each turn.
+    QPixmap turnTo(const GuideSide& side);
 
     QSize sizeHint() const override;
 

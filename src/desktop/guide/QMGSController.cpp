@@ -291,9 +291,7 @@ void QMGSController::updatePageDisplay()
     m_pcbArray[m_currPageNum]->setEnabled(false);
 
     const QPixmap from = m_pageView->grab();
-    const GuideSide shown = side(m_currPageNum, false);
-    const QPixmap to = m_pageView->snapshot(shown);
-    m_pageView->setPage(shown);
+    const QPixmap to = m_pageView->turnTo(side(m_currPageNum, false));
 
     const GuidePage& page = GuidePages()[m_currPageNum];
     m_pageTextButton->setText(qLocalString(page.link.title));
@@ -322,10 +320,8 @@ void QMGSController::flipContent(double seconds)
         return;
     }
     m_isUpdating = true;
-    const GuideSide shown = side(m_currPageNum, !m_isPageFlipped);
     const QPixmap from = m_pageView->grab();
-    const QPixmap to = m_pageView->snapshot(shown);
-    m_pageView->setPage(shown);
+    const QPixmap to = m_pageView->turnTo(side(m_currPageNum, !m_isPageFlipped));
     animate(Step::Flip, GuidePageArea::Motion::Flip, from, to, seconds);
 }
 
