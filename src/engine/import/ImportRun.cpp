@@ -52,8 +52,31 @@ void ImportRun::add(ReadRecord& read)
     }
     ++m_recordsSeen;
     m_importer.addPacked(read.packed, m_splitsTerms);
-    if (m_splitsTerms)
+    if (m_splitsTerms) {
+        holdJournals(read.terms.journals);
         TermStore::Of(m_importer.transaction().library()).gather(m_importer.transaction(), read.terms);
+    }
+}
+
+void ImportRun::holdJournals(std::vector<RecordTerms::Journal>& journals)
+{
+    // Bounds what is held where the file names very many journals.
+    constexpr std::size_t kMostHeld = 20'000;
+    for (RecordTerms::Journal& journal : journals) {
+        if (m_journalsHeld.insert(journal.key).second)
+            m_journals.journals.push_back(std::move(journal));
+    }
+    journals.clear();
+    if (m_journals.journals.size() >= kMostHeld)
+        enterJournals();
+}
+
+// In the order in which the records brought them, as each would have been entered as it came.
+void ImportRun::enterJournals()
+{
+    TermStore::Of(m_importer.transaction().library()).gather(m_importer.transaction(), m_journals);
+    m_journals.journals.clear();
+    m_journalsHeld.clear();
 }
 
 ReadRecordMaker ImportRun::maker(const std::function<void(RecordDraft&)>& change)
@@ -95,6 +118,7 @@ void ImportRun::commit(Quillmark::IImportExtension::Result& result, OVServices::
 {
     // The user's library last, so that it is unchanged whichever of the two fails.
     const auto duplicates = m_duplicatesImporter ? m_duplicatesImporter->commit(progress) : nullptr;
+    enterJournals();
     m_importer.transaction().afterCommit([&steps] { steps.pastUndoing(); });
     result.imported = m_importer.commit(progress);
     m_duplicatesLibraryIsTentative = false;

@@ -4,6 +4,8 @@
 #include "engine/import/ReadAhead.h"
 #include "services/IImportService.h"
 
+#include <unordered_set>
+
 namespace Engine {
 
 // The storing side of one import: sorts out duplicates, and leaves nothing behind without a commit.
@@ -29,6 +31,9 @@ public:
 
 private:
     void store(RecordDraft&& record, const RecordImporter::FileSource& files, bool isDuplicate);
+    // Takes the record's journals, of which only the first of each counts, to be entered after the records.
+    void holdJournals(std::vector<RecordTerms::Journal>& journals);
+    void enterJournals();
     void openDuplicatesLibrary();
 
     RecordImporter m_importer;
@@ -40,6 +45,10 @@ private:
     int m_recordsSeen = 0;
     int m_duplicateCount = 0;
     bool m_splitsTerms = false; // A splitter was handed out, so each record read comes with its terms.
+    // Entered as they come, the journals' terms were written into pages of the term lists that the log
+    // already held, which had SQLite read and rewrite all of the log after the first of them at the commit.
+    RecordTerms m_journals;
+    std::unordered_set<std::string> m_journalsHeld;
 };
 
 } // namespace Engine
