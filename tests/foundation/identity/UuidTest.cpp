@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <set>
 #include <vector>
 
 TEST(Uuid, TextIsUpperCaseAndReadStrictly)
@@ -12,6 +13,10 @@ TEST(Uuid, TextIsUpperCaseAndReadStrictly)
     EXPECT_EQ(cpprocess_uuid_to_string(cpprocess_uuid_from_string(text).value()), text);
     for (const std::string& wrong : {std::string(), text.substr(1), text + "0"})
         EXPECT_FALSE(cpprocess_uuid_from_string(wrong)) << wrong;
+    for (const QUuid& uuid :
+         {QUuid::createUuid(), QUuid(), QUuid::fromString(u"01234567-89ab-cdef-0123-456789abcdef")})
+        EXPECT_EQ(cpprocess_uuid_to_string(uuid),
+                  uuid.toString(QUuid::WithoutBraces).toUpper().toStdString());
 }
 
 // Made one after another, they sort as made, by the milliseconds they begin with, and are UUIDs of version 7.
@@ -38,5 +43,5 @@ TEST(Uuid, TimeOrderedTextsBeginWithTheirTime)
         if (i > 0)
             EXPECT_LE(made[i - 1].substr(0, 13), text.substr(0, 13)) << "in the order made";
     }
-    EXPECT_NE(made.front(), made.back());
+    EXPECT_EQ(std::set(made.begin(), made.end()).size(), made.size());
 }
