@@ -91,15 +91,7 @@ void appendString(std::string& out, std::string_view indent, std::string_view by
         appendBase64(out, bytes);
     } else {
         out += "<string>";
-        for (const char c : bytes) {
-            switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-            }
-        }
+        Platform::PropertyList::AppendEscaped(out, bytes);
     }
     out += "</string>\n";
 }

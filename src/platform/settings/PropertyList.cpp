@@ -173,20 +173,15 @@ private:
         if (!survivesAsXml(text))
             return plain(depth, name, text.toUtf8().toBase64(), " encoding=\"base64\"");
         const QByteArray utf8 = text.toUtf8();
-        if (std::ranges::none_of(utf8, [](char c) { return c == '<' || c == '>' || c == '&' || c == '"'; }))
-            return plain(depth, name, utf8);
-        QByteArray escaped;
-        escaped.reserve(utf8.size() + 16);
-        for (const char c : utf8) {
-            switch (c) {
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '&': escaped += "&amp;"; break;
-            case '"': escaped += "&quot;"; break;
-            default: escaped += c;
-            }
-        }
-        return plain(depth, name, escaped);
+        indent(depth);
+        bytes += '<';
+        bytes += name;
+        bytes += '>';
+        AppendEscaped(bytes, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+        bytes += "</";
+        bytes += name;
+        bytes += ">\n";
+        return true;
     }
 };
 

@@ -1,8 +1,10 @@
 #include "platform/settings/PropertyList.h"
 
 #include <QDateTime>
+#include <QXmlStreamWriter>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <limits>
 
 using namespace Platform;
@@ -12,6 +14,57 @@ namespace {
 QByteArray listOf(const QByteArray& value)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + value + "</plist>\n";
+}
+
+// Qt's XML writer, formatting itself, which the lists that are stored were written with: the writer's bytes
+// are these, which the index's record files are compared with.
+void writeWithQt(QXmlStreamWriter& xml, const QVariant& value)
+{
+    const auto text = [&xml](const char* element, const QString& text) {
+        const bool plain =
+            text.isValidUtf16() && std::ranges::none_of(text, [](QChar unit) {
+                return (unit < u' ' && unit != u'\t' && unit != u'\n') || unit.unicode() >= 0xFFFE;
+            });
+        xml.writeStartElement(element);
+        if (!plain)
+            xml.writeAttribute("encoding", "base64");
+        xml.writeCharacters(plain ? text : QString(text.toUtf8().toBase64()));
+        xml.writeEndElement();
+    };
+    switch (value.typeId()) {
+    case QMetaType::Bool: return xml.writeEmptyElement(value.toString());
+    case QMetaType::LongLong: return xml.writeTextElement("integer", value.toString());
+    case QMetaType::Double: return xml.writeTextElement("real", value.toString());
+    case QMetaType::QString: return text("string", value.toString());
+    case QMetaType::QByteArray: return xml.writeTextElement("data", value.toByteArray().toBase64());
+    case QMetaType::QDateTime:
+        return xml.writeTextElement("date", value.toDateTime().toUTC().toString(Qt::ISODateWithMs));
+    case QMetaType::QVariantList:
+        xml.writeStartElement("array");
+        for (const QVariant& item : value.toList())
+            writeWithQt(xml, item);
+        return xml.writeEndElement();
+    case QMetaType::QVariantMap:
+        xml.writeStartElement("dict");
+        for (const auto& [key, item] : value.toMap().asKeyValueRange()) {
+            text("key", key);
+            writeWithQt(xml, item);
+        }
+        return xml.writeEndElement();
+    }
+}
+
+QByteArray writtenWithQt(const QVariant& value)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement("plist");
+    xml.writeAttribute("version", "1.0");
+    writeWithQt(xml, PropertyList::Normalised(value));
+    xml.writeEndDocument();
+    return bytes;
 }
 
 } // namespace
@@ -112,7 +165,7 @@ TEST(PropertyList, ReadsTheValuesOfTheKeysAsked)
     }
 }
 
-// What our own writer writes, of every kind of value, reads back as it was.
+// What our own writer writes, of every kind of value, is what Qt's writer gave, and reads back as it was.
 TEST(PropertyList, ReadsBackWhatItWrites)
 {
     const QString awkward[] = {
@@ -156,6 +209,7 @@ TEST(PropertyList, ReadsBackWhatItWrites)
     };
     for (const QVariant& value : cases) {
         const QByteArray written = PropertyList::Write(value);
+        EXPECT_EQ(written, writtenWithQt(value));
         const QVariant read = PropertyList::Read(written);
         EXPECT_EQ(read, value) << written.toStdString();
         EXPECT_EQ(read.typeId(), value.typeId()) << written.toStdString();
