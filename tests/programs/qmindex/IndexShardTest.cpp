@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <sqlite3.h>
+
 using testing::UnorderedElementsAre;
 
 namespace {
@@ -47,4 +49,52 @@ TEST(IndexShard, ARunThatMadeItsShardBesideKeepsWhatAnotherStoredInTheFileMeanwh
     making.forget("/records/Other.qmr");
     making.commit();
     EXPECT_THAT(filesFound(file, "moon"), testing::IsEmpty());
+}
+
+// A shard made with pages of 4 KB, as every shard was before, is read and written in its own pages, where a
+// new one has pages of 64 KB.
+TEST(IndexShard, AShardWithPagesOf4KBIsReadAndWrittenAsItIs)
+{
+    const TemporaryFolder folder;
+    const auto pageSize = [](const QString& file) {
+        sqlite3* database = nullptr;
+        sqlite3_open_v2(file.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(database, "PRAGMA page_size", -1, &statement, nullptr);
+        const int size = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : 0;
+        sqlite3_finalize(statement);
+        sqlite3_close(database);
+        return size;
+    };
+    const QString file = folder.path().qstring() + "/References.0.sqlite";
+    {
+        IndexShard made(file);
+        made.begin();
+        made.store("/records/Old.qmr", "Old", "orbit comet");
+        made.commit();
+    }
+    EXPECT_EQ(pageSize(file), 65536);
+    {
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(database,
+                               "PRAGMA journal_mode = DELETE; PRAGMA page_size = 4096; VACUUM; "
+                               "PRAGMA journal_mode = WAL",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(database);
+    }
+    ASSERT_EQ(pageSize(file), 4096);
+    for (const auto use : {IndexShard::Use::Finding, IndexShard::Use::Indexing}) {
+        IndexShard shard(file, use);
+        shard.begin();
+        shard.store(use == IndexShard::Use::Finding ? "/records/New.qmr" : "/records/Newer.qmr", "New",
+                    "orbit moon");
+        shard.commit();
+    }
+    EXPECT_THAT(filesFound(file, "orbit"),
+                UnorderedElementsAre("/records/Old.qmr", "/records/New.qmr", "/records/Newer.qmr"));
+    EXPECT_THAT(filesFound(file, "comet"), UnorderedElementsAre("/records/Old.qmr"));
+    EXPECT_EQ(pageSize(file), 4096);
 }
