@@ -51,6 +51,10 @@ bool needsDocumentLayout(QChar c)
     if (code < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
         c == QChar::ObjectReplacementCharacter || c == QChar::SoftHyphen || c.isSurrogate())
         return true;
+    // Qt's layout breaks lines of Korean only at spaces, where its rules for breaking lines alone would
+    // between any two syllables.
+    if (c.script() == QChar::Script_Hangul)
+        return true;
     switch (c.direction()) {
     case QChar::DirR:
     case QChar::DirAL:
@@ -406,6 +410,8 @@ std::optional<double> WordLayout::layOutLines(const QTextDocument& document, dou
         shaped.layout.beginLayout();
         shaped.line = shaped.layout.createLine();
         shaped.layout.endLayout();
+        // A character that no font has is drawn in a font of boxes, which has no family to ask for.
+        shaped.inFont = std::ranges::all_of(text, [&](QChar c) { return used.raw.supportsCharacter(c); });
         for (const QGlyphRun& run : shaped.line.glyphRuns()) {
             const QRawFont raw = run.rawFont();
             shaped.inFont = shaped.inFont && raw.familyName() == used.raw.familyName() &&

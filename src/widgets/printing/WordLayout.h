@@ -34,9 +34,9 @@ public:
 
     // Adds the lines of the document's paragraphs, but for the last where it is one left empty to find where
     // what follows begins, whose top it returns then (0 else). Nothing, having drawn nothing, where a
-    // paragraph needs what only the document's own layout does: text from right to left or broken within its
-    // words, alignment but to the left, tabs, objects, lines broken within a paragraph, soft hyphens, small
-    // capitals, decorations, raised or lowered text.
+    // paragraph needs what only the document's own layout does: text from right to left, in Korean or broken
+    // within its words, characters in another font than their own, alignment but to the left, tabs, objects,
+    // lines broken within a paragraph, soft hyphens, small capitals, decorations, raised or lowered text.
     [[nodiscard]] std::optional<double> layOut(const QTextDocument& document, double width, bool endsEmpty,
                                                std::vector<Line>& lines, PdfPages::Drawing& drawing);
 

@@ -10,6 +10,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <thread>
+
 namespace {
 
 using PrintStream::Alignment;
@@ -71,13 +73,16 @@ std::vector<WordLayout::Line> laidOutByQt(QTextDocument& document, PdfPages& pdf
 
 class WordLayoutTest : public testing::Test {
 protected:
+    // Where it may leave the paragraph to the document's layout, only what it lays out is compared.
     void expectLaidOutAsByQt(const PrintStream::Paragraph& paragraph, const std::vector<Styled>& runs,
-                             double width)
+                             double width, bool mustLayOut = true)
     {
         const auto document = documentOf(paragraph, runs, width);
         std::vector<WordLayout::Line> lines;
         PdfPages::Drawing drawing;
         const auto next = m_words.layOut(*document, width, true, lines, drawing);
+        if (!next && !mustLayOut)
+            return;
         ASSERT_TRUE(next) << "width " << width;
         double qtNext = 0;
         const auto byQt = laidOutByQt(*document, m_pdf, qtNext);
@@ -145,6 +150,94 @@ TEST_F(WordLayoutTest, PlacesEachGlyphAndLineAsTheDocumentsOwnLayoutDoes)
             expectLaidOutAsByQt(paragraph, reference, width);
 }
 
+// Scripts, marks and spaces that a bibliography may hold: what it lays out of them is what the document's
+// layout gives.
+TEST_F(WordLayoutTest, LaysOutOtherScriptsAndSpacesAsTheDocumentsOwnLayoutDoes)
+{
+    const std::vector<Styled> cases[] = {
+        {{L"Cyrillic: Достоевский, Ф. М. Преступление и наказание. Москва, 1866. "},
+         {L"Русский вестник", Face::Italic},
+         {L".\r"}},
+        {{L"Chinese and Japanese: "
+          L"鲁迅。狂人日记。新青年，1918年。夏目漱石『吾輩は猫である』東京、1905年。\r"}},
+        {{L"Korean: 한국어 문헌 목록, 서울대학교 출판부, 2001.\r"}},
+        {{L"Thai: ภาษาไทยเป็นภาษาที่ไม่มีการเว้นวรรคระหว่างคำ กรุงเทพมหานคร 2550.\r"}},
+        {{L"Devanagari: हिन्दी साहित्य का इतिहास, नागरी प्रचारिणी सभा, 1929.\r"}},
+        // In a script that few machines have a font of, whose characters are drawn as boxes.
+        {{L"Balinese: ᬅᬓ᭄ᬱᬭ ᬩᬮᬶ and Ol Chiki: ᱚᱞ ᱪᱤᱠᱤ.\r"}},
+        {{L"Combining: Cafe\u0301, Mu\u0308ller, n\u0303, and precomposed Café, Müller, ñ.\r"}},
+        {{L"Outside the plane: 𝔄𝔅 𝒳 \U0001F600 words \U0001F4DA and 𠀀𠀁.\r"}},
+        {{L"Spaces:  two,   three, no\u00A0break\u00A0at\u00A0all, thin\u2009space, em\u2003space, "
+          L"zero\u200Bwidth, joined\u2060word, figure\u2007space.\r"}},
+        {{L"Ligatures: office affinity ffl fi fl ffi waffle shuffle.\r"}},
+        {{L"A URL: https://doi.org/10.1000/182?with=a&long=query#and-fragment-"
+          L"that-goes-on-and-on-without-any-space-at-all-for-a-line.\r"}},
+        {{L"\r"}},
+        {{L"    \r"}},
+        {{L"x\r"}},
+        {{L"Bold "},
+         {L"Ítálíc àççéñts", Face::Italic | Face::Bold},
+         {L" and "},
+         {L"sized", Face::Plain, 18},
+         {L" and "},
+         {L"small", Face::Plain, 7},
+         {L".\r"}},
+    };
+    for (const auto& runs : cases)
+        for (const double width : {624.0, 211.3, 97.0, 41.0}) {
+            SCOPED_TRACE(QString::fromWCharArray(runs[0].text).toStdString());
+            expectLaidOutAsByQt({.leftIndent = 360, .firstLineIndent = -360}, runs, width, false);
+        }
+}
+
+// Threads that lay documents out at once, as the printing's do, share the words kept: each finds what the
+// others kept, or shapes it itself, and lays its document out as one thread alone does.
+TEST_F(WordLayoutTest, ThreadsLayOutAtOnceAsOneAlone)
+{
+    const auto runsOf = [](int thread, int document) {
+        static const wchar_t* const kWords[] = {L"orbit ",  L"comet ", L"Müller ", L"café ",     L"journal ",
+                                                L"Press, ", L"2019. ", L"(eds.) ", L"“quoted” ", L"α-β "};
+        std::vector<Styled> runs;
+        for (int word = 0; word < 120; ++word)
+            runs.push_back({kWords[(word * (thread + 3) + document) % std::size(kWords)],
+                            static_cast<std::uint16_t>(word % 7 == 0 ? Face::Italic : Face::Plain)});
+        runs.push_back({L"end.\r"});
+        return runs;
+    };
+    const auto layOut = [&](WordLayout& words, int thread, int document) {
+        const auto made = documentOf({.leftIndent = 720, .firstLineIndent = -720}, runsOf(thread, document),
+                                     200 + 37 * thread);
+        std::vector<WordLayout::Line> lines;
+        PdfPages::Drawing drawing;
+        const bool laid = words.layOut(*made, 200 + 37 * thread, true, lines, drawing).has_value();
+        std::string all = laid ? "" : "declined";
+        for (const WordLayout::Line& line : lines)
+            all += std::to_string(line.top) + line.content;
+        return all;
+    };
+    constexpr int kThreads = 4, kDocuments = 12;
+    std::vector<std::vector<std::string>> alone(kThreads), together(kThreads);
+    for (int thread = 0; thread < kThreads; ++thread) {
+        WordLayout words(m_pdf);
+        for (int document = 0; document < kDocuments; ++document)
+            alone[thread].push_back(layOut(words, thread, document));
+    }
+    {
+        std::vector<std::jthread> threads;
+        for (int thread = 0; thread < kThreads; ++thread)
+            threads.emplace_back([&, thread] {
+                for (int document = 0; document < kDocuments; ++document)
+                    together[thread].push_back(layOut(m_words, thread, document));
+            });
+    }
+    for (int thread = 0; thread < kThreads; ++thread)
+        for (int document = 0; document < kDocuments; ++document) {
+            EXPECT_NE(alone[thread][document], "declined");
+            EXPECT_TRUE(together[thread][document] == alone[thread][document])
+                << "thread " << thread << ", document " << document;
+        }
+}
+
 TEST_F(WordLayoutTest, LeavesToTheDocumentsOwnLayoutWhatOnlyItLaysOut)
 {
     EXPECT_TRUE(laysOut({}, {{L"Words, "}, {L"in italics", Face::Italic}, {L" and bold.\r"}}));
@@ -160,6 +253,7 @@ TEST_F(WordLayoutTest, LeavesToTheDocumentsOwnLayoutWhatOnlyItLaysOut)
         {{}, {{L"Some "}, {L"underlined", Face::Underline}, {L" words.\r"}}},
         {{}, {{L"Some "}, {L"Small Caps", Face::SmallCaps}, {L".\r"}}},
         {{}, {{L"Hebrew עברית and Arabic العربية.\r"}}},
+        {{}, {{L"Korean, 서울대학교 출판부.\r"}}},
         {{}, {{L"A soft\u00ADhyphen.\r"}}},
         {{},
          {{L"Pneumonoultramicroscopicsilicovolcanoconiosispneumonoultramicroscopicsilicovolcanoconiosis"
