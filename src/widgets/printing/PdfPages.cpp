@@ -382,17 +382,21 @@ void PdfPages::writePackedPages(std::size_t leaving)
     }
 }
 
-PdfPages::Font& PdfPages::fontOf(const QRawFont& raw, Drawing& drawing)
+PdfPages::Font* PdfPages::fontOf(const QRawFont& raw, Drawing& drawing)
 {
     // A run is most often in one of the fonts of the line before.
     for (const auto& [recent, font] : drawing.recent)
         if (recent == raw)
-            return *font;
+            return font;
+    // Characters that no font has are drawn in Qt's font of boxes, which has no family and no tables to put
+    // into the file.
+    if (raw.fontTable("head").isEmpty())
+        return nullptr;
     Font& font = fontNamed(raw);
     if (drawing.recent.size() == 8)
         drawing.recent.erase(drawing.recent.begin());
     drawing.recent.emplace_back(raw, &font);
-    return font;
+    return &font;
 }
 
 PdfPages::Font& PdfPages::fontNamed(const QRawFont& raw)
@@ -506,11 +510,14 @@ void PdfPages::drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment 
     if (glyphs.isEmpty())
         return;
     const QRawFont raw = run.rawFont();
+    Font* const drawn = fontOf(raw, drawing);
+    if (!drawn)
+        return; // Nothing to draw them in.
+    Font& font = *drawn;
     if (alignment == QTextCharFormat::AlignSuperScript)
         position.ry() -= (raw.ascent() + raw.descent()) / 2;
     else if (alignment == QTextCharFormat::AlignSubScript)
         position.ry() += (raw.ascent() + raw.descent()) / 6;
-    Font& font = fontOf(raw, drawing);
     std::vector<bool>& used = drawing.used[&font];
     const double size = raw.pixelSize() * m_scale;
     content += font.name;

@@ -61,7 +61,8 @@ public:
 private:
     void drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment alignment, QPointF position,
                  std::string& decorations, Drawing& drawing);
-    Font& fontOf(const QRawFont& font, Drawing& drawing);
+    // None for a font that has no tables to put into the file.
+    Font* fontOf(const QRawFont& font, Drawing& drawing);
     Font& fontNamed(const QRawFont& font);
     void endPage();
     int reserveObject();

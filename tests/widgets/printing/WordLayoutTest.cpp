@@ -81,8 +81,11 @@ protected:
         std::vector<WordLayout::Line> lines;
         PdfPages::Drawing drawing;
         const auto next = m_words.layOut(*document, width, true, lines, drawing);
-        if (!next && !mustLayOut)
+        if (!next && !mustLayOut) {
+            double ignored = 0;
+            (void)laidOutByQt(*document, m_pdf, ignored); // Which draws what is left to it.
             return;
+        }
         ASSERT_TRUE(next) << "width " << width;
         double qtNext = 0;
         const auto byQt = laidOutByQt(*document, m_pdf, qtNext);
