@@ -28,8 +28,8 @@ public:
     // disk: they are read on a thread of the pool, through a connection of its own, and handed to `read` once
     // the main thread's events come to it, in the order of the calls. What a change under way writes is not
     // seen; a change committed after the call may be. A library that closes meanwhile reads what the pool
-    // hasn't begun itself, and hands everything over before it has closed. A damaged record is in neither
-    // list.
+    // hasn't begun itself, and hands everything over before it has closed; asked for as it closes, nothing is
+    // read and the call fails. A damaged record is in neither list.
     virtual Status GetRecordsAside(OVServices::IDatabase& library, std::vector<int> numbers,
                                    RecordsRead read) = 0;
 };

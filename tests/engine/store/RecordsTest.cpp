@@ -159,6 +159,9 @@ TEST(Records, ReadAsideTheyAreHandedOverInOrderAsTheyAreWhenReadAndAsTheLibraryC
         bool operator==(const Read&) const = default;
     };
     std::vector<Read> handed;
+    bool askAgain = false; // As the reader is handed what it read.
+    std::vector<Status> askedAgain;
+    const CBasePtr<IDatabase> database = library.database(); // As a reader holds it while it closes.
     const auto ask = [&](Numbers numbers) {
         ASSERT_OK(GetRecordParser()->GetRecordsAside(
             *library, std::move(numbers),
@@ -167,6 +170,9 @@ TEST(Records, ReadAsideTheyAreHandedOverInOrderAsTheyAreWhenReadAndAsTheLibraryC
                 for (const auto& record : records)
                     read.titles.push_back(record->GetField(Field::Title));
                 handed.push_back(std::move(read));
+                if (askAgain)
+                    askedAgain.push_back(GetRecordParser()->GetRecordsAside(
+                        *database, {1}, [&](auto...) { handed.push_back({}); }));
             }));
     };
     const auto waitFor = [&](std::size_t count) {
@@ -189,12 +195,15 @@ TEST(Records, ReadAsideTheyAreHandedOverInOrderAsTheyAreWhenReadAndAsTheLibraryC
     EXPECT_EQ(GetRecordParser()->GetRecordsAside(*library.trash(), {3}, [](auto...) {}),
               Status::NotImplemented);
 
-    // It reads itself what the pool hasn't begun, and hands it over before it has closed; once.
+    // It reads itself what the pool hasn't begun, and hands it over before it has closed; once. What the
+    // reader asks for then, which would never be handed over, fails.
     handed.clear();
     pool.emplace(*QThreadPool::globalInstance());
     ask({2, 1});
+    askAgain = true;
     library.close();
     EXPECT_THAT(handed, ElementsAre(Read{Status::Ok, {"Record 2", "Changed after it was asked for"}, {}}));
+    EXPECT_THAT(askedAgain, ElementsAre(Status::DatabaseError));
     pool.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(handed.size(), 1u);

@@ -41,6 +41,9 @@ RecordsAside::~RecordsAside()
 
 void RecordsAside::read(std::vector<int> numbers, Quillmark::RecordsRead done)
 {
+    // As the library closes, a reader may ask for more while it is handed what it read: that would never be
+    // handed over.
+    Require(!m_finished, Status::DatabaseError);
     auto reading = std::make_shared<Reading>();
     reading->done = std::move(done);
     reading->pending = m_library.records().pendingEdit();
@@ -111,6 +114,7 @@ void RecordsAside::handOver()
 
 void RecordsAside::finish()
 {
+    m_finished = true;
     for (const auto& reading : m_readings) {
         if (!reading->begun.exchange(true)) {
             reading->status = Guard([&] { readBodies(m_library.sql(), *reading); });

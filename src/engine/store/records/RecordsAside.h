@@ -23,7 +23,7 @@ public:
     // Hands over what has been read, up to the first reading that hasn't ended.
     void handOver();
     // As the library closes: reads here what the pool hasn't begun, waits for what it has, and hands all
-    // over.
+    // over. What is asked for from then on fails.
     void finish();
 
 private:
@@ -33,6 +33,7 @@ private:
 
     Library& m_library;
     std::deque<std::shared_ptr<Reading>> m_readings;
+    bool m_finished = false;
 };
 
 } // namespace Engine
