@@ -81,7 +81,9 @@ bool RecordFiles::OnIdleTask()
         return false; // Until the batch comes.
     if (m_building) {
         m_building = false;
-        m_writer.add([dataFolder = m_dataFolder] { setShouldUpdateFullInfoSpotlight(dataFolder, true); });
+        m_writer.add([dataFolder = m_dataFolder, built = !m_unread] {
+            setShouldUpdateFullInfoSpotlight(dataFolder, built);
+        });
     }
     // Once the files are on disk.
     m_writer.add([this] { QMetaObject::invokeMethod(this, m_written, Qt::QueuedConnection); });
@@ -112,14 +114,19 @@ void RecordFiles::readNext()
             if (self)
                 self->take(read, std::move(records), missing);
         });
-    if (status != Status::Ok)
+    if (status != Status::Ok) {
         m_reading = false; // Their files stay as they are, as those that can't be written do.
+        m_unread = true;
+    }
 }
 
 // A batch that couldn't be read leaves its files as they were.
-void RecordFiles::take(Status, std::vector<CBasePtr<IParsedRecord>> records, const std::vector<int>& missing)
+void RecordFiles::take(Status status, std::vector<CBasePtr<IParsedRecord>> records,
+                       const std::vector<int>& missing)
 {
     m_reading = false;
+    if (status != Status::Ok)
+        m_unread = true;
     for (CBasePtr<IParsedRecord>& record : records) {
         const int number = record->GetRecordID().number;
         m_read.emplace_back(number, std::move(record));
@@ -223,16 +230,18 @@ void RecordFiles::OnRecordsChanged(const OVServices::RecordChanges& changes)
 }
 
 // The library has handed over what it read meanwhile, whose files are written before the writer goes. Those
-// not read keep their old files: once the mark has gone, the next opening writes them all anew.
+// not read keep their old files, as do those of a batch that couldn't be read, as the next one asked for as
+// the library closes: once the mark has gone, the next opening writes them all anew.
 void RecordFiles::OnDatabaseClosed()
 {
     writeRead(nullptr);
-    if (!m_due.empty())
+    if (!m_due.empty() || m_unread)
         m_writer.add([dataFolder = m_dataFolder] { setShouldUpdateFullInfoSpotlight(dataFolder, false); });
     else if (m_building)
         m_writer.add([dataFolder = m_dataFolder] { setShouldUpdateFullInfoSpotlight(dataFolder, true); });
     m_due.clear();
     m_queued.clear();
+    m_unread = false;
     m_building = false;
     m_held = false;
     StopIdling();

@@ -55,6 +55,7 @@ private:
     std::deque<int> m_due;
     std::vector<bool> m_queued; // By number, those in m_due: a million are queued at once.
     bool m_reading = false;     // A batch of them is being read.
+    bool m_unread = false;      // A batch couldn't be read: its files stay old until all are built.
     // Read, their files yet to be written; without a record, one that has gone.
     std::deque<std::pair<int, CBasePtr<Quillmark::IParsedRecord>>> m_read;
     bool m_building = false;

@@ -15,11 +15,13 @@
 #include "services/IRecordList.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/commands/CommandRouter.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -348,6 +350,32 @@ TEST_F(IndexTest, AClosedLibraryLeavesWhatItHadNotReadOfALargeChangeToItsNextOpe
             ASSERT_EQ(bytesOf(file), bytes) << file.toStdString();
         end();
     }
+}
+
+// Moved as it opens, before its records are read aside: none can be, and the files are not marked as built,
+// so that the next opening builds them.
+TEST_F(IndexTest, RecordFilesThatCouldntBeReadAreNotMarkedAsBuilt)
+{
+    setSupport("0");
+    const QString moved = (thesis.folder() / "Moved.qmk").qstring();
+    {
+        const CommandRouter::HoldBack idleWaits;
+        launch({thesis.path()});
+        ASSERT_TRUE(QFile::rename(thesis.path().qstring(), moved));
+    }
+    // Read on the pool, not by the close, which reads through the library's own connection.
+    settle();
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    end();
+    const CPath data = dataFolderOf(thesis);
+    EXPECT_FALSE(DatabaseHasSpotlightSupport(data));
+    EXPECT_TRUE(recordFilesIn(data).isEmpty());
+
+    ASSERT_TRUE(QFile::rename(moved, thesis.path().qstring()));
+    launch({thesis.path()});
+    settleFiles(thesis);
+    EXPECT_EQ(recordFilesIn(data).size(), 3);
 }
 
 TEST_F(IndexTest, KeepsNoRecordFilesUnlessTheSettingSaysSo)
