@@ -135,7 +135,7 @@ bool CGroupDependencyManager::OnIdleTask()
     bool changed = false;
     CGroupIdleTask* task = nextTask();
     for (const QDeadlineTimer deadline(kSliceTime); task && !deadline.hasExpired(); task = nextTask()) {
-        if (task->Execute()) {
+        if (task->Execute(deadline)) {
             changed = true;
             triggerDependents(task->groupId(), task->groupType());
         }

@@ -17,8 +17,9 @@ bool CGroupIdleTask::uses(std::string_view groupId, GroupType) const
     return std::ranges::find(providers, groupId) != providers.end();
 }
 
-bool CGroupIdleTask::Execute()
+bool CGroupIdleTask::Execute(QDeadlineTimer turnEnd)
 {
+    m_turnEnd = turnEnd;
     const bool wasDead = m_dead;
     bool changed = false;
     try {

@@ -2,6 +2,8 @@
 
 #include "services/IDatabase.h"
 
+#include <QDeadlineTimer>
+
 #include <functional>
 
 // Keeps the members of one group in step with its rule. CGroupDependencyManager tells it what has changed and
@@ -46,8 +48,9 @@ public:
     void setAwaited(std::function<bool()> awaited) { m_awaited = std::move(awaited); }
     // Whether its last run failed.
     bool isDead() const { return m_dead; }
-    // Does one slice of the work. True when the members have changed, or the task has died or revived.
-    bool Execute();
+    // Does one slice of the work, which ends by the end of the turn that gives it, if not before. True when
+    // the members have changed, or the task has died or revived.
+    bool Execute(QDeadlineTimer turnEnd = QDeadlineTimer(QDeadlineTimer::Forever));
 
 protected:
     // Answers whether the members have changed; a failure is thrown as a StatusError.
@@ -58,6 +61,8 @@ protected:
     OVServices::IGroup& group() const { return *m_group; }
     // Empty when the group has none of that name.
     std::string rule(std::string_view name) const;
+    // When the turn of the slice under way ends: a slice whose work can stop at any point stops there.
+    const QDeadlineTimer& turnEnd() const { return m_turnEnd; }
     // For the end of the work on the pool.
     void wake();
     bool isAwaited() const { return m_awaited && m_awaited(); }
@@ -71,6 +76,7 @@ private:
     std::function<void()> m_woken;
     std::function<RecordList()> m_libraryRecords;
     std::function<bool()> m_awaited;
+    QDeadlineTimer m_turnEnd{QDeadlineTimer::Forever};
     bool m_due = true;
     bool m_dead = false;
 };

@@ -78,7 +78,7 @@ std::optional<IUnfiledGroup::Filed> IUnfiledGroup::filedNumbers()
         }
     }
     Gathering& gathering = *m_gathering;
-    const QDeadlineTimer deadline(kGatheringTime);
+    const QDeadlineTimer deadline = std::min(QDeadlineTimer(kGatheringTime), turnEnd());
     const auto turnLeft = [&](int members) {
         return m_gatheredOnce || (members < kSlice && !deadline.hasExpired());
     };

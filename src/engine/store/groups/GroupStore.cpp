@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <unordered_map>
 
 using namespace OVServices;
@@ -58,10 +59,17 @@ const CBasePtr<RecordList>& GroupStore::read(GroupEntry& group)
         return group.members;
     std::vector<int> numbers;
     if (group.type == GroupType::Plain) {
+        // Read in the order of the table's key and put in their places here: SQLite's own sort of each group
+        // by position took a fifth of reading the 1,000 groups of a library as it opened.
+        std::vector<std::pair<std::int64_t, int>> placed;
         for (Rows rows = m_library.sql().query(
-                 "SELECT record FROM group_member WHERE group_row = ? ORDER BY position", group.row);
+                 "SELECT position, record FROM group_member WHERE group_row = ?", group.row);
              rows.next();)
-            numbers.push_back(static_cast<int>(rows.integer(0)));
+            placed.emplace_back(rows.integer(0), static_cast<int>(rows.integer(1)));
+        std::ranges::sort(placed);
+        numbers.reserve(placed.size());
+        for (const auto& [position, number] : placed)
+            numbers.push_back(number);
     } else {
         ComputedList list =
             GuardOr(ComputedList(), [&] { return ComputedList::Load(m_library.sql(), group.id); });
