@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Quillmark {
 
@@ -61,8 +62,9 @@ public:
     // attached files, it is told Status::NotImplemented, and nothing is searched. Searches wait for the one
     // before. Not told when the library closes first. The scope, when there is one, must not change
     // meanwhile. Yielding and Promptly as for a sort: Promptly is for a search whose finds the user waits
-    // for.
-    using Searched = std::function<void(Status status, CBasePtr<OVServices::IRecordList> found)>;
+    // for. The found ones, in the scope's order, are handed over as they are: a copy of a million into a
+    // group touched 16 MB afresh on the main thread.
+    using Searched = std::function<void(Status status, std::vector<RecordId> found)>;
     virtual Status SearchAside(OVServices::IDatabase& database, std::string_view queryXml,
                                CBasePtr<OVServices::IRecordList> scope, Aside aside, Searched done) = 0;
 

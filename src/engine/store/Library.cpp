@@ -300,6 +300,14 @@ Place Library::placeOf(const RecordId& id) const
     return keyOf(place) == id.database ? place : Place::Nowhere;
 }
 
+bool Library::allIn(std::span<const RecordId> ids, Place place) const
+{
+    const DatabaseKey key = keyOf(place);
+    const RecordStore& places = records();
+    return std::ranges::all_of(
+        ids, [&](const RecordId& id) { return id.database == key && places.placeOf(id.number) == place; });
+}
+
 Library::Parts& Library::parts() const
 {
     Require(isOpen(), Status::DatabaseError);

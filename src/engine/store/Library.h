@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <span>
 
 #include "engine/store/LibraryExtension.h"
 #include "engine/store/files/DataFolder.h"
@@ -72,6 +73,9 @@ public:
     RecordId idOf(int number, Place place = Place::Library) const { return {keyOf(place), number}; }
     // Nowhere for another library's record, and for an id that a move or a deletion has ended.
     Place placeOf(const RecordId& id) const;
+    // Whether placeOf tells that place of each, the parts looked up once: asked one by one, a million took
+    // the window 10 ms.
+    bool allIn(std::span<const RecordId> ids, Place place) const;
 
     // For reading; writing needs a Transaction.
     Connection& sql() const;

@@ -174,8 +174,8 @@ TEST_F(Search, AsideFindsWhatASearchFindsButLeavesAttachedFilesToTheCaller)
         std::vector<std::pair<Status, Numbers>> told;
         const auto ask = [&](const std::string& query) {
             ASSERT_OK(GetDatabaseExtension()->SearchAside(
-                *library, query, nullptr, aside, [&](Status status, const CBasePtr<IRecordList>& found) {
-                    told.emplace_back(status, found ? NumbersOf(*found) : Numbers());
+                *library, query, nullptr, aside, [&](Status status, const std::vector<RecordId>& found) {
+                    told.emplace_back(status, NumbersOf(found));
                 }));
         };
         ask(queryOf("('Any Field + PDF with Notes' CONTAINS [cell])"));
@@ -218,11 +218,11 @@ TEST(LargeSearch, AsideStopsUnheardWhenItsLibraryCloses)
     const std::string query = queryOf("('Title' FIELD ENDS WITH [77])");
     std::vector<std::pair<Status, Numbers>> told;
     const auto ask = [&] {
-        ASSERT_OK(GetDatabaseExtension()->SearchAside(
-            *library, query, nullptr, Quillmark::IDatabaseExtension::Aside::Yielding,
-            [&](Status status, const CBasePtr<IRecordList>& found) {
-                told.emplace_back(status, found ? NumbersOf(*found) : Numbers());
-            }));
+        ASSERT_OK(GetDatabaseExtension()->SearchAside(*library, query, nullptr,
+                                                      Quillmark::IDatabaseExtension::Aside::Yielding,
+                                                      [&](Status status, const std::vector<RecordId>& found) {
+                                                          told.emplace_back(status, NumbersOf(found));
+                                                      }));
     };
     ask();
     ask(); // Waits for the first.

@@ -20,11 +20,16 @@ using testing::IsEmpty;
 
 using Numbers = std::vector<int>;
 
-inline Numbers NumbersOf(const IRecordList& records)
+inline Numbers NumbersOf(std::span<const RecordId> ids)
 {
     Numbers numbers;
-    std::ranges::transform(records.GetRecordIDs(), std::back_inserter(numbers), &RecordId::number);
+    std::ranges::transform(ids, std::back_inserter(numbers), &RecordId::number);
     return numbers;
+}
+
+inline Numbers NumbersOf(const IRecordList& records)
+{
+    return NumbersOf(records.GetRecordIDs());
 }
 
 // Titled "Record 1", "Record 2"..., each with notes of the given length.

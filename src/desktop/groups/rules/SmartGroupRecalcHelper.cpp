@@ -58,7 +58,7 @@ void SmartGroupRecalcHelper::searchAside(IDatabase& database, std::string_view q
     using Kind = Quillmark::IDatabaseExtension::Aside;
     ThrowOnError(GetDatabaseExtension()->SearchAside(
         database, query, m_pending.front(), awaited ? Kind::Promptly : Kind::Yielding,
-        [told = std::weak_ptr(aside)](Status status, RecordList found) {
+        [told = std::weak_ptr(aside)](Status status, std::vector<RecordId> found) {
             const std::shared_ptr<Aside> aside = told.lock();
             if (!aside)
                 return;
@@ -73,15 +73,14 @@ void SmartGroupRecalcHelper::searchAside(IDatabase& database, std::string_view q
 SmartGroupRecalcHelper::RecordList SmartGroupRecalcHelper::foundAside(const IRecordList& slice) const
 {
     ThrowOnError(m_aside->status);
-    // The found ones are in the order of the list that was searched.
-    const auto found = m_aside->found->GetRecordIDs();
+    const std::span<const RecordId> found = m_aside->found;
     std::size_t end = m_aside->taken;
     for (const RecordId& id : slice.GetRecordIDs()) {
         if (end < found.size() && found[end] == id)
             ++end;
     }
     const RecordList taken =
-        m_aside->found->CopyRange(static_cast<int>(m_aside->taken), static_cast<int>(end - m_aside->taken));
+        GetDatabaseService()->CreateRecordList(found.subspan(m_aside->taken, end - m_aside->taken));
     m_aside->taken = end;
     return taken;
 }
@@ -112,11 +111,16 @@ bool SmartGroupRecalcHelper::testNextSlice(IDatabase& database, IGroup& group, s
     RecordList slice, hits;
     if (m_aside && !m_aside->inSlices && m_tested == 0 && group.GetCount() == 0) {
         // A group that has none, as a new one, takes what was found as it is, so that none of it is
-        // compared: in slices, that took the window 7 ms of creating a smart group of a million references.
+        // compared or copied: in slices, that took the window 7 ms of creating a smart group of a million
+        // references.
         ThrowOnError(m_aside->status);
-        m_change = {m_aside->found, GetDatabaseService()->CreateRecordList()};
-        m_tested = records->GetCount();
-        return false;
+        std::vector<RecordId> found = std::move(m_aside->found);
+        m_pending.pop_front();
+        m_aside.reset();
+        const bool any = !found.empty();
+        if (any)
+            ThrowOnError(group.TakeRecords(std::move(found)));
+        return any;
     }
     if (m_aside && !m_aside->inSlices) {
         slice = records->CopyRange(m_tested, kMostSlice);

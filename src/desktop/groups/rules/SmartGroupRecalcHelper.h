@@ -11,9 +11,10 @@
 // The records that a group's search has still to test, and the testing of them in slices. The group changes
 // once for each list of records, when all of it has been tested, as its slices have found. A list longer
 // than a slice is searched aside, on the pool, as the library is when that search begins, and what it found
-// is handed to the group in slices too, or whole to a group that has none: at a million references a slice
-// that read its records from the disk held the window 150 ms. Where the engine can't search it aside, it is
-// tested in slices as a short one.
+// is handed to the group in slices too, or to a group that has none as it is, in the turn that the search
+// ends: at a million references a slice that read its records from the disk held the window 150 ms, and a
+// copy of the million found 24 ms. Where the engine can't search it aside, it is tested in slices as a short
+// one.
 class SmartGroupRecalcHelper {
 public:
     using RecordList = CBasePtr<OVServices::IRecordList>;
@@ -54,7 +55,7 @@ private:
         bool ended = false;
         bool inSlices = false; // Not searched aside, but to be tested in slices here.
         OVServices::Status status = OVServices::Status::Ok;
-        RecordList found;
+        std::vector<RecordId> found; // In the order of the list searched.
         std::size_t taken = 0;
         std::function<void()> wake;
     };

@@ -87,12 +87,12 @@ Status DatabaseExtension::SearchAside(IDatabase& database, std::string_view quer
                                       CBasePtr<IRecordList> scope, Aside aside, Searched done)
 {
     return Guard([&] {
-        SearchRecordsAside(
-            Library::Of(database), database.IsTrash() ? Place::Trash : Place::Library, Query::Parse(queryXml),
-            std::move(scope), aside == Aside::Yielding,
-            [done = std::move(done)](Status status, std::vector<RecordId> found) {
-                done(status, status == Status::Ok ? CreateInstance<RecordList>(std::move(found)) : nullptr);
-            });
+        SearchRecordsAside(Library::Of(database), database.IsTrash() ? Place::Trash : Place::Library,
+                           Query::Parse(queryXml), std::move(scope), aside == Aside::Yielding,
+                           [done = std::move(done)](Status status, std::vector<RecordId> found) {
+                               done(status,
+                                    status == Status::Ok ? std::move(found) : std::vector<RecordId>());
+                           });
     });
 }
 

@@ -257,14 +257,19 @@ bool GroupStore::admits(const GroupEntry& group, const RecordId& id) const
     return admitted;
 }
 
+auto GroupStore::admission(const GroupEntry& group) const
+{
+    return [this, &group, library = m_library.keyOf(Place::Library),
+            &records = m_library.records()](const RecordId& id) {
+        return (id.database == library && records.placeOf(id.number) == Place::Library) || admits(group, id);
+    };
+}
+
 std::vector<RecordId> GroupStore::admitted(const GroupEntry& group, std::span<const RecordId> ids) const
 {
     std::vector<RecordId> kept;
     kept.reserve(ids.size());
-    for (const RecordId& id : ids) {
-        if (admits(group, id))
-            kept.push_back(id);
-    }
+    std::ranges::copy_if(ids, std::back_inserter(kept), admission(group));
     return kept;
 }
 
@@ -272,7 +277,7 @@ void GroupStore::changeMembers(GroupEntry& group, const IRecordList& leaving, co
 {
     // Copied only when some are not admitted: an import may bring a computed group a million at once.
     const std::span<const RecordId> ids = joining.GetRecordIDs();
-    const bool allAdmitted = std::ranges::all_of(ids, [&](const RecordId& id) { return admits(group, id); });
+    const bool allAdmitted = std::ranges::all_of(ids, admission(group));
     const std::vector<RecordId> some = allAdmitted ? std::vector<RecordId>() : admitted(group, ids);
     const std::span<const RecordId> joiners = allAdmitted ? ids : some;
     // A change aside that fails reads the plain groups' members again, and this one goes after it.
@@ -315,7 +320,7 @@ void GroupStore::changeMembers(GroupEntry& group, const IRecordList& leaving, co
 void GroupStore::takeMembers(GroupEntry& group, std::vector<RecordId> ids)
 {
     Require(group.type != GroupType::Plain, Status::Failed);
-    std::erase_if(ids, [&](const RecordId& id) { return !admits(group, id); });
+    std::erase_if(ids, std::not_fn(admission(group)));
     read(group);
     group.members = CreateInstance<RecordList>(std::move(ids));
     group.membersUnsaved = true;

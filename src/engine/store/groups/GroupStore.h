@@ -95,6 +95,9 @@ private:
     void store(Transaction& transaction, const std::shared_ptr<GroupEntry>& group);
     // Throws NotFound for one that a plain group can't take.
     bool admits(const GroupEntry& group, const RecordId& id) const;
+    // As admits, for many: those in the library itself are told by their places alone, where asking the
+    // library of each of a million took the window 10 ms.
+    auto admission(const GroupEntry& group) const;
     std::vector<RecordId> admitted(const GroupEntry& group, std::span<const RecordId> ids) const;
     void changeDefinition(GroupEntry& group, const std::function<void(Connection&)>& write,
                           const std::function<void()>& apply);

@@ -65,7 +65,7 @@ AttachmentHits searchAttachments(const Library& library, const Query& query,
 }
 
 // Those of the candidates that match, in their order.
-std::vector<RecordId> matchingAmong(const std::vector<RecordId>& candidates, const Query& query,
+std::vector<RecordId> matchingAmong(std::span<const RecordId> candidates, const Query& query,
                                     const TypeNames& typeNames, const AttachmentHits& attachmentHits,
                                     ProgressScope& steps, ScanSnapshot* snapshot = nullptr)
 {
@@ -100,7 +100,10 @@ struct AsideRequest {
 // A search on the pool, and what it needs there: nothing of the library's but its snapshot.
 struct AsideSearch {
     AsideRequest request;
-    std::vector<RecordId> candidates;
+    // The scope's own, which doesn't change, where all of it is in the place searched, as a library's list
+    // is; else those of it that are, or of the place, here: copying a million took the window 17 ms.
+    std::span<const RecordId> candidates;
+    std::vector<RecordId> picked;
     TypeNames typeNames;
     std::unique_ptr<ScanSnapshot> snapshot;
     std::vector<RecordId> found;
@@ -134,8 +137,9 @@ void handOverAside(AsideSearch& aside)
 {
     g_searchingAside = false;
     if (Library* library = Library::Find(aside.request.library); library && library->isOpen()) {
-        std::erase_if(aside.found,
-                      [&](const RecordId& id) { return library->placeOf(id) != aside.request.place; });
+        if (!library->allIn(aside.found, aside.request.place))
+            std::erase_if(aside.found,
+                          [&](const RecordId& id) { return library->placeOf(id) != aside.request.place; });
         (void)Guard([&] { aside.request.done(aside.status, std::move(aside.found)); });
     }
     startNextAside();
@@ -155,7 +159,12 @@ void searchAside(AsideRequest request)
     }
     auto aside = std::make_shared<AsideSearch>();
     const Status status = Guard([&] {
-        aside->candidates = candidatesOf(*library, request.place, request.query, scope);
+        if (scope && library->allIn(scope->GetRecordIDs(), request.place)) {
+            aside->candidates = scope->GetRecordIDs();
+        } else {
+            aside->picked = candidatesOf(*library, request.place, request.query, scope);
+            aside->candidates = aside->picked;
+        }
         aside->snapshot = std::make_unique<ScanSnapshot>(*library, request.yielding);
     });
     if (status != Status::Ok) {

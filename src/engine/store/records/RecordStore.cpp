@@ -171,11 +171,6 @@ void RecordStore::setPlace(std::int64_t number, Place place)
     ++m_counts[static_cast<int>(place)];
 }
 
-Place RecordStore::placeOf(int number) const
-{
-    return number > 0 && number <= lastNumber() ? m_places[number] : Place::Nowhere;
-}
-
 std::vector<int> RecordStore::numbers(Place place) const
 {
     std::vector<int> numbers;

@@ -25,7 +25,10 @@ public:
     // At opening and after a rollback.
     void reload();
 
-    Place placeOf(int number) const;
+    Place placeOf(int number) const
+    {
+        return number > 0 && number <= lastNumber() ? m_places[number] : Place::Nowhere;
+    }
     int count(Place place) const { return m_counts[static_cast<int>(place)]; }
     int lastNumber() const { return static_cast<int>(m_places.size()) - 1; }
     // Both in ascending order.
