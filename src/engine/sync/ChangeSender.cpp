@@ -264,10 +264,22 @@ void ChangeSender::packSome(Batch& batch) const
     }
 }
 
+void ChangeSender::dropAnsweredFields()
+{
+    if (!m_answered || !std::exchange(m_answered->holdsFields, false))
+        return;
+    for (auto& [key, record] : m_answered->records)
+        if (m_answered->sums.contains(key)) {
+            record.fields = {};
+            record.styleRun = {};
+        }
+}
+
 bool ChangeSender::packAhead(What what)
 {
     if (what != What::NewReferences && what != What::ChangedReferences)
         return false;
+    dropAnsweredFields();
     const bool fresh = what == What::NewReferences;
     if (!m_ahead) {
         std::vector<SyncRow> rows = nextReferences(fresh, m_batch.rows);
@@ -280,8 +292,9 @@ bool ChangeSender::packAhead(What what)
     packSome(*m_ahead);
     if (!m_ahead->toPack.empty())
         return true;
-    // Named while the last batch is out rather than as it goes, and written.
-    name(*m_ahead);
+    // Named while the last batch is out rather than as it goes, and written; the names are stored with the
+    // last answer (`storeAnswered`), while the request is written, and always before the batch goes.
+    choose(*m_ahead);
     if (fresh)
         for (auto& [key, row] : m_ahead->rows)
             m_ahead->records.at(key).guid = row.sentGuid;
@@ -289,16 +302,27 @@ bool ChangeSender::packAhead(What what)
     // from the memory that each of the pool's threads keeps, and the upload held a request's room for each.
     std::string room;
     room.reserve(m_callsRoom);
-    auto writing = std::make_shared<std::packaged_task<Written()>>([&records = m_ahead->records, fresh,
-                                                                    room = std::move(room)]() mutable {
-        Written written{WriteReferenceCalls(fresh ? Operation::CreateReference : Operation::UpdateReference,
-                                            records, std::move(room)),
-                        {}};
-        for (const auto& [key, record] : records)
-            written.sums.emplace(key, RecordWire::FieldSums(record));
-        return written;
-    });
-    m_ahead->written = Writing(writing->get_future());
+    auto calls = std::make_shared<std::promise<std::string>>();
+    m_ahead->calls = calls->get_future();
+    const Operation operation = fresh ? Operation::CreateReference : Operation::UpdateReference;
+    auto writing = std::make_shared<std::packaged_task<Sums()>>(
+        [&records = m_ahead->records, operation, calls, room = std::move(room)]() mutable {
+            // The records stay where they are as their map moves once the request is written.
+            std::vector<std::pair<const std::string*, const CSyncChunk*>> each;
+            for (const auto& [key, record] : records)
+                each.emplace_back(&key, &record);
+            try {
+                calls->set_value(WriteReferenceCalls(operation, records, std::move(room)));
+            } catch (...) {
+                calls->set_exception(std::current_exception());
+                throw;
+            }
+            Sums sums;
+            for (const auto& [key, record] : each)
+                sums.emplace(*key, RecordWire::FieldSums(*record));
+            return sums;
+        });
+    m_ahead->sums = Writing(writing->get_future());
     QThreadPool::globalInstance()->start([writing] { (*writing)(); });
     return false;
 }
@@ -309,22 +333,38 @@ bool ChangeSender::packAhead(What what)
 // of a large first upload.
 void ChangeSender::name(Batch& batch) const
 {
-    const auto named = [](const SyncRow& row) { return !row.sentGuid.empty(); };
-    if (!batch.fresh || std::ranges::all_of(batch.rows | std::views::values, named))
+    choose(batch);
+    if (batch.unmarked.empty())
         return;
     Transaction naming(*m_context.library, Transaction::Durability::Deferred);
-    for (SyncRow& row : batch.rows | std::views::values)
-        if (!named(row)) {
-            row.sentGuid = NewTimeOrderedUuidText();
-            SyncItems::setSentGuid(naming, row.item, row.sentGuid);
-        }
+    mark(naming, batch);
     naming.commit();
+    batch.unmarked.clear();
+}
+
+void ChangeSender::choose(Batch& batch)
+{
+    if (!batch.fresh)
+        return;
+    for (auto& [key, row] : batch.rows)
+        if (row.sentGuid.empty()) {
+            row.sentGuid = NewTimeOrderedUuidText();
+            batch.unmarked.push_back(key);
+        }
+}
+
+void ChangeSender::mark(Transaction& transaction, const Batch& batch)
+{
+    for (const std::string& key : batch.unmarked) {
+        const SyncRow& row = batch.rows.at(key);
+        SyncItems::setSentGuid(transaction, row.item, row.sentGuid);
+    }
 }
 
 bool ChangeSender::takeAhead(bool fresh)
 {
-    if (m_ahead)
-        m_ahead->written.wait();
+    if (m_ahead && m_ahead->calls.valid())
+        m_ahead->calls.wait();
     std::optional<Batch> ahead = std::exchange(m_ahead, std::nullopt);
     if (!ahead || ahead->fresh != fresh)
         return false;
@@ -361,54 +401,58 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
         for (auto& [key, row] : m_batch.rows)
             m_batch.records.at(key).guid = row.sentGuid;
     }
-    Written written = m_batch.written.future.valid() ? m_batch.written.future.get() : Written{};
-    if (!written.calls.empty())
-        m_callsRoom = written.calls.size() + written.calls.size() / 4;
-    m_context.recordCalls =
-        written.calls.empty() ? nullptr : std::make_shared<const std::string>(std::move(written.calls));
+    std::string calls = m_batch.calls.valid() ? m_batch.calls.get() : std::string();
+    if (!calls.empty())
+        m_callsRoom = calls.size() + calls.size() / 4;
+    m_context.recordCalls = calls.empty() ? nullptr : std::make_shared<const std::string>(std::move(calls));
+    m_summing = std::move(m_batch.sums);
     m_context.records = std::move(m_batch.records);
     // The answer is stored once the next batch has gone, while the service takes that: stored first, it
     // held up each call by the time that storing a hundred references takes. Those of an answer yet to be
     // stored are not sent again meanwhile (`nextReferences`); stopped before they are stored, they go
     // again with the GUIDs that they went with.
-    auto done = [this, sums = std::move(written.sums)]() mutable {
+    auto done = [this] {
         storeAnswered();
         m_context.recordCalls = nullptr;
-        // Of a record whose sums were made, only the answer is read from now on: its fields go.
-        for (auto& [key, record] : m_context.records)
-            if (sums.contains(key)) {
-                record.fields = {};
-                record.styleRun = {};
-            }
-        m_answered = Answered{std::move(m_batch.rows), std::move(m_context.records), std::move(sums)};
+        Sums sums = m_summing.future.valid() ? m_summing.future.get() : Sums{};
+        m_answered = Answered{std::move(m_batch.rows), std::move(m_context.records), std::move(sums), true};
     };
     return SyncCall{{fresh ? &QMWebSync::CreateReference : &QMWebSync::UpdateReference}, done};
 }
 
 bool ChangeSender::storeAnswered()
 {
-    if (!m_answered)
+    const bool naming = m_ahead && !m_ahead->unmarked.empty();
+    if (!m_answered && !naming)
         return false;
-    const Answered answered = std::move(*std::exchange(m_answered, std::nullopt));
+    const std::optional<Answered> answered = std::exchange(m_answered, std::nullopt);
+    // One transaction for the batch's statements: each of its own waited for the commit's writes.
     Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
-    std::vector<std::int64_t> usns;
-    for (const auto& [key, record] : answered.records) {
-        const SyncRow& row = answered.rows.at(key);
-        if (!record.failure.empty() || record.guid.empty()) {
-            m_context.refused.insert(SyncContext::keyOf(row.item));
-            m_context.failedAt(0);
-            continue;
+    if (naming)
+        mark(transaction, *m_ahead);
+    if (answered) {
+        std::vector<std::int64_t> usns;
+        for (const auto& [key, record] : answered->records) {
+            const SyncRow& row = answered->rows.at(key);
+            if (!record.failure.empty() || record.guid.empty()) {
+                m_context.refused.insert(SyncContext::keyOf(row.item));
+                m_context.failedAt(0);
+                continue;
+            }
+            SyncItems::sent(transaction, row, record.guid, record.usn);
+            const auto sums = answered->sums.find(key);
+            SyncItems::setFieldSums(transaction, row.item,
+                                    sums != answered->sums.end() ? sums->second
+                                                                 : RecordWire::FieldSums(record));
+            usns.push_back(record.usn);
+            ++m_context.outcome.sent;
         }
-        SyncItems::sent(transaction, row, record.guid, record.usn);
-        const auto sums = answered.sums.find(key);
-        SyncItems::setFieldSums(transaction, row.item,
-                                sums != answered.sums.end() ? sums->second : RecordWire::FieldSums(record));
-        usns.push_back(record.usn);
-        ++m_context.outcome.sent;
+        m_context.usns.sent(transaction, std::move(usns));
     }
-    m_context.usns.sent(transaction, std::move(usns));
     transaction.commit();
-    return true;
+    if (naming)
+        m_ahead->unmarked.clear();
+    return answered.has_value();
 }
 
 std::optional<SyncCall> ChangeSender::group(const SyncRow& row)

@@ -55,16 +55,14 @@ public:
     bool storeAnswered();
 
 private:
-    struct Written {
-        std::string calls;
-        std::map<std::string, std::string> sums; // By the record map's keys.
-    };
-    // What is being written, waited for as it goes.
+    // The sums of the references' fields, by the record map's keys.
+    using Sums = std::map<std::string, std::string>;
+    // What is being made of a batch's records on the pool, waited for as it goes.
     struct Writing {
-        std::future<Written> future;
+        std::future<Sums> future;
 
         Writing() = default;
-        explicit Writing(std::future<Written> future) : future(std::move(future)) {}
+        explicit Writing(std::future<Sums> future) : future(std::move(future)) {}
         Writing(Writing&&) = default;
         Writing& operator=(Writing&& other)
         {
@@ -85,11 +83,13 @@ private:
         std::map<std::string, SyncRow> rows;
         QMWebSync::RecordMap records;
         std::deque<SyncRow> toPack;
-        // The request of its calls and the sums of its references' fields, made on the pool from its records
-        // once it is packed and named ahead, while the last batch is out: on the call's thread and as the
-        // answer was stored, they held up each call by the time that they take. Waited for before the
-        // records change, move or go: it goes before them.
-        Writing written;
+        std::vector<std::string> unmarked; // New references named but whose GUIDs are yet to be stored.
+        // The request of its calls, and then the sums of its references' fields, made on the pool from its
+        // records once it is packed and named ahead, while the last batch is out: on the call's thread and
+        // as the answer was stored, they held up each call by the time that they take. The call waits only
+        // for its request; the sums are waited for before the records change or go, and go before them.
+        std::future<std::string> calls;
+        Writing sums;
     };
 
     std::optional<SyncCall> expunge(SyncItemType kind);
@@ -97,8 +97,12 @@ private:
     // The next references of the kind to send, but those of `leaving`.
     std::vector<SyncRow> nextReferences(bool fresh, const std::map<std::string, SyncRow>& leaving) const;
     void packSome(Batch& batch) const;
-    // Its new references are given the GUIDs that they go with, but those that went with one before.
+    // Its new references are given the GUIDs that they go with, but those that went with one before, and
+    // those that it was given are stored.
     void name(Batch& batch) const;
+    // The GUIDs are chosen; `mark` stores them.
+    static void choose(Batch& batch);
+    static void mark(Transaction& transaction, const Batch& batch);
     // The batch packed ahead becomes the one to send, unless one of its references has changed since.
     bool takeAhead(bool fresh);
     // Files or figures: found once for the step, and found again once those are done.
@@ -122,11 +126,16 @@ private:
         std::map<std::string, SyncRow> rows;
         QMWebSync::RecordMap records;
         std::map<std::string, std::string> sums; // Of those whose sums were made ahead.
+        // Of a record whose sums were made, only the answer is read once it has come, and its fields go, but
+        // not as it comes: freed there, they held up the next call.
+        bool holdsFields = false;
     };
+    void dropAnsweredFields();
 
     SyncContext& m_context;
     Batch m_batch; // Its records become the record map that goes to the service.
     std::optional<Answered> m_answered;
+    Writing m_summing; // Of the batch that is out.
     bool m_packing = false;
     std::optional<Batch> m_ahead;
     std::size_t m_callsRoom = 0; // For the next batch's request.

@@ -716,11 +716,12 @@ void SyncRun::packAhead(ChangeSender::What what)
     QTimer::singleShot(0, &m_ticks, [this, what] {
         if (!m_running || !m_task.isBusy() || m_task.isWorkingBetweenCalls())
             return;
-        // The last answer first. The call that is out ends the run if either fails, once it is back.
+        // The next batch first, whose request is then written on the pool while the last answer is stored.
+        // The call that is out ends the run if either fails, once it is back.
         try {
-            m_sender.storeAnswered();
             if (m_sender.packAhead(what))
-                packAhead(what);
+                return packAhead(what);
+            m_sender.storeAnswered();
         } catch (...) {
             m_asideFailure = std::current_exception();
         }
