@@ -39,7 +39,7 @@ std::vector<SyncRow> all(Rows rows)
 
 } // namespace
 
-std::vector<SyncRow> SyncItems::fresh(unsigned kinds, std::int64_t most) const
+std::vector<SyncRow> SyncItems::fresh(unsigned kinds, std::int64_t most, int after) const
 {
     // Groups and sets belong to no record: those are found without passing the new references.
     constexpr unsigned kOfRecords = static_cast<unsigned>(SyncItemType::Reference) |
@@ -49,19 +49,20 @@ std::vector<SyncRow> SyncItems::fresh(unsigned kinds, std::int64_t most) const
         return all(m_library.sql().query(QM_SYNC_COLUMNS "WHERE record = 0 AND guid IS NULL AND kind & ?"
                                                          " ORDER BY record, kind, name LIMIT ?",
                                          kinds, most));
-    return all(m_library.sql().query(
-        QM_SYNC_COLUMNS "WHERE guid IS NULL AND kind & ? ORDER BY record, kind, name LIMIT ?", kinds, most));
+    return all(m_library.sql().query(QM_SYNC_COLUMNS "WHERE guid IS NULL AND kind & ? AND record > ?"
+                                                     " ORDER BY record, kind, name LIMIT ?",
+                                     kinds, after, most));
 }
 
 // SQLite would take the index of GUIDs for "guid IS NOT NULL", which holds every synced item, where the
 // index of changed ones holds only those.
 #define QM_CHANGED "INDEXED BY sync_item_changed WHERE guid IS NOT NULL AND actions != 0 AND NOT state & 2"
 
-std::vector<SyncRow> SyncItems::changed(unsigned kinds, std::int64_t most) const
+std::vector<SyncRow> SyncItems::changed(unsigned kinds, std::int64_t most, int after) const
 {
-    return all(m_library.sql().query(QM_SYNC_COLUMNS QM_CHANGED " AND kind & ?"
+    return all(m_library.sql().query(QM_SYNC_COLUMNS QM_CHANGED " AND kind & ? AND record > ?"
                                                                 " ORDER BY record, kind, name LIMIT ?",
-                                     kinds, most));
+                                     kinds, after, most));
 }
 
 std::int64_t SyncItems::countChanges(int first, int end) const

@@ -45,10 +45,10 @@ class SyncItems {
 public:
     explicit SyncItems(const Library& library) : m_library(library) {}
 
-    // Not yet on the server; at most `most`.
-    std::vector<SyncRow> fresh(unsigned kinds, std::int64_t most = -1) const;
+    // Not yet on the server; at most `most`, of the records after `after`.
+    std::vector<SyncRow> fresh(unsigned kinds, std::int64_t most = -1, int after = -1) const;
     // On the server, with changes to send; items in conflict are not among them.
-    std::vector<SyncRow> changed(unsigned kinds, std::int64_t most = -1) const;
+    std::vector<SyncRow> changed(unsigned kinds, std::int64_t most = -1, int after = -1) const;
     // New and changed items of every kind whose records' numbers are from `first` to before `end`, and
     // expunged ones with those of record 0 (groups and sets).
     std::int64_t countChanges(int first, int end) const;

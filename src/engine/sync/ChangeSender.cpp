@@ -231,14 +231,26 @@ CSyncChunk ChangeSender::pack(const SyncRow& row, bool fresh) const
     return chunk;
 }
 
-std::vector<SyncRow> ChangeSender::nextReferences(bool fresh,
-                                                  const std::map<std::string, SyncRow>& leaving) const
+std::vector<SyncRow> ChangeSender::nextReferences(bool fresh, const std::map<std::string, SyncRow>& leaving,
+                                                  bool onward) const
 {
     const SyncItems items = m_context.items();
-    const std::int64_t most = kBatch + static_cast<std::int64_t>(m_context.refused.size() + leaving.size() +
-                                                                 (m_answered ? m_answered->rows.size() : 0));
-    std::vector<SyncRow> rows = pick(fresh ? items.fresh(Bit(SyncItemType::Reference), most)
-                                           : items.changed(Bit(SyncItemType::Reference), most));
+    // Those of the batches under way lie before the next ones: read again and passed over, they were a tenth
+    // of the time that the main thread took for each batch. One that doesn't is found once those are done.
+    int after = -1;
+    std::size_t passedOver = m_context.refused.size();
+    if (onward) {
+        for (const SyncRow& row : leaving | std::views::values)
+            after = std::max(after, row.item.record);
+        if (m_answered)
+            for (const SyncRow& row : m_answered->rows | std::views::values)
+                after = std::max(after, row.item.record);
+    } else {
+        passedOver += leaving.size() + (m_answered ? m_answered->rows.size() : 0);
+    }
+    const std::int64_t most = kBatch + static_cast<std::int64_t>(passedOver);
+    std::vector<SyncRow> rows = pick(fresh ? items.fresh(Bit(SyncItemType::Reference), most, after)
+                                           : items.changed(Bit(SyncItemType::Reference), most, after));
     std::erase_if(rows, [&](const SyncRow& row) {
         const std::string key = fresh ? std::to_string(row.item.record) : row.guid;
         return leaving.contains(key) || (m_answered && m_answered->rows.contains(key));
@@ -282,7 +294,7 @@ bool ChangeSender::packAhead(What what)
     dropAnsweredFields();
     const bool fresh = what == What::NewReferences;
     if (!m_ahead) {
-        std::vector<SyncRow> rows = nextReferences(fresh, m_batch.rows);
+        std::vector<SyncRow> rows = nextReferences(fresh, m_batch.rows, true);
         if (rows.empty())
             return false;
         m_ahead = Batch{.fresh = fresh, .toPack = std::deque<SyncRow>(rows.begin(), rows.end())};

@@ -94,8 +94,10 @@ private:
 
     std::optional<SyncCall> expunge(SyncItemType kind);
     std::optional<SyncCall> references(bool fresh);
-    // The next references of the kind to send, but those of `leaving`.
-    std::vector<SyncRow> nextReferences(bool fresh, const std::map<std::string, SyncRow>& leaving) const;
+    // The next references of the kind to send, but those of `leaving`; `onward`, only those after the
+    // records of the batches under way.
+    std::vector<SyncRow> nextReferences(bool fresh, const std::map<std::string, SyncRow>& leaving,
+                                        bool onward = false) const;
     void packSome(Batch& batch) const;
     // Its new references are given the GUIDs that they go with, but those that went with one before, and
     // those that it was given are stored.
