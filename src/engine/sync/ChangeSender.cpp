@@ -242,18 +242,22 @@ std::vector<SyncRow> ChangeSender::nextReferences(bool fresh, const std::map<std
     if (onward) {
         for (const SyncRow& row : leaving | std::views::values)
             after = std::max(after, row.item.record);
-        if (m_answered)
-            for (const SyncRow& row : m_answered->rows | std::views::values)
+        for (const Answered& answered : m_answered)
+            for (const SyncRow& row : answered.rows | std::views::values)
                 after = std::max(after, row.item.record);
     } else {
-        passedOver += leaving.size() + (m_answered ? m_answered->rows.size() : 0);
+        passedOver += leaving.size();
+        for (const Answered& answered : m_answered)
+            passedOver += answered.rows.size();
     }
     const std::int64_t most = kBatch + static_cast<std::int64_t>(passedOver);
     std::vector<SyncRow> rows = pick(fresh ? items.fresh(Bit(SyncItemType::Reference), most, after)
                                            : items.changed(Bit(SyncItemType::Reference), most, after));
     std::erase_if(rows, [&](const SyncRow& row) {
         const std::string key = fresh ? std::to_string(row.item.record) : row.guid;
-        return leaving.contains(key) || (m_answered && m_answered->rows.contains(key));
+        return leaving.contains(key) || std::ranges::any_of(m_answered, [&](const Answered& answered) {
+                   return answered.rows.contains(key);
+               });
     });
     if (rows.size() > kBatch)
         rows.resize(kBatch);
@@ -278,13 +282,13 @@ void ChangeSender::packSome(Batch& batch) const
 
 void ChangeSender::dropAnsweredFields()
 {
-    if (!m_answered || !std::exchange(m_answered->holdsFields, false))
-        return;
-    for (auto& [key, record] : m_answered->records)
-        if (m_answered->sums.contains(key)) {
-            record.fields = {};
-            record.styleRun = {};
-        }
+    for (Answered& answered : m_answered)
+        if (std::exchange(answered.holdsFields, false))
+            for (auto& [key, record] : answered.records)
+                if (answered.sums.contains(key)) {
+                    record.fields = {};
+                    record.styleRun = {};
+                }
 }
 
 bool ChangeSender::packAhead(What what)
@@ -422,12 +426,13 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
     // The answer is stored once the next batch has gone, while the service takes that: stored first, it
     // held up each call by the time that storing a hundred references takes. Those of an answer yet to be
     // stored are not sent again meanwhile (`nextReferences`); stopped before they are stored, they go
-    // again with the GUIDs that they went with.
+    // again with the GUIDs that they went with. Two answers wait at most.
     auto done = [this] {
-        storeAnswered();
+        if (m_answered.size() > 1)
+            storeAnswered();
         m_context.recordCalls = nullptr;
         Sums sums = m_summing.future.valid() ? m_summing.future.get() : Sums{};
-        m_answered = Answered{std::move(m_batch.rows), std::move(m_context.records), std::move(sums), true};
+        m_answered.push_back({std::move(m_batch.rows), std::move(m_context.records), std::move(sums), true});
     };
     return SyncCall{{fresh ? &QMWebSync::CreateReference : &QMWebSync::UpdateReference}, done};
 }
@@ -435,27 +440,27 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
 bool ChangeSender::storeAnswered()
 {
     const bool naming = m_ahead && !m_ahead->unmarked.empty();
-    if (!m_answered && !naming)
+    if (m_answered.empty() && !naming)
         return false;
-    const std::optional<Answered> answered = std::exchange(m_answered, std::nullopt);
-    // One transaction for the batch's statements: each of its own waited for the commit's writes.
+    const std::deque<Answered> answers = std::exchange(m_answered, {});
+    // One transaction for the batches' statements: each of its own waited for the commit's writes.
     Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
     if (naming)
         mark(transaction, *m_ahead);
-    if (answered) {
+    for (const Answered& answered : answers) {
         std::vector<std::int64_t> usns;
-        for (const auto& [key, record] : answered->records) {
-            const SyncRow& row = answered->rows.at(key);
+        for (const auto& [key, record] : answered.records) {
+            const SyncRow& row = answered.rows.at(key);
             if (!record.failure.empty() || record.guid.empty()) {
                 m_context.refused.insert(SyncContext::keyOf(row.item));
                 m_context.failedAt(0);
                 continue;
             }
             SyncItems::sent(transaction, row, record.guid, record.usn);
-            const auto sums = answered->sums.find(key);
+            const auto sums = answered.sums.find(key);
             SyncItems::setFieldSums(transaction, row.item,
-                                    sums != answered->sums.end() ? sums->second
-                                                                 : RecordWire::FieldSums(record));
+                                    sums != answered.sums.end() ? sums->second
+                                                                : RecordWire::FieldSums(record));
             usns.push_back(record.usn);
             ++m_context.outcome.sent;
         }
@@ -464,7 +469,7 @@ bool ChangeSender::storeAnswered()
     transaction.commit();
     if (naming)
         m_ahead->unmarked.clear();
-    return answered.has_value();
+    return !answers.empty();
 }
 
 std::optional<SyncCall> ChangeSender::group(const SyncRow& row)

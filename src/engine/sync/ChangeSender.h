@@ -50,8 +50,9 @@ public:
     // can go as soon as the answer has come. True while more of it is to be packed. It writes only the GUIDs
     // that its new references will go with.
     bool packAhead(What what);
-    // What the service answered for the last batch of references is stored, if it is yet to be: while the
-    // next batch is out, or before anything reads what is left to send. True if there was some.
+    // What the service answered for the last batches of references is stored, if it is yet to be, with the
+    // GUIDs of the batch packed ahead: while the next batch is out, or before anything reads what is left to
+    // send. True if there was some answer.
     bool storeAnswered();
 
 private:
@@ -135,9 +136,9 @@ private:
     void dropAnsweredFields();
 
     SyncContext& m_context;
-    Batch m_batch; // Its records become the record map that goes to the service.
-    std::optional<Answered> m_answered;
-    Writing m_summing; // Of the batch that is out.
+    Batch m_batch;                   // Its records become the record map that goes to the service.
+    std::deque<Answered> m_answered; // In the order answered.
+    Writing m_summing;               // Of the batch that is out.
     bool m_packing = false;
     std::optional<Batch> m_ahead;
     std::size_t m_callsRoom = 0; // For the next batch's request.

@@ -114,6 +114,8 @@ void SyncRun::tick()
     try {
         if (m_cancelled)
             fail(kCancelled);
+        else if (m_asideFailure)
+            std::rethrow_exception(std::exchange(m_asideFailure, nullptr));
         else if (m_steps.empty())
             finish();
         else
@@ -144,10 +146,10 @@ void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<vo
                       // What this asks the user serves events, which must not tick meanwhile.
                       m_busy = true;
                       try {
-                          // What the last call brought is stored before what this one brought.
+                          // What the last call brought ends the run as this one comes back, when it
+                          // couldn't be stored; a batch's answer waits for the next one's turn.
                           if (m_asideFailure)
                               std::rethrow_exception(std::exchange(m_asideFailure, nullptr));
-                          m_sender.storeAnswered();
                           if (m_cancelled)
                               fail(kCancelled);
                           else if (status == 0)
@@ -716,15 +718,25 @@ void SyncRun::packAhead(ChangeSender::What what)
     QTimer::singleShot(0, &m_ticks, [this, what] {
         if (!m_running || !m_task.isBusy() || m_task.isWorkingBetweenCalls())
             return;
-        // The next batch first, whose request is then written on the pool while the last answer is stored.
-        // The call that is out ends the run if either fails, once it is back.
+        // The next batch first, whose request is then written on the pool while the last answer is stored,
+        // in a turn of its own: a call that comes back meanwhile goes on first. The call that is out ends the
+        // run if either fails, once it is back.
         try {
             if (m_sender.packAhead(what))
                 return packAhead(what);
-            m_sender.storeAnswered();
         } catch (...) {
             m_asideFailure = std::current_exception();
+            return;
         }
+        QTimer::singleShot(0, &m_ticks, [this] {
+            if (!m_running || m_busy || m_task.isWorkingBetweenCalls())
+                return;
+            try {
+                m_sender.storeAnswered();
+            } catch (...) {
+                m_asideFailure = std::current_exception();
+            }
+        });
     });
 }
 

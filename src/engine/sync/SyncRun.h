@@ -109,7 +109,8 @@ private:
     bool m_ticking = false;
     bool m_busy = false;
     bool m_cancelled = false;
-    // Of what was stored or packed while a call was out, which ends the run once that call is back.
+    // Of what was stored or packed while a call was out, which ends the run once that call is back, or at
+    // the next step.
     std::exception_ptr m_asideFailure;
     bool m_signedInAgain = false;
     bool m_reverted = false;
