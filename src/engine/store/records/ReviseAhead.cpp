@@ -19,6 +19,8 @@ constexpr int kThreads = 4;
 // Records that a thread takes at a time, and slices that may wait revised for the connection: a few MB.
 constexpr std::size_t kRecordsPerSlice = 256;
 constexpr std::size_t kSlicesAhead = 8;
+// A record's page, and now and then one of the pages above the records, which the connection holds already.
+constexpr std::size_t kPagesPerSlice = kRecordsPerSlice + kRecordsPerSlice / 8;
 // The threads are woken once this many slots are free, not at each: waking all four at each slice took the
 // connection 1.1 s of the 3.9 s that it spent on a change of a million.
 constexpr std::size_t kFreedAtOnce = kSlicesAhead / 2;
@@ -29,7 +31,8 @@ ReviseAhead::ReviseAhead(const CacheAhead::Source& source, const PendingEdit& ed
     : m_edit(edit),
       m_sql(sql),
       m_slices((edit.numbers().size() + kRecordsPerSlice - 1) / kRecordsPerSlice),
-      m_slots(std::min(m_slices, kSlicesAhead))
+      m_slots(std::min(m_slices, kSlicesAhead)),
+      m_pages(m_slots.size())
 {
     if (edit.numbers().size() < kWorthThreads)
         return;
@@ -103,7 +106,13 @@ void ReviseAhead::revise(Connection& sql)
             slice = m_next++;
         }
         Slice revised;
-        reviseSlice(sql, slice, revised);
+        {
+            // The slot's slice before it is written: the connection takes its pages no longer.
+            PageHandOver& pages = pagesOf(slice);
+            pages.clear(kPagesPerSlice);
+            const PageHandOver::Keeping keeping(pages);
+            reviseSlice(sql, slice, revised);
+        }
         const bool failed = revised.failure != nullptr;
         {
             const std::scoped_lock lock(m_mutex);
@@ -131,12 +140,17 @@ void ReviseAhead::forEach(const std::function<void(const Revised&)>& write)
                 ++m_next;
             }
         }
-        if (!taken.ready)
+        if (!taken.ready) {
+            pagesOf(slice).clear(0);
             reviseSlice(m_sql, slice, taken);
+        }
         if (taken.failure)
             std::rethrow_exception(taken.failure);
-        for (const Revised& revised : taken.revised)
-            write(revised);
+        {
+            const PageHandOver::Giving giving(pagesOf(slice));
+            for (const Revised& revised : taken.revised)
+                write(revised);
+        }
         {
             const std::scoped_lock lock(m_mutex);
             m_written = slice + 1;

@@ -2,6 +2,7 @@
 
 #include "engine/store/records/CacheAhead.h"
 #include "engine/store/records/PendingEdit.h"
+#include "engine/store/sql/PageHandOver.h"
 
 #include <condition_variable>
 #include <exception>
@@ -49,11 +50,15 @@ private:
     void revise(Connection& sql);
     void reviseSlice(Connection& sql, std::size_t slice, Slice& into) const;
     Slice& slotOf(std::size_t slice) { return m_slots[slice % m_slots.size()]; }
+    // The pages that a thread read a slice's records from, which the connection needn't read again: a slot's
+    // own, as its slice is.
+    PageHandOver& pagesOf(std::size_t slice) { return m_pages[slice % m_pages.size()]; }
 
     const PendingEdit& m_edit;
     Connection& m_sql;
     const std::size_t m_slices;
     std::vector<Slice> m_slots;
+    std::vector<PageHandOver> m_pages;
     std::mutex m_mutex;
     std::condition_variable m_revised; // A slice is ready: the connection waits for one.
     std::condition_variable m_freed;   // Slots are free, or the change has ended: the threads wait.

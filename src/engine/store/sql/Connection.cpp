@@ -134,11 +134,11 @@ Connection::Connection(const CPath& file, Mode mode)
     const int access = mode == Mode::Create      ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
                        : mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE
                                                  : SQLITE_OPEN_READONLY;
-    // Only a connection that writes writes the log.
-    const char* const files =
-        mode == Mode::Create || mode == Mode::ReadWrite ? LogWriteBuffer::Vfs() : nullptr;
+    // Which gathers the log's writes of a connection that writes, and hands pages of the file from a reader
+    // to the writer (PageHandOver).
     int code = sqlite3_open_v2(address.c_str(), &m_handle,
-                               access | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, files);
+                               access | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+                               LogWriteBuffer::Vfs());
     if (code == SQLITE_OK)
         code = AddPairsTables(m_handle);
     if (code != SQLITE_OK) {

@@ -1,5 +1,7 @@
 #include "engine/store/sql/LogWriteBuffer.h"
 
+#include "engine/store/sql/PageHandOver.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -130,6 +132,7 @@ struct File {
     sqlite3_file base;
     sqlite3_file* inner;
     Gathered* gathered;
+    bool library; // The library's file, whose pages may be handed over.
 };
 
 sqlite3_file* innerOf(sqlite3_file* file)
@@ -276,6 +279,9 @@ bool overlaps(sqlite3_int64 start, std::size_t size, sqlite3_int64 offset, int a
 
 int read(sqlite3_file* file, void* into, int amount, sqlite3_int64 offset)
 {
+    const bool library = reinterpret_cast<File*>(file)->library;
+    if (library && PageHandOver::Take(into, amount, offset))
+        return SQLITE_OK;
     if (Gathered* const gathered = reinterpret_cast<File*>(file)->gathered) {
         bool pending = overlaps(gathered->start, gathered->bytes.size(), offset, amount);
         if (!pending) {
@@ -288,7 +294,10 @@ int read(sqlite3_file* file, void* into, int amount, sqlite3_int64 offset)
                 return code;
         }
     }
-    return methodsOf(file).xRead(innerOf(file), into, amount, offset);
+    const int code = methodsOf(file).xRead(innerOf(file), into, amount, offset);
+    if (library && code == SQLITE_OK)
+        PageHandOver::Read(into, amount, offset);
+    return code;
 }
 
 // Only what follows the last write is gathered: a write elsewhere, as SQLite's own rewriting of the frames'
@@ -376,6 +385,7 @@ int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
     opened.base.pMethods = &kMethods[version - 1]; // To close it, whether it opened or not.
     if (code == SQLITE_OK && (flags & SQLITE_OPEN_WAL))
         opened.gathered = new (std::nothrow) Gathered; // Without it the log is written as SQLite writes it.
+    opened.library = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     return code;
 }
 
