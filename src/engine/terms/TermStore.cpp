@@ -480,10 +480,20 @@ int TermStore::addGathered(Transaction& transaction, OVServices::IProgress* prog
     const auto freeAside =
         qScopeGuard([&merged] { QThreadPool::globalInstance()->start([gone = std::move(merged)] {}); });
     m_batch->inMemory = 0;
-    for (auto& [row, gathered] : merged->terms) {
+    // Every list numbered anew before any terms are entered: numbering one writes the pages of the lists'
+    // own tables, which entering the terms of another first would have sent to the log meanwhile, and SQLite
+    // reads back all that the log took after a page written there again at the commit.
+    std::map<std::int64_t, std::int64_t> targets;
+    bool followed = false; // By a list numbered after the others, whose terms are entered after these.
+    for (const auto& [row, gathered] : merged->terms) {
         list(row); // Throws for one that has gone meanwhile.
         m_alphabetical.erase(row);
-        const std::int64_t target = rowToEnter(transaction, row);
+        const std::int64_t target = rowToEnter(transaction, row, followed);
+        followed = followed || target != row;
+        targets[row] = target;
+    }
+    for (auto& [row, gathered] : merged->terms) {
+        const std::int64_t target = targets[row];
         const auto waiting = merged->runs.find(row);
         GatheredTerms::Firsts sorted;
         // Sorted, and written after the runs that wait, while the window is served: writing the last of a
@@ -525,7 +535,7 @@ void TermStore::enter(Transaction& transaction, std::int64_t row, TermRuns::Pair
 // among its neighbours there; at the table's end it does neither. So a list that gathered many more terms
 // than it holds is numbered after the others first, where the update of a million references' authors, in
 // an emptied list before the keywords, took half the time to enter them (1.0 to 1.1 s against 1.9 to 3.0 s).
-std::int64_t TermStore::rowToEnter(Transaction& transaction, std::int64_t row)
+std::int64_t TermStore::rowToEnter(Transaction& transaction, std::int64_t row, bool followed)
 {
     const std::size_t gathered = m_batch->gathered[row];
     if (gathered < kMaxGathered)
@@ -535,7 +545,7 @@ std::int64_t TermStore::rowToEnter(Transaction& transaction, std::int64_t row)
         sql.integer("SELECT count(*) FROM (SELECT 1 FROM term WHERE list = ? LIMIT ?)", row, gathered / 2)
             .value_or(0);
     if (held * 2 >= static_cast<std::int64_t>(gathered) ||
-        !sql.integer("SELECT 1 FROM term WHERE list > ? LIMIT 1", row))
+        (!followed && !sql.integer("SELECT 1 FROM term WHERE list > ? LIMIT 1", row)))
         return row;
     return numberAfterOthers(transaction, row);
 }

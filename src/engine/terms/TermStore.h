@@ -126,8 +126,9 @@ private:
     // Terms of the list in the order of their keys, one of each key, in one statement.
     void enter(Transaction& transaction, std::int64_t row, TermRuns::Pairs terms);
     // Where the list's gathered terms go best: a list that others follow in the table, and that gathered far
-    // more than it holds, is numbered after them first. Answers its row.
-    std::int64_t rowToEnter(Transaction& transaction, std::int64_t row);
+    // more than it holds, is numbered after them first. Answers its row. `followed`: a list that comes after
+    // it will have terms, though the table holds none of them yet.
+    std::int64_t rowToEnter(Transaction& transaction, std::int64_t row, bool followed);
     std::int64_t numberAfterOthers(Transaction& transaction, std::int64_t row);
     // The row that a list has now.
     std::int64_t current(std::int64_t row) const;
