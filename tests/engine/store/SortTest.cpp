@@ -395,51 +395,6 @@ TEST(Sort, ALibrarySortedAfreshKeepsItsOrderOnceIdleForTheNextOpeningEvenUnclose
     ASSERT_OK(left->Close());
 }
 
-// Sorted aside with nothing changed meanwhile, the order is kept where it was sorted: a copy of the files
-// made before any idle time opens in it. Changed meanwhile, it is kept at idle time as before.
-TEST(Sort, ALibrarySortedAsideKeepsItsOrderForTheNextOpeningWithoutIdleTime)
-{
-    namespace fs = std::filesystem;
-    for (const bool changedMeanwhile : {false, true}) {
-        SCOPED_TRACE(changedMeanwhile ? "changed meanwhile" : "unchanged");
-        TestLibrary library;
-        const auto ids = library.addAll(titledAtRandom(20'000));
-        const std::string byTitle = sortXml({{Field::Title}});
-        SortsAside sorts(library);
-        std::optional<HeldPool> pool(*QThreadPool::globalInstance());
-        sorts.ask(byTitle);
-        if (changedMeanwhile)
-            library.change(ids->GetRecordID(7), {{Field::Title, L"Zz last"}});
-        pool.reset();
-        sorts.waitFor(1);
-        ASSERT_EQ(sorts.told.size(), 1);
-        const Numbers expected = NumbersOf(*sorted(*library.all(), byTitle));
-        EXPECT_EQ(sorts.told[0].second, expected);
-        QThreadPool::globalInstance()->waitForDone(); // It is kept once the window has the order.
-        QCoreApplication::processEvents();
-
-        const fs::path from = library.path().native(), to = (library.folder() / "Left.qmk").native();
-        for (const std::string companion : {"", "-wal"}) {
-            if (fs::exists(from.string() + companion))
-                fs::copy_file(from.string() + companion, to.string() + companion);
-        }
-        fs::copy(fs::path(from).replace_extension(".Data"), fs::path(to).replace_extension(".Data"),
-                 fs::copy_options::recursive);
-        const auto left = Open(to.string());
-        int reports = 0;
-        const auto progress = CreateInstance<ScriptedProgress>([&](int) { return ++reports, true; });
-        CBasePtr<IRecordList> again;
-        ASSERT_OK(GetDatabaseExtension()->SortLibrary(*left, byTitle, progress.get(), again));
-        EXPECT_EQ(reports > 0, changedMeanwhile) << "sorted afresh";
-        EXPECT_EQ(NumbersOf(*again), expected);
-        ASSERT_OK(left->Close());
-
-        FinishEngineIdleWork();
-        library.reopen();
-        EXPECT_EQ(sortedLibrary(library, byTitle), expected) << "kept for the next opening";
-    }
-}
-
 TEST(Sort, ANameWithCombiningAccentsDuplicatesTheSameNameTypedWithAccentedLetters)
 {
     TestLibrary library;

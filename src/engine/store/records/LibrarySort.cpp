@@ -55,18 +55,6 @@ bool mayMove(std::span<const SortSpec::SortItem> keys, const std::vector<Field>&
     });
 }
 
-// Through a connection of its own, as a deferred change is stored: the next durable one syncs it. Answers the
-// pages that the log holds then.
-int keepOrder(const CPath& path, const std::optional<FileIdentity>& opened, const ComputedList& order)
-{
-    const std::unique_ptr<Connection> sql = LibraryFile::OpenWriter(path, opened);
-    sql->run("PRAGMA synchronous = NORMAL");
-    sql->run("BEGIN IMMEDIATE");
-    order.store(*sql, kListName);
-    sql->run("COMMIT"); // Else closing the connection rolls it back.
-    return sql->logPages();
-}
-
 } // namespace
 
 // Shared with the thread of the pool that sorts; its callers, changes and spoiling are the main thread's.
@@ -86,25 +74,6 @@ struct LibrarySort::Aside {
     // order took it thousands of page faults at a million.
     std::vector<int> numbers;
     std::int64_t changeCount = 0;
-    // The library's whole order, sorted as the window shows its rows, is kept on the pool's thread once it is
-    // handed over, through a connection of its own, without waiting for the disk: kept at the next idle time,
-    // its 4 MB at a million took the window 8 to 20 ms. Only where the library can be written; an order that
-    // changes before it is kept is of no use to the next opening, which checks it, and is kept at idle time
-    // as before, as is the order of a sort that the user waits for. A closing library waits for it.
-    struct Keeping {
-        CPath path;
-        std::optional<FileIdentity> opened;
-        std::string basis;
-        // Written on the pool's thread before `end` is ready.
-        int logPages = 0;
-        bool kept = false;
-        std::promise<void> ended;
-        std::shared_future<void> end = ended.get_future().share();
-        // The main thread's: handed over unchanged, and told.
-        bool adopted = false;
-        bool told = false;
-    };
-    std::optional<Keeping> keeping;
     std::unique_ptr<ScanSnapshot> snapshot;
     std::atomic<bool> stopped = false;
     std::promise<void> ended;
@@ -305,10 +274,6 @@ std::shared_ptr<LibrarySort::Aside> LibrarySort::startAside(std::string_view sor
     auto aside = std::make_shared<Aside>(sortXml, yielding, place, whole);
     aside->ids = std::move(ids);
     aside->changeCount = m_library.changeCount();
-    if (whole && yielding && !m_library.isReadOnly()) {
-        aside->keeping.emplace(m_library.path(), m_library.file().identity(), aside->order.fingerprint());
-        m_library.readsAsideUntil(aside->keeping->end);
-    }
     aside->snapshot = std::make_unique<ScanSnapshot>(m_library, yielding);
     std::shared_ptr<Aside>& slot = whole ? m_aside : m_listAside;
     const std::vector<Sorted> replaced = slot ? std::exchange(slot->callers, {}) : std::vector<Sorted>();
@@ -325,33 +290,13 @@ std::shared_ptr<LibrarySort::Aside> LibrarySort::startAside(std::string_view sor
             std::ranges::transform(aside->ids, aside->numbers.begin(), &RecordId::number);
         });
         aside->snapshot.reset(); // The library may close once it has let go of its file.
-        std::optional<ComputedList> order;
-        if (aside->status == Status::Ok && aside->keeping && !aside->stopped)
-            order.emplace(aside->changeCount, aside->keeping->basis, aside->numbers);
         aside->ended.set_value();
-        QCoreApplication* application = QCoreApplication::instance();
-        if (application)
+        if (QCoreApplication* application = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 application,
                 [key, handed] {
                     if (Library* library = Library::Find(key); library && library->isOpen())
                         library->sort().handOverAside(handed.lock());
-                },
-                Qt::QueuedConnection);
-        if (!aside->keeping)
-            return;
-        Aside::Keeping& keeping = *aside->keeping;
-        if (order)
-            keeping.kept = Guard([&] {
-                               keeping.logPages = keepOrder(keeping.path, keeping.opened, *order);
-                           }) == Status::Ok;
-        keeping.ended.set_value();
-        if (application)
-            QMetaObject::invokeMethod(
-                application,
-                [key, aside] {
-                    if (Library* library = Library::Find(key); library && library->isOpen())
-                        library->sort().takeKept(*aside);
                 },
                 Qt::QueuedConnection);
     });
@@ -412,13 +357,8 @@ void LibrarySort::handOverAside(const std::shared_ptr<Aside>& aside)
                 if (m_order.basis != aside->order.fingerprint()) {
                     adopt(*aside, std::move(numbers));
                     // Handed on as they were sorted where nothing has changed since: making them again took
-                    // the window 12 MB of memory touched afresh at a million. The pool keeps the order then.
+                    // the window 12 MB of memory touched afresh at a million.
                     if (m_changed.empty() && damaged == 0) {
-                        if (aside->keeping) {
-                            aside->keeping->adopted = true;
-                            m_saveDue = false;
-                            takeKept(*aside);
-                        }
                         ids = std::move(aside->ids);
                         return;
                     }
@@ -432,25 +372,6 @@ void LibrarySort::handOverAside(const std::shared_ptr<Aside>& aside)
         });
     }
     tell(status, std::move(ids));
-}
-
-void LibrarySort::takeKept(Aside& aside)
-{
-    Aside::Keeping& keeping = *aside.keeping;
-    if (!keeping.adopted || keeping.told ||
-        keeping.end.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return;
-    keeping.told = true;
-    if (keeping.kept)
-        m_library.file().noteLog(keeping.logPages);
-    // Still the order that was kept, as no record has changed since the sort began.
-    if (keeping.kept && m_order.basis == keeping.basis && m_library.changeCount() == aside.changeCount &&
-        m_changed.empty()) {
-        m_unsaved = false;
-        return;
-    }
-    if (m_unsaved && !std::exchange(m_saveDue, true))
-        IdleService::instance().wake();
 }
 
 void LibrarySort::adopt(const Aside& aside, std::vector<int> numbers)

@@ -53,9 +53,6 @@ private:
     std::shared_ptr<Aside> startAside(std::string_view sortXml, bool yielding, std::vector<RecordId> ids,
                                       Place place, bool whole);
     void handOverAside(const std::shared_ptr<Aside>& aside);
-    // Once the pool has kept the order of a sort aside that was handed over unchanged: kept at idle time if
-    // that failed or it has changed since.
-    void takeKept(Aside& aside);
     void noteChangesAside(Aside& aside, const OVServices::RecordChanges& changes,
                           const std::vector<Field>* fields) const;
     // Its order, whose numbers those are, becomes the library's, what changed meanwhile still to be placed.
