@@ -1,5 +1,8 @@
 #include "StoreTest.h"
 
+#include "engine/core/Guard.h"
+#include "engine/core/RecordDraft.h"
+#include "engine/core/RecordView.h"
 #include "engine/store/Transaction.h"
 #include "engine/store/records/FieldEdits.h"
 #include "engine/store/records/RecordStore.h"
@@ -14,7 +17,10 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 using Replacement = IDatabaseExtension::Replacement;
 using FieldChange = IDatabaseExtension::FieldChange;
@@ -394,6 +400,87 @@ TEST(FieldEdits, AChangeOfManyReferencesStoresWhatChangingEachAloneStores)
     EXPECT_EQ(terms(library).size(), 10u * kCount);
     EXPECT_EQ(terms(library), terms(alone));
     EXPECT_EQ(notes(library), notes(alone));
+}
+
+// The threads that revise a large change ahead of its connection hand it the pages that they read; another
+// connection changes the other records of those pages between the changes, and checkpoints put the log into
+// the file and start it again meanwhile. Every record holds what each change made of it.
+TEST(FieldEdits, ChangesAsideAndAnotherConnectionsOfTheSamePagesAllStay)
+{
+    TestLibrary library;
+    constexpr int kCount = 12000;
+    constexpr int kRounds = 4;
+    constexpr std::size_t kNotes = 200; // Some ten records a page.
+    const auto all = AddNumbered(library, kCount, kNotes);
+    std::vector<RecordId> even;
+    for (const RecordId& id : all->GetRecordIDs())
+        if (id.number % 2 == 0)
+            even.push_back(id);
+    std::atomic<bool> ending = false;
+    std::atomic<int> renamed = 0;
+    // The odd records' titles, "Record N" to "Recurd N", sixty scattered over the file at a time.
+    std::thread other([&, path = library.path()] {
+        Engine::Connection sql(path, Engine::Connection::Mode::ReadWrite);
+        int refused = 0;
+        for (int first = 0; first < 100; ++first) {
+            const Status status = Engine::Guard([&] {
+                sql.run("BEGIN IMMEDIATE");
+                for (int number = 2 * first + 1; number <= kCount; number += 200) {
+                    std::string body;
+                    for (auto rows = sql.query("SELECT body FROM record_body WHERE number = ?", number);
+                         rows.next();)
+                        body = rows.text(0);
+                    Engine::RecordDraft record(Engine::RecordView(number, body));
+                    record.setText(Field::Title, "Recurd " + std::to_string(number));
+                    body = record.pack();
+                    sql.run("UPDATE record_body SET body = ? WHERE number = ?", Engine::Blob{body}, number);
+                }
+                sql.run("COMMIT");
+            });
+            if (status != Status::Ok) {
+                (void)Engine::Guard([&] { sql.run("ROLLBACK"); });
+                // Busy while a change aside is stored, for a while at most.
+                if (++refused < 100)
+                    --first;
+                continue;
+            }
+            ++renamed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    std::thread checkpoints([&, path = library.path()] {
+        Engine::Connection sql(path, Engine::Connection::Mode::ReadWrite);
+        while (!ending) {
+            (void)Engine::Guard([&] { sql.run("PRAGMA wal_checkpoint(PASSIVE)"); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const FieldMove copyTitle{Field::Title, Field::Notes, FieldMove::Place::After, true};
+    for (int round = 0; round < kRounds; ++round) {
+        int changed = 0;
+        EXPECT_EQ(GetDatabaseExtension()->MoveField(*ListOf(even), copyTitle, nullptr, changed), Status::Ok);
+        EXPECT_EQ(changed, kCount / 2);
+        while (Engine::Library::Of(*library).isChangingAside())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    other.join();
+    ending = true;
+    checkpoints.join();
+    ASSERT_EQ(renamed, 100);
+
+    library.reopen();
+    for (const RecordId& id : all->GetRecordIDs()) {
+        const std::string number = std::to_string(id.number);
+        if (id.number % 2 == 1) {
+            ASSERT_EQ(TextOf(id, Field::Title), "Recurd " + number);
+            continue;
+        }
+        std::string notes(kNotes, 'n');
+        for (int round = 0; round < kRounds; ++round)
+            notes += " Record " + number;
+        ASSERT_EQ(TextOf(id, Field::Title), "Record " + number);
+        ASSERT_EQ(TextOf(id, Field::Notes), notes);
+    }
 }
 
 TEST(FieldEdits, AListInAnyOrderChangesEachRecordByItsOwnText)
