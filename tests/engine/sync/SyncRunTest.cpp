@@ -678,6 +678,34 @@ TEST_F(SyncRunTest, AReferenceDeletedWhileTheBatchBeforeItIsSentDoesNotGo)
     EXPECT_EQ(a->GetRecordCount(), 149);
 }
 
+// A reference edited while the batches go: in the one that is out, whose answer is stored after the edit, or
+// in the one packed ahead of it. Its edit goes in the same sync, as do all the others, once each.
+class EditedWhileSentTest : public SyncRunTest, public testing::WithParamInterface<int> {};
+
+TEST_P(EditedWhileSentTest, GoesInTheSameSync)
+{
+    const RecordId edited = AddNumbered(a, 250)->GetRecordID(GetParam());
+    auto watching = CreateInstance<Observer>();
+    int reports = 0;
+    watching->onProgress = [&](const char* caption, long, long) {
+        // After the second batch has gone and the third has been packed, in the turns that follow.
+        if (std::string_view(caption) == "IDS_SYNC_SENDING_UPDATES" && ++reports == 2)
+            QTimer::singleShot(
+                0, [&] { QTimer::singleShot(0, [&] { a.change(edited, {{Field::Title, L"Edited"}}); }); });
+    };
+    const SyncOutcome outcome = Sync(a, watching);
+    ASSERT_EQ(outcome.status, 0);
+    ASSERT_GE(reports, 3);
+    EXPECT_EQ(Count(a, IDatabaseSync::kChanged) + Count(a, IDatabaseSync::kNew), 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(b->GetRecordCount(), 250);
+    const auto titles = ByTitle(b);
+    EXPECT_TRUE(titles.contains("Edited"));
+    EXPECT_FALSE(titles.contains("Record " + std::to_string(GetParam() + 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(OutOrPackedAhead, EditedWhileSentTest, testing::Values(120, 220));
+
 // With the references before and after it: alone in its batch, its answer is stored as the step ends; among
 // many, while the next batch is out.
 class RefusedReferenceTest : public SyncRunTest, public testing::WithParamInterface<std::pair<int, int>> {};
