@@ -607,3 +607,24 @@ TEST_F(GroupsTest, ThePaneKeepsRoomForTheNamesThatComeUpLater)
     settle();
     EXPECT_EQ(pane.property("naturalWidth").toInt(), atOpen);
 }
+
+// A change of the counts measures them alone, where the names are kept: a group that another renamed, as a
+// sync does, comes with the same rows, and its name is measured again all the same.
+TEST_F(GroupsTest, ThePaneTakesTheWidthOfANameThatAnotherChanged)
+{
+    const std::string id = addGroup(L"Short", {r1});
+    const QWidget& pane = *view().parentWidget();
+    const int before = pane.property("naturalWidth").toInt();
+    CBasePtr<OVServices::IGroups> stored;
+    ASSERT_EQ(library().getUserDatabase()->GetGroups(stored), Status::Ok);
+    CBasePtr<OVServices::IGroup> group;
+    ASSERT_EQ(stored->GetGroup(id, group), Status::Ok);
+    for (const auto& [name, wider] :
+         {std::pair{"Acoustic communication in birds and mammals", true}, std::pair{"Short", false}}) {
+        ASSERT_EQ(group->SetName(name), Status::Ok);
+        settle();
+        ASSERT_EQ(userRows().back(), std::string("  ") + name + " 1");
+        EXPECT_EQ(pane.property("naturalWidth").toInt() > before, wider) << name;
+    }
+    EXPECT_EQ(pane.property("naturalWidth").toInt(), before);
+}

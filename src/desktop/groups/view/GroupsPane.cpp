@@ -80,7 +80,8 @@ GroupsPane::GroupsPane(CGroupController& controller)
     QMHelpContext::setSecretIdentity(this, "Groups");
 
     // New rows, such as the groups that a sync brings, may want the pane wider.
-    const auto fit = [this] {
+    const auto fit = [this, view] {
+        view->forgetNames();
         m_width.reset();
         updateGeometry();
     };
@@ -89,7 +90,12 @@ GroupsPane::GroupsPane(CGroupController& controller)
     connect(view->model(), &QAbstractItemModel::rowsInserted, this, fit);
     connect(view->model(), &QAbstractItemModel::rowsRemoved, this, fit);
     connect(view->model(), &QAbstractItemModel::dataChanged, this, fit);
-    // Names and counts change without the rows, and are measured again at the next layout.
+    // A group renamed, by a sync too, is listed again with the same rows, which the model doesn't report.
+    connect(&controller, &CGroupController::rowsChanged, this, [this, view] {
+        view->forgetNames();
+        m_width.reset();
+    });
+    // Counts change without the rows, and are measured again at the next layout.
     connect(&controller, &CGroupController::appearanceChanged, this, [this] { m_width.reset(); });
     // Only the rows shown are measured.
     connect(view, &QTreeView::expanded, this, fit);
@@ -99,7 +105,7 @@ GroupsPane::GroupsPane(CGroupController& controller)
     const auto takeFont = [this, view] {
         if (const QFont font = libraryListFont(); font != view->font()) {
             view->setFont(font);
-            m_width.reset();
+            m_width.reset(); // The names, measured in another font, are measured again.
         }
     };
     takeFont();

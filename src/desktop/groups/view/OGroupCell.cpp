@@ -189,26 +189,36 @@ void OGroupCell::paint(QPainter* painter, const QStyleOptionViewItem& option, co
 QSize OGroupCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int height = std::max(option.fontMetrics.height(), iconSide(option.font)) + 2 * kRowPadding;
-    // As wide as the name and its count need, or the other names that the row's place must show.
-    // The count may grow long after the pane has taken its width, as it does when a new library imports
-    // its first references: room is kept for one of six figures, or of as many as the count's bound has.
-    const QRect label = computeRects({0, 0, 0, height}, option.font, index).label;
-    const auto badgeFor = [&](const QString& count) {
-        return badgeWidth(count, widthOf(option.font, Text::Count, count));
-    };
-    // A row whose count has a bound isn't counted: that would read the members of every group.
-    const QVariant bound = index.data(OGroupGrid::CountBoundRole);
-    const QString count = bound.isValid() ? QString() : countText(index);
-    // A heading shows a count only while its set is collapsed, which measures the rows again; an open one,
-    // even of a set without members, keeps the pane no wider than its name.
-    const int badge =
-        isHeading(index) ? badgeFor(countText(index)) : std::max(badgeFor(count), badgeFor(roomFor(bound)));
+    return {widthOfName(option, index) + widthOfCount(option, index),
+            height + (isHeading(index) ? kHeadingGap : 0)};
+}
+
+// As wide as the name needs, or the other names that the row's place must show.
+int OGroupCell::widthOfName(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QRect label = computeRects({}, option.font, index).label;
     const Text kind = isHeading(index) ? Text::Heading : Text::Name;
     int name = 0;
     for (const QString& text : index.data(OGroupGrid::NamesRole).toStringList())
         name = std::max(name, widthOf(option.font, kind, text));
-    const int width = label.left() + name + badge + kPadding + kPadding + kMargin;
-    return {width, height + (isHeading(index) ? kHeadingGap : 0)};
+    return label.left() + name + kPadding + kPadding + kMargin;
+}
+
+// The count may grow long after the pane has taken its width, as it does when a new library imports its first
+// references: room is kept for one of six figures, or of as many as the count's bound has.
+int OGroupCell::widthOfCount(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto badgeFor = [&](const QString& count) {
+        return badgeWidth(count, widthOf(option.font, Text::Count, count));
+    };
+    // A heading shows a count only while its set is collapsed, which measures the rows again; an open one,
+    // even of a set without members, keeps the pane no wider than its name.
+    if (isHeading(index))
+        return badgeFor(countText(index));
+    // A row whose count has a bound isn't counted: that would read the members of every group.
+    const QVariant bound = index.data(OGroupGrid::CountBoundRole);
+    const QString count = bound.isValid() ? QString() : countText(index);
+    return std::max(badgeFor(count), badgeFor(roomFor(bound)));
 }
 
 int OGroupCell::widthOf(const QFont& font, Text kind, const QString& text) const

@@ -24,6 +24,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The two parts of a row's width: all but its count, which changes with the rows, and the count's room,
+    // which changes with the counts.
+    int widthOfName(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    int widthOfCount(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 

@@ -23,13 +23,14 @@ OGroupView::OGroupView(CGroupController& controller, QWidget* parent)
     : QTreeView(parent),
       m_controller(controller),
       m_grid(*new OGroupGrid(controller)),
+      m_cell(*new OGroupCell(this)),
       m_dragAndDrop(controller)
 {
     // Before the rows: with them, it would lay them all out at once, and each set opened below would lay
     // them out again, measuring every row, where a view that is still to be shown does that once.
     setVerticalScrollMode(ScrollPerPixel);
     setModel(&m_grid);
-    setItemDelegate(new OGroupCell(this));
+    setItemDelegate(&m_cell);
     setHeaderHidden(true);
     setIndentation(0);
     setFrameShape(NoFrame);
@@ -71,23 +72,35 @@ OGroupView::OGroupView(CGroupController& controller, QWidget* parent)
 
 // As QTreeView::sizeHintForColumn, but without laying the rows out first, which the pane's width needn't wait
 // for: the view lays them out once, as it shows them, where a row that comes meanwhile would have it lay them
-// out twice.
+// out twice. A change of a count measures the counts alone, a third of the work with many groups: their
+// names are read and measured again only when the rows change.
 int OGroupView::widthOfRows() const
 {
     ensurePolished();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    int width = -1;
-    const auto measure = [&](const QModelIndex& index) {
-        width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
-    };
+    std::vector<QModelIndex> shown;
     for (int top = 0; top < m_grid.rowCount(); ++top) {
         const QModelIndex heading = m_grid.index(top, 0);
-        measure(heading);
+        shown.push_back(heading);
         for (int row = 0; isExpanded(heading) && row < m_grid.rowCount(heading); ++row)
-            measure(m_grid.index(row, 0, heading));
+            shown.push_back(m_grid.index(row, 0, heading));
     }
+    if (!m_names || m_names->font != option.font || m_names->widths.size() != shown.size()) {
+        m_names = Names{option.font, {}};
+        m_names->widths.reserve(shown.size());
+        for (const QModelIndex& index : shown)
+            m_names->widths.push_back(m_cell.widthOfName(option, index));
+    }
+    int width = -1;
+    for (std::size_t row = 0; row < shown.size(); ++row)
+        width = std::max(width, m_names->widths[row] + m_cell.widthOfCount(option, shown[row]));
     return width;
+}
+
+void OGroupView::forgetNames()
+{
+    m_names.reset();
 }
 
 // Following the controller

@@ -4,6 +4,10 @@
 
 #include <QTreeView>
 
+#include <optional>
+#include <vector>
+
+class OGroupCell;
 class OGroupGrid;
 
 // The list of the groups pane. The controller decides which row is selected and which sets are open: the view
@@ -12,8 +16,11 @@ class OGroupView : public QTreeView {
 public:
     explicit OGroupView(CGroupController& controller, QWidget* parent = nullptr);
 
-    // The widest of the rows that it shows; -1 for none.
+    // The widest of the rows that it shows; -1 for none. Their names are measured once, and again after
+    // forgetNames(); their counts at each call.
     int widthOfRows() const;
+    // The rows, or the names that they show, have changed.
+    void forgetNames();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -55,6 +62,13 @@ private:
 
     CGroupController& m_controller;
     OGroupGrid& m_grid;
+    OGroupCell& m_cell;
+    // The part of each shown row's width that its count leaves out, in their order, for this font.
+    struct Names {
+        QFont font;
+        std::vector<int> widths;
+    };
+    mutable std::optional<Names> m_names;
     GroupDragAndDrop m_dragAndDrop;
     Mark m_mark;
     std::optional<GroupInfo> m_pressedRow;
