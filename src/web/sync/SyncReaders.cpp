@@ -319,12 +319,23 @@ void PutReferences(CSyncSoapServer& server, Operation operation, const Bag& deta
             record.failure = result.error_ ? result.error_->__item : std::string("refused");
             continue;
         }
+        std::string guid;
+        std::int64_t usn = record.usn;
         for (const val& value : ValuesOf(result.map_->val_)) {
             if (value.name == "guid")
-                record.guid = ToUTF8(value.__item);
+                guid = ToUTF8(value.__item);
             else if (value.name == "updateSequenceNum")
-                record.usn = NumberOf(value.__item);
+                usn = NumberOf(value.__item);
         }
+        // The answers come in the order of the references sent, each naming the GUID that its reference
+        // went with: one that names another is another's answer, and left as unanswered.
+        if (!record.guid.empty() && !guid.empty() && guid != record.guid) {
+            record.failure = "answered for another reference";
+            continue;
+        }
+        if (!guid.empty())
+            record.guid = std::move(guid);
+        record.usn = usn;
     }
     for (; next != records->end(); ++next)
         next->second.failure = "unanswered";

@@ -582,6 +582,86 @@ INSTANTIATE_TEST_SUITE_P(DiskServerCallFaultOrSession, BrokenBatchTest,
                          testing::Values(Break::DiskFills, Break::ServerGoes, Break::CallDropped,
                                          Break::ServerFails, Break::SessionEnds));
 
+// A server that carries out an upload's request, of new references or of changed ones, and then spoils its
+// answer: cuts it off, sends a fault in its place, answers the first two references with each other's,
+// refuses each of its references, or answers so late that the user cancels while the next batch's request is
+// ready. The next sync with a sound server leaves it holding each reference once, as changed, and each
+// reference here marked with the server's for it.
+struct SpoiledAnswer {
+    const char* spoil;
+    int writesBefore;
+    bool cancelled = false;
+    bool changed = false;
+};
+
+class SpoiledAnswerTest : public SyncRunTest, public testing::WithParamInterface<SpoiledAnswer> {};
+
+TEST_P(SpoiledAnswerTest, TheNextSyncLeavesEachReferenceOnceAndMarkedAsTheServerHoldsIt)
+{
+    const SpoiledAnswer how = GetParam();
+    const auto all = AddNumbered(a, 250);
+    if (how.changed) {
+        ASSERT_EQ(Sync(a).status, 0);
+        int changed = 0;
+        ASSERT_OK(GetDatabaseExtension()->MoveField(
+            *all, {.source = Field::Title, .destination = Field::Notes, .copy = true}, nullptr, changed));
+        ASSERT_EQ(changed, 250);
+    }
+    server.restart({"--spoil-after-writes", QString::number(how.writesBefore), "--spoil", how.spoil});
+    auto watching = CreateInstance<Observer>();
+    CBasePtr<ISyncRun> run;
+    int reports = 0;
+    watching->onProgress = [&](const char* caption, long, long) {
+        // Once the spoiled batch has gone and the next one is ready: the first report is of the count.
+        if (how.cancelled && std::string_view(caption) == "IDS_SYNC_SENDING_UPDATES" &&
+            ++reports == how.writesBefore + 2)
+            QTimer::singleShot(1000, [&] { run->Cancel(); });
+    };
+    ASSERT_EQ(GetSyncService()->StartSync(*a, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
+                                          watching, run),
+              Status::Ok);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watching->done; }, 120000));
+    if (how.cancelled)
+        EXPECT_EQ(watching->outcome.status, 18);
+    EXPECT_GT(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+
+    server.restart({});
+    const SyncOutcome rest = Sync(a);
+    ASSERT_EQ(rest.status, 0) << rest.message;
+    EXPECT_EQ(rest.failedItems, 0);
+    EXPECT_EQ(a->GetRecordCount(), 250);
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+    EXPECT_EQ(Count(a, IDatabaseSync::kSynced), 250);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(b->GetRecordCount(), 250);
+    const auto here = ByTitle(a), there = ByTitle(b);
+    ASSERT_EQ(there.size(), 250u);
+    const auto guidOf = [](TestLibrary& library, const RecordId& id) {
+        CBasePtr<IDatabaseSync::ISyncItem> item;
+        EXPECT_EQ(SyncOf(library)->GetItemByID(IDatabaseSync::kReference, id.number, "", item), Status::Ok);
+        return item ? item->GetSyncInfo().guid : std::string();
+    };
+    for (const auto& [title, id] : here) {
+        EXPECT_EQ(guidOf(a, id), guidOf(b, there.at(title))) << title;
+        if (how.changed)
+            EXPECT_EQ(TextOf(there.at(title), Field::Notes), title);
+    }
+    EXPECT_EQ(Sync(a).received, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CutFaultSwappedRefusedOrLate, SpoiledAnswerTest,
+                         testing::Values(SpoiledAnswer{"cut", 0}, SpoiledAnswer{"cut", 1},
+                                         SpoiledAnswer{"fault", 1}, SpoiledAnswer{"swap", 0},
+                                         SpoiledAnswer{"swap", 1}, SpoiledAnswer{"refuse", 1},
+                                         SpoiledAnswer{"slow", 1, true}, SpoiledAnswer{"cut", 1, false, true},
+                                         SpoiledAnswer{"swap", 1, false, true},
+                                         SpoiledAnswer{"slow", 1, true, true}),
+                         [](const testing::TestParamInfo<SpoiledAnswer>& info) {
+                             return std::string(info.param.spoil) + "After" +
+                                    std::to_string(info.param.writesBefore) +
+                                    (info.param.changed ? "Changed" : "New");
+                         });
+
 // The library's first sync, broken off by the server and taken up by the next run: the user was asked about
 // a backup for it once.
 TEST_F(SyncRunTest, AFirstSyncTakenUpAfterABreakAsksAboutABackupOnce)

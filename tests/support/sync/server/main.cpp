@@ -40,6 +40,9 @@ struct Upload {
     std::string replay;
     size_t replayed = 0;
     size_t (*receive)(soap*, char*, size_t) = nullptr;
+    // An answer cut off: the bytes still to be sent of it, and how they are sent.
+    size_t sendable = 0;
+    int (*send)(soap*, const char*, size_t) = nullptr;
 };
 
 void* WriteOpen(soap* context, void*, const char*, const char*, const char*, enum soap_mime_encoding)
@@ -177,24 +180,73 @@ private:
     std::atomic<bool> m_opened = false;
 };
 
+// Sends the answer's first bytes, and then fails as a connection broken off.
+int SendCut(soap* context, const char* bytes, size_t count)
+{
+    auto* upload = static_cast<Upload*>(context->user);
+    const size_t taken = std::min(count, upload->sendable);
+    upload->sendable -= taken;
+    if (taken > 0 && upload->send(context, bytes, taken) != SOAP_OK)
+        return SOAP_EOF;
+    return taken < count ? SOAP_EOF : SOAP_OK;
+}
+
 // Due once: for the request that writes references after that many requests have written them.
 class AfterWrites {
 public:
     explicit AfterWrites(int writesBefore) : m_writesLeft(writesBefore) {}
 
-    bool due(const QMWebSync::request& message) { return WritesReferences(message) && m_writesLeft-- == 0; }
+    // Once due, or where never, the request isn't read for it.
+    bool due(const QMWebSync::request& message)
+    {
+        return m_writesLeft >= 0 && WritesReferences(message) && m_writesLeft-- == 0;
+    }
 
 private:
     std::atomic<int> m_writesLeft;
 };
 
+// How the answer to a request that has been carried out is spoiled: cut off, a fault in its place, the
+// answers of its first two references swapped, each of its references refused, or sent seconds late.
+enum class Spoil { Cut, Fault, Swap, Refuse, Slow };
+
 // What the server does to a request as a test asks: holds it, answers it with a fault, none of it carried
-// out, or ends every session before it is carried out.
+// out, ends every session before it is carried out, or carries it out and spoils its answer.
 struct Mishaps {
     Gate gate;
     AfterWrites fault;
     AfterWrites sessionsEnd;
+    AfterWrites spoilAnswer;
+    Spoil spoil = Spoil::Cut;
 };
+
+// The answer of a request carried out, spoiled as the test asks; false where nothing is to be sent.
+bool SpoilAnswer(soap* context, Spoil spoil, QMWebSync::response& reply)
+{
+    switch (spoil) {
+    case Spoil::Cut:
+        // The head and the beginning of the body.
+        static_cast<Upload*>(context->user)->sendable = 400;
+        static_cast<Upload*>(context->user)->send = context->fsend;
+        context->fsend = SendCut;
+        return true;
+    case Spoil::Fault:
+        soap_receiver_fault(context, "Server.Unavailable", "The service can't take this now.");
+        soap_send_fault(context);
+        return false;
+    case Spoil::Swap:
+        if (reply.fn_ && reply.fn_->size() > 1)
+            std::swap((*reply.fn_)[0], (*reply.fn_)[1]);
+        return true;
+    case Spoil::Refuse:
+        if (reply.fn_)
+            for (QMWebSync::fn& each : *reply.fn_)
+                each.rc = soap_strdup(context, "ERROR");
+        return true;
+    case Spoil::Slow: std::this_thread::sleep_for(std::chrono::seconds(3)); return true;
+    }
+    return true;
+}
 
 std::map<std::string, std::string> Query(const char* path)
 {
@@ -284,6 +336,11 @@ void Serve(soap* context, SyncService& service, SyncStore& store, Mishaps& misha
         QString download;
         service.answer(context, query, message, contents, upload.received ? upload.file : QString(), reply,
                        download);
+        if (mishaps.spoilAnswer.due(message) && !SpoilAnswer(context, mishaps.spoil, reply)) {
+            if (upload.received)
+                QFile::remove(upload.file);
+            break;
+        }
         const bool failed = Send(context, reply, download) != SOAP_OK;
         if (upload.received)
             QFile::remove(upload.file);
@@ -332,6 +389,11 @@ int main(int argc, char** argv)
     options.addOption({"end-sessions-after-writes",
                        "Ends every session before the request that writes references after that many have.",
                        "count", "-1"});
+    options.addOption({"spoil-after-writes",
+                       "Carries out the request that writes references after that many have, and spoils "
+                       "its answer as --spoil says.",
+                       "count", "-1"});
+    options.addOption({"spoil", "How that answer is spoiled.", "cut|fault|swap|refuse|slow", "cut"});
     options.addOption({"whole-chunks",
                        "Answers that many chunk requests, and the next ones without their items.", "count",
                        "-1"});
@@ -356,7 +418,16 @@ int main(int argc, char** argv)
 
     Mishaps mishaps{Gate(options.value("hold-after-writes").toInt(), data),
                     AfterWrites(options.value("fault-after-writes").toInt()),
-                    AfterWrites(options.value("end-sessions-after-writes").toInt())};
+                    AfterWrites(options.value("end-sessions-after-writes").toInt()),
+                    AfterWrites(options.value("spoil-after-writes").toInt())};
+    const std::map<QString, Spoil> spoils{{"cut", Spoil::Cut},
+                                          {"fault", Spoil::Fault},
+                                          {"swap", Spoil::Swap},
+                                          {"refuse", Spoil::Refuse},
+                                          {"slow", Spoil::Slow}};
+    if (!spoils.contains(options.value("spoil")))
+        options.showHelp(2);
+    mishaps.spoil = spoils.at(options.value("spoil"));
 
     soap* listener = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
     soap_set_namespaces(listener, QMWebSync::xrpcNamespaces);
