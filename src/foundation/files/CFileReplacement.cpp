@@ -179,7 +179,7 @@ void RemoveAbandoned(const std::filesystem::path& folder, std::string_view prefi
 }
 
 CFileReplacement::CFileReplacement(const CPath& target, Flush flush,
-                                   const std::filesystem::path& stagingFolder)
+                                   const std::filesystem::path& stagingFolder, Clearing clearing)
     : m_target(target.canonical().native()), m_flush(flush)
 {
     struct stat existing{};
@@ -195,11 +195,13 @@ CFileReplacement::CFileReplacement(const CPath& target, Flush flush,
         return;
 
     // A folder chosen for staging is cleared each time, as the few items at a data folder's top are; the
-    // target's own folder, where earlier writers made their files, once in a while.
+    // target's own folder, where earlier writers made their files, once in a while, unless the caller leaves
+    // it to them.
     const std::filesystem::path folder = stagingFolderFor(m_target, stagingFolder);
     if (folder != m_target.parent_path())
         RemoveAbandoned(folder, kStagingPrefix);
-    clearIfDue(m_target.parent_path());
+    if (folder == m_target.parent_path() || clearing == Clearing::BothFolders)
+        clearIfDue(m_target.parent_path());
     const std::filesystem::path temporary = StagingPathIn(folder);
     m_file = std::fopen(temporary.c_str(), "wbxe");
     if (!check(m_file != nullptr))

@@ -27,12 +27,19 @@ public:
     // starts on its way to the disk when it is committed.
     enum class Flush { OnCommit, Later };
 
+    // What a writer clears of what stopped programs left: the folder where it makes its file, and once in a
+    // while the target's own, where earlier writers made theirs; or, for a target in a folder of so many
+    // files that listing it would cost far more than the write, and whose own writers clear it, the staging
+    // folder alone.
+    enum class Clearing { BothFolders, StagingFolderOnly };
+
     // With `stagingFolder`, the new file is made there rather than beside the target, where that folder is on
     // the target's file system, so that the rename stays one step: a file of a library's data folder is made
     // at the folder's top, where the next file that comes in, or opening the library, clears what a stopped
     // program left, as `DataFolder::stage` does.
     explicit CFileReplacement(const CPath& target, Flush flush = Flush::OnCommit,
-                              const std::filesystem::path& stagingFolder = {});
+                              const std::filesystem::path& stagingFolder = {},
+                              Clearing clearing = Clearing::BothFolders);
     ~CFileReplacement();
     CFileReplacement(const CFileReplacement&) = delete;
     CFileReplacement& operator=(const CFileReplacement&) = delete;

@@ -137,12 +137,14 @@ QDateTime modifiedTime(const QString& file)
         qint64(about.st_mtim.tv_sec) * 1000 + about.st_mtim.tv_nsec / 1'000'000, Qt::UTC);
 }
 
-// Made at the data folder's top, as the library's other files are: the record folder, whose files would be
-// listed to clear what a stopped writer left there, holds a file for each record.
+// Made at the data folder's top, as the library's other files are. The record folder holds a file for each
+// record, a million of them in a large library: it isn't listed to clear what a stopped writer left there,
+// which the application's writer of the record files does.
 void writeList(const QString& file, const QString& dataFolder, const QByteArray& bytes)
 {
     CFileReplacement list(CPath(file), CFileReplacement::Flush::OnCommit,
-                          QFile::encodeName(dataFolder).toStdString());
+                          QFile::encodeName(dataFolder).toStdString(),
+                          CFileReplacement::Clearing::StagingFolderOnly);
     if (!list.write(std::string_view(bytes.constData(), std::size_t(bytes.size()))) || !list.commit())
         throw std::runtime_error("The list of indexed files " + file.toStdString() +
                                  " could not be written: " + list.error());

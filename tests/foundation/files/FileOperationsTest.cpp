@@ -127,6 +127,28 @@ TEST(FileReplacement, IsMadeInTheFolderGivenOnTheTargetsFileSystemAndClearsBoth)
     EXPECT_EQ(ContentsOf(target), "newer");
 }
 
+// A target in a folder of very many files, which its own writers clear, is made in the folder given, which
+// the write clears, and its own folder isn't listed: what a stopped program left there stays.
+TEST(FileReplacement, LeavesTheTargetsFolderUnlistedWhereAskedTo)
+{
+    const TemporaryFolder folder;
+    const pid_t ended = EndedProcess();
+    const CPath top = folder / "Library.Data", target = folder.write("Library.Data/SpotLight/.list", "old");
+    const CPath beside = top / "SpotLight";
+    folder.write("Library.Data/" + staged(ended), "half");
+    folder.write("Library.Data/SpotLight/" + staged(ended), "half");
+    {
+        CFileReplacement replacement(target, CFileReplacement::Flush::OnCommit, top.native(),
+                                     CFileReplacement::Clearing::StagingFolderOnly);
+        EXPECT_EQ(replacement.path().get_item(CPath::item_parent), top);
+        EXPECT_TRUE(replacement.write("new"));
+        ASSERT_TRUE(replacement.commit());
+    }
+    EXPECT_EQ(ContentsOf(target), "new");
+    EXPECT_THAT(listing(top), ElementsAre(beside));
+    EXPECT_THAT(listing(beside), testing::UnorderedElementsAre(target, beside / staged(ended)));
+}
+
 TEST(FileOperations, LeaveTheOldFileWhenTheDiskIsFull)
 {
     const TemporaryFolder folder;
