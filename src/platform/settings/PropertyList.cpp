@@ -4,16 +4,22 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace Platform::PropertyList {
 namespace {
 
 constexpr int kMaxDepth = 100;
+// A dictionary of so many entries is written in parts side by side.
+constexpr qsizetype kEntriesWrittenAlone = 100'000;
+constexpr std::size_t kParts = 4;
 
 // XML can't hold most control characters, and turns CR into LF.
 bool survivesAsXml(const QString& text)
@@ -105,17 +111,7 @@ public:
         }
         case QMetaType::QVariantMap: {
             const qsizetype start = open(depth, "dict");
-            bool any = false;
-            for (const auto& [key, item] : value.toMap().asKeyValueRange()) {
-                const QVariant normal = isNormal(item) ? QVariant() : Normalised(item);
-                const QVariant& written = isNormal(item) ? item : normal;
-                if (!written.isValid())
-                    continue;
-                text(depth + 1, "key", key);
-                this->value(written, depth + 1);
-                any = true;
-            }
-            close(depth, "dict", start, any);
+            close(depth, "dict", start, entries(value.toMap(), depth + 1));
             return true;
         }
         default: {
@@ -123,6 +119,46 @@ public:
             return normal.isValid() && this->value(normal, depth);
         }
         }
+    }
+
+    // Each key of the dictionary and its value; false where none has a form of its own. A large dictionary,
+    // as a list of a million files, is written a part at a time side by side, the parts' bytes then put in
+    // turn.
+    bool entries(const QVariantMap& map, int depth)
+    {
+        if (map.size() < kEntriesWrittenAlone)
+            return entries(map.cbegin(), map.cend(), depth);
+        std::array<Writer, kParts> parts;
+        std::array<bool, kParts> any{};
+        {
+            std::vector<std::jthread> writers;
+            auto from = map.cbegin();
+            for (std::size_t part = 0; part < kParts; ++part) {
+                const auto to =
+                    part + 1 == kParts ? map.cend() : std::next(from, map.size() / qsizetype(kParts));
+                writers.emplace_back(
+                    [&, part, from, to] { any[part] = parts[part].entries(from, to, depth); });
+                from = to;
+            }
+        }
+        for (const Writer& part : parts)
+            bytes += part.bytes;
+        return std::ranges::any_of(any, std::identity());
+    }
+    bool entries(QVariantMap::const_iterator from, QVariantMap::const_iterator to, int depth)
+    {
+        bool any = false;
+        for (; from != to; ++from) {
+            const QVariant& item = from.value();
+            const QVariant normal = isNormal(item) ? QVariant() : Normalised(item);
+            const QVariant& written = isNormal(item) ? item : normal;
+            if (!written.isValid())
+                continue;
+            text(depth, "key", from.key());
+            value(written, depth);
+            any = true;
+        }
+        return any;
     }
 
     // An element that holds others: its start tag, which an element without any closes itself.

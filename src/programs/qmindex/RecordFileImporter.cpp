@@ -137,17 +137,25 @@ QDateTime modifiedTime(const QString& file)
         qint64(about.st_mtim.tv_sec) * 1000 + about.st_mtim.tv_nsec / 1'000'000, Qt::UTC);
 }
 
-// Made at the data folder's top, as the library's other files are. The record folder holds a file for each
-// record, a million of them in a large library: it isn't listed to clear what a stopped writer left there,
-// which the application's writer of the record files does.
-void writeList(const QString& file, const QString& dataFolder, const QByteArray& bytes)
+std::runtime_error listFailure(const QString& file, const CFileReplacement& list)
 {
-    CFileReplacement list(CPath(file), CFileReplacement::Flush::OnCommit,
-                          QFile::encodeName(dataFolder).toStdString(),
-                          CFileReplacement::Clearing::StagingFolderOnly);
-    if (!list.write(std::string_view(bytes.constData(), std::size_t(bytes.size()))) || !list.commit())
-        throw std::runtime_error("The list of indexed files " + file.toStdString() +
-                                 " could not be written: " + list.error());
+    return std::runtime_error("The list of indexed files " + file.toStdString() +
+                              " could not be written: " + list.error());
+}
+
+// Written beside, to take the list's place once committed. Made at the data folder's top, as the library's
+// other files are. The record folder holds a file for each record, a million of them in a large library: it
+// isn't listed to clear what a stopped writer left there, which the application's writer of the record
+// files does.
+std::unique_ptr<CFileReplacement> writtenList(const QString& file, const QString& dataFolder,
+                                              const QByteArray& bytes)
+{
+    auto list = std::make_unique<CFileReplacement>(CPath(file), CFileReplacement::Flush::OnCommit,
+                                                   QFile::encodeName(dataFolder).toStdString(),
+                                                   CFileReplacement::Clearing::StagingFolderOnly);
+    if (!list->write(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+        throw listFailure(file, *list);
+    return list;
 }
 
 } // namespace
@@ -293,17 +301,33 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
     }
     listing.finish();
     listChanged = listChanged || anyTaken || !gone.isEmpty();
-    // The list is made while the shards commit, and written once they have; it stays as it is where nothing
-    // changed. Its thread lets go of it too, which for a million files takes a while.
-    std::future<QByteArray> list =
-        std::async(std::launch::async, [listChanged, mapping = std::move(mapping)]() mutable {
-            QByteArray made = listChanged ? PropertyList::Write(mapping) : QByteArray();
+    // The list is made and written beside while the shards commit, and takes its place once they have; it
+    // stays as it is where nothing changed. Its thread then lets go of it, and another of what was listed,
+    // which for a million files takes each a while, so that neither holds up the commit's end.
+    std::promise<std::unique_ptr<CFileReplacement>> listWritten;
+    const std::future<void> list =
+        std::async(std::launch::async, [&, listChanged, mapping = std::move(mapping)]() mutable {
+            try {
+                listWritten.set_value(listChanged
+                                          ? writtenList(mappingFile, dataFolder, PropertyList::Write(mapping))
+                                          : nullptr);
+            } catch (...) {
+                listWritten.set_exception(std::current_exception());
+            }
             mapping = {};
-            return made;
+        });
+    const std::future<void> letGo =
+        std::async(std::launch::async, [files = std::move(files), times = std::move(times),
+                                        due = std::move(due), dueFiles = std::move(dueFiles)]() mutable {
+            files = {};
+            times = {};
+            due = {};
+            dueFiles = {};
         });
     m_index.commit();
-    if (const QByteArray made = list.get(); listChanged)
-        writeList(mappingFile, dataFolder, made);
+    if (const std::unique_ptr<CFileReplacement> made = listWritten.get_future().get();
+        made && !made->commit())
+        throw listFailure(mappingFile, *made);
     return true;
 }
 

@@ -222,6 +222,27 @@ TEST(PropertyList, ReadsBackWhatItWrites)
     }
 }
 
+// A dictionary as large as a list of a million indexed files is written in parts side by side: the same
+// bytes, whichever part holds the entries that have no form, as when none does, or all.
+TEST(PropertyList, WritesALargeDictionaryAsItWritesASmallOne)
+{
+    QVariantMap files, formless;
+    for (int file = 0; file < 150'000; ++file) {
+        const QString key = QString("/records/Large.%1.qmr").arg(file);
+        files.insert(key, file % 997 == 0 ? QVariant()
+                          : file % 5 == 0 ? QVariant(QString("a <name> & %1").arg(file))
+                          : file % 7 == 0
+                              ? QVariant(QVariantMap{{"n", qlonglong(file)}})
+                              : QVariant(QDateTime::fromMSecsSinceEpoch(file * 1'000'003LL, Qt::UTC)));
+        formless.insert(key, QVariant());
+    }
+    for (const QVariantMap& map : {files, formless}) {
+        const QByteArray written = PropertyList::Write(map);
+        EXPECT_EQ(written, writtenWithQt(map));
+        EXPECT_EQ(PropertyList::Read(written), PropertyList::Normalised(map));
+    }
+}
+
 // Bytes that are no UTF-8, or no character that XML can hold, fail the reading as a reference to one does.
 TEST(PropertyList, TextThatIsNoCharacterReadsAsNothing)
 {
