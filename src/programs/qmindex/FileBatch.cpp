@@ -119,17 +119,30 @@ void FileBatch::Aligned::operator()(char* block) const
     std::free(block);
 }
 
-FileBatch::FileBatch(std::span<const QString> files) : m_bytes(files.size())
+QDateTime modifiedTime(const struct stat& about)
+{
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(about.st_mtim.tv_sec) * 1000 + about.st_mtim.tv_nsec / 1'000'000, Qt::UTC);
+}
+
+FileBatch::FileBatch(std::span<const QString> files) : m_bytes(files.size()), m_modified(files.size())
 {
     // Opened, and read from memory where it can be, on several threads: at a million files the calls
     // themselves take a while. The rest are kept open for the disk.
     std::vector<Unread> opened(files.size(), Unread{0, -1, 0, 0});
     inParallel(files.size(), [&](std::size_t index) {
-        const int descriptor = ::open(QFile::encodeName(files[index]).constData(), O_RDONLY | O_CLOEXEC);
+        const QByteArray path = QFile::encodeName(files[index]);
+        const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         struct stat about{};
-        if (descriptor < 0)
+        // One that is there but can't be opened has a time all the same.
+        if (descriptor < 0) {
+            if (::stat(path.constData(), &about) == 0)
+                m_modified[index] = modifiedTime(about);
             return;
-        if (::fstat(descriptor, &about) != 0 || !S_ISREG(about.st_mode) || about.st_size == 0) {
+        }
+        if (::fstat(descriptor, &about) == 0)
+            m_modified[index] = modifiedTime(about);
+        if (!m_modified[index].isValid() || !S_ISREG(about.st_mode) || about.st_size == 0) {
             ::close(descriptor);
             return;
         }

@@ -29,6 +29,8 @@ public:
 
     // Made with the shard.
     QString identity() const { return m_identity; }
+    // Until its first commit puts it in place.
+    bool isMaking() const { return !m_making.isEmpty(); }
 
     void begin();
     // Throws where what was stored can't be kept.

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -91,6 +92,11 @@ QString MetadataIndex::identity() const
     for (const auto& shard : m_shards)
         shards << shard->identity();
     return shards.join(' ');
+}
+
+bool MetadataIndex::isMadeAnew() const
+{
+    return std::ranges::any_of(m_shards, [](const auto& shard) { return shard->isMaking(); });
 }
 
 std::size_t MetadataIndex::shardIndexOf(const QString& recordFile) const

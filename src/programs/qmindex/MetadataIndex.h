@@ -40,6 +40,8 @@ public:
 
     // Made with the index: a list of what was indexed, kept elsewhere, holds only for the index it names.
     QString identity() const;
+    // While a shard is made beside its file: no list names the index then, so that every file is due.
+    bool isMadeAnew() const;
 
     // Many stores go faster inside one transaction. Commit throws what a store that it waited for threw.
     void begin();

@@ -126,15 +126,11 @@ void listRecordFiles(const QString& folder, std::vector<Listed>& files)
         listRecordFiles(subfolder, files);
 }
 
-// When the file was last changed, to the millisecond as a file's time is compared; none for one that has
-// gone meanwhile.
+// None for a file that has gone meanwhile.
 QDateTime modifiedTime(const QString& file)
 {
     struct stat about{};
-    if (::stat(QFile::encodeName(file).constData(), &about) != 0)
-        return {};
-    return QDateTime::fromMSecsSinceEpoch(
-        qint64(about.st_mtim.tv_sec) * 1000 + about.st_mtim.tv_nsec / 1'000'000, Qt::UTC);
+    return ::stat(QFile::encodeName(file).constData(), &about) == 0 ? modifiedTime(about) : QDateTime();
 }
 
 std::runtime_error listFailure(const QString& file, const CFileReplacement& list)
@@ -211,20 +207,27 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
     std::vector<QString> files(listed.size());
     std::ranges::transform(listed, files.begin(), &Listed::path);
     listed = {};
+    // An index made anew holds none of them, whatever their times: each file's time is then taken as the file
+    // is read, where a pass of its own would look each up by its name once more before the first is read,
+    // which at a million files takes a second or more.
+    const bool allDue = m_index.isMadeAnew();
     std::vector<QDateTime> times(files.size());
-    inParallel(files.size(), [&](std::size_t index) { times[index] = modifiedTime(files[index]); });
+    if (!allDue)
+        inParallel(files.size(), [&](std::size_t index) { times[index] = modifiedTime(files[index]); });
     QVariantMap mapping = readingList.get();
     // What it says was indexed went into another index, or one that has been removed since.
     bool listChanged = mapping.value(kMappingIndex).toString() != m_index.identity();
     if (listChanged)
         mapping = {{kMappingIndex, m_index.identity()}};
     std::vector<char> known(files.size()); // Whether the list names the file.
-    std::vector<char> changed(files.size());
-    inParallel(files.size(), [&](std::size_t index) {
-        const QVariant indexed = std::as_const(mapping).value(files[index]);
-        known[index] = indexed.isValid();
-        changed[index] = times[index].isValid() && indexed.toDateTime() != times[index];
-    });
+    std::vector<char> changed(files.size(), allDue);
+    if (!allDue) {
+        inParallel(files.size(), [&](std::size_t index) {
+            const QVariant indexed = std::as_const(mapping).value(files[index]);
+            known[index] = indexed.isValid();
+            changed[index] = times[index].isValid() && indexed.toDateTime() != times[index];
+        });
+    }
     // The files of records that were deleted, looked for only where the list names more than are there.
     QStringList gone;
     if (std::ranges::count(known, 1) < mapping.size() - 1) {
@@ -269,8 +272,13 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
         std::future<FileBatch> read = std::move(fetching.front());
         fetching.pop_front();
         fetch(start + kBatchesRead * kBatch);
-        return std::async(std::launch::async, [files = batchAt(start), read = std::move(read)]() mutable {
+        return std::async(std::launch::async, [&, start, read = std::move(read)]() mutable {
             const FileBatch batch = read.get();
+            const auto files = batchAt(start);
+            if (allDue) {
+                for (std::size_t index = 0; index < files.size(); ++index)
+                    times[due[start + index]] = batch.modified(index);
+            }
             return entriesIn(files, batch);
         });
     };
@@ -288,8 +296,8 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
         std::vector<MetadataIndex::Entry> entries;
         std::vector<std::size_t> taken; // Of `files`.
         for (std::size_t index = 0; index < batch.size(); ++index) {
-            // One that couldn't be read is tried again next time.
-            if (take(batch[index], std::move(carried[index]), entries))
+            // One that has gone is passed over, and one that couldn't be read is tried again next time.
+            if (times[due[start + index]].isValid() && take(batch[index], std::move(carried[index]), entries))
                 taken.push_back(due[start + index]);
         }
         anyTaken = anyTaken || !taken.empty();

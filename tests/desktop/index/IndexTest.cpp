@@ -608,6 +608,8 @@ TEST_F(IndexTest, ManyFilesAreIndexedBatchAfterBatch)
     EXPECT_EQ(run.status, 0) << run.errors.toStdString();
     EXPECT_THAT(run.output.toStdString(), HasSubstr("Indexed 2500 record files."));
     EXPECT_EQ(readPropertyList(records + "/.mapping.plist").size(), kFiles + 1); // With the index it names.
+    // Their times, taken as they were read, are theirs: none has changed since.
+    EXPECT_THAT(qmindex({"index", records}).output.toStdString(), HasSubstr("Indexed 0 record files."));
     for (const int i : {0, 3, 6, 999, 1023, 1024, 2047, 2048, kFiles - 1})
         EXPECT_EQ(qmindex({"find", QString("orbit%1").arg(i)}).output,
                   QString("Many %1\t%2\n").arg(i).arg(fileOf(i)));
