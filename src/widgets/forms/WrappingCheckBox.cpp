@@ -47,8 +47,18 @@ int WrappingCheckBox::heightForWidth(int width) const
 
 QRect WrappingCheckBox::textRect() const
 {
+    // The text begins where a QCheckBox's does, beside its box, before the label's margins that it needs
+    // beside its text.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
     const int top = (sizeHint().height() - fontMetrics().height()) / 2;
-    return QRect(besideText(), top, std::max(1, width() - besideText()), height() - top);
+    QRect area(0, top, std::max(1, width() - besideText()), height() - top);
+    if (layoutDirection() == Qt::RightToLeft)
+        area.moveRight(contents.right());
+    else
+        area.moveLeft(contents.left());
+    return area;
 }
 
 void WrappingCheckBox::paintEvent(QPaintEvent* event)
@@ -67,8 +77,8 @@ void WrappingCheckBox::paintEvent(QPaintEvent* event)
     box.state &= ~QStyle::State_HasFocus;
     painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, box);
 
-    const QRect area = QStyle::visualRect(layoutDirection(), rect(), textRect());
-    int flags = kLines | Qt::AlignTop | Qt::AlignLeading;
+    const QRect area = textRect();
+    int flags = kLines | Qt::AlignTop | QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft);
     if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this))
         flags |= Qt::TextHideMnemonic;
     painter.drawItemText(area, flags, palette(), isEnabled(), text(), QPalette::WindowText);

@@ -1,19 +1,23 @@
 #include "support/ButtonLayoutStyle.h"
+#include "support/Colours.h"
 #include "support/Mnemonics.h"
 #include "support/NextDialog.h"
 #include "widgets/alerts/AlertDialog.h"
 #include "widgets/forms/ActionRerouter.h"
 #include "widgets/forms/DefaultButton.h"
+#include "widgets/forms/WrappingCheckBox.h"
 #include "widgets/highlighting/SearchTermHighlights.h"
 #include "widgets/prefs/AppearancePreferences.h"
 #include "widgets/splitters/AutomaticSplitterDelegate.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStyleOptionButton>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -350,6 +354,45 @@ TEST(AlertDialog, ANameInQuotesIsNotBrokenAtItsHyphen)
         EXPECT_TRUE(std::ranges::any_of(lines, [](const QString& line) {
             return line.contains("paper-") && line.contains("fn2.docx");
         })) << lines.join('|').toStdString();
+    }
+}
+
+// How far from the side of its box a check box's text begins: the first column past the box that its letters
+// are drawn in.
+int TextOffsetBesideBox(QCheckBox& box)
+{
+    const QImage image = box.grab().toImage();
+    const QColor ground = box.palette().color(QPalette::Window);
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    const bool fromRight = box.layoutDirection() == Qt::RightToLeft;
+    for (int offset = indicator.width(); offset < image.width(); ++offset) {
+        const int x = fromRight ? image.width() - 1 - offset : offset;
+        if (MostStrayFrom(image, QRect(x, 0, 1, image.height()), ground) > 96)
+            return offset;
+    }
+    return -1;
+}
+
+// A check box whose text goes on in more lines begins its lines where a check box beside it begins its one,
+// either way the layout runs, where at the tests' font they began 6 pixels further from the box, and right to
+// left 16, as far as the lines' lengths left them.
+TEST(WrappingCheckBox, BeginsItsLinesWhereAOneLineCheckBoxBeginsItsText)
+{
+    const QString text = "Ask which reference is meant when a temporary citation matches none or several";
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QCheckBox line(text);
+        WrappingCheckBox lines(text);
+        for (QCheckBox* box : {&line, static_cast<QCheckBox*>(&lines)})
+            box->setLayoutDirection(direction);
+        line.resize(line.sizeHint());
+        const int narrow = line.width() / 2;
+        lines.resize(narrow, lines.heightForWidth(narrow));
+        ASSERT_GT(lines.height(), line.height()) << "it wraps";
+        EXPECT_GT(TextOffsetBesideBox(line), 0);
+        // Right to left, the letters nearest the box end the lines, and their bearings differ by a pixel.
+        EXPECT_NEAR(TextOffsetBesideBox(lines), TextOffsetBesideBox(line), 1) << direction;
     }
 }
 
