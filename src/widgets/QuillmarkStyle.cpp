@@ -1,8 +1,10 @@
 #include "widgets/QuillmarkStyle.h"
 
+#include "widgets/Icons.h"
 #include "widgets/Look.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLayout>
@@ -178,6 +180,20 @@ void QuillmarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
         shown.QStyleOption::operator=(*option);
     shown.palette.setColor(QPalette::Window, darkPaletteEdge(option->palette).lighter(kFusionDarkening));
     QProxyStyle::drawPrimitive(element, &shown, painter, widget);
+}
+
+// Qt's chevron of a toolbar or a menu bar that has more than it shows is a grey picture, which a dark palette
+// leaves nearly as dark as the bar.
+QIcon QuillmarkStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
+{
+    const Qt::LayoutDirection direction = option ? option->direction
+                                          : widget ? widget->layoutDirection()
+                                                   : QApplication::layoutDirection();
+    if (icon == SP_ToolBarHorizontalExtensionButton)
+        return LoadIcon(direction == Qt::RightToLeft ? "arrow-left-double" : "arrow-right-double");
+    if (icon == SP_ToolBarVerticalExtensionButton)
+        return LoadIcon("arrow-down-double");
+    return QProxyStyle::standardIcon(icon, option, widget);
 }
 
 // Qt leaves hints black in a desktop's dark palette.

@@ -1,12 +1,14 @@
 #include "widgets/QuillmarkStyle.h"
 #include "support/Colours.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStyleOptionButton>
@@ -76,6 +78,29 @@ TEST(QuillmarkStyle, EdgesAMenuVisiblyInEitherPalette)
         painter.end();
         for (const QPoint edge : {QPoint(20, 0), QPoint(0, 10), QPoint(39, 10), QPoint(20, 19)})
             EXPECT_GE(std::abs(image.pixelColor(edge).lightness() - base.lightness()), kVisible);
+    }
+}
+
+// The chevron of a toolbar or a menu bar that has more than it shows stands out from the bar in a light
+// palette or a dark one, where Qt's grey picture was barely darker than a dark bar.
+TEST(QuillmarkStyle, DrawsTheChevronOfABarsHiddenItemsVisiblyInEitherPalette)
+{
+    constexpr int kVisible = 96;
+    const QuillmarkStyle style;
+    const QPalette usual = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(usual); }); // for the tests that follow
+    for (const auto& [name, colours] : {std::pair("light", usual), std::pair("dark", DarkPalette(usual))}) {
+        QApplication::setPalette(colours);
+        const QColor bar = colours.color(QPalette::Window);
+        for (const auto icon : {QStyle::SP_ToolBarHorizontalExtensionButton,
+                                QStyle::SP_ToolBarVerticalExtensionButton}) {
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(bar);
+            QPainter painter(&image);
+            style.standardIcon(icon, nullptr, nullptr).paint(&painter, image.rect());
+            painter.end();
+            EXPECT_GE(MostStrayFrom(image, image.rect(), bar), kVisible) << name << " " << icon;
+        }
     }
 }
 
