@@ -184,9 +184,10 @@ void QuillmarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
 
 // Qt's chevron of a toolbar or a menu bar that has more than it shows is a grey picture, which a dark palette
 // leaves nearly as dark as the bar.
-QIcon QuillmarkStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
+QIcon QuillmarkStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
+                                   const QWidget* widget) const
 {
-    const Qt::LayoutDirection direction = option ? option->direction
+    const Qt::LayoutDirection direction = option   ? option->direction
                                           : widget ? widget->layoutDirection()
                                                    : QApplication::layoutDirection();
     if (icon == SP_ToolBarHorizontalExtensionButton)

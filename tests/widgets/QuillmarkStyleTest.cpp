@@ -92,8 +92,8 @@ TEST(QuillmarkStyle, DrawsTheChevronOfABarsHiddenItemsVisiblyInEitherPalette)
     for (const auto& [name, colours] : {std::pair("light", usual), std::pair("dark", DarkPalette(usual))}) {
         QApplication::setPalette(colours);
         const QColor bar = colours.color(QPalette::Window);
-        for (const auto icon : {QStyle::SP_ToolBarHorizontalExtensionButton,
-                                QStyle::SP_ToolBarVerticalExtensionButton}) {
+        for (const auto icon :
+             {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
             QImage image(16, 16, QImage::Format_ARGB32);
             image.fill(bar);
             QPainter painter(&image);
