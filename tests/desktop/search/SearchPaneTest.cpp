@@ -10,6 +10,7 @@
 #include "gateway/RecordExchange.h"
 #include "support/OnceProgressShows.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/forms/ElidingLabel.h"
 #include "widgets/progress/QMProgressWindowController.h"
 #include "widgets/rating/Stars.h"
 
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QSplitter>
 #include <QTextEdit>
+#include <QToolTip>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -122,6 +124,33 @@ TEST_F(SearchPane, SearchesTheSelectedGroupOrSetAndRemembersEachOnesSearch)
 
     groups().selectGroup(a);
     EXPECT_EQ(RowTexts(pane()), QStringList{"Year|Contains|2010"});
+}
+
+// A group's long name leaves the pane's title cut short with an ellipsis, and whole in its tooltip, where the
+// title was cut off at the scope's pop-up; a short one shows whole, and with no tooltip.
+TEST_F(SearchPane, ALongGroupsNameIsCutShortInTheTitleAndWholeInItsTooltip)
+{
+    const auto* title = pane().findChild<ElidingLabel*>();
+    ASSERT_TRUE(title);
+    const ElidingLabel& label = *title;
+    const auto tooltip = [&label] {
+        const QPoint middle = label.rect().center();
+        QHelpEvent tip(QEvent::ToolTip, middle, label.mapToGlobal(middle));
+        QApplication::sendEvent(const_cast<ElidingLabel*>(&label), &tip);
+        const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return shown;
+    };
+    groups().postGroup(L"A", records({1}).get());
+    EXPECT_EQ(label.shownText(), "Search - A");
+    EXPECT_EQ(tooltip(), "");
+
+    const std::wstring name = L"Longitudinal studies of migratory shorebirds " + std::wstring(200, L'x');
+    groups().postGroup(name, records({1}).get());
+    EXPECT_EQ(label.text(), "Search - " + QString::fromStdWString(name));
+    EXPECT_TRUE(label.shownText().endsWith(QChar(0x2026))) << label.shownText().toStdString();
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(label.shownText()), label.contentsRect().width());
+    EXPECT_EQ(tooltip(), label.text());
 }
 
 TEST_F(SearchPane, NarrowsTheTrashInPlace)

@@ -6,10 +6,10 @@
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/forms/ElidingLabel.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -23,7 +23,7 @@ constexpr QMargins kMargins{8, 6, 8, 6};
 
 SearchTableController::SearchTableController(CSearchController& controller)
     : m_controller(controller),
-      m_title(new QLabel),
+      m_title(new ElidingLabel),
       m_searchWhat(new ChoicePopup<SearchScope>(qLocalString("Search scope"))),
       m_search(new QPushButton(LoadIcon("edit-find"), {}))
 {
@@ -32,8 +32,7 @@ SearchTableController::SearchTableController(CSearchController& controller)
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
-    m_title->setTextFormat(Qt::PlainText);
-    // A group's long name must not widen the window.
+    // A group's long name must not widen the window: it is cut short, whole in the title's tooltip.
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_searchWhat->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 

@@ -3,7 +3,7 @@
 #include "desktop/search/rows/SearchTableBaseController.h"
 
 class CSearchController;
-class QLabel;
+class ElidingLabel;
 
 // A widget, the search pane of a library window: the search rows, with a title, the scope and the Search
 // button.
@@ -25,7 +25,7 @@ private:
     void search();
 
     CSearchController& m_controller;
-    QLabel* m_title;
+    ElidingLabel* m_title;
     ChoicePopup<SearchScope>* m_searchWhat;
     QPushButton* m_search;
 };
