@@ -2,10 +2,15 @@
 #include "foundation/search/SearchSpec.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
+#include "platform/Folders.h"
 #include "services/IRemoteDatabase.h"
+#include "support/MemoryPeak.h"
 #include "support/engine/TestLibrary.h"
 #include "support/online/TestServices.h"
+#include "support/web/HostileWeb.h"
+#include "web/SitePrefs.h"
 
+#include <QDir>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -336,6 +341,50 @@ TEST_F(Remote, AWebServersLoginIsAskedForUntilItIsRight)
     passwords = {"wrong", "right"};
     ASSERT_EQ(search({row(L"Title", L"x")}), Status::Ok);
     EXPECT_EQ(retrieve(0, 2), Status::Ok);
+}
+
+// A web service that answers as no honest one would fails the search with the session's own words, within
+// the receive time-out however it trickles, holding little of what it sent, and nothing of it is read.
+TEST_F(Remote, AHostileWebServiceFailsTheSearchWithinItsBounds)
+{
+    const QString settings = Platform::Folders::applicationData() + "/Quillmark/Settings.xml";
+    QDir().mkpath(QFileInfo(settings).path());
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<settings><web><receive-timeout>1</receive-timeout></web></settings>");
+    file.close();
+    CSitePrefs::ReadSettings();
+
+    const HostileWeb hostile;
+    const struct {
+        std::string path;
+        Status status;
+        const char* says;
+    } cases[] = {
+        // 100 MB said by its length, which came whole between two looks and took 954 MB to be read.
+        {"/values?count=1&bytes=100000000", Status::RemoteReceive, "could not be understood"},
+        {"/file?bytes=2147483648", Status::RemoteReceive, "could not be understood"},
+        {"/file?length=0&bytes=2147483648", Status::RemoteReceive, "could not be understood"},
+        {"/nested?depth=100000", Status::RemoteReceive, "could not be understood"},
+        // A blank every 200 ms held the search for good.
+        {"/trickle?every=200&xml=1", Status::RemoteConnectionTimeout, "did not answer in time"},
+    };
+    for (const auto& [path, status, says] : cases) {
+        SCOPED_TRACE(path);
+        const MemoryPeak peak;
+        open(ChangedConnection("PubMed (NLM)", {{Parameter::Host, hostile.address(path)}}));
+        EXPECT_EQ(search({row(L"Title", L"x")}), status);
+        EXPECT_THAT(remote->GetErrorText(), HasSubstr(says));
+        EXPECT_TRUE(records.empty());
+        if (MemoryPeak::kShowsWhatIsHeld)
+            EXPECT_LT(peak.rise(), std::uint64_t(256) << 20);
+    }
+    // A reply compressed a thousandfold is given up by the network's own bound.
+    open(ChangedConnection("PubMed (NLM)",
+                           {{Parameter::Host, hostile.address("/values?count=1&bytes=1000000000&gzip=1")}}));
+    EXPECT_NE(search({row(L"Title", L"x")}), Status::Ok);
+    QFile::remove(settings);
+    CSitePrefs::ReadSettings();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "foundation/text/Utf8.h"
+#include "web/SitePrefs.h"
 
 #include <QAuthenticator>
 #include <QEventLoop>
@@ -97,14 +98,30 @@ HttpSession::Reply HttpSession::request(const QUrl& address) const
     QNetworkRequest question(address);
     question.setHeader(QNetworkRequest::UserAgentHeader, "Quillmark");
     QNetworkReply* reply = network.get(question);
-    QObject::connect(reply, &QIODevice::readyRead, &wait, [&] { lastHeard = steady_clock::now(); });
+    // Looked at as the bytes arrive: between two looks of the loop a whole reply of hundreds of megabytes
+    // came, which reading took ten times its size of memory.
+    const auto isTooLong = [&] { return reply->bytesAvailable() > kLargestReply; };
+    QObject::connect(reply, &QIODevice::readyRead, &wait, [&] {
+        lastHeard = steady_clock::now();
+        if (isTooLong())
+            wait.quit();
+    });
     QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &wait, &QEventLoop::quit);
-    for (tick.start(kPollInterval); !reply->isFinished(); wait.exec()) {
-        checkPatience(lastHeard);
-        if (reply->bytesAvailable() > kLargestReply)
+    // However the server trickles, a request lasts at most the receive time-out as a whole.
+    long seconds = 0;
+    CSitePrefs::GetSetting(CSitePrefs::kReceiveTimeout, seconds);
+    const auto deadline = steady_clock::now() + std::chrono::seconds(std::max(1L, seconds));
+    for (tick.start(kPollInterval);; wait.exec()) {
+        if (isTooLong())
             FailAsBadReply();
+        if (reply->isFinished())
+            break;
+        checkPatience(lastHeard);
+        if (steady_clock::now() > deadline)
+            throw RemoteError(Status::RemoteConnectionTimeout,
+                              wLocalString("IDS_REMOTE_TIMEOUT", settings().shownHost()));
     }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -15,7 +15,8 @@
 //                                  that never end), "nested" (links deep inside elements) or "loop" (a link
 //                                  to itself and one to a page that links back)
 //
-// Any request, GET or POST, gets the answer of its path; each is logged in requests.log of the --data folder.
+// Any request, GET or POST, gets the answer of its path's first part, so that a client may add its own parts
+// to an address; each is logged in requests.log of the --data folder.
 
 #include <QByteArray>
 #include <QFile>
@@ -274,7 +275,7 @@ void Serve(int socket, const QString& log)
         file.write(line + "\n");
     const QUrl url(QString::fromUtf8(line.split(' ').value(1)));
     const QUrlQuery query(url);
-    const QString path = url.path();
+    const QString path = "/" + url.path().section('/', 1, 1);
     if (path == "/values")
         Values(socket, query);
     else if (path == "/attachment")
