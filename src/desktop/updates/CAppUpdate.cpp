@@ -295,9 +295,11 @@ void CAppUpdate::install(const CAppUpdateInfo& entry)
 
     const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateProgressCallback();
     const std::wstring message = wLocalString("IDS_APPUPDATE_DOWNLOADING", entry.wszName);
-    const auto downloaded =
-        QMURL::DownloadURL({.address = entry.wszUrl, .target = package, .userAgent = UpdateUserAgent()},
-                           progress.get(), message);
+    const auto downloaded = QMURL::DownloadURL({.address = entry.wszUrl,
+                                                .target = package,
+                                                .userAgent = UpdateUserAgent(),
+                                                .maxBytes = kMaxPackageBytes},
+                                               progress.get(), message);
     const auto signed_ = downloaded.file == package ? QMURL::DownloadURL({.address = entry.wszUrl + L".sig",
                                                                           .target = signature,
                                                                           .userAgent = UpdateUserAgent(),

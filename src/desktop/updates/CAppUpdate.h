@@ -42,6 +42,9 @@ public:
     // The most that a feed, or the notes that an entry names, may hold; a longer one is refused.
     static constexpr std::int64_t kMaxFeedBytes = 1 << 20;
     static constexpr std::int64_t kMaxNotesBytes = 256 << 10;
+    // The most that a package may hold, some ten times the suite's archive: one that never ended filled the
+    // disk for as long as nobody cancelled its progress.
+    static constexpr std::int64_t kMaxPackageBytes = std::int64_t(1) << 30;
     // What the update server sends that is small, the feed, the notes and a signature, comes within this
     // time or not at all: one that trickled held its check, and a thread of the pool, for as long as it did.
     static constexpr int kSmallDownloadMs = 2 * 60'000;

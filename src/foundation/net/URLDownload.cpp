@@ -112,7 +112,10 @@ private:
             return;
         const QByteArray bytes = m_reply->readAll();
         m_received += bytes.size();
-        if (m_download.maxBytes > 0 && m_received > m_download.maxBytes) {
+        // A reply that says it is longer fails before any of it is written.
+        const QVariant said = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (m_download.maxBytes > 0 && (m_received > m_download.maxBytes ||
+                                        (said.isValid() && said.toLongLong() > m_download.maxBytes))) {
             m_tooLong = true;
             QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
             return;

@@ -19,7 +19,8 @@ struct Download {
     std::wstring userAgent = L"Quillmark";
     // Otherwise a web page counts as a failure: a server's error page would pass for the file.
     bool acceptHTML = false;
-    // A longer reply fails as its bytes arrive; none for no bound.
+    // A longer reply fails as its bytes arrive, or before any is written where it says it is longer; none
+    // for no bound.
     std::int64_t maxBytes = 0;
     // A reply that takes longer as a whole fails too, however it trickles; none for no bound. Nothing
     // arriving for a minute ends any.

@@ -10,6 +10,7 @@
 #include "support/LaunchScript.h"
 #include "support/OnceProgressShows.h"
 #include "support/TemporaryFolder.h"
+#include "support/web/HostileWeb.h"
 #include "support/web/LoopbackHttpServer.h"
 #include "web/SitePrefs.h"
 #include "widgets/progress/QMProgressWindowController.h"
@@ -425,6 +426,26 @@ TEST_F(UpdateCheck, APackageThatIsNoZipStartsNothing)
     EXPECT_EQ(alerts.takeTexts(), std::vector<std::wstring>{L"Quillmark did not install the update.\n\nThe "
                                                             L"downloaded package is no archive that can be "
                                                             L"unpacked."});
+}
+
+// A package that says it is far longer than any is refused before any of it is written: one that said so, or
+// never ended, was written until the disk was full. (One that says nothing is refused once it has brought
+// the most, which the test leaves out, as it would write a gigabyte.)
+TEST_F(UpdateCheck, APackageFarLongerThanAnyIsRefusedBeforeItIsWritten)
+{
+    const HostileWeb hostile;
+    feed =
+        feedOf({{.url = hostile.address("/file?bytes=" + std::to_string(4 * CAppUpdate::kMaxPackageBytes))}});
+    check(false, 1);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(QDir(CAppUpdate::UpdatesFolder().qstring())
+                    .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                    .isEmpty());
+    const auto texts = alerts.takeTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with(
+        L"The update server did not send what Quillmark asked for.\n\nThe server sent more than "))
+        << Common::ToUTF8(texts[0]);
 }
 
 } // namespace
