@@ -3,6 +3,9 @@
 #include "desktop/editor/table/QMRefItemCell.h"
 #include "desktop/editor/table/QMRefItemTable.h"
 #include "foundation/prefs/Preferences.h"
+#include "gateway/Accessors.h"
+#include "services/IRefTypeService.h"
+#include "widgets/forms/ElidingLabel.h"
 #include "widgets/spelling/SpellingPanel.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -14,6 +17,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTextBlock>
+#include <QToolTip>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -68,6 +72,34 @@ TEST_F(FieldTable, ShowsTheFieldsOfTheTypeAndAnyOtherThatHasText)
     Common::Preferences::bShowRatingInReferenceViews = false;
     EXPECT_THAT(titles(), ElementsAre("Title", "Journal", "Tertiary Author"));
     EXPECT_EQ(table().selectedField(), Field::Title);
+}
+
+// A field that the user labelled at length shows its label cut short with an ellipsis, and whole in its
+// tooltip, where the label was cut off at the row's edge.
+TEST_F(FieldTable, ALongLabelIsCutShortAndWholeInItsTooltip)
+{
+    const std::string label =
+        "The title of the work as it was given by its publisher, in its own language and "
+        "script, before any translation or transliteration of it";
+    ASSERT_EQ(GetRefTypeService()->SetFieldLabel(gDefaultRefType, Field::Title, label), Status::Ok);
+    const auto restore = qScopeGuard([] {
+        EXPECT_EQ(GetRefTypeService()->SetFieldLabel(gDefaultRefType, Field::Title, "Title"), Status::Ok);
+    });
+    open(add({{Field::Title, L"T"}}));
+    const ElidingLabel* title = nullptr;
+    for (const QMRefItemCell* row : table().rows()) {
+        if (row->fieldID() == Field::Title)
+            title = row->findChild<ElidingLabel*>();
+    }
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text().toStdString(), label);
+    EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->shownText()), title->contentsRect().width());
+    const QPoint middle = title->rect().center();
+    QHelpEvent tip(QEvent::ToolTip, middle, title->mapToGlobal(middle));
+    QApplication::sendEvent(const_cast<ElidingLabel*>(title), &tip);
+    EXPECT_EQ(QToolTip::text().toStdString(), label);
+    QToolTip::hideText();
 }
 
 // Past the last row and before the first, Tab and Shift+Tab leave the fields for the window's other controls.

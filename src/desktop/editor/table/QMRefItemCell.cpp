@@ -1,6 +1,6 @@
 #include "desktop/editor/table/QMRefItemCell.h"
+#include "widgets/forms/ElidingLabel.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -15,9 +15,8 @@ constexpr QColor kHighlightColor(128, 193, 223, 150);
 
 } // namespace
 
-QMRefItemCell::QMRefItemCell(FieldView& view) : m_view(view), m_title(new QLabel)
+QMRefItemCell::QMRefItemCell(FieldView& view) : m_view(view), m_title(new ElidingLabel)
 {
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kInset);

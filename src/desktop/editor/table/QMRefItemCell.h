@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
-class QLabel;
+class ElidingLabel;
 
-// One row of the field table: the field's name above its view.
+// One row of the field table: the field's name above its view, a long one cut short, whole in its tooltip.
 class QMRefItemCell : public QWidget {
 public:
     // Takes the view's widget over.
@@ -29,7 +29,7 @@ protected:
 
 private:
     FieldView& m_view;
-    QLabel* m_title;
+    ElidingLabel* m_title;
     bool m_selected = false;
     bool m_highlighted = false;
 };
