@@ -72,6 +72,7 @@ QColor TextColorOn(const QColor& background)
 void SetUpLook()
 {
     QApplication::setStyle(new QuillmarkStyle);
+    QApplication::setWindowIcon(QIcon(":/icons/quillmark.svg"));
     new IconThemeKeeper;
     LetTabReachEveryButton();
     GiveStandardMenusKeys();

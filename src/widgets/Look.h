@@ -4,7 +4,8 @@
 #include <QPalette>
 #include <QString>
 
-// Gives a program with windows what they all share: the style, an icon theme that suits the palette, rows of
+// Gives a program with windows what they all share: the style, the suite's icon on its windows (which a
+// program of its own, as the word processor, then replaces), an icon theme that suits the palette, rows of
 // buttons that Tab goes through, and dialogs for alerts and file panels. Call once, after the QApplication
 // has been made.
 void SetUpLook();

@@ -57,7 +57,6 @@ int main(int argc, char** argv)
         return EXIT_SUCCESS;
 
     SetUpLook();
-    QApplication::setWindowIcon(QIcon(":/icons/quillmark.svg"));
     QMApplicationDelegate delegate(CreateFeatures());
     QObject::connect(
         &delegate, &QMApplicationDelegate::terminated, qApp, [] { QApplication::exit(); },
