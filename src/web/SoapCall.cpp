@@ -230,6 +230,9 @@ void SoapCall::attempt(const Preparation& prepare)
         // Whatever the runtime made of a reply cut short, the reason is its length.
         if (connection->replyTooLong())
             failure = std::make_exception_ptr(CSoapException(CSoapException::kReplyTooLong));
+        // And of one that outlasted its time, that it broke off, as a reply that stalls does.
+        else if (connection->callOutlasted())
+            failure = std::make_exception_ptr(CSoapException(CSoapException::kEndOfInput));
         connection->endCall();
         // Let go before the caller hears of the end, so that a front object that it frees then is gone with
         // its connection, which the next one can take.

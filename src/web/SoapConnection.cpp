@@ -262,6 +262,9 @@ void SoapConnection::beginCall()
         [[maybe_unused]] const auto read = ::read(m_wake, &count, sizeof count);
     }
     m_cancelled = false;
+    m_callOutlasted = false;
+    if (m_boundAsAWhole)
+        m_callDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_receiveTimeout);
     m_sent.clear();
     m_received.clear();
     m_skipped.clear();
@@ -334,7 +337,19 @@ SoapConnection& SoapConnection::Of(soap* context)
 bool SoapConnection::waitFor(int socket, short events, int timeoutSeconds)
 {
     pollfd waits[] = {{socket, events, 0}, {m_wake, POLLIN, 0}};
-    const int result = ::poll(waits, 2, timeoutSeconds > 0 ? timeoutSeconds * 1000 : -1);
+    long long milliseconds = timeoutSeconds > 0 ? timeoutSeconds * 1000LL : -1;
+    if (m_boundAsAWhole) {
+        // Rounded up, so that a wait that ends for want of time has reached the deadline.
+        const long long left =
+            std::chrono::ceil<std::chrono::milliseconds>(m_callDeadline - std::chrono::steady_clock::now())
+                .count();
+        milliseconds = milliseconds < 0 ? left : std::min(milliseconds, left);
+        if (milliseconds <= 0)
+            return !(m_callOutlasted = true);
+    }
+    const int result = ::poll(waits, 2, static_cast<int>(milliseconds));
+    if (result == 0 && m_boundAsAWhole && std::chrono::steady_clock::now() >= m_callDeadline)
+        m_callOutlasted = true;
     return result > 0 && !m_cancelled && !(waits[1].revents & POLLIN);
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,11 @@ public:
 
     void cancel();
     bool cancelled() const { return m_cancelled; }
+    // From then on each call lasts at most the receive time-out as a whole, however the server trickles:
+    // for a service whose calls are all short, where a long download's time-out bounds each wait alone.
+    void boundCallsAsAWhole() { m_boundAsAWhole = true; }
+    // Whether the call was ended so.
+    bool callOutlasted() const { return m_callOutlasted; }
     // Before each call.
     void beginCall();
     // After each call: the messages go to the logs, their secrets masked.
@@ -111,6 +117,10 @@ private:
     std::string m_trusted;
     long m_connectTimeout = 30;
     long m_receiveTimeout = 600;
+    bool m_boundAsAWhole = false;
+    bool m_callOutlasted = false;
+    // Of the call under way, where calls are bounded as a whole.
+    std::chrono::steady_clock::time_point m_callDeadline = std::chrono::steady_clock::time_point::max();
 };
 
 } // namespace Web

@@ -250,6 +250,9 @@ CInkwSoapProxy::CInkwSoapProxy()
     : m_call(ServerAddress(), nullptr),
       m_worker(std::make_shared<CInkwSoapWorker>(m_call.connection().context()))
 {
+    // The service's calls, a description, a page of the sign-in or a bibliography, are all short: one that
+    // trickled held its command for good.
+    m_call.connection().boundCallsAsAWhole();
 }
 
 CInkwSoapProxy::~CInkwSoapProxy() = default;

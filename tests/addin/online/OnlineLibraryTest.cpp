@@ -262,6 +262,26 @@ TEST_F(OnlineLibraryTest, AStalledReplyEndsTheCallWithOneMessage)
     EXPECT_EQ(text(), before);
 }
 
+// However the service trickles, a call lasts at most the receive time-out as a whole.
+TEST_F(OnlineLibraryTest, ATricklingReplyEndsTheCallAtTheReceiveTimeOut)
+{
+    const QString folder = Platform::Folders::applicationData() + "/Quillmark";
+    QDir().mkpath(folder);
+    QFile settings(folder + "/Settings.xml");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("<settings><web><receive-timeout>1</receive-timeout></web></settings>");
+    settings.close();
+    CSitePrefs::ReadSettings();
+
+    write(L"A finch.");
+    citeOnline("zebra");
+    const std::wstring before = text();
+    online.trickle(200);
+    run("QMWFormatBibliography");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"broke off")));
+    EXPECT_EQ(text(), before);
+}
+
 // The meter tells what the service is asked, and its Cancel ends the command at once, telling nothing; the
 // call given up doesn't hold back the next one.
 TEST_F(OnlineLibraryTest, ACallShowsWhatItAsksOnTheMeterWhoseCancelEndsTheCommand)

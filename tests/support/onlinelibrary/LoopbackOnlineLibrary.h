@@ -29,6 +29,9 @@ public:
     void answerActive(bool active) { control(std::string("active=") + (active ? "1" : "0")); }
     // The next answer waits that long.
     void stall(int seconds) { control("stall=" + std::to_string(seconds)); }
+    // The next answer sends its head and then a blank every that many milliseconds, never coming to its
+    // first element, until the client hangs up.
+    void trickle(int milliseconds) { control("trickle=" + std::to_string(milliseconds)); }
     // The next call of that operation is answered by a fault, of SOAP 1.1 or 1.2.
     void failNext(const std::string& operation, int soapVersion = 1)
     {

@@ -50,6 +50,8 @@ struct Service {
     std::string address;
     // What the next answers do, as /control sets it.
     int stallSeconds = 0;
+    // The next answer's head and then a blank at that interval, until the client hangs up.
+    int trickleMs = 0;
     std::string fault;
     // The SOAP version of that fault: a service may answer in 1.2 whatever it was asked in.
     int faultVersion = 1;
@@ -136,6 +138,8 @@ int Get(soap* context)
             gService.sessions.clear();
         if (query.contains("stall"))
             gService.stallSeconds = std::stoi(query["stall"]);
+        if (query.contains("trickle"))
+            gService.trickleMs = std::stoi(query["trickle"]);
         if (query.contains("fault")) {
             gService.fault = query["fault"];
             gService.faultVersion = query["version"] == "2" ? 2 : 1;
@@ -345,11 +349,20 @@ int AddRecords(const std::string& xml, std::vector<Service::Record>& records = g
     return static_cast<int>(records.size() - before);
 }
 
-// Before each answer: the stall and the fault that the test asked for.
+// Before each answer: the stall, the trickle and the fault that the test asked for.
 int Prepare(soap* context, const std::string& operation)
 {
     if (gService.stallSeconds > 0)
         QThread::sleep(std::exchange(gService.stallSeconds, 0));
+    if (const int every = std::exchange(gService.trickleMs, 0); every > 0) {
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: "
+                                 "close\r\n\r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        if (::send(context->socket, head.data(), head.size(), MSG_NOSIGNAL) > 0)
+            while (::send(context->socket, " ", 1, MSG_NOSIGNAL) == 1)
+                QThread::msleep(static_cast<unsigned long>(every));
+        soap_closesock(context);
+        return SOAP_EOF;
+    }
     if (!gService.fault.empty() && gService.fault == operation) {
         if (gService.faultVersion == 2) {
             soap_set_version(context, 2);
