@@ -1,6 +1,7 @@
 #include "programs/qmservice/ResultsWindow.h"
 
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "widgets/frames/WindowFrame.h"
 
 #include <QDialogButtonBox>
@@ -55,8 +56,8 @@ ResultsWindow::ResultsWindow(int count, HitsModel::Fetch fetch, Describe describ
     m_details->setAcceptRichText(true);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        new QLabel(qLocalString(count == 1 ? "1 reference was found." : "%d references were found.", count)));
+    layout->addWidget(new QLabel(
+        qLocalString(count == 1 ? "1 reference was found." : "%1 references were found.", countText(count))));
     auto* panes = new QSplitter(Qt::Vertical);
     panes->addWidget(m_table);
     panes->addWidget(m_details);

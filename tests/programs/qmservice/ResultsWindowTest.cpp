@@ -1,6 +1,7 @@
 #include "programs/qmservice/ResultsWindow.h"
 #include "support/Mnemonics.h"
 
+#include <QLabel>
 #include <QTest>
 #include <gmock/gmock.h>
 
@@ -25,4 +26,15 @@ TEST(ResultsWindow, TabReachesEveryControlAndLeavesTheHitsAsChosen)
     QTest::keyClick(table, Qt::Key_Tab);
     EXPECT_FALSE(table->hasFocus());
     EXPECT_EQ(window.chosenRow(), 1);
+}
+
+// The count of what was found takes the separators of thousands, as every count shown does: "9776" read so.
+TEST(ResultsWindow, CountsTheHitsAsEveryCountIsShown)
+{
+    const ResultsWindow window(
+        9776, [](int) { return HitsModel::Row{"Smith", "2000", "Cells", "Thesis.qmk"}; },
+        [](int) { return QString(); }, [](int, bool) { return false; }, [] {});
+    const auto* count = window.findChild<QLabel*>();
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text().toStdString(), "9,776 references were found.");
 }
