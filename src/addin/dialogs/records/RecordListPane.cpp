@@ -3,6 +3,7 @@
 #include "addin/dialogs/records/RecordListModel.h"
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"
+#include "foundation/strings/WordForms.h"
 #include "foundation/text/QtText.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
 
@@ -141,8 +142,9 @@ void RecordListPane::DisplayRecordSet(CBasePtr<WT::IRecordSet> records, const st
     m_model->show(std::move(records));
 
     const int count = m_model->rowCount();
-    m_recordCount->setText(qLocalString(
-        count == 1 ? "SearchWindowItemCountFormatSingular" : "SearchWindowItemCountFormatPural", count));
+    m_recordCount->setText(
+        qLocalString(count == 1 ? "SearchWindowItemCountFormatSingular" : "SearchWindowItemCountFormatPural",
+                     countText(count)));
     updateCueBannerStatus();
     if (count == 0)
         return onSelectionChanged();
