@@ -344,8 +344,9 @@ TEST_F(Remote, AWebServersLoginIsAskedForUntilItIsRight)
 }
 
 // A web service that answers as no honest one would fails the search with the session's own words, within
-// the receive time-out however it trickles, holding little of what it sent, and nothing of it is read.
-TEST_F(Remote, AHostileWebServiceFailsTheSearchWithinItsBounds)
+// the receive time-out however it trickles, holding little of what it sent, and nothing of it is read; and a
+// catalogue that trickles fails it too.
+TEST_F(Remote, AHostileServerFailsTheSearchWithinItsBounds)
 {
     const QString settings = Platform::Folders::applicationData() + "/Quillmark/Settings.xml";
     QDir().mkpath(QFileInfo(settings).path());
@@ -383,6 +384,13 @@ TEST_F(Remote, AHostileWebServiceFailsTheSearchWithinItsBounds)
     open(ChangedConnection("PubMed (NLM)",
                            {{Parameter::Host, hostile.address("/values?count=1&bytes=1000000000&gzip=1")}}));
     EXPECT_NE(search({row(L"Title", L"x")}), Status::Ok);
+
+    // A byte every 200 ms held the search for good, as every byte was a sign of life.
+    const HostileWeb catalogue(HostileWeb::Trickling{200});
+    open(ChangedConnection("Library of Congress", {{Parameter::Host, "127.0.0.1"},
+                                                   {Parameter::Port, std::to_string(catalogue.port())}}));
+    EXPECT_EQ(search({row(L"Title", L"3")}), Status::RemoteConnectionTimeout);
+    EXPECT_THAT(remote->GetErrorText(), HasSubstr("did not answer in time"));
     QFile::remove(settings);
     CSitePrefs::ReadSettings();
 }

@@ -7,10 +7,20 @@
 // The server of tests/support/web/hostile on a free port of 127.0.0.1, which answers as a broken or hostile
 // one would without holding what it sends: sync replies too long as a whole, downloads whose attachment
 // never ends or that nest too deep, files far longer than said, and a file or a
-// web service's answer that trickles.
+// web service's answer that trickles; or a catalogue that trickles.
 class HostileWeb {
 public:
     HostileWeb() { m_server.start({}); }
+    // Not a web server: every connection trickles the start of a catalogue's answer, a byte every that many
+    // milliseconds.
+    struct Trickling {
+        int everyMs;
+    };
+    explicit HostileWeb(Trickling trickling)
+    {
+        m_server.start({}, {"--trickle-every", QString::number(trickling.everyMs)});
+    }
+    int port() const { return m_server.port(); }
 
     // The address of a path, with its arguments, such as "/values?count=8&bytes=1000".
     std::string address(const std::string& path) const { return m_server.address() + path; }

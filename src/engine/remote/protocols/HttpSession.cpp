@@ -4,7 +4,6 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "foundation/text/Utf8.h"
-#include "web/SitePrefs.h"
 
 #include <QAuthenticator>
 #include <QEventLoop>
@@ -83,7 +82,8 @@ HttpSession::Reply HttpSession::request(const QUrl& address) const
 {
     QEventLoop wait;
     QString realm;
-    auto lastHeard = steady_clock::now();
+    const auto asked = steady_clock::now();
+    auto lastHeard = asked;
     QNetworkAccessManager network;
     QObject::connect(&network, &QNetworkAccessManager::authenticationRequired, &wait,
                      [&, isFirst = true](QNetworkReply* reply, QAuthenticator* login) mutable {
@@ -109,19 +109,12 @@ HttpSession::Reply HttpSession::request(const QUrl& address) const
     QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &wait, &QEventLoop::quit);
-    // However the server trickles, a request lasts at most the receive time-out as a whole.
-    long seconds = 0;
-    CSitePrefs::GetSetting(CSitePrefs::kReceiveTimeout, seconds);
-    const auto deadline = steady_clock::now() + std::chrono::seconds(std::max(1L, seconds));
     for (tick.start(kPollInterval);; wait.exec()) {
         if (isTooLong())
             FailAsBadReply();
         if (reply->isFinished())
             break;
-        checkPatience(lastHeard);
-        if (steady_clock::now() > deadline)
-            throw RemoteError(Status::RemoteConnectionTimeout,
-                              wLocalString("IDS_REMOTE_TIMEOUT", settings().shownHost()));
+        checkPatience(lastHeard, asked);
     }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -138,7 +131,8 @@ HttpSession::Reply HttpSession::request(const QUrl& address) const
 void HttpSession::pause(std::chrono::milliseconds duration) const
 {
     for (const auto begun = steady_clock::now(); steady_clock::now() - begun < duration;) {
-        checkPatience(begun);
+        // Only a cancel ends a pause.
+        checkPatience(steady_clock::now(), steady_clock::now());
         std::this_thread::sleep_for(kPollInterval);
     }
 }

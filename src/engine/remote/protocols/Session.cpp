@@ -8,6 +8,7 @@
 #include "engine/remote/protocols/Z3950Session.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
+#include "web/SitePrefs.h"
 
 namespace Engine {
 
@@ -46,10 +47,14 @@ int Session::blockSize() const
     return m_settings.batch ? kBatchSize : kSinglesInABlock;
 }
 
-void Session::checkPatience(std::chrono::steady_clock::time_point lastHeard) const
+void Session::checkPatience(std::chrono::steady_clock::time_point lastHeard,
+                            std::chrono::steady_clock::time_point asked) const
 {
     Require(!m_abandoned, Status::Cancelled);
-    if (std::chrono::steady_clock::now() - lastHeard > kLongestSilence)
+    long seconds = 0;
+    CSitePrefs::GetSetting(CSitePrefs::kReceiveTimeout, seconds);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastHeard > kLongestSilence || now - asked > std::chrono::seconds(std::max(1L, seconds)))
         throw RemoteError(Status::RemoteConnectionTimeout,
                           wLocalString("IDS_REMOTE_TIMEOUT", m_settings.shownHost()));
 }

@@ -39,8 +39,11 @@ protected:
     virtual Records present(int first, int count) = 0;
 
     const ServerSettings& settings() const { return m_settings; }
-    // Call it while waiting. It throws when the session is abandoned, or the server has been silent too long.
-    void checkPatience(std::chrono::steady_clock::time_point lastHeard) const;
+    // Call it while waiting. It throws when the session is abandoned, or the server has been silent too long,
+    // or the request asked then has lasted the receive time-out of the web settings as a whole, however the
+    // server trickles.
+    void checkPatience(std::chrono::steady_clock::time_point lastHeard,
+                       std::chrono::steady_clock::time_point asked) const;
 
 private:
     const ServerSettings m_settings;

@@ -60,6 +60,7 @@ Session::Hits Z3950Session::search(const std::string& query)
 Session::Records Z3950Session::present(int first, int count)
 {
     const auto sendRequest = [&] {
+        m_asked = std::chrono::steady_clock::now();
         m_connection->present(first, count);
         throwIfFailed();
     };
@@ -105,6 +106,7 @@ void Z3950Session::startAfresh()
 
 void Z3950Session::sendSearch()
 {
+    m_asked = std::chrono::steady_clock::now();
     m_connection->search(m_query);
     throwIfFailed();
 }
@@ -136,10 +138,11 @@ void Z3950Session::connect()
         [this, lastHeard = std::chrono::steady_clock::now()](bool heard) mutable {
             if (heard)
                 lastHeard = std::chrono::steady_clock::now();
-            checkPatience(lastHeard);
+            checkPatience(lastHeard, m_asked);
         },
         kPollInterval);
     // With the scheme in front, the host can't name options of YAZ or a local socket.
+    m_asked = std::chrono::steady_clock::now();
     m_connection->connect(given, "tcp:" + server.host + ':' + server.port);
     throwIfFailed();
 }

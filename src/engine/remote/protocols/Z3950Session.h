@@ -30,6 +30,8 @@ private:
 
     std::string m_query;
     std::unique_ptr<YazLibrary::Connection> m_connection;
+    // When the request under way was asked.
+    std::chrono::steady_clock::time_point m_asked;
 };
 
 } // namespace Engine

@@ -15,6 +15,10 @@
 //                                  that never end), "nested" (links deep inside elements) or "loop" (a link
 //                                  to itself and one to a page that links back)
 //
+// With --trickle-every MS it reads nothing and speaks no HTTP: each connection gets the start of a BER
+// element said to be of 256 MB, as a Z39.50 server's answer begins, and then a byte at that interval, until
+// the client hangs up.
+//
 // Any request, GET or POST, gets the answer of its path's first part, so that a client may add its own parts
 // to an address; each is logged in requests.log of the --data folder.
 
@@ -298,9 +302,18 @@ void Serve(int socket, const QString& log)
 
 } // namespace
 
+void TrickleBer(int socket, std::chrono::milliseconds every)
+{
+    if (!SendAll(socket, std::string("\x30\x84\x10\x00\x00\x00", 6)))
+        return;
+    while (SendAll(socket, "\x01", 1))
+        std::this_thread::sleep_for(every);
+}
+
 int main(int argc, char** argv)
 {
     int port = 0;
+    int trickleEvery = 0;
     QString data;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -308,6 +321,8 @@ int main(int argc, char** argv)
             port = std::atoi(argv[i + 1]);
         else if (option == "--data")
             data = QString::fromLocal8Bit(argv[i + 1]);
+        else if (option == "--trickle-every")
+            trickleEvery = std::atoi(argv[i + 1]);
     }
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
@@ -330,8 +345,11 @@ int main(int argc, char** argv)
         const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (socket < 0)
             continue;
-        std::thread([socket, log] {
-            Serve(socket, log);
+        std::thread([socket, log, trickleEvery] {
+            if (trickleEvery > 0)
+                TrickleBer(socket, std::chrono::milliseconds(trickleEvery));
+            else
+                Serve(socket, log);
             ::close(socket);
         }).detach();
     }
