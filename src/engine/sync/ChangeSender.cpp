@@ -442,18 +442,20 @@ bool ChangeSender::storeAnswered()
     const bool naming = m_ahead && !m_ahead->unmarked.empty();
     if (m_answered.empty() && !naming)
         return false;
-    const std::deque<Answered> answers = std::exchange(m_answered, {});
-    // One transaction for the batches' statements: each of its own waited for the commit's writes.
+    // One transaction for the batches' statements: each of its own waited for the commit's writes. The
+    // answers leave memory, and count as sent, only once it has committed: where it fails, as on a full disk,
+    // they are stored by the next store, or as the run ends, and their references go again otherwise.
     Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
     if (naming)
         mark(transaction, *m_ahead);
-    for (const Answered& answered : answers) {
+    long sent = 0;
+    std::vector<SyncItem> refusedItems;
+    for (const Answered& answered : m_answered) {
         std::vector<std::int64_t> usns;
         for (const auto& [key, record] : answered.records) {
             const SyncRow& row = answered.rows.at(key);
             if (!record.failure.empty() || record.guid.empty()) {
-                m_context.refused.insert(SyncContext::keyOf(row.item));
-                m_context.failedAt(0);
+                refusedItems.push_back(row.item);
                 continue;
             }
             SyncItems::sent(transaction, row, record.guid, record.usn);
@@ -462,14 +464,19 @@ bool ChangeSender::storeAnswered()
                                     sums != answered.sums.end() ? sums->second
                                                                 : RecordWire::FieldSums(record));
             usns.push_back(record.usn);
-            ++m_context.outcome.sent;
+            ++sent;
         }
         m_context.usns.sent(transaction, std::move(usns));
     }
     transaction.commit();
     if (naming)
         m_ahead->unmarked.clear();
-    return !answers.empty();
+    for (const SyncItem& item : refusedItems) {
+        m_context.refused.insert(SyncContext::keyOf(item));
+        m_context.failedAt(0);
+    }
+    m_context.outcome.sent += sent;
+    return !std::exchange(m_answered, {}).empty();
 }
 
 std::optional<SyncCall> ChangeSender::group(const SyncRow& row)

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <set>
+#include <tuple>
 #include <unordered_set>
 
 using namespace QMWebSync;
@@ -184,6 +185,10 @@ bool ChunkApplier::applySome(std::chrono::milliseconds slice)
     }
     std::size_t done = 0;
     bool fetch = false;
+    // What the slice counts of the outcome stands only once it has committed: undone, its chunks are counted
+    // as they go again, or not at all.
+    Quillmark::SyncOutcome& outcome = m_context.outcome;
+    const auto counted = std::tuple(outcome.received, outcome.matched, outcome.restored, outcome.conflicts);
     try {
         Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
         while (done < chunks.size() && !TakesItAlone(chunks[done].kind) &&
@@ -197,6 +202,7 @@ bool ChunkApplier::applySome(std::chrono::milliseconds slice)
         }
         transaction.commit();
     } catch (...) {
+        std::tie(outcome.received, outcome.matched, outcome.restored, outcome.conflicts) = counted;
         // The whole slice was undone: its chunks go again one at a time, so that only the failing one fails.
         if (!m_careful && done > 0) {
             m_careful = true;

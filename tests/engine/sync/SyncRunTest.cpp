@@ -27,6 +27,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -503,6 +506,7 @@ TEST_F(SyncRunTest, WhatTheLibraryCannotStoreIsToldAndComesNextTime)
     EXPECT_EQ(refused.status, 16);
     EXPECT_THAT(refused.message, testing::Not(testing::IsEmpty()));
     EXPECT_THAT(refused.message, testing::Not(testing::HasSubstr("(error")));
+    EXPECT_EQ(refused.received, b->GetRecordCount());
 
     ASSERT_EQ(Sync(b).status, 0);
     EXPECT_EQ(ByTitle(b).size(), 30u);
@@ -510,9 +514,55 @@ TEST_F(SyncRunTest, WhatTheLibraryCannotStoreIsToldAndComesNextTime)
 
 // An answer is stored while the next batch is out. Where that batch's call fails, dropped or answered with a
 // fault, or each of its references with the end of the session, or the library can't store the answer then,
-// as on a full disk, the run ends with its reason once that batch is back, sending no further batch, the
-// answer is kept where it can be, and the next sync sends the rest, each reference once.
-enum class Break { DiskFills, ServerGoes, CallDropped, ServerFails, SessionEnds };
+// as on a full disk or while another program holds its writing, the run ends with its reason once that batch
+// is back, sending no further batch, the answer is kept where it can be, and counted as sent only then, and
+// the next sync sends the rest, each reference once. An answer that couldn't be stored is stored as the run
+// ends, once the library lets it.
+enum class Break {
+    DiskFills,
+    LibraryLocked,
+    LibraryLockedAWhile,
+    ServerGoes,
+    CallDropped,
+    ServerFails,
+    SessionEnds
+};
+
+// Another connection holds the library's writing from its start for as long as it is asked to, on a thread of
+// its own, or until it goes.
+class WriteLock {
+public:
+    WriteLock(const CPath& library, std::chrono::milliseconds held)
+        : m_thread([this, path = library.utf8(), held] {
+              sqlite3* other = nullptr;
+              sqlite3_open(path.c_str(), &other);
+              m_taken.set_value(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) ==
+                                SQLITE_OK);
+              std::unique_lock lock(m_mutex);
+              m_wake.wait_for(lock, held, [this] { return m_ending; });
+              sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+              sqlite3_close(other);
+          })
+    {
+        EXPECT_TRUE(m_taken.get_future().get());
+    }
+    ~WriteLock()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::promise<bool> m_taken;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_ending = false;
+    std::thread m_thread;
+};
 
 class BrokenBatchTest : public SyncRunTest, public testing::WithParamInterface<Break> {};
 
@@ -531,6 +581,8 @@ TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
     AddNumbered(a, 250);
     auto watching = CreateInstance<Observer>();
     std::optional<FileSizeLimit> full;
+    // Past the library's wait for its lock, and then let go while the run, failing, waits for it again.
+    std::optional<WriteLock> locked;
     // The gate opens once the server holds the batch: opened before, it would let the batch through.
     QTimer dropping;
     QObject::connect(&dropping, &QTimer::timeout, [&] {
@@ -547,6 +599,10 @@ TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
             return;
         if (how == Break::DiskFills)
             full.emplace(1);
+        else if (how == Break::LibraryLocked)
+            locked.emplace(a.path(), std::chrono::minutes(10));
+        else if (how == Break::LibraryLockedAWhile)
+            locked.emplace(a.path(), std::chrono::milliseconds(3000));
         else if (how == Break::ServerGoes)
             server.stop();
         else if (how == Break::CallDropped)
@@ -554,7 +610,10 @@ TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
     };
     const SyncOutcome broken = Sync(a, watching);
     full.reset();
-    EXPECT_EQ(broken.status, how == Break::DiskFills || how == Break::SessionEnds ? 16 : 12);
+    locked.reset();
+    const bool unstored =
+        how == Break::DiskFills || how == Break::LibraryLocked || how == Break::LibraryLockedAWhile;
+    EXPECT_EQ(broken.status, unstored || how == Break::SessionEnds ? 16 : 12);
     EXPECT_THAT(broken.message, testing::Not(testing::IsEmpty()));
     EXPECT_THAT(broken.message, testing::Not(testing::HasSubstr("(error")));
     if (how == Break::SessionEnds)
@@ -562,8 +621,11 @@ TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
     // The count, the first batch and the second, of three.
     EXPECT_EQ(reports, 3);
     const long kept = Count(a, IDatabaseSync::kSynced);
-    if (how != Break::DiskFills)
+    if (!unstored)
         EXPECT_GE(kept, 100);
+    EXPECT_EQ(broken.sent, kept);
+    if (how == Break::LibraryLockedAWhile)
+        EXPECT_EQ(kept, 200);
 
     if (how == Break::ServerGoes)
         server.restart({}); // Without the hold.
@@ -578,9 +640,10 @@ TEST_P(BrokenBatchTest, EndsTheRunKeepsTheAnswerAndNothingGoesTwice)
     EXPECT_EQ(ByTitle(b).size(), 250u);
 }
 
-INSTANTIATE_TEST_SUITE_P(DiskServerCallFaultOrSession, BrokenBatchTest,
-                         testing::Values(Break::DiskFills, Break::ServerGoes, Break::CallDropped,
-                                         Break::ServerFails, Break::SessionEnds));
+INSTANTIATE_TEST_SUITE_P(DiskLockServerCallFaultOrSession, BrokenBatchTest,
+                         testing::Values(Break::DiskFills, Break::LibraryLocked, Break::LibraryLockedAWhile,
+                                         Break::ServerGoes, Break::CallDropped, Break::ServerFails,
+                                         Break::SessionEnds));
 
 // A server that carries out an upload's request, of new references or of changed ones, and then spoils its
 // answer: cuts it off, sends a fault in its place, answers the first two references with each other's,
