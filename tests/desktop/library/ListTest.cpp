@@ -18,9 +18,11 @@
 #include "gateway/RecordListOutput.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
+#include "support/ApplicationFont.h"
 #include "support/Colours.h"
 #include "support/NextDialog.h"
 #include "support/engine/ScriptedProgress.h"
+#include "widgets/forms/ElidingLabel.h"
 #include "widgets/styledtext/DocumentStream.h"
 
 #include <QClipboard>
@@ -37,6 +39,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QThreadPool>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <cmath>
@@ -836,6 +839,27 @@ TEST_F(List, TheStatusLineCountsTheListThatItShowsAtOnce)
     EXPECT_EQ(status->text().toStdString(), "Showing 3 of 3 references.");
     library->displayRecordList(ListOf({ids[0]}), nullptr);
     EXPECT_EQ(status->text().toStdString(), "Showing 1 of 3 references.");
+}
+
+// At a large font in a window at its least width, a group's counts are cut short with an ellipsis, and whole
+// in their tooltip, where they were cut off mid-word: "(All Reference".
+TEST_F(List, TheStatusLineCutsLongCountsShortAndShowsThemWholeInItsTooltip)
+{
+    const ApplicationFont font(22);
+    const auto ids = addThree();
+    library->providers().find<ILibraryGroups>()->postGroup(L"Two", ListOf({ids[0], ids[2]}).get());
+    window().resize(window().minimumSize());
+    QApplication::processEvents();
+    const auto* status = window().statusBar()->findChild<ElidingLabel*>();
+    ASSERT_TRUE(status);
+    ASSERT_GT(status->fontMetrics().horizontalAdvance(status->text()), status->contentsRect().width())
+        << status->text().toStdString();
+    EXPECT_TRUE(status->shownText().endsWith(QChar(0x2026))) << status->shownText().toStdString();
+    const QPoint middle = status->rect().center();
+    QHelpEvent tip(QEvent::ToolTip, middle, status->mapToGlobal(middle));
+    QApplication::sendEvent(const_cast<ElidingLabel*>(status), &tip);
+    EXPECT_EQ(QToolTip::text(), status->text());
+    QToolTip::hideText();
 }
 
 TEST_F(List, TheStatusLineShowsProgressOnlyWhileThereIsWork)

@@ -8,6 +8,7 @@
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/commands/CommandActions.h"
+#include "widgets/forms/ElidingLabel.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -53,7 +54,7 @@ QMLibraryWindow::QMLibraryWindow()
       m_previewView(new QMPreviewView),
       m_searchField(new QuickSearchField),
       m_panes(new LibraryPanes(m_tableView, createPreviewPane())),
-      m_counts(new QLabel),
+      m_counts(new ElidingLabel),
       m_selection(new QLabel)
 {
     setCloseTitle("&Close Library");
@@ -61,10 +62,11 @@ QMLibraryWindow::QMLibraryWindow()
     setCentralWidget(m_panes);
     m_searchField->setParent(this);
 
-    for (QLabel* label : {m_counts, m_selection}) {
+    for (QLabel* label : {static_cast<QLabel*>(m_counts), m_selection}) {
         label->setTextFormat(Qt::PlainText);
         label->setContentsMargins(kGap, 0, kGap, 0);
     }
+    // Counts in a group, at a narrow window, are cut short: whole in their tooltip.
     m_counts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(m_counts, 1);

@@ -3,6 +3,7 @@
 #include "desktop/shell/windows/AppWindow.h"
 
 class LibraryPanes;
+class ElidingLabel;
 class QLabel;
 class QMLibraryView;
 class QMPreviewView;
@@ -34,6 +35,6 @@ private:
     QMPreviewView* m_previewView;
     QuickSearchField* m_searchField;
     LibraryPanes* m_panes;
-    QLabel* m_counts;
+    ElidingLabel* m_counts;
     QLabel* m_selection;
 };
