@@ -14,6 +14,7 @@
 #include "foundation/files/CFileUtils.h"
 #include "gateway/RecordExchange.h"
 #include "platform/settings/Keychain.h"
+#include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
 #include "support/NextDialog.h"
 #include "support/Permissions.h"
@@ -217,6 +218,27 @@ TEST_F(FilterEditor, AConnectionKeepsItsServerAndSearchFieldsAndItsPasswordOutOf
     EXPECT_EQ(reopened.GetParam(FilterParameter::SearchFieldName, last), "Shelf Mark");
     EXPECT_EQ(reopened.GetParam(FilterParameter::SearchFieldSuffix, last), "Call Number");
     EXPECT_EQ(reopened.GetParam(FilterParameter::SearchAttributes, last), "/1/16/2//3//4//5//6/");
+}
+
+// At a large font the pages give up their width first: the topics keep the width of their names, where the
+// list was squeezed and cut them short, "About This..." and "Continuati...".
+TEST_F(FilterEditor, ShowsTheTopicsWholeAtALargeFont)
+{
+    const ApplicationFont font(16);
+    launch();
+    for (const auto& [kind, name] :
+         {std::pair(ContentKind::Filter, "RIS"), std::pair(ContentKind::Connection, "PubMed (NLM)")}) {
+        QMFilterEditorController& window = edit(kind, name);
+        QApplication::processEvents();
+        const QTreeWidget& topics = window.pageTree();
+        for (QTreeWidgetItemIterator each(const_cast<QTreeWidget*>(&topics)); *each; ++each) {
+            const QRect shown = topics.visualItemRect(*each);
+            EXPECT_LE(shown.left() + topics.fontMetrics().horizontalAdvance((*each)->text(0)),
+                      topics.viewport()->width())
+                << name << ": " << (*each)->text(0).toStdString();
+        }
+        closeAndForget(window);
+    }
 }
 
 TEST_F(FilterEditor, APortLeftEmptyStaysTheStandardOne)

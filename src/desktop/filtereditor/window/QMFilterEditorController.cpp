@@ -16,6 +16,7 @@
 #include "widgets/forms/ScrollingPage.h"
 #include "widgets/frames/WindowFrame.h"
 #include "widgets/tables/QMEditableTable.h"
+#include "widgets/tables/WholeRows.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -105,6 +106,7 @@ void QMFilterEditorController::buildPageTree()
         m_panelArray.push_back(page);
     }
     m_filterEditOutlineView->expandAll();
+    KeepRowsWhole(*m_filterEditOutlineView);
 }
 
 void QMFilterEditorController::handleCommands()

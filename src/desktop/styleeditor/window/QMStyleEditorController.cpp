@@ -15,13 +15,13 @@
 #include "widgets/forms/ActionRerouter.h"
 #include "widgets/forms/ScrollingPage.h"
 #include "widgets/frames/WindowFrame.h"
+#include "widgets/tables/WholeRows.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTextBrowser>
@@ -139,11 +139,7 @@ void QMStyleEditorController::buildPageTree()
         m_panelArray[topic.panel] = page;
     }
     m_styleEditOutlineView->expandAll();
-    // The pages give up their width first on a small screen: the topics keep the room of their names, and of
-    // the scroll bar that a short screen gives them.
-    QAbstractItemView& topics = *m_styleEditOutlineView;
-    topics.setMinimumWidth(topics.sizeHintForColumn(0) + 2 * topics.frameWidth() +
-                           topics.verticalScrollBar()->sizeHint().width());
+    KeepRowsWhole(*m_styleEditOutlineView);
 }
 
 void QMStyleEditorController::handleCommands()
