@@ -91,9 +91,15 @@ void CitationEditor::display(const WT::Citation* citation)
     setEnabled(citation);
     m_citation = citation ? *citation : WT::Citation();
     const bool isNote = !m_citation.Note.empty();
+    // A row's label is as dim as its field, so that what can't be typed in doesn't read as if it could.
+    const auto enable = [this](QWidget* field, bool enabled) {
+        field->setEnabled(enabled);
+        if (QWidget* label = m_form->labelForField(field))
+            label->setEnabled(enabled);
+    };
     if (m_format) {
         m_format->setCurrentIndex(static_cast<int>(FormatOf(m_citation)));
-        m_format->setEnabled(!isNote);
+        enable(m_format, !isNote);
     }
     for (const auto& [box, flag] : m_exclusions) {
         box->setChecked(m_citation.*flag);
@@ -101,10 +107,10 @@ void CitationEditor::display(const WT::Citation* citation)
     }
     for (const auto& [field, text] : m_textFields) {
         field->setText(ToQString(WT::UnformattedSpec::UnescapeReserved(m_citation.*text)));
-        field->setEnabled(!isNote);
+        enable(field, !isNote);
     }
     m_note->setText(ToQString(m_citation.Note));
-    m_note->setEnabled(isNote);
+    enable(m_note, isNote);
     updatePreview();
 }
 
