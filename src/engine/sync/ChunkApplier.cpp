@@ -272,14 +272,10 @@ std::optional<int> ChunkApplier::matchLocal(const CSyncChunk& chunk, const std::
         return row && row->guid.empty() && !taken.contains(record) &&
                library.records().placeOf(record) != Place::Nowhere;
     };
-    const CSyncChunk::ForeignKeys& keys = chunk.foreignKeys;
-    if (keys.fromDesktop() &&
-        keys.library == library.property(OVServices::DatabaseProperty::LibraryUniqueId).value_or("")) {
-        const int record = static_cast<int>(NumberOf(UTF8ToWide(keys.record)));
-        if (record > 0 && untracked(record) &&
-            (first || !RecordWire::ContentDiffers(chunk, library.records().load(record))))
-            return record;
-    }
+    if (const auto record = recordSentFrom(chunk);
+        record && untracked(*record) &&
+        (first || !RecordWire::ContentDiffers(chunk, library.records().load(*record))))
+        return record;
     if (!first || !chunk.hasContent())
         return std::nullopt;
     if (!m_untracked) {
@@ -295,6 +291,17 @@ std::optional<int> ChunkApplier::matchLocal(const CSyncChunk& chunk, const std::
             !RecordWire::ContentDiffers(chunk, library.records().load(each->second)))
             return each->second;
     return std::nullopt;
+}
+
+std::optional<int> ChunkApplier::recordSentFrom(const CSyncChunk& chunk) const
+{
+    const CSyncChunk::ForeignKeys& keys = chunk.foreignKeys;
+    if (!keys.fromDesktop() ||
+        keys.library !=
+            m_context.library->property(OVServices::DatabaseProperty::LibraryUniqueId).value_or(""))
+        return std::nullopt;
+    const int record = static_cast<int>(NumberOf(UTF8ToWide(keys.record)));
+    return record > 0 ? std::optional(record) : std::nullopt;
 }
 
 ChunkApplier::Outcome ChunkApplier::join(const CSyncChunk& chunk, int record, Transaction& transaction)
@@ -408,7 +415,10 @@ ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, c
         RecordWire::FieldChanges changes =
             RecordWire::CompareFields(chunk, local, m_context.items().fieldSums(row.item));
         theirs = std::move(changes.theirs);
-        conflict = !changes.both.empty();
+        // A library names itself in all that it sends: a server's copy that still names the record went from
+        // here last, its answer lost, else its sums were those last synced. A field that both changed was
+        // changed here again after it went, and the library's text goes up in its place.
+        conflict = !changes.both.empty() && recordSentFrom(chunk) != number;
     }
     const auto wins = [&](unsigned action, std::int64_t localTime, std::int64_t serverTime) {
         return !(row.actions & action) || serverWins(localTime, serverTime);

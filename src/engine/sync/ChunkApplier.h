@@ -35,6 +35,9 @@ public:
     // same; or, in a first sync, one of the same content that has none, as in a copy of the library. None of
     // `taken`.
     std::optional<int> matchLocal(const QMWebSync::CSyncChunk& chunk, const std::set<int>& taken) const;
+    // The record that a server's reference came from, where its foreign keys name this library: every library
+    // names itself in what it sends.
+    std::optional<int> recordSentFrom(const QMWebSync::CSyncChunk& chunk) const;
 
     // The next file or figure of the front chunk to download, which leaves the chunk's list.
     struct Download {
