@@ -135,10 +135,13 @@ void SyncTracker::NoteReferences(Connection& sql, std::int64_t nowMilliseconds,
 void SyncTracker::deleted(Transaction& transaction, const SyncItem& item) const
 {
     requireMember(transaction);
+    // A reference whose upload went through unanswered is on the server by the GUID that it went with.
     if (!m_batchMode) {
-        transaction.sql().run("INSERT OR REPLACE INTO sync_tombstone SELECT guid, kind, usn, ? FROM sync_item"
-                              " WHERE record = ? AND kind = ? AND name = ? AND guid IS NOT NULL",
-                              transaction.nowMilliseconds(), item.record, item.kind, item.name);
+        transaction.sql().run(
+            "INSERT OR REPLACE INTO sync_tombstone SELECT coalesce(guid, sent_guid), kind, usn, ?"
+            " FROM sync_item WHERE record = ? AND kind = ? AND name = ?"
+            " AND coalesce(guid, sent_guid) IS NOT NULL",
+            transaction.nowMilliseconds(), item.record, item.kind, item.name);
     }
     transaction.sql().run("DELETE FROM sync_item WHERE record = ? AND kind = ? AND name = ?", item.record,
                           item.kind, item.name);
