@@ -1282,4 +1282,170 @@ TEST_F(Kills, SyncsOfReferencesWithFilesKilledAtAnyMomentEndTheSameOnBothSidesAn
                 serverKills, each.size());
 }
 
+// Of each reference of the library and its Trash, by its record's number: its title, where it is, and the
+// GUID that the library has for it and the changes that it has yet to send.
+struct Synced {
+    std::string title;
+    bool trashed = false;
+    std::string guid;
+    std::int64_t unsent = 0;
+    std::int64_t state = 0;
+};
+
+std::map<std::int64_t, Synced> syncedOf(IDatabase& database)
+{
+    std::map<std::int64_t, Synced> synced;
+    CBasePtr<IDatabase> trash;
+    ThrowOnError(database.GetSecondaryDatabase(trash));
+    for (IDatabase* each : {&database, trash.get()}) {
+        const auto all = allOf(*each);
+        const std::vector<RecordId> ids = IdsOf(*all);
+        const std::vector<std::string> titles = TextsOf(*all, Field::Title);
+        for (std::size_t at = 0; at < ids.size(); ++at)
+            synced[ids[at].number] = {titles.at(at), each == trash.get(), {}, -1, 0};
+    }
+    sqlite3* connection = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(database.GetPath().c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(connection, "SELECT record, guid, actions, state FROM sync_item WHERE kind = 1",
+                           -1, &statement, nullptr) == SQLITE_OK)
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto found = synced.find(sqlite3_column_int64(statement, 0));
+            if (found == synced.end())
+                continue;
+            const auto* guid = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+            found->second.guid = guid ? guid : "";
+            found->second.unsent = sqlite3_column_int64(statement, 2);
+            found->second.state = sqlite3_column_int64(statement, 3);
+        }
+    sqlite3_finalize(statement);
+    sqlite3_close(connection);
+    return synced;
+}
+
+// A library's first upload, of many of the sync's calls, and its later syncs after edits, moves to the Trash,
+// deletions for good and more references, each of more than a call, are killed at random moments, while the
+// server now and then spoils an answer: cut off, a fault, two references' answers swapped, or each refused.
+// After each kill a sync to its end leaves the server holding each of the library's references once, by the
+// GUID that the library has for it, with its record's number, title and place, and none that it deleted; and
+// a second sync sends nothing.
+TEST_F(Kills, UploadsOfManyCallsKilledAtAnyMomentLeaveTheServerEachReferenceOnceByItsGuid)
+{
+    std::optional<LoopbackSyncServer> server;
+    const std::array<const char*, 4> spoils = {"cut", "fault", "swap", "refuse"};
+    int step = 0, firstUploads = 0, firstUploadsMidway = 0, firstUploadsUnstored = 0, firstUploadsTwoOut = 0,
+        laterSyncs = 0, laterSyncsMidway = 0;
+    for (int kill = 0; kill < plan.kills; ++kill) {
+        // Of every four kills, two come in a new library's first upload, each counted from another moment,
+        // and two in its later syncs.
+        const bool firstUpload = kill % 4 < 2;
+        QStringList spoiling;
+        if (random() % 2 == 0)
+            spoiling = {"--spoil-after-writes",
+                        QString::number(random() % (firstUpload ? Work::kUploaded / Work::kUploadCall : 8)),
+                        "--spoil", spoils[random() % spoils.size()]};
+        if (firstUpload) {
+            server.reset();
+            server.emplace(LoopbackSyncServer::Options{.arguments = spoiling});
+            syncServer = server->address();
+            for (const char* companion : {"Library.qmk", "Library.qmk-wal", "Library.qmk-shm"})
+                (void)CFileUtils::remove(folder / companion);
+            (void)CDir::remove(folder / "Library.Data");
+            createLibrary(library, Work::kUploaded);
+            step = (step / Work::kStepsOfALibrary + 1) * Work::kStepsOfALibrary;
+        } else {
+            server->restart(spoiling);
+        }
+        const std::vector<int> acknowledged =
+            killWorker("upload", randomDelay(firstUpload ? 3000 : 4000), step);
+        for (const QByteArray& line : lastOutput.split('\n'))
+            if (line.startsWith("synced "))
+                std::printf("  %s\n", line.constData());
+        const int killedIn = acknowledged.empty() ? step : acknowledged.back() + 1;
+        step = killedIn + 1;
+        const bool inFirstUpload = Work::isFirstUpload(killedIn);
+
+        const auto database = reopen();
+        // Where the kill came in the upload: the references whose answers the library had stored, those named
+        // for calls that had gone or were to go, and those that the server held. Past the first call of new
+        // references and before the last, one batch is packed while a call is out and answers wait their
+        // turn.
+        const std::int64_t named = numberIn(
+            library,
+            "SELECT count(*) FROM sync_item WHERE kind = 1 AND guid IS NULL AND sent_guid IS NOT NULL");
+        const std::int64_t stored =
+            numberIn(library, "SELECT count(*) FROM sync_item WHERE kind = 1 AND guid IS NOT NULL");
+        const int held = OnlineStore(server->data()).count("reference");
+        // And the calls of the killed step's sync that had gone, as the worker told them, but the telling
+        // that began the sending: in a first upload, those beyond the answers stored were under way.
+        int callsGone = -1;
+        for (const QByteArray& line : lastOutput.split('\n')) {
+            if (line.startsWith("ack "))
+                callsGone = -1;
+            else if (line.startsWith("sending"))
+                ++callsGone;
+        }
+        callsGone = std::max(callsGone, 0);
+        const bool midway = named > 0 && (!inFirstUpload || stored >= Work::kUploadCall);
+        const std::int64_t unanswered = callsGone - (stored + Work::kUploadCall - 1) / Work::kUploadCall;
+        ++(inFirstUpload ? firstUploads : laterSyncs);
+        (inFirstUpload ? firstUploadsMidway : laterSyncsMidway) += midway;
+        firstUploadsUnstored += inFirstUpload && midway && held > stored;
+        firstUploadsTwoOut += inFirstUpload && midway && unanswered >= 2;
+        std::printf(
+            "kill %d in step %d (%s%s): %lld answered, %lld named unanswered, %d online, %d calls gone\n",
+            kill, killedIn, inFirstUpload ? "first upload" : "later sync",
+            spoiling.isEmpty() ? "" : (", spoil " + spoiling.join(' ')).toUtf8().constData(),
+            static_cast<long long>(stored), static_cast<long long>(named), held, callsGone);
+
+        if (!spoiling.isEmpty())
+            server->restart({});
+        const Quillmark::SyncOutcome last = SyncWithAccount(*database, minutes(10));
+        ASSERT_EQ(last.status, 0) << last.message << " after kill " << kill;
+        const std::map<std::int64_t, Synced> mine = syncedOf(*database);
+        const std::map<std::string, OnlineStore::Reference> online = OnlineStore(server->data()).references();
+        std::vector<std::string> wrong;
+        std::set<std::string> guids;
+        for (const auto& [record, each] : mine) {
+            const auto found = online.find(each.guid);
+            const std::string of = "Reference " + std::to_string(record) + " (" + each.title + ")";
+            if (!each.guid.empty() && !guids.insert(each.guid).second)
+                wrong.push_back(of + " shares its GUID " + each.guid);
+            else if (each.guid.empty() || each.unsent != 0 || each.state != 0)
+                wrong.push_back(of + " is left to send: GUID '" + each.guid + "', changes " +
+                                std::to_string(each.unsent) + ", state " + std::to_string(each.state));
+            else if (found == online.end())
+                wrong.push_back(of + " is not online as " + each.guid);
+            else if (found->second.record != record || found->second.title != each.title ||
+                     found->second.deleted != each.trashed)
+                wrong.push_back(of + " is online as " + each.guid + " of record " +
+                                std::to_string(found->second.record) + " (" + found->second.title + ")" +
+                                (found->second.deleted ? " in the Trash" : ""));
+        }
+        for (const auto& [guid, reference] : online)
+            if (!guids.contains(guid))
+                wrong.push_back("Online " + guid + " of record " + std::to_string(reference.record) + " (" +
+                                reference.title + ") is none of the library's");
+        EXPECT_EQ(numberIn(library, "SELECT count(*) FROM sync_tombstone"), 0) << "after kill " << kill;
+        std::string told;
+        for (const std::string& each : wrong | std::views::take(10))
+            told += "\n" + each;
+        ASSERT_TRUE(wrong.empty()) << "After kill " << kill << ", " << wrong.size() << " wrong of "
+                                   << mine.size() << " in the library and " << online.size()
+                                   << " online:" << told;
+        const Quillmark::SyncOutcome again = SyncWithAccount(*database);
+        ASSERT_EQ(again.status, 0) << again.message << " after kill " << kill;
+        EXPECT_EQ(again.sent, 0) << "after kill " << kill;
+        ThrowOnError(database->Close());
+        checkFolder();
+    }
+    std::printf(
+        "%d of %d kills in first uploads came past the first call and before the last: %d of them with "
+        "answers that the server had given unstored, %d with two calls or more gone unstored; %d of %d "
+        "in later syncs with new references' calls under way\n",
+        firstUploadsMidway, firstUploads, firstUploadsUnstored, firstUploadsTwoOut, laterSyncsMidway,
+        laterSyncs);
+}
+
 } // namespace

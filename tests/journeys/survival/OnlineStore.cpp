@@ -81,6 +81,19 @@ std::vector<OnlineStore::File> OnlineStore::files() const
     return files;
 }
 
+std::map<std::string, OnlineStore::Reference> OnlineStore::references() const
+{
+    Query query(m_database, "SELECT guid, json_extract(content, '$.foreignKeys.quillmarkRecordId'),"
+                            " (SELECT json_extract(value, '$[1]') FROM json_each(content, '$.content.values')"
+                            "  WHERE json_extract(value, '$[0]') = 'title'),"
+                            " json_extract(content, '$.state.deleted')"
+                            " FROM items WHERE kind = 'reference' AND expunged = 0");
+    std::map<std::string, Reference> references;
+    while (query.next())
+        references[query.text(0)] = {query.number(1), query.text(2), query.number(3) != 0};
+    return references;
+}
+
 int OnlineStore::count(const std::string& kind) const
 {
     Query query(m_database, "SELECT count(*) FROM items WHERE kind = ? AND expunged = 0");

@@ -33,11 +33,20 @@ public:
         File file;
     };
 
+    // A reference as the library that sent it names it: by the number of its record there.
+    struct Reference {
+        std::int64_t record = 0;
+        std::string title;
+        bool deleted = false; // In the Trash.
+    };
+
     explicit OnlineStore(const CPath& data) : m_database(data / "sync.sqlite") {}
 
     // The files of references that are not expunged, in order.
     std::vector<File> files() const;
     std::vector<FileItem> fileItems() const;
+    // The references that are not expunged, by GUID.
+    std::map<std::string, Reference> references() const;
     // Items of the kind that are not expunged.
     int count(const std::string& kind) const;
 

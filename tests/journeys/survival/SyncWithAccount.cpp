@@ -3,13 +3,17 @@
 #include "foundation/failure/StatusError.h"
 #include "gateway/Accessors.h"
 #include "support/sync/LoopbackSyncServer.h"
-#include "support/sync/WaitingObserver.h"
 
 #include <QTest>
 
 Quillmark::SyncOutcome SyncWithAccount(OVServices::IDatabase& library, std::chrono::milliseconds longest)
 {
-    auto waiting = CreateInstance<WaitingObserver>();
+    return SyncWithAccount(library, longest, CreateInstance<WaitingObserver>());
+}
+
+Quillmark::SyncOutcome SyncWithAccount(OVServices::IDatabase& library, std::chrono::milliseconds longest,
+                                       CBasePtr<WaitingObserver> waiting)
+{
     CBasePtr<Quillmark::ISyncRun> run;
     ThrowOnError(GetSyncService()->StartSync(
         library, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, waiting, run));

@@ -2,6 +2,7 @@
 
 #include "services/IDatabase.h"
 #include "services/ISyncService.h"
+#include "support/sync/WaitingObserver.h"
 
 #include <chrono>
 
@@ -9,3 +10,6 @@
 // `longest` is cancelled, and ends with status 18 once it has stopped.
 Quillmark::SyncOutcome SyncWithAccount(OVServices::IDatabase& library,
                                        std::chrono::milliseconds longest = std::chrono::minutes(2));
+// Told to `waiting`, which may follow the run as it goes.
+Quillmark::SyncOutcome SyncWithAccount(OVServices::IDatabase& library, std::chrono::milliseconds longest,
+                                       CBasePtr<WaitingObserver> waiting);

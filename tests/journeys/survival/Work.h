@@ -66,6 +66,30 @@ inline constexpr int kReplacedSize = 2 * 1024 * 1024;
 // The file of each reference that a batch of synced references brings.
 inline constexpr int kSyncedFileSize = 48 * 1024;
 
+// A library's first upload goes in many of the sync's calls, of 100 references each, and each later step
+// edits, moves to the Trash and adds more than a call's, and deletes some from the Trash for good. The steps
+// of a library count from a multiple of kStepsOfALibrary, whose step is the first upload alone.
+inline constexpr int kUploaded = 10000;
+inline constexpr int kUploadCall = 100;
+inline constexpr int kEditedEachSync = 250;
+inline constexpr int kAddedEachSync = 250;
+inline constexpr int kTrashedEachSync = 30;
+inline constexpr int kDeletedEachSync = 20;
+// And of those whose uploads the library has no answers for, so many are edited, and so many deleted for
+// good.
+inline constexpr int kUnansweredEachSync = 5;
+inline constexpr int kStepsOfALibrary = 1000;
+
+inline bool isFirstUpload(int step)
+{
+    return step % kStepsOfALibrary == 0;
+}
+
+inline QString addedTitle(int step, int item)
+{
+    return QString("Added %1 #%2").arg(step).arg(item);
+}
+
 inline CPath otherLibrary(const CPath& files)
 {
     return files / "Other.qmk";

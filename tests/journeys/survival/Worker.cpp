@@ -22,9 +22,16 @@
 #include "support/sync/LoopbackSyncServer.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <ranges>
+#include <set>
 
 using namespace OVServices;
 
@@ -39,7 +46,7 @@ protected:
         kind = qgetenv("QM_KILL_WORK").toStdString();
         if (kind.empty())
             GTEST_SKIP() << "The kill tests start this.";
-        if (kind == "sync" || kind == "replace" || kind == "syncfiles")
+        if (kind == "sync" || kind == "replace" || kind == "syncfiles" || kind == "upload")
             LoopbackSyncServer::WriteSettings(qgetenv("QM_KILL_SYNC_SERVER").toStdString());
         // The workers share one, as the user's programs do.
         qputenv("TMPDIR", qgetenv("QM_KILL_TEMPORARY"));
@@ -213,6 +220,112 @@ protected:
             std::printf("unsynced %d\n", step);
     }
 
+    // The step's changes, but for a library's first upload, and a sync with the account: references edited,
+    // moved to the Trash and added, each more than a call of the sync's, scattered over the library, and some
+    // deleted from the Trash for good. A sync that fails, as on an answer that the server spoiled, leaves the
+    // rest to the next one.
+    void upload(int step) const
+    {
+        if (!Work::isFirstUpload(step)) {
+            const std::vector<RecordId> ids = IdsOf(*AllRecords());
+            // Of those too, a few whose uploads went without their answers being stored, as a stopped or
+            // spoiled sync leaves them.
+            const std::vector<RecordId> unanswered = unansweredUploads(2 * Work::kUnansweredEachSync);
+            const auto scattered = [&](int count, int from, std::size_t firstUnanswered) {
+                std::map<int, RecordId> some;
+                const std::size_t stride = std::max<std::size_t>(1, ids.size() / count);
+                for (std::size_t i = 0; i < static_cast<std::size_t>(count) && i * stride < ids.size(); ++i) {
+                    const RecordId& id = ids[(static_cast<std::size_t>(from) + i * stride) % ids.size()];
+                    some.emplace(id.number, id);
+                }
+                for (const RecordId& id : unanswered | std::views::drop(firstUnanswered) |
+                                              std::views::take(Work::kUnansweredEachSync))
+                    some.emplace(id.number, id);
+                return listOf(some);
+            };
+            using Edit = Quillmark::IDatabaseExtension::FieldChange::Edit;
+            int changed = 0;
+            ThrowOnError(GetDatabaseExtension()->ChangeField(*scattered(Work::kEditedEachSync, step * 13, 0),
+                                                             {Field::Title, Edit::InsertAfter, 0, true, false,
+                                                              ToServiceText(L"e" + std::to_wstring(step))},
+                                                             nullptr, changed));
+            CBasePtr<IRecordList> moved;
+            ThrowOnError(database->MoveToTrash(
+                *scattered(Work::kTrashedEachSync, step * 31 + 7, Work::kUnansweredEachSync), nullptr,
+                moved));
+            // Those moved last, the unanswered among them, and the Trash's first, for good.
+            CBasePtr<IDatabase> trash;
+            ThrowOnError(database->GetSecondaryDatabase(trash));
+            CBasePtr<IRecordList> trashed;
+            ThrowOnError(trash->GetAllRecords(trashed));
+            std::set<int> unansweredMoved;
+            for (const RecordId& id : unanswered | std::views::drop(Work::kUnansweredEachSync))
+                unansweredMoved.insert(id.number);
+            std::map<int, RecordId> gone;
+            int first = 0;
+            for (const RecordId& id : IdsOf(*moved))
+                if (unansweredMoved.contains(id.number) || first++ < Work::kDeletedEachSync / 2)
+                    gone.emplace(id.number, id);
+            for (const RecordId& id : IdsOf(*trashed) | std::views::take(Work::kDeletedEachSync / 2))
+                gone.emplace(id.number, id);
+            ThrowOnError(trash->DeleteRecords(*listOf(gone), nullptr));
+            std::string xml = "<xml><records>";
+            for (int item = 0; item < Work::kAddedEachSync; ++item)
+                AppendRecordXml(xml,
+                                MakeRecord({{Field::Title, Work::addedTitle(step, item).toStdWString()}}));
+            CBasePtr<IRecordList> added;
+            ThrowOnError(database->ImportRecords(xml + "</records></xml>", nullptr, added));
+        }
+        // Each call that sends the library's changes is told as it goes out, with how many of them the
+        // library has stored the answers of.
+        class Telling : public WaitingObserver {
+        public:
+            void OnSyncProgress(const char* caption, long done, long) override
+            {
+                if (std::string_view(caption) == "IDS_SYNC_SENDING_UPDATES") {
+                    std::printf("sending, %ld answered\n", done);
+                    std::fflush(stdout);
+                }
+            }
+        };
+        QElapsedTimer took;
+        took.start();
+        const Quillmark::SyncOutcome outcome =
+            SyncWithAccount(*database, std::chrono::minutes(10), CreateInstance<Telling>());
+        std::printf("synced %d: status %d, %ld sent in %lld ms\n", step, outcome.status, outcome.sent,
+                    static_cast<long long>(took.elapsed()));
+    }
+
+    static CBasePtr<IRecordList> listOf(const std::map<int, RecordId>& ids)
+    {
+        std::vector<RecordId> list;
+        for (const RecordId& id : ids | std::views::values)
+            list.push_back(id);
+        return ListOf(list);
+    }
+
+    // References whose uploads went without the library storing their answers, as many as asked at most.
+    std::vector<RecordId> unansweredUploads(int most) const
+    {
+        std::vector<RecordId> ids;
+        sqlite3* connection = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_open_v2(database->GetPath().c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_prepare_v2(connection,
+                               "SELECT record FROM sync_item WHERE kind = 1 AND guid IS NULL"
+                               " AND sent_guid IS NOT NULL ORDER BY record LIMIT ?",
+                               -1, &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(statement, 1, most);
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                if (RecordId id; database->GetRecordID(sqlite3_column_int(statement, 0), id) == Status::Ok)
+                    ids.push_back(id);
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(connection);
+        return ids;
+    }
+
     // The other library of the account writes the files of its one reference anew and sends them, and this
     // library's sync takes them in place of its own.
     void replace(int step)
@@ -345,6 +458,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             replace(step);
         else if (kind == "syncfiles")
             syncFiles(step);
+        else if (kind == "upload")
+            upload(step);
         else
             FAIL() << "No work called " << kind;
         const std::vector<std::wstring> shown = alerts.takeTexts();
