@@ -30,14 +30,15 @@ Killer::Killer(qint64 pid, std::chrono::milliseconds delay)
 }
 
 Killer::Killer(qint64 pid, std::chrono::milliseconds delay, const std::vector<std::string>& folders,
-               std::function<bool(std::string_view name)> counts)
-    : m_thread([this, pid, delay, folders, counts = std::move(counts)] {
+               std::function<bool(std::string_view name)> counts, std::chrono::milliseconds then)
+    : m_thread([this, pid, delay, folders, counts = std::move(counts), then] {
           const int watch = ::inotify_init1(IN_CLOEXEC);
           for (const std::string& folder : folders)
               ::inotify_add_watch(watch, folder.c_str(), IN_CREATE);
           const auto until = std::chrono::steady_clock::now() + delay;
           alignas(inotify_event) char events[4096];
-          for (bool made = false; !made;) {
+          bool made = false;
+          while (!made) {
               const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                   until - std::chrono::steady_clock::now());
               pollfd ready{.fd = watch, .events = POLLIN, .revents = 0};
@@ -51,6 +52,8 @@ Killer::Killer(qint64 pid, std::chrono::milliseconds delay, const std::vector<st
               }
           }
           ::close(watch);
+          if (made)
+              std::this_thread::sleep_for(then);
           kill(pid);
       })
 {

@@ -26,9 +26,10 @@ class Killer {
 public:
     Killer(qint64 pid, std::chrono::milliseconds delay);
     // At the moment that an item which `counts` is made in one of the folders, as a copy that is being
-    // written, or after the delay at the latest.
+    // written, or `then` later, or after the delay at the latest.
     Killer(qint64 pid, std::chrono::milliseconds delay, const std::vector<std::string>& folders,
-           std::function<bool(std::string_view name)> counts);
+           std::function<bool(std::string_view name)> counts,
+           std::chrono::milliseconds then = std::chrono::milliseconds(0));
     ~Killer();
     Killer(const Killer&) = delete;
     Killer& operator=(const Killer&) = delete;

@@ -16,6 +16,7 @@
 #include "journeys/survival/SyncWithAccount.h"
 #include "journeys/survival/Work.h"
 #include "platform/Folders.h"
+#include "platform/settings/PropertyList.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 #include "services/IPdfCollection.h"
@@ -1192,6 +1193,132 @@ TEST_F(Kills, SyncsOfTwoLibrariesKilledAtAnyMomentLoseNothingAndDoubleNothing)
                     ASSERT_EQ(census.count(Work::batchTitle(done, item)), 1)
                         << "Batch " << done << " in " << each->GetPath();
     }
+}
+
+// The record files of a library, as the application writes them, indexed by qmindex, which is killed at
+// random moments, and run again to its end: the index finds exactly what the files hold. Between the runs
+// some files are written anew, some go and some come, and now and then the index is removed, so that the kill
+// comes as one is made anew. There are enough files that the list of those indexed is written in parts.
+TEST_F(Kills, AnIndexThatQmindexWasKilledMakingFindsWhatTheRecordFilesHoldOnceItHasRunAgain)
+{
+    constexpr int kFiles = 100'000, kRewritten = 2'000, kGoing = 500, kComing = 1'000, kGroups = 100;
+    const CPath data = folder / "Library.Data";
+    const QString records = (data / "SpotLight").qstring();
+    ASSERT_TRUE(QDir().mkpath(records));
+    const QString home = (folder / "home").qstring();
+    const QString index = home + "/Quillmark/Index";
+    std::map<int, int> writtenIn; // Each file's number, and the round that last wrote it.
+    const auto fileOf = [&](int number) { return records + QString("/Library.%1.qmr").arg(number); };
+    const auto write = [&](int number, int round) {
+        QFile file(fileOf(number));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Platform::PropertyList::Write(
+            QVariantMap{{"Contents", QString("everyone group%1 round%2").arg(number % kGroups).arg(round)},
+                        {"DisplayName", QString("Record %1").arg(number)}}));
+        writtenIn[number] = round;
+    };
+    for (int number = 1; number <= kFiles; ++number)
+        write(number, 0);
+    int next = kFiles + 1;
+    const auto qmindex = [&](QProcess& process, const QStringList& arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", home);
+        process.setProcessEnvironment(environment);
+        process.start(Platform::Folders::programs() + "/qmindex", arguments);
+        EXPECT_TRUE(process.waitForStarted());
+    };
+    // The files that a find of the word lists, each once.
+    const auto found = [&](const QString& word) {
+        QProcess find;
+        qmindex(find, {"find", "--all", word});
+        EXPECT_TRUE(find.waitForFinished(120'000));
+        std::multiset<QString> files;
+        for (const QByteArray& line : find.readAllStandardOutput().split('\n'))
+            if (!line.isEmpty())
+                files.insert(QString::fromUtf8(line.mid(line.indexOf('\t') + 1)));
+        return files;
+    };
+    const auto holding = [&](const std::function<bool(int number, int round)>& holds) {
+        std::multiset<QString> files;
+        for (const auto& [number, round] : writtenIn)
+            if (holds(number, round))
+                files.insert(fileOf(number));
+        return files;
+    };
+
+    int killedRuns = 0, killedAnew = 0;
+    QElapsedTimer took;
+    qint64 longestAnew = 0, longestAgain = 0;
+    for (int kill = 0; kill < plan.kills; ++kill) {
+        const int round = kill + 1;
+        if (kill > 0) {
+            std::vector<int> numbers;
+            for (const int number : writtenIn | std::views::keys)
+                numbers.push_back(number);
+            std::ranges::shuffle(numbers, random);
+            for (const int number : numbers | std::views::take(kRewritten))
+                write(number, round);
+            for (const int number : numbers | std::views::drop(kRewritten) | std::views::take(kGoing)) {
+                ASSERT_TRUE(QFile::remove(fileOf(number)));
+                writtenIn.erase(number);
+            }
+            for (int coming = 0; coming < kComing; ++coming)
+                write(next++, round);
+        }
+        const bool anew = kill % 4 == 0;
+        if (anew) {
+            ASSERT_TRUE(QDir(index).removeRecursively());
+        }
+        {
+            QProcess indexing;
+            took.start();
+            qmindex(indexing, {"index", data.qstring()});
+            // Within the longest that a run of the kind has taken to its end; every other kill comes soon
+            // after the list of what was indexed is begun beside, as the shards commit.
+            qint64& longest = anew ? longestAnew : longestAgain;
+            const milliseconds delay = randomDelay(static_cast<int>(std::max<qint64>(longest, 500)));
+            const Killer killer =
+                kill % 2 == 0
+                    ? Killer(indexing.processId(), delay)
+                    : Killer(
+                          indexing.processId(), 2 * delay, {data.utf8()},
+                          [](std::string_view name) { return name.starts_with(".qm-"); }, randomDelay(50));
+            EXPECT_TRUE(indexing.waitForFinished(600'000));
+            if (indexing.exitStatus() == QProcess::CrashExit) {
+                ++killedRuns;
+                killedAnew += anew;
+            } else
+                longest = std::max(longest, took.elapsed());
+        }
+        QProcess again;
+        took.start();
+        qmindex(again, {"index", data.qstring()});
+        ASSERT_TRUE(again.waitForFinished(600'000));
+        (anew ? longestAnew : longestAgain) = std::max(anew ? longestAnew : longestAgain, took.elapsed());
+        ASSERT_EQ(again.exitCode(), 0)
+            << again.readAllStandardError().toStdString() << " after kill " << kill;
+        const int group = static_cast<int>(random() % kGroups);
+        for (const auto& [word, holds] : std::vector<std::pair<QString, std::function<bool(int, int)>>>{
+                 {"everyone", [](int, int) { return true; }},
+                 {QString("round%1").arg(round), [&](int, int last) { return last == round; }},
+                 {QString("group%1").arg(group),
+                  [&](int number, int) { return number % kGroups == group; }}}) {
+            const std::multiset<QString> listed = found(word), held = holding(holds);
+            std::vector<QString> missing, more;
+            std::ranges::set_difference(held, listed, std::back_inserter(missing));
+            std::ranges::set_difference(listed, held, std::back_inserter(more));
+            ASSERT_TRUE(missing.empty() && more.empty())
+                << "After kill " << kill << ", a find of " << word.toStdString() << " lists " << listed.size()
+                << " where " << held.size() << " files hold it: " << missing.size() << " missing, as "
+                << (missing.empty() ? "" : missing.front().toStdString()) << ", and " << more.size()
+                << " more, as " << (more.empty() ? "" : more.begin()->toStdString());
+        }
+        ++acknowledgedSteps; // The run again, to its end.
+    }
+    std::printf("%d of %d runs of qmindex killed, %d of them as the index was made anew; the longest runs to "
+                "their ends %lld ms making it anew, %lld ms after changes\n",
+                killedRuns, plan.kills, killedAnew, static_cast<long long>(longestAnew),
+                static_cast<long long>(longestAgain));
 }
 
 namespace {
