@@ -3,9 +3,11 @@
 #include "engine/core/RecordView.h"
 #include "engine/query/SortOrder.h"
 #include "engine/store/Library.h"
+#include "engine/store/records/LibrarySort.h"
 #include "engine/store/records/RecordStore.h"
 #include "foundation/search/SortSpec.h"
 #include "services/IWordListService.h"
+#include "support/AlertScript.h"
 #include "support/HeldPool.h"
 #include "support/engine/TestEngine.h"
 
@@ -322,6 +324,43 @@ TEST(Sort, TheLibrarysOrderFollowsChangesReopeningAndStopWords)
     library.reopen(true);
     EXPECT_THAT(sortedLibrary(library, byTitle), ElementsAre(3, 1, 4));
     ASSERT_OK(GetWordListService()->SetWords(list, GetWordListService()->GetDefaultWords(list)));
+}
+
+// Whether a list shown is the library's kept order as it stands, told without making that order's ids: not
+// one short of a record, with one more, in another order, or once a record has moved in the order since; a
+// damaged record, which the order handed out leaves out, is left out of the comparison too.
+TEST(Sort, TellsWhetherAListIsTheLibrarysKeptOrderAsItStands)
+{
+    TestLibrary library;
+    std::vector<RecordId> added;
+    for (const wchar_t* title : {L"Mango", L"Kiwi", L"Apple", L"Fig"})
+        added.push_back(library.add({{Field::Title, title}}));
+    const std::string byTitle = sortXml({{Field::Title}});
+    const Engine::SortOrder order(byTitle);
+    Engine::LibrarySort& sort = Engine::Library::Of(*library).sort();
+    const auto inOrder = [&](std::initializer_list<int> indexes) {
+        std::vector<RecordId> ids;
+        for (const int index : indexes)
+            ids.push_back(added[index]);
+        return ids;
+    };
+    EXPECT_FALSE(sort.keeps(order, inOrder({2, 3, 1, 0}))) << "not yet sorted";
+    sortedLibrary(library, byTitle);
+    EXPECT_TRUE(sort.keeps(order, inOrder({2, 3, 1, 0})));
+    EXPECT_FALSE(sort.keeps(Engine::SortOrder(sortXml({{Field::Title, false}})), inOrder({2, 3, 1, 0})));
+    for (const auto& other :
+         {inOrder({2, 3, 1}), inOrder({2, 3, 1, 0, 0}), inOrder({3, 2, 1, 0}), std::vector<RecordId>()})
+        EXPECT_FALSE(sort.keeps(order, other)) << other.size();
+
+    library.change(added[0], {{Field::Title, L"Banana"}});
+    EXPECT_FALSE(sort.keeps(order, inOrder({2, 3, 1, 0})));
+    EXPECT_TRUE(sort.keeps(order, inOrder({2, 0, 3, 1})));
+    AlertScript alerts;
+    Engine::Library::Of(*library).noteDamaged(added[3].number);
+    EXPECT_TRUE(sort.keeps(order, inOrder({2, 0, 1})));
+    EXPECT_FALSE(sort.keeps(order, inOrder({2, 0, 3, 1})));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
 }
 
 // A field set in many records, stored aside, that no key of the library's order reads leaves the order as it

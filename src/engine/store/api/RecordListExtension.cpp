@@ -72,10 +72,8 @@ std::wstring temporaryCitation(const WT::UnformattedSpec& syntax, std::string_vi
 bool isKeptOrder(std::span<const RecordId> ids, const SortOrder& order)
 {
     Library* library = ids.empty() ? nullptr : Library::Find(ids.front().database);
-    if (!library || !library->isOpen() || ids.front().database != library->keyOf(Place::Library) ||
-        !library->sort().keeps(order))
-        return false;
-    return std::ranges::equal(library->sort().sorted(order, nullptr), ids);
+    return library && library->isOpen() && ids.front().database == library->keyOf(Place::Library) &&
+           library->sort().keeps(order, ids);
 }
 
 // Each character beyond ASCII whose fold is other than itself, with that fold: made once, for the letters

@@ -162,6 +162,26 @@ bool LibrarySort::keeps(const SortOrder& order) const
     return !m_order.basis.empty() && !m_library.isBusy() && order.fingerprint() == m_order.basis;
 }
 
+bool LibrarySort::keeps(const SortOrder& order, std::span<const RecordId> ids)
+{
+    if (!keeps(order))
+        return false;
+    placeChangedRecords(order);
+    // Compared with the order's numbers as they stand: making the ids of a million afresh, 16 MB, as a letter
+    // was typed took the window's thread thousands of page faults.
+    const OVServices::DatabaseKey key = m_library.keyOf(Place::Library);
+    const std::vector<int> damaged = m_library.damagedIn(Place::Library);
+    auto id = ids.begin();
+    for (const int number : m_order.numbers) {
+        if (!damaged.empty() && std::ranges::binary_search(damaged, number))
+            continue;
+        if (id == ids.end() || id->number != number || id->database != key)
+            return false;
+        ++id;
+    }
+    return id == ids.end();
+}
+
 std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IProgress* progress)
 {
     const OVServices::DatabaseKey key = m_library.keyOf(Place::Library);

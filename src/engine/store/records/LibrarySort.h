@@ -28,6 +28,8 @@ public:
 
     // Whether the library keeps that order now, which `sorted` then answers with at once.
     bool keeps(const SortOrder& order) const;
+    // Whether it keeps that order and `ids` are what `sorted` answers in it now, told without making them.
+    bool keeps(const SortOrder& order, std::span<const RecordId> ids);
     // All records outside the Trash; equal ones by number. Waits for a sort in that order under way aside.
     std::vector<RecordId> sorted(const SortOrder& order, OVServices::IProgress* progress);
 
