@@ -70,8 +70,9 @@ struct LibrarySort::Aside {
     const Place place;
     const bool whole;          // All the library's records, whose order it then keeps.
     std::vector<RecordId> ids; // As they were, and then in order.
-    // The numbers of those in order, made on the pool's thread: making them as the window was handed the
-    // order took it thousands of page faults at a million.
+    // The whole library's numbers, of which the pool's thread makes the ids, and then those of the ids in
+    // order, made there too: making them as the window was handed the order took it thousands of page faults
+    // at a million.
     std::vector<int> numbers;
     std::int64_t changeCount = 0;
     std::unique_ptr<ScanSnapshot> snapshot;
@@ -233,11 +234,11 @@ void LibrarySort::sortAside(std::string_view sortXml, bool yielding, Sorted done
     }
     const bool kept = order.fingerprint() == m_order.basis && !m_library.isBusy();
     std::shared_ptr<Aside> aside;
+    // Its ids made from the numbers on the pool's thread: making them here, as a header was clicked, touched
+    // 2,500 pages afresh on the window's thread at a million.
     if (!kept && Guard([&] {
-                     aside = startAside(
-                         sortXml, yielding,
-                         IdsOf(m_library.keyOf(Place::Library), m_library.records().numbers(Place::Library)),
-                         Place::Library, true);
+                     aside = startAside(sortXml, yielding, {}, m_library.records().numbers(Place::Library),
+                                        Place::Library, true);
                  }) == Status::Ok &&
         aside) {
         keepOrder();
@@ -273,7 +274,7 @@ void LibrarySort::sortAside(std::span<const RecordId> ids, Place place, std::str
         return;
     }
     std::shared_ptr<Aside> aside;
-    if (Guard([&] { aside = startAside(sortXml, yielding, {ids.begin(), ids.end()}, place, false); }) ==
+    if (Guard([&] { aside = startAside(sortXml, yielding, {ids.begin(), ids.end()}, {}, place, false); }) ==
             Status::Ok &&
         aside) {
         aside->callers.push_back(std::move(done));
@@ -286,13 +287,14 @@ void LibrarySort::sortAside(std::span<const RecordId> ids, Place place, std::str
 
 // Null where the library can't be read on other threads now.
 std::shared_ptr<LibrarySort::Aside> LibrarySort::startAside(std::string_view sortXml, bool yielding,
-                                                            std::vector<RecordId> ids, Place place,
-                                                            bool whole)
+                                                            std::vector<RecordId> ids,
+                                                            std::vector<int> numbers, Place place, bool whole)
 {
     if (m_library.isBusy() || !m_library.file().isInPlace())
         return nullptr;
     auto aside = std::make_shared<Aside>(sortXml, yielding, place, whole);
     aside->ids = std::move(ids);
+    aside->numbers = std::move(numbers);
     aside->changeCount = m_library.changeCount();
     aside->snapshot = std::make_unique<ScanSnapshot>(m_library, yielding);
     std::shared_ptr<Aside>& slot = whole ? m_aside : m_listAside;
@@ -305,6 +307,8 @@ std::shared_ptr<LibrarySort::Aside> LibrarySort::startAside(std::string_view sor
     QThreadPool::globalInstance()->start([aside, handed, key = m_library.keyOf(Place::Library)] {
         aside->status = Guard([&] {
             const auto stop = CreateInstance<StopFlag>(aside->stopped);
+            if (aside->ids.empty())
+                aside->ids = IdsOf(key, aside->numbers);
             aside->ids = SortRecords(aside->ids, aside->order, stop.get(), aside->snapshot.get());
             aside->numbers.resize(aside->ids.size());
             std::ranges::transform(aside->ids, aside->numbers.begin(), &RecordId::number);

@@ -52,8 +52,9 @@ public:
 private:
     struct Aside;
 
+    // Of `ids`, or where there are none of the library's `numbers`, whose ids are made on the pool's thread.
     std::shared_ptr<Aside> startAside(std::string_view sortXml, bool yielding, std::vector<RecordId> ids,
-                                      Place place, bool whole);
+                                      std::vector<int> numbers, Place place, bool whole);
     void handOverAside(const std::shared_ptr<Aside>& aside);
     void noteChangesAside(Aside& aside, const OVServices::RecordChanges& changes,
                           const std::vector<Field>* fields) const;
