@@ -14,6 +14,7 @@ namespace {
 constexpr qint64 kReadBuffer = qint64(1) << 20;
 constexpr int kFirstRedirect = 300;
 constexpr int kLastRedirect = 399;
+constexpr int kFirstErrorPage = 400;
 
 bool IsRedirect(int status)
 {
@@ -89,6 +90,14 @@ void HttpGet::request(const QUrl& url)
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpGet::onMetaData);
     connect(m_reply, &QIODevice::readyRead, this, &HttpGet::onData);
     connect(m_reply, &QNetworkReply::finished, this, &HttpGet::onFinished);
+    // Queued, so that the reply isn't aborted inside its own telling of the error.
+    connect(
+        m_reply, &QNetworkReply::errorOccurred, this,
+        [this] {
+            if (m_reply && !m_redirecting && contentFailed())
+                fail(m_reply->errorString());
+        },
+        Qt::QueuedConnection);
 }
 
 void HttpGet::onMetaData()
@@ -147,12 +156,21 @@ void HttpGet::onFinished()
     if (!m_reply || m_redirecting)
         return;
     const bool answered = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (!answered || (m_reply->error() != QNetworkReply::NoError && m_reply->bytesAvailable() == 0 &&
-                      m_reply->error() < QNetworkReply::ContentAccessDenied))
+    if (!answered || contentFailed() ||
+        (m_reply->error() != QNetworkReply::NoError && m_reply->bytesAvailable() == 0 &&
+         m_reply->error() < QNetworkReply::ContentAccessDenied))
         return fail(m_reply->errorString());
     onData();
     if (m_reply)
         finish();
+}
+
+bool HttpGet::contentFailed() const
+{
+    // Qt's errors of content are an error page's own, which is delivered, but for a status below 400: as a
+    // compressed body that Qt stopped expanding, whose bytes so far came as the whole reply, or never ended.
+    return m_reply->error() >= QNetworkReply::ContentAccessDenied &&
+           m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < kFirstErrorPage;
 }
 
 void HttpGet::fail(const QString& description)

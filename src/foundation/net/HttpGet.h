@@ -70,6 +70,7 @@ private:
     void onMetaData();
     void onData();
     void onFinished();
+    bool contentFailed() const;
     void fail(const QString& description);
     void finish();
     void drop();

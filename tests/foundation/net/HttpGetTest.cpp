@@ -160,6 +160,25 @@ TEST_F(Fetch, AnEndlessOrTricklingReplyEndsAtItsBounds)
     EXPECT_GT(trickled.received, 1) << "the silence limit never came";
 }
 
+// Qt stops expanding a body that a few kilobytes make into hundreds of megabytes: the reply fails, and what
+// came before is no answer. It came as the whole reply, the fetch complete.
+TEST_F(Fetch, ACompressedReplyThatExpandsAThousandfoldFails)
+{
+    const HostileWeb hostile;
+    for (const std::string path :
+         {"/chunked?gzip=1", "/chunked?gzip=1&bytes=200000000", "/values?count=1&bytes=1000000000&gzip=1"}) {
+        SCOPED_TRACE(path);
+        Recorder expanded;
+        const MemoryPeak peak;
+        QMURL::HttpGet get(QString::fromStdString(hostile.address(path)), expanded);
+        ASSERT_TRUE(expanded.wait(60'000));
+        EXPECT_EQ(expanded.events, (std::vector<std::string>{"begin 200", "failed", "begin 0", "complete"}));
+        EXPECT_TRUE(expanded.body.isEmpty());
+        if (MemoryPeak::kShowsWhatIsHeld)
+            EXPECT_LT(peak.rise(), std::uint64_t(32) << 20);
+    }
+}
+
 TEST_F(Fetch, AReplyCutShortOfItsLengthFails)
 {
     const HostileWeb hostile;

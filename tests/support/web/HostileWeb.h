@@ -6,7 +6,7 @@
 
 // The server of tests/support/web/hostile on a free port of 127.0.0.1, which answers as a broken or hostile
 // one would without holding what it sends: sync replies too long as a whole, downloads whose attachment
-// never ends or that nest too deep, files far longer than said, and a file or a
+// never ends or that nest too deep, files far longer than said or in chunks without end, and a file or a
 // web service's answer that trickles; or a catalogue that trickles.
 class HostileWeb {
 public:

@@ -7,6 +7,8 @@
 //                                  that no boundary ends; with part=0 no part begins after the document
 //   /file?bytes=B&length=1         a PDF of B bytes, its length given; with length=0 it ends as the
 //                                  connection closes; with cut=C the connection closes after C bytes
+//   /chunked?bytes=B               a PDF in chunks of 64 KB that go on for B bytes, and never end where B
+//                                  is not given; with gzip=1 compressed as it goes
 //   /trickle?every=MS              a PDF's head, and then a byte at that interval for ever
 //   /nested?depth=N                a sync reply whose parts nest N levels deep (100 by default)
 //   /page?kind=K&bytes=B           an HTML page of about B bytes (1 MB by default) that offers a PDF in ways
@@ -203,6 +205,50 @@ void File(int socket, const QUrlQuery& query)
         SendFill(socket, std::min(sent, bytes) - static_cast<long long>(pdf.size()), '\0');
 }
 
+void Chunked(int socket, const QUrlQuery& query)
+{
+    const bool endless = !query.hasQueryItem("bytes");
+    long long left = query.queryItemValue("bytes").toLongLong();
+    const bool compressed = query.queryItemValue("gzip") == "1";
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nTransfer-Encoding: chunked\r\n";
+    if (compressed)
+        head += "Content-Encoding: gzip\r\n";
+    if (!SendAll(socket, head + "Connection: close\r\n\r\n"))
+        return;
+    // Each chunk is what the compression gives back of a block of the body, if anything.
+    z_stream stream = {};
+    if (compressed)
+        deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string block = "%PDF-1.4\n" + std::string(kBlock - 9, '\0');
+    std::string out(kBlock, '\0');
+    bool sent = true;
+    while (sent && (endless || left > 0)) {
+        const size_t count =
+            endless ? block.size() : static_cast<size_t>(std::min<long long>(left, block.size()));
+        left -= static_cast<long long>(count);
+        std::string piece(block.data(), count);
+        if (compressed) {
+            stream.next_in = reinterpret_cast<Bytef*>(piece.data());
+            stream.avail_in = static_cast<uInt>(piece.size());
+            piece.clear();
+            do {
+                stream.next_out = reinterpret_cast<Bytef*>(out.data());
+                stream.avail_out = static_cast<uInt>(out.size());
+                deflate(&stream, !endless && left <= 0 ? Z_FINISH : Z_SYNC_FLUSH);
+                piece.append(out.data(), out.size() - stream.avail_out);
+            } while (stream.avail_out == 0);
+        }
+        block.replace(0, 9, std::string(9, '\0'));
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+        sent = piece.empty() || SendAll(socket, size + piece + "\r\n");
+    }
+    if (compressed)
+        deflateEnd(&stream);
+    if (sent)
+        SendAll(socket, "0\r\n\r\n");
+}
+
 void Trickle(int socket, const QUrlQuery& query)
 {
     const auto every = std::chrono::milliseconds(query.queryItemValue("every").toInt());
@@ -286,6 +332,8 @@ void Serve(int socket, const QString& log)
         Attachment(socket, query);
     else if (path == "/file")
         File(socket, query);
+    else if (path == "/chunked")
+        Chunked(socket, query);
     else if (path == "/trickle")
         Trickle(socket, query);
     else if (path == "/nested")
