@@ -54,6 +54,19 @@ public:
             m_deadline.start(m_download.totalTimeoutMs);
         }
         connect(m_reply, &QIODevice::readyRead, this, &Transfer::write);
+        // Where Qt stops expanding a compressed body, as one that expands beyond its bound, the reply waited
+        // for the body's end, for good where its chunks never ended: it ends as the error is told.
+        connect(
+            m_reply, &QNetworkReply::errorOccurred, this,
+            [this] {
+                if (!isErrorPage() && !m_reply->isFinished())
+                    m_reply->abort();
+            },
+            Qt::QueuedConnection);
+        connect(m_reply, &QNetworkReply::errorOccurred, this, [this] {
+            if (m_failure.isEmpty())
+                m_failure = m_reply->errorString();
+        });
         connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
             m_percent = total > 0 ? static_cast<int>(received * kPercent / total) : -1;
         });
@@ -84,7 +97,8 @@ public:
                                           QLocale().formattedDataSize(m_download.maxBytes)),
                     .status = status};
         if (m_reply->error() != QNetworkReply::NoError && !isErrorPage())
-            return {.error = m_reply->errorString().toStdWString(), .status = status};
+            return {.error = (m_failure.isEmpty() ? m_reply->errorString() : m_failure).toStdWString(),
+                    .status = status};
         write();
         if (m_refusedHTML || m_tooLong)
             return finish();
@@ -146,6 +160,8 @@ private:
     bool m_tooLong = false;
     QTimer m_deadline;
     bool m_tookTooLong = false;
+    // Qt's text of the first error, which an abort for it would replace.
+    QString m_failure;
 };
 
 bool report(OVServices::IProgress& progress, int percent)

@@ -70,4 +70,19 @@ TEST_F(Download, ATricklingReplyEndsAtItsTotalTime)
     EXPECT_EQ(ContentsOf(target), "old");
 }
 
+// A compressed body that expands beyond Qt's bound fails the download as Qt tells of it, and leaves the
+// target as it was: one whose chunks never ended held the download for good, with no total time given.
+TEST_F(Download, ACompressedReplyThatExpandsAThousandfoldFailsAtOnce)
+{
+    const HostileWeb hostile;
+    for (const std::string path : {"/chunked?gzip=1", "/chunked?gzip=1&bytes=200000000"}) {
+        SCOPED_TRACE(path);
+        const auto result =
+            QMURL::DownloadURL({.address = Common::UTF8ToWide(hostile.address(path)), .target = target});
+        EXPECT_FALSE(result);
+        EXPECT_THAT(result.error, testing::HasSubstr(L"Decompression failed"));
+        EXPECT_EQ(ContentsOf(target), "old");
+    }
+}
+
 } // namespace
