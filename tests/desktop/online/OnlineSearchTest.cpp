@@ -339,6 +339,30 @@ TEST_F(OnlineSearch, AnImportedPdfIsDescribedByTheFirstSourceWithOneRecordForIts
     }
 }
 
+// A source that answers a DOI with another paper's record, as a broken or hostile one may, describes nothing:
+// the next is asked, and the PDF comes in by itself where none has it. It came in as that paper.
+TEST_F(OnlineSearch, AnImportedPdfIsNotDescribedByARecordOfAnotherDoi)
+{
+    ASSERT_TRUE(run("window.localMode"));
+    LoopbackHttpServer other([](const LoopbackHttpServer::Request& request) {
+        LoopbackHttpServer::Reply reply = TestWebServices::Answer(request);
+        reply.body.replace("10.1000/article.1 [doi]", "10.1000/another.1 [doi]");
+        return reply;
+    });
+    InstallConnection(*ChangedConnection("PubMed (NLM)", {{Parameter::Host, other.address("/eutils")}}),
+                      "PubMed (NLM)");
+    const std::pair<std::string, const char*> cases[] = {
+        {TestWebServices::kPubMedDoi, "<paper.pdf>"},
+        {TestWebServices::kAmbiguousDoi, "On E. coli & friends: A survey"},
+    };
+    for (const auto& [doi, title] : cases) {
+        const CPath file = folder.write("paper.pdf", TestPdf{.pages = {"doi:" + doi}}.bytes());
+        library().messages().Send(ImportRequest{.spec = {Quillmark::ImportOption::Pdf, file}});
+        EXPECT_THAT(TextsOf(*library().currentRecordList(), Field::Title), ElementsAre(title)) << doi;
+    }
+    EXPECT_EQ(other.requests.size(), 3u) << "PubMed was asked for each";
+}
+
 TEST(OnlineSearchManager, KeepsOnlyTheLastWholeLinesOfRecords)
 {
     COnlineSearchMgr manager;
