@@ -367,6 +367,11 @@ TEST_F(Remote, AHostileServerFailsTheSearchWithinItsBounds)
         {"/file?bytes=2147483648", Status::RemoteReceive, "could not be understood"},
         {"/file?length=0&bytes=2147483648", Status::RemoteReceive, "could not be understood"},
         {"/nested?depth=100000", Status::RemoteReceive, "could not be understood"},
+        // Compressed a thousandfold, which Qt stops expanding: the search was told that the server could not
+        // be reached, or waited until a time-out where the body never ended.
+        {"/values?count=1&bytes=1000000000&gzip=1", Status::RemoteReceive, "could not be understood"},
+        {"/chunked?gzip=1&bytes=200000000", Status::RemoteReceive, "could not be understood"},
+        {"/chunked?gzip=1", Status::RemoteReceive, "could not be understood"},
         // A blank every 200 ms held the search for good.
         {"/trickle?every=200&xml=1", Status::RemoteConnectionTimeout, "did not answer in time"},
     };
@@ -380,11 +385,6 @@ TEST_F(Remote, AHostileServerFailsTheSearchWithinItsBounds)
         if (MemoryPeak::kShowsWhatIsHeld)
             EXPECT_LT(peak.rise(), std::uint64_t(256) << 20);
     }
-    // A reply compressed a thousandfold is given up by the network's own bound.
-    open(ChangedConnection("PubMed (NLM)",
-                           {{Parameter::Host, hostile.address("/values?count=1&bytes=1000000000&gzip=1")}}));
-    EXPECT_NE(search({row(L"Title", L"x")}), Status::Ok);
-
     // A byte every 200 ms held the search for good, as every byte was a sign of life.
     const HostileWeb catalogue(HostileWeb::Trickling{200});
     open(ChangedConnection("Library of Congress", {{Parameter::Host, "127.0.0.1"},

@@ -19,7 +19,13 @@ namespace Engine {
 
 namespace {
 
-enum HttpStatus { Success = 200, Unauthorized = 401, NotFound = 404, TooManyRequests = 429 };
+enum HttpStatus {
+    Success = 200,
+    BadRequest = 400,
+    Unauthorized = 401,
+    NotFound = 404,
+    TooManyRequests = 429
+};
 
 constexpr int kRetries = 3;
 constexpr std::chrono::milliseconds kRetryDelay{500};
@@ -107,10 +113,17 @@ HttpSession::Reply HttpSession::request(const QUrl& address) const
             wait.quit();
     });
     QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
+    // Qt gives up a compressed body that expands beyond its bound with an error of content, below a status
+    // that has one of its own, and the reply then waits for the body's end, for good where it never ends.
+    const auto isUnreadable = [&] {
+        return reply->error() >= QNetworkReply::ContentAccessDenied &&
+               reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < HttpStatus::BadRequest;
+    };
+    QObject::connect(reply, &QNetworkReply::errorOccurred, &wait, &QEventLoop::quit);
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &wait, &QEventLoop::quit);
     for (tick.start(kPollInterval);; wait.exec()) {
-        if (isTooLong())
+        if (isTooLong() || isUnreadable())
             FailAsBadReply();
         if (reply->isFinished())
             break;
