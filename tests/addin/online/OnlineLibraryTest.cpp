@@ -243,7 +243,9 @@ TEST_F(OnlineLibraryTest, AFailedCallTellsOnceAndLeavesTheDocument)
     EXPECT_EQ(text(), before);
 }
 
-TEST_F(OnlineLibraryTest, AStalledReplyEndsTheCallWithOneMessage)
+// A reply that stalls, or trickles so that no wait for it is long, ends the call at the receive time-out,
+// which bounds the call as a whole too, with one message.
+TEST_F(OnlineLibraryTest, AStalledOrTricklingReplyEndsTheCallWithOneMessage)
 {
     const QString folder = Platform::Folders::applicationData() + "/Quillmark";
     QDir().mkpath(folder);
@@ -256,30 +258,13 @@ TEST_F(OnlineLibraryTest, AStalledReplyEndsTheCallWithOneMessage)
     write(L"A finch.");
     citeOnline("zebra");
     const std::wstring before = text();
-    online.stall(3);
-    run("QMWFormatBibliography");
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"broke off")));
-    EXPECT_EQ(text(), before);
-}
-
-// However the service trickles, a call lasts at most the receive time-out as a whole.
-TEST_F(OnlineLibraryTest, ATricklingReplyEndsTheCallAtTheReceiveTimeOut)
-{
-    const QString folder = Platform::Folders::applicationData() + "/Quillmark";
-    QDir().mkpath(folder);
-    QFile settings(folder + "/Settings.xml");
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("<settings><web><receive-timeout>1</receive-timeout></web></settings>");
-    settings.close();
-    CSitePrefs::ReadSettings();
-
-    write(L"A finch.");
-    citeOnline("zebra");
-    const std::wstring before = text();
-    online.trickle(200);
-    run("QMWFormatBibliography");
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"broke off")));
-    EXPECT_EQ(text(), before);
+    const std::function<void()> spoils[] = {[&] { online.stall(3); }, [&] { online.trickle(200); }};
+    for (const auto& spoil : spoils) {
+        spoil();
+        run("QMWFormatBibliography");
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"broke off")));
+        EXPECT_EQ(text(), before);
+    }
 }
 
 // The meter tells what the service is asked, and its Cancel ends the command at once, telling nothing; the
