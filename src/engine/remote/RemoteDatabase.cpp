@@ -275,6 +275,10 @@ void RemoteDatabase::deliver(const Session::Records& records, int requested)
     for (const std::string& record : records) {
         m_log.records += readableText(record, m_translation);
         m_interpreter->read(record, [&](RecordDraft&& draft, std::size_t) {
+            // Of a server that sends more than it was asked for, only those asked for: 500 in place of 20
+            // went into the library.
+            if (read == requested)
+                return;
             QMRecord fromServer = draft.toRecord();
             RemoveControls(fromServer);
             AppendRecordXml(xml, fromServer);

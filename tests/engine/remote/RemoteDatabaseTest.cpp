@@ -395,4 +395,22 @@ TEST_F(Remote, AHostileServerFailsTheSearchWithinItsBounds)
     CSitePrefs::ReadSettings();
 }
 
+// A server that answers a range with more records than it holds gives only those asked for.
+TEST_F(Remote, OnlyTheRecordsAskedForAreTakenOfAServerThatSendsMore)
+{
+    LoopbackHttpServer web([](const Request& request) {
+        if (!request.url.path().endsWith("efetch.fcgi"))
+            return TestWebServices::Answer(request);
+        QString text;
+        for (int n = 1; n <= 500; ++n)
+            text += QString("\nPMID- 900%1\nTI  - Article %1\nAID - 10.1000/article.%1 [doi]\n").arg(n);
+        return Reply{text.toUtf8()};
+    });
+    open(ChangedConnection("PubMed (NLM)", {{Parameter::Host, web.address("/eutils")}}));
+    ASSERT_EQ(search({row(L"Title", L"x")}), Status::Ok);
+    ASSERT_EQ(retrieve(10, 20), Status::Ok);
+    ASSERT_EQ(records.size(), 20u);
+    EXPECT_EQ(text(0, Field::Title), "Article 1");
+}
+
 } // namespace
