@@ -27,6 +27,8 @@ QMCustomNSTableView::QMCustomNSTableView(QWidget* parent) : QTableView(parent)
     // Every row has the one height, so that the view never measures rows that don't show.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // The heading stands over its column's text, as every list's of the suite do.
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setHighlightSections(false);
 }

@@ -201,6 +201,9 @@ TEST_F(TermLists, AListIsMadeLinkedAndFilledFromTheReferences)
     EXPECT_EQ(window.countText().text(), " 3 Terms in the Places List.");
     window.scrollToMatch("lu");
     EXPECT_EQ(window.termsView().currentIndex().row(), 1);
+    // The heading stands at the left, over the terms, where it stood in the middle.
+    EXPECT_EQ(window.termsView().horizontalHeader()->defaultAlignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignLeft);
 }
 
 TEST_F(TermLists, NamesAreCheckedAsTheyAreTyped)
