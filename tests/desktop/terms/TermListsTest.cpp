@@ -180,6 +180,8 @@ TEST_F(TermLists, AListIsMadeLinkedAndFilledFromTheReferences)
     EXPECT_TRUE(window.delimiterBox(Quillmark::TermDelimiters::Semicolon).isChecked());
 
     inDialog<QMLinkFieldsWithTermListsController>([](QMLinkFieldsWithTermListsController& links) {
+        EXPECT_EQ(links.table().horizontalHeader()->defaultAlignment() & Qt::AlignHorizontal_Mask,
+                  Qt::AlignLeft);
         for (int row = 0; row < links.table().rowCount(); ++row) {
             if (links.table().item(row, 0)->text() == "Place Published")
                 links.setChoice(row, 4);
