@@ -297,4 +297,13 @@ void ScanRecords(std::span<const RecordId> ids, ProgressScope& progress,
     }
 }
 
+void ScanRecords(Library& library, std::span<const int> numbers, ProgressScope& progress,
+                 const std::function<RecordVisitor()>& makeVisitor)
+{
+    std::vector<Wanted> wanted(numbers.size());
+    for (std::uint32_t position = 0; position < numbers.size(); ++position)
+        wanted[position] = {numbers[position], position};
+    LibraryScan(library, std::move(wanted)).run(progress, makeVisitor);
+}
+
 } // namespace Engine

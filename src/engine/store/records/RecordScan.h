@@ -42,5 +42,9 @@ struct ScanSnapshot {
 // With a snapshot, all the ids are of its library and are read as it was then.
 void ScanRecords(std::span<const RecordId> ids, ProgressScope& progress,
                  const std::function<RecordVisitor()>& makeVisitor, ScanSnapshot* snapshot = nullptr);
+// The same for records of one library, by number, all of them where the library holds them; the position
+// is in `numbers`.
+void ScanRecords(Library& library, std::span<const int> numbers, ProgressScope& progress,
+                 const std::function<RecordVisitor()>& makeVisitor);
 
 } // namespace Engine

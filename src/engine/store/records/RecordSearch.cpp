@@ -17,6 +17,7 @@
 #include <QThreadPool>
 #include <QtEndian>
 
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <memory>
@@ -44,24 +45,72 @@ std::vector<RecordId> candidatesOf(Library& library, Place place, const Query& q
     return ids;
 }
 
+bool searchesAttachments(const Query& query)
+{
+    return std::ranges::any_of(query.terms,
+                               [](const QueryTerm& term) { return term.field == Field::AnyFieldAndPdf; });
+}
+
+AttachmentHits searchAttachments(const Library& library, const Query& query, std::span<const int> numbers)
+{
+    AttachmentHits hits(query.terms.size());
+    if (!searchesAttachments(query))
+        return hits;
+    // The library's and most lists' are in order already: sorting a million took 13 to 19 ms.
+    std::vector<int> sorted;
+    if (!std::ranges::is_sorted(numbers)) {
+        sorted.assign(numbers.begin(), numbers.end());
+        std::ranges::sort(sorted);
+        numbers = sorted;
+    }
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        if (query.terms[i].field == Field::AnyFieldAndPdf) {
+            for (const auto& extension : library.extensions())
+                extension->searchAttachments(query.terms[i], numbers, hits[i]);
+        }
+    }
+    return hits;
+}
+
 AttachmentHits searchAttachments(const Library& library, const Query& query,
                                  std::span<const RecordId> candidates)
 {
-    AttachmentHits hits(query.terms.size());
     std::vector<int> numbers;
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        if (query.terms[i].field != Field::AnyFieldAndPdf)
-            continue;
-        if (numbers.empty()) {
-            std::ranges::transform(candidates, std::back_inserter(numbers), &RecordId::number);
-            // The library's and most lists' are in order already: sorting a million took 13 to 19 ms.
-            if (!std::ranges::is_sorted(numbers))
-                std::ranges::sort(numbers);
-        }
-        for (const auto& extension : library.extensions())
-            extension->searchAttachments(query.terms[i], numbers, hits[i]);
+    if (searchesAttachments(query)) {
+        numbers.reserve(candidates.size());
+        std::ranges::transform(candidates, std::back_inserter(numbers), &RecordId::number);
     }
-    return hits;
+    return searchAttachments(library, query, numbers);
+}
+
+// Which of so many records match, each told to the visitors that `scan` is given by its position.
+std::vector<char> matchesOf(std::size_t count, const Query& query, const TypeNames& typeNames,
+                            const AttachmentHits& attachmentHits,
+                            const std::function<void(const std::function<RecordVisitor()>&)>& scan)
+{
+    std::vector<char> matched(count);
+    scan([&] {
+        return [&, matcher = QueryMatcher(query, typeNames, attachmentHits)](
+                   std::size_t position, const RecordView& record) mutable {
+            matched[position] = matcher.matches(record);
+        };
+    });
+    return matched;
+}
+
+// The ids of those that match, in their order. Grown bit by bit, the 594,647 of a quick search at a million
+// took the window 8 to 12 ms more.
+template <typename Of>
+std::vector<RecordId> matchingOnes(const std::vector<char>& matched, const Of& idOf)
+{
+    std::vector<RecordId> found;
+    found.reserve(
+        static_cast<std::size_t>(std::ranges::count_if(matched, [](char one) { return one != 0; })));
+    for (std::size_t i = 0; i < matched.size(); ++i) {
+        if (matched[i])
+            found.push_back(idOf(i));
+    }
+    return found;
 }
 
 // Those of the candidates that match, in their order.
@@ -69,23 +118,10 @@ std::vector<RecordId> matchingAmong(std::span<const RecordId> candidates, const 
                                     const TypeNames& typeNames, const AttachmentHits& attachmentHits,
                                     ProgressScope& steps, ScanSnapshot* snapshot = nullptr)
 {
-    std::vector<char> matched(candidates.size());
-    ScanRecords(
-        candidates, steps,
-        [&] {
-            return [&, matcher = QueryMatcher(query, typeNames, attachmentHits)](
-                       std::size_t position, const RecordView& record) mutable {
-                matched[position] = matcher.matches(record);
-            };
-        },
-        snapshot);
-
-    std::vector<RecordId> found;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (matched[i])
-            found.push_back(candidates[i]);
-    }
-    return found;
+    const std::vector<char> matched =
+        matchesOf(candidates.size(), query, typeNames, attachmentHits,
+                  [&](const auto& makeVisitor) { ScanRecords(candidates, steps, makeVisitor, snapshot); });
+    return matchingOnes(matched, [&](std::size_t i) { return candidates[i]; });
 }
 
 struct AsideRequest {
@@ -126,12 +162,6 @@ bool g_searchingAside = false;
 std::weak_ptr<AsideSearch> g_searchAside;
 
 void startNextAside();
-
-bool searchesAttachments(const Query& query)
-{
-    return std::ranges::any_of(query.terms,
-                               [](const QueryTerm& term) { return term.field == Field::AnyFieldAndPdf; });
-}
 
 void handOverAside(AsideSearch& aside)
 {
@@ -317,6 +347,22 @@ void orderTies(std::span<const RecordId> records, std::span<KeyStart> starts, co
 std::vector<RecordId> SearchRecords(Library& library, Place place, const Query& query,
                                     const IRecordList* scope, IProgress* progress)
 {
+    if (!scope) {
+        // The place's records by number, made ids only where they match: the ids of a million, and the place
+        // of each looked up again, took the window 10 to 20 ms before the first record was read.
+        const auto since = query.earliestAdded();
+        const RecordStore& records = library.records();
+        const std::vector<int> numbers =
+            since ? records.numbersAddedSince(*since, place) : records.numbers(place);
+        ProgressScope steps(progress, numbers.size(), "IDS_ENGINE_SEARCHING");
+        const AttachmentHits attachmentHits =
+            searchAttachments(library, query, std::span<const int>(numbers));
+        const std::vector<char> matched =
+            matchesOf(numbers.size(), query, TypeNames(), attachmentHits,
+                      [&](const auto& makeVisitor) { ScanRecords(library, numbers, steps, makeVisitor); });
+        return matchingOnes(
+            matched, [&, key = library.keyOf(place)](std::size_t i) { return RecordId{key, numbers[i]}; });
+    }
     const std::vector<RecordId> candidates = candidatesOf(library, place, query, scope);
     ProgressScope steps(progress, candidates.size(), "IDS_ENGINE_SEARCHING");
     const AttachmentHits attachmentHits = searchAttachments(library, query, candidates);
