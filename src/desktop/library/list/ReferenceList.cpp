@@ -346,12 +346,16 @@ void ReferenceList::showRows(RecordList records, bool sameRows, RecordSelection 
         m_view.showList(std::move(records));
 
     std::vector<int> rows = wanted ? rowsOf(*wanted) : std::vector<int>();
+    // None of those wanted shown, the viewed one isn't either: looking for it again in a long list that has
+    // been gone through once makes its table, which took the window 12 to 14 ms for a quick search's 594,647
+    // rows that had left the one selected record out.
+    const bool viewedMayBeShown = !rows.empty() && wanted && wanted->Contains(viewed);
     const int lastRow = shown()->GetCount() - 1;
     if (selection == RecordSelection::FirstRow && lastRow >= 0)
         rows = {0};
     else if (selection == RecordSelection::SameRow && rows.empty() && viewed && lastRow >= 0)
         rows = {std::min(firstSelectedRow, lastRow)};
-    m_view.selectRows(rows, wanted && wanted->Contains(viewed) ? shown()->IndexOf(viewed) : std::nullopt);
+    m_view.selectRows(rows, viewedMayBeShown ? shown()->IndexOf(viewed) : std::nullopt);
 
     if (scrolling == Scrolling::ToSelection && !(sameRows && viewed == viewedRecord())) {
         if (rows.empty())
