@@ -263,8 +263,10 @@ void SoapConnection::beginCall()
     }
     m_cancelled = false;
     m_callOutlasted = false;
-    if (m_boundAsAWhole)
-        m_callDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_receiveTimeout);
+    // A time-out of none, which bounds no wait, bounds no call either.
+    m_callDeadline = m_boundAsAWhole && m_receiveTimeout > 0
+                         ? std::chrono::steady_clock::now() + std::chrono::seconds(m_receiveTimeout)
+                         : std::chrono::steady_clock::time_point::max();
     m_sent.clear();
     m_received.clear();
     m_skipped.clear();
@@ -338,7 +340,7 @@ bool SoapConnection::waitFor(int socket, short events, int timeoutSeconds)
 {
     pollfd waits[] = {{socket, events, 0}, {m_wake, POLLIN, 0}};
     long long milliseconds = timeoutSeconds > 0 ? timeoutSeconds * 1000LL : -1;
-    if (m_boundAsAWhole) {
+    if (m_callDeadline != std::chrono::steady_clock::time_point::max()) {
         // Rounded up, so that a wait that ends for want of time has reached the deadline.
         const long long left =
             std::chrono::ceil<std::chrono::milliseconds>(m_callDeadline - std::chrono::steady_clock::now())
@@ -348,7 +350,7 @@ bool SoapConnection::waitFor(int socket, short events, int timeoutSeconds)
             return !(m_callOutlasted = true);
     }
     const int result = ::poll(waits, 2, static_cast<int>(milliseconds));
-    if (result == 0 && m_boundAsAWhole && std::chrono::steady_clock::now() >= m_callDeadline)
+    if (result == 0 && std::chrono::steady_clock::now() >= m_callDeadline)
         m_callOutlasted = true;
     return result > 0 && !m_cancelled && !(waits[1].revents & POLLIN);
 }

@@ -27,8 +27,9 @@ public:
 
     void cancel();
     bool cancelled() const { return m_cancelled; }
-    // From then on each call lasts at most the receive time-out as a whole, however the server trickles:
-    // for a service whose calls are all short, where a long download's time-out bounds each wait alone.
+    // From then on each call lasts at most the receive time-out as a whole, however the server trickles,
+    // where the time-out isn't none (0): for a service whose calls are all short, where a long download's
+    // time-out bounds each wait alone.
     void boundCallsAsAWhole() { m_boundAsAWhole = true; }
     // Whether the call was ended so.
     bool callOutlasted() const { return m_callOutlasted; }

@@ -1,6 +1,7 @@
 #include "addin/commands/background/ScanTasks.h"
 #include "addin/dialogs/records/RecordListPane.h"
 #include "addin/link/InkwAEHandler.h"
+#include "addin/online/CSoapServer.h"
 #include "addin/online/QMWebRecordSet.h"
 #include "addin/online/QMWebServer.h"
 #include "addin/prefs/QMPrefs.h"
@@ -265,6 +266,17 @@ TEST_F(OnlineLibraryTest, AStalledOrTricklingReplyEndsTheCallWithOneMessage)
         EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"broke off")));
         EXPECT_EQ(text(), before);
     }
+
+    // A time-out of none bounds neither a wait nor a call: an honest answer goes through.
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write("<settings><web><receive-timeout>0</receive-timeout></web></settings>");
+    settings.close();
+    CSitePrefs::ReadSettings();
+    CSoapServer::Terminate();
+    run("QMWFormatBibliography");
+    EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+    QFile::remove(settings.fileName());
+    CSitePrefs::ReadSettings();
 }
 
 // The meter tells what the service is asked, and its Cancel ends the command at once, telling nothing; the

@@ -14,6 +14,9 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <chrono>
+#include <optional>
+
 using namespace Quillmark;
 using Parameter = FilterParameter;
 using Reply = LoopbackHttpServer::Reply;
@@ -34,10 +37,15 @@ struct CancellingProgress : CBaseObject<OVServices::IProgress> {
     void EndProgress() override {}
     bool IncrementProgress() override { return true; }
     bool UpdateProgress(int) override { return true; }
-    bool CheckProgress() override { return ++checks < 10; }
+    bool CheckProgress() override
+    {
+        return until ? std::chrono::steady_clock::now() < *until : ++checks < 10;
+    }
     bool IsIndeterminate() const override { return true; }
 
     int checks = 0;
+    // Where given, it cancels then instead.
+    std::optional<std::chrono::steady_clock::time_point> until;
 };
 
 struct Remote : testing::Test, IRemoteDatabaseSink {
@@ -391,6 +399,18 @@ TEST_F(Remote, AHostileServerFailsTheSearchWithinItsBounds)
                                                    {Parameter::Port, std::to_string(catalogue.port())}}));
     EXPECT_EQ(search({row(L"Title", L"3")}), Status::RemoteConnectionTimeout);
     EXPECT_THAT(remote->GetErrorText(), HasSubstr("did not answer in time"));
+
+    // A time-out of none bounds no request as a whole, as the online library's calls aren't: only the
+    // user's cancel ends one that goes on bringing bytes.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<settings><web><receive-timeout>0</receive-timeout></web></settings>");
+    file.close();
+    CSitePrefs::ReadSettings();
+    const auto cancelling = CreateInstance<CancellingProgress>();
+    cancelling->until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    open(ChangedConnection("Library of Congress", {{Parameter::Host, "127.0.0.1"},
+                                                   {Parameter::Port, std::to_string(catalogue.port())}}));
+    EXPECT_EQ(search({row(L"Title", L"3")}, cancelling.get()), Status::Cancelled);
     QFile::remove(settings);
     CSitePrefs::ReadSettings();
 }

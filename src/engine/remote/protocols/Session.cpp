@@ -54,7 +54,8 @@ void Session::checkPatience(std::chrono::steady_clock::time_point lastHeard,
     long seconds = 0;
     CSitePrefs::GetSetting(CSitePrefs::kReceiveTimeout, seconds);
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastHeard > kLongestSilence || now - asked > std::chrono::seconds(std::max(1L, seconds)))
+    // A time-out of none bounds only the silence.
+    if (now - lastHeard > kLongestSilence || (seconds > 0 && now - asked > std::chrono::seconds(seconds)))
         throw RemoteError(Status::RemoteConnectionTimeout,
                           wLocalString("IDS_REMOTE_TIMEOUT", m_settings.shownHost()));
 }

@@ -41,7 +41,7 @@ protected:
     const ServerSettings& settings() const { return m_settings; }
     // Call it while waiting. It throws when the session is abandoned, or the server has been silent too long,
     // or the request asked then has lasted the receive time-out of the web settings as a whole, however the
-    // server trickles.
+    // server trickles, where the time-out isn't none (0).
     void checkPatience(std::chrono::steady_clock::time_point lastHeard,
                        std::chrono::steady_clock::time_point asked) const;
 
