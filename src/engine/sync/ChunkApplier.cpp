@@ -415,10 +415,7 @@ ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, c
         RecordWire::FieldChanges changes =
             RecordWire::CompareFields(chunk, local, m_context.items().fieldSums(row.item));
         theirs = std::move(changes.theirs);
-        // A library names itself in all that it sends: a server's copy that still names the record went from
-        // here last, its answer lost, else its sums were those last synced. A field that both changed was
-        // changed here again after it went, and the library's text goes up in its place.
-        conflict = !changes.both.empty() && recordSentFrom(chunk) != number;
+        conflict = !changes.both.empty();
     }
     const auto wins = [&](unsigned action, std::int64_t localTime, std::int64_t serverTime) {
         return !(row.actions & action) || serverWins(localTime, serverTime);

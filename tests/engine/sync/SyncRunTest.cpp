@@ -357,6 +357,71 @@ TEST_P(SyncConflictTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)
 
 INSTANTIATE_TEST_SUITE_P(EitherVersion, SyncConflictTest, testing::Bool());
 
+// Edits the reference online as the online library does, or any client that is no library: what it sends
+// carries no library's foreign keys, and the server keeps those of the library that uploaded it.
+void EditOnline(TestLibrary& library, const RecordId& id, const std::map<Field, std::wstring>& fields)
+{
+    CBasePtr<IDatabaseSync::ISyncItem> item;
+    ThrowOnError(SyncOf(library)->GetItemByID(IDatabaseSync::kReference, id.number, "", item));
+    std::vector<std::string> guids{item->GetSyncInfo().guid};
+    QMWebSync::RecordMap references;
+    const QMWebSync::Bag bag = QMWebSync::NewSyncBag();
+    bag->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+    bag->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+    bag->SetInfo(Transfer::kGUIDs, &guids);
+    bag->SetInfo(Transfer::kRecordMap, &references);
+    bag->SetInfo(Transfer::kWithContent, L"1");
+    CSyncSoapServer service;
+    QMWebSync::Authenticate(service, bag);
+    QMWebSync::GetReferences(service, bag);
+    ASSERT_EQ(references.size(), 1u);
+    QMWebSync::CSyncChunk& reference = references.begin()->second;
+    ASSERT_TRUE(reference.foreignKeys.fromDesktop());
+    reference.foreignKeys = {};
+    reference.biblioContentUpdated = "1";
+    for (const auto& [field, text] : fields)
+        reference.fields[static_cast<int>(field)] = text;
+    QMWebSync::UpdateReference(service, bag);
+    ASSERT_EQ(reference.failure, "");
+}
+
+// A field changed online and in the library that uploaded the reference is a conflict like any other: the
+// server's copy names that library still, but it says nothing of who changed it last. The library keeps its
+// text until the user chooses, and the online one is the conflict's other side; a field that only the server
+// changed is taken at once.
+TEST_F(SyncRunTest, ATitleEditedOnlineAndInItsOwnLibraryWaitsForTheUser)
+{
+    const RecordId id = a.add({{Field::Title, L"Draft"}, {Field::Year, L"2019"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    EditOnline(a, id, {{Field::Title, L"Title online"}, {Field::Year, L"2020"}});
+    a.change(id, {{Field::Title, L"Title of A"}});
+    const SyncOutcome met = Sync(a);
+    ASSERT_EQ(met.status, 0);
+    EXPECT_EQ(met.conflicts, 1);
+    EXPECT_EQ(TextOf(id, Field::Title), "Title of A");
+    EXPECT_EQ(TextOf(id, Field::Year), "2020");
+    EXPECT_EQ(Count(a, IDatabaseSync::kConflict), 1);
+
+    std::vector<SyncConflict> conflicts;
+    SyncOutcome fetched;
+    ASSERT_OK(GetSyncService()->GetConflicts(*a, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
+                                             {}, nullptr, conflicts, fetched));
+    ASSERT_EQ(conflicts.size(), 1u);
+    EXPECT_THAT(conflicts[0].differing, ElementsAre(Field::Title));
+    QMRecord online;
+    ASSERT_TRUE(LoadXML(conflicts[0].serverVersion, online));
+    EXPECT_EQ(online.GetField(Field::Title).text(), L"Title online");
+
+    ASSERT_OK(GetSyncService()->KeepVersion(*a, id.number, &conflicts[0].serverVersion));
+    ASSERT_EQ(Sync(a).conflicts, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    for (TestLibrary* library : {&a, &b}) {
+        const RecordId kept = ByTitle(*library).at("Title online");
+        EXPECT_EQ(TextOf(kept, Field::Year), "2020");
+    }
+    EXPECT_EQ(Count(a, IDatabaseSync::kConflict) + Count(a, IDatabaseSync::kChanged), 0);
+}
+
 // The conflict of a reference deleted here for good goes with it, and one that comes again is counted.
 TEST_F(SyncRunTest, AConflictGoesWithItsReferenceDeletedForGood)
 {
