@@ -244,8 +244,20 @@ protected:
                 return listOf(some);
             };
             using Edit = Quillmark::IDatabaseExtension::FieldChange::Edit;
+            const CBasePtr<IRecordList> edited = scattered(Work::kEditedEachSync, step * 13, 0);
+            // The edited whose changes went without their answers, or were to go in a sync that failed: the
+            // server may hold what went, and the edit stands in conflict with it.
+            std::set<int> went;
+            for (const RecordId& id : unansweredUploads(-1, true))
+                went.insert(id.number);
+            std::printf("edited unanswered");
+            for (const RecordId& id : IdsOf(*edited))
+                if (went.contains(id.number))
+                    std::printf(" %d", id.number);
+            std::printf("\n");
+            std::fflush(stdout);
             int changed = 0;
-            ThrowOnError(GetDatabaseExtension()->ChangeField(*scattered(Work::kEditedEachSync, step * 13, 0),
+            ThrowOnError(GetDatabaseExtension()->ChangeField(*edited,
                                                              {Field::Title, Edit::InsertAfter, 0, true, false,
                                                               ToServiceText(L"e" + std::to_wstring(step))},
                                                              nullptr, changed));
@@ -304,8 +316,9 @@ protected:
         return ListOf(list);
     }
 
-    // References whose uploads went without the library storing their answers, as many as asked at most.
-    std::vector<RecordId> unansweredUploads(int most) const
+    // References whose uploads went without the library storing their answers, as many as asked at most (all
+    // for -1); with `changesToo`, those that the server had whose changes are left to send too.
+    std::vector<RecordId> unansweredUploads(int most, bool changesToo = false) const
     {
         std::vector<RecordId> ids;
         sqlite3* connection = nullptr;
@@ -313,10 +326,12 @@ protected:
         if (sqlite3_open_v2(database->GetPath().c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) ==
                 SQLITE_OK &&
             sqlite3_prepare_v2(connection,
-                               "SELECT record FROM sync_item WHERE kind = 1 AND guid IS NULL"
-                               " AND sent_guid IS NOT NULL ORDER BY record LIMIT ?",
+                               "SELECT record FROM sync_item WHERE kind = 1 AND (guid IS NULL"
+                               " AND sent_guid IS NOT NULL OR ? AND guid IS NOT NULL AND actions != 0)"
+                               " ORDER BY record LIMIT ?",
                                -1, &statement, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int(statement, 1, most);
+            sqlite3_bind_int(statement, 1, changesToo);
+            sqlite3_bind_int(statement, 2, most);
             while (sqlite3_step(statement) == SQLITE_ROW)
                 if (RecordId id; database->GetRecordID(sqlite3_column_int(statement, 0), id) == Status::Ok)
                     ids.push_back(id);
