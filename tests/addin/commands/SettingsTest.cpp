@@ -1,6 +1,8 @@
 #include "addin/commands/ActiveServer.h"
+#include "addin/commands/format/SettingsCommands.h"
 #include "addin/commands/preferences/PreferencesCommand.h"
 #include "addin/document/Fields.h"
+#include "addin/messages/Failures.h"
 #include "addin/prefs/QMPrefs.h"
 #include "citation/IServer.h"
 #include "foundation/text/QtText.h"
@@ -14,6 +16,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -112,6 +115,27 @@ TEST_F(SettingsTest, TheSettingsGoToTheDocumentThatWasChosen)
     document = other;
     EXPECT_EQ(layout().StartingRefnum, 7);
     EXPECT_THAT(citations(), ElementsAre(L"(Smith 2000)", L"(Jones 1999)"));
+}
+
+// The documents' pop-up is dim where only the document being formatted can be configured, and its label
+// with it, where it stayed lit beside a control that took no choice.
+TEST_F(SettingsTest, TheDocumentsLabelIsAsDimAsItsPopUp)
+{
+    const auto lit = [](Dialog dialog) {
+        const auto& popUp = dialog.field<QComboBox>("Format document:");
+        for (const QLabel* label : popUp.window()->findChildren<QLabel*>())
+            if (label->buddy() == &popUp)
+                return std::pair(label->isEnabled(), popUp.isEnabled());
+        ADD_FAILURE() << "The pop-up has no label";
+        return std::pair(false, false);
+    };
+    std::pair<bool, bool> all, onlyThis;
+    dialogs.answer([&](Dialog dialog) { all = lit(dialog); });
+    run("QMFormatBibliographyDlg");
+    dialogs.answer([&](Dialog dialog) { onlyThis = lit(dialog); });
+    EXPECT_THROW(DoBibliographySetupDlg(model(), layout()), CUserException);
+    EXPECT_EQ(all, std::pair(true, true));
+    EXPECT_EQ(onlyThis, std::pair(false, false));
 }
 
 TEST_F(SettingsTest, AnUnknownStyleLeadsToTheSettingsAndTheBrowser)

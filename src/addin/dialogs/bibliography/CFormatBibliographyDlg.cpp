@@ -44,6 +44,7 @@ CFormatBibliographyDlg::CFormatBibliographyDlg(WT::DocumentPtr document, WT::Lay
       m_hyperlinksVisible(new QCheckBox(qLocalString("&Underline linked in-text citations"))),
       m_layoutPage(new CBibliographyLayoutPage)
 {
+    m_documentPopUp->setEnabled(documents == Documents::All);
     m_tabs->addTab(makeFormatPage(), qLocalString("Format Bibliography"));
     m_tabs->addTab(m_layoutPage, qLocalString("Layout"));
     // The online library makes no links; its ribbon has no live-formatting switch.
@@ -53,7 +54,6 @@ CFormatBibliographyDlg::CFormatBibliographyDlg(WT::DocumentPtr document, WT::Lay
         m_tabs->addTab(makeLivePage(), qLocalString("Live Formatting"));
     }
     content()->addWidget(m_tabs);
-    m_documentPopUp->setEnabled(documents == Documents::All);
 
     connect(m_documentPopUp, &QComboBox::activated, this,
             [this](int index) { RunGuarded([&] { OnChangeDocument(index); }); });
@@ -65,6 +65,8 @@ QWidget* CFormatBibliographyDlg::makeFormatPage()
     auto* const page = new QWidget;
     auto* const form = new QFormLayout(page);
     form->addRow(qLocalString("Format &document:"), m_documentPopUp);
+    // Its label is as dim as the pop-up, so that a fixed document does not read as if it could change.
+    form->labelForField(m_documentPopUp)->setEnabled(m_documentPopUp->isEnabled());
 
     m_stylePopUp->setMinimumWidth(kStyleWidth);
     auto* const style = new QHBoxLayout;
