@@ -25,7 +25,14 @@ namespace Engine {
 namespace {
 
 constexpr auto kSlice = std::chrono::milliseconds(15);
-constexpr int kRecordsCounted = 20000;
+// Changes are counted a range of records at a time, as many ranges as a slice holds, and a range twice the
+// last while ranges take little: a range costs the changes in it, which a first upload has in every record
+// and a later sync in few. In a library that the system's cache doesn't hold whole, a range of 20,000 records
+// to send read some 1,700 blocks of the disk for the window's thread, 15 to 25 ms at a million.
+constexpr int kFirstCounted = 2000;
+constexpr int kMostCounted = 1 << 24;
+constexpr auto kQuickCount = std::chrono::milliseconds(1);
+constexpr auto kCountingSlice = std::chrono::milliseconds(5);
 constexpr std::size_t kKeptActivities = 500;
 constexpr int kCancelled = kCancelledSync;
 
@@ -310,13 +317,21 @@ void SyncRun::execute()
     }
 }
 
-// A range of records at a time, since all of a large library's take longer than a tick.
+// Ranges of records at a time, since all of a large library's take longer than a tick.
 void SyncRun::countUploads()
 {
-    const int end = m_counted + kRecordsCounted;
-    m_uploads += static_cast<long>(m_context.items().countChanges(m_counted, end));
-    m_counted = end;
-    if (m_counted <= m_context.library->records().lastNumber())
+    const auto until = std::chrono::steady_clock::now() + kCountingSlice;
+    const SyncItems items = m_context.items();
+    const int last = m_context.library->records().lastNumber();
+    do {
+        const auto start = std::chrono::steady_clock::now();
+        const int end = m_counted + m_countedAtOnce;
+        m_uploads += static_cast<long>(items.countChanges(m_counted, end));
+        m_counted = end;
+        if (std::chrono::steady_clock::now() - start < kQuickCount)
+            m_countedAtOnce = std::min(2 * m_countedAtOnce, kMostCounted);
+    } while (m_counted <= last && std::chrono::steady_clock::now() < until);
+    if (m_counted <= last)
         return;
     m_steps.pop_front();
     progress("IDS_SYNC_SENDING_UPDATES", 0, m_uploads);
@@ -492,6 +507,7 @@ void SyncRun::layOut(SyncType type)
     }
     m_uploads = 0;
     m_counted = 0;
+    m_countedAtOnce = kFirstCounted;
     if (m_context.items().hasChanges() && !CSitePrefs::GetSetting(CSitePrefs::kSyncReceiveOnly))
         for (int step = kStepBeginUploads; step <= kStepUploadPendingResources; ++step)
             m_steps.push_back(step);

@@ -121,6 +121,7 @@ private:
     std::int64_t m_lastAfter = -1;
     long m_uploads = 0;         // The local changes that there were to send when the uploads began.
     int m_counted = 0;          // The records below this number have had theirs counted.
+    int m_countedAtOnce = 0;    // Records of the next range counted.
     std::size_t m_feedRead = 0; // Entries that the last page of the feed added; 1 before the first.
 };
 
