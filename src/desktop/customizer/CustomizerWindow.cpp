@@ -244,9 +244,10 @@ QWidget* CustomizerWindow::componentsPage()
     m_components->setModel(&m_controller.componentModel());
     m_components->setRootIsDecorated(true);
     m_components->setUniformRowHeights(true);
-    // Each column as wide as its texts, which scroll where the window is narrower than they are.
-    m_components->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_components->header()->setStretchLastSection(false);
+    // The components as wide as their names; their descriptions take the rest, cut short where the window is
+    // narrower than they are, and whole in their tooltips.
+    m_components->header()->setSectionResizeMode(ComponentModel::Component, QHeaderView::ResizeToContents);
+    m_components->header()->setSectionResizeMode(ComponentModel::Info, QHeaderView::Stretch);
     layout->addWidget(m_components, 1);
     return page;
 }

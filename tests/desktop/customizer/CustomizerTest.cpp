@@ -18,11 +18,13 @@
 #include "widgets/commands/CommandRouter.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QTreeView>
 
 #include <QDir>
 #include <QFile>
@@ -519,6 +521,29 @@ TEST_F(CustomizerTest, ReturnPressesNextOnEveryPageWhateverTookTheFocus)
     EXPECT_EQ(next->text(), "Done");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_FALSE(window.isVisible());
+}
+
+// The descriptions take the width that the names leave, cut short with an ellipsis and whole in their
+// tooltips, where they ran on past the list's edge, cut off mid-word.
+TEST_F(CustomizerTest, TheDescriptionsEndWithinTheListAndAreWholeInTheirTooltips)
+{
+    writeHost(root, "Write 16", 16);
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kCustomFromMenu);
+    window.resize(window.minimumSizeHint());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTreeView* list = nullptr;
+    for (QTreeView* view : window.findChildren<QTreeView*>())
+        list = view->model() == &controller.componentModel() ? view : list;
+    ASSERT_TRUE(list);
+    const QModelIndex description = list->model()->index(0, ComponentModel::Info);
+    const QString text = description.data().toString();
+    ASSERT_GT(list->fontMetrics().horizontalAdvance(text), list->columnWidth(ComponentModel::Info));
+    EXPECT_LE(list->header()->length(), list->viewport()->width());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideRight);
+    EXPECT_EQ(description.data(Qt::ToolTipRole).toString(), text);
 }
 
 TEST_F(CustomizerTest, UninstallRemovesEveryExternalComponentOnlyWhenAgreed)
