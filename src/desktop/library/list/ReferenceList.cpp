@@ -32,6 +32,11 @@ constexpr int kClickSortsAsideFromShare = 4;
 // A list of a fortieth as many, 5,000, is sorted on other threads, or picked out of the library's kept order:
 // the Trash's quarter of a million held the window 336 to 380 ms. Fewer are sorted in a few milliseconds.
 constexpr int kListSortsAsideFromShare = 40;
+// A sort aside that ends within a frame of the rows' last paint, as while the user scrolls, is shown at the
+// next scroll, whose page is then painted sorted, or a frame after that paint: shown at once, its rows were
+// painted right after the page before them, both in one turn of the window's thread (19 to 22 ms at a
+// million).
+constexpr std::chrono::milliseconds kFrame{16};
 
 ReferenceList::RecordList listOf(std::span<const RecordId> ids = {})
 {
@@ -53,6 +58,18 @@ ReferenceList::SortAsideFrom::~SortAsideFrom()
 ReferenceList::ReferenceList(CLibraryController& controller, QMLibraryView& view)
     : m_controller(controller), m_view(view)
 {
+    // Once the scroll's own handling is over, as a key's in the rows, which goes on with their model, and
+    // before its paint, which waits behind the events posted so.
+    connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_awaitedSort && m_awaitedSort->handed)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_awaitedSort && m_awaitedSort->handed)
+                        showSortedAside();
+                },
+                Qt::QueuedConnection);
+    });
     if (!m_sortSpec.SetXML(controller.property(DatabaseProperty::LibrarySort).value_or("")))
         m_sortSpec.ResetPrimaryField(Field::Author);
     view.header().applySortIndicator(m_sortSpec.GetFieldSpec(0));
@@ -277,6 +294,9 @@ void ReferenceList::followDatabase()
 
 void ReferenceList::OnRecordsChanged(const OVServices::RecordChanges& changes)
 {
+    // The sorted rows placed those changed before they were handed over, and none after.
+    if (m_awaitedSort && m_awaitedSort->handed)
+        showSortedAside();
     const auto isShown = [&](const RecordId& id) { return shown()->Contains(id); };
     const auto isInLibrary = [key = m_controller.database()->GetKey()](const RecordId& id) {
         return id.database == key;
@@ -460,6 +480,11 @@ ReferenceList::Aside ReferenceList::sortAside(AwaitedSort awaited)
     }
     if (!m_awaitedSort || m_awaitedSort->ticket != ticket)
         return Aside::Answered;
+    // One that the user waits for is shown as soon as it ends.
+    if (!m_awaitedSort->waitedFor && !m_painted) {
+        m_painted = m_view.viewport();
+        m_painted->installEventFilter(this);
+    }
     emit sortingAsideChanged();
     return Aside::Awaited;
 }
@@ -468,8 +493,44 @@ void ReferenceList::takeSortedAside(std::uint64_t ticket, Status status, RecordL
 {
     if (!m_awaitedSort || m_awaitedSort->ticket != ticket)
         return; // Another list or order has taken its place.
-    const AwaitedSort awaited = *std::exchange(m_awaitedSort, std::nullopt);
+    m_awaitedSort->handed = AwaitedSort::Handed{status, std::move(sorted)};
+    if (!m_painted || !m_painted->isVisible() || std::chrono::steady_clock::now() - m_lastPaint >= kFrame)
+        showSortedAside();
+    else // Unless the rows are scrolled before then.
+        StartIdling();
+}
+
+bool ReferenceList::OnIdleTask()
+{
+    if (!m_awaitedSort || !m_awaitedSort->handed)
+        return false;
+    if (std::chrono::steady_clock::now() - m_lastPaint < kFrame)
+        return true;
+    showSortedAside();
+    return false;
+}
+
+bool ReferenceList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_painted && event->type() == QEvent::Paint)
+        m_lastPaint = std::chrono::steady_clock::now();
+    return false;
+}
+
+void ReferenceList::stopWatchingPaints()
+{
+    StopIdling();
+    if (m_painted)
+        m_painted->removeEventFilter(this);
+    m_painted = nullptr;
+}
+
+void ReferenceList::showSortedAside()
+{
+    stopWatchingPaints();
+    AwaitedSort awaited = *std::exchange(m_awaitedSort, std::nullopt);
     emit sortingAsideChanged();
+    auto [status, sorted] = *std::move(awaited.handed);
     if (status != Status::Ok) {
         if (awaited.reportsFailure)
             (void)ReportOnError(status);
@@ -492,6 +553,7 @@ void ReferenceList::takeSortedAside(std::uint64_t ticket, Status status, RecordL
 
 void ReferenceList::dropSortAside()
 {
+    stopWatchingPaints();
     if (m_awaitedSort) {
         m_awaitedSort.reset();
         emit sortingAsideChanged();

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "desktop/shell/idle/CIdleTask.h"
 #include "desktop/shell/library/WindowMessages.h"
 #include "foundation/search/SortSpec.h"
 #include "gateway/DatabaseNotifications.h"
 #include "services/IProgress.h"
 #include "widgets/tables/QMTableSelectionBehavior.h"
 
+#include <QPointer>
+
+#include <chrono>
 #include <limits>
 
 class CLibraryController;
@@ -13,7 +17,7 @@ class QMLibraryView;
 
 // Which records the table shows, in what order, and which of them are selected. Follows the library's
 // changes.
-class ReferenceList : public QObject, private CDatabaseNotificationClient {
+class ReferenceList : public QObject, private CDatabaseNotificationClient, private CIdleTask {
     Q_OBJECT
 
 public:
@@ -98,6 +102,12 @@ private:
         bool waitedFor = false; // By the user, as for a click on a header: else it yields to the window.
         int scrolledTo = 0;
         Scrolling scrolling = Scrolling::ToSelection; // Unless the user scrolls meanwhile.
+        // Sorted: shown at the rows' next scroll, or a frame after their last paint.
+        struct Handed {
+            Status status;
+            RecordList sorted;
+        };
+        std::optional<Handed> handed;
     };
 
     void OnRecordsChanged(const OVServices::RecordChanges& changes) override;
@@ -112,6 +122,10 @@ private:
     RecordList inOrder(const RecordList& records, OVServices::IProgress* progress = nullptr) const;
     Aside sortAside(AwaitedSort awaited);
     void takeSortedAside(std::uint64_t ticket, Status status, RecordList sorted);
+    void showSortedAside();
+    bool OnIdleTask() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void stopWatchingPaints();
     void dropSortAside();
     void selectSortedRow(const QKeyEvent& event);
     void noteShowing(ShownList shows);
@@ -128,4 +142,6 @@ private:
     bool m_missedCreated = false;
     std::optional<AwaitedSort> m_awaitedSort;
     std::uint64_t m_sortTickets = 0;
+    QPointer<QWidget> m_painted; // The rows, whose paints are watched while a sort aside is awaited.
+    std::chrono::steady_clock::time_point m_lastPaint;
 };
