@@ -220,10 +220,12 @@ void LibraryDocument::followList()
     connect(m_list.get(), &ReferenceList::viewedRecordWasChanged, m_viewer, &RecordViewer::refreshPreview);
     connect(m_quickSearch, &QuickSearch::highlightChanged, this, &LibraryDocument::enableSearchHighlight);
     const auto showSorting = [this] {
-        if (m_list->isSortingAside())
+        if (m_list->isSortingAside()) {
             messages().Send(StatusProgress{.text = wLocalString("IDS_SORTING_ASIDE")});
-        else
+        } else {
             messages().Send(StatusProgress{.step = StatusProgress::Step::End});
+            m_viewer->followOncePainted();
+        }
     };
     connect(m_list.get(), &ReferenceList::sortingAsideChanged, this, showSorting);
     if (m_list->isSortingAside()) // It began as the window was made.

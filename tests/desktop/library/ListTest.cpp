@@ -200,6 +200,10 @@ TEST_F(List, ALargeLibraryThatHasntKeptItsOrderOpensWithItsRowsAndThenSortsThem)
     EXPECT_FALSE(bar->isVisible());
     EXPECT_THAT(shown(), ElementsAre("Smith", "Young", "Adams"));
     EXPECT_THAT(selected(), ElementsAre("Smith")) << "the first row, as at an opening";
+    // Viewed once the sorted rows are painted.
+    EXPECT_THAT(preview(), HasSubstr("Smith"));
+    EXPECT_TRUE(library->providers().find<IReferenceEditors>()->getQuickEditControllerForRecord(
+        library->viewedRecord()));
 }
 
 // A change of so many records that the library lets go of its kept order, as Change Text's, shows all

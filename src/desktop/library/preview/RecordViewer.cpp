@@ -32,7 +32,10 @@ RecordViewer::RecordViewer(ILibraryWindow& library, QMPreviewView& preview, QWid
     // selection that the user makes meanwhile as it is made.
     messages().Listen<LibraryOpened>(this, [this](const LibraryOpened&) {
         m_isOpen = true;
-        connect(&m_library, &ILibraryWindow::selectionChanged, this, [this] { followSelectionNow(); });
+        connect(&m_library, &ILibraryWindow::selectionChanged, this, [this] {
+            if (!std::exchange(m_skipsSelection, false))
+                followSelectionNow();
+        });
         if (m_rows.isVisible())
             m_rows.installEventFilter(this);
         else
@@ -40,6 +43,7 @@ RecordViewer::RecordViewer(ILibraryWindow& library, QMPreviewView& preview, QWid
     });
     messages().Listen<LibraryClosing>(this, [this](const LibraryClosing&) {
         m_isOpen = false;
+        m_skipsSelection = false;
         m_rows.removeEventFilter(this);
         m_shown.stop();
         m_quickEdit.stop();
@@ -48,9 +52,18 @@ RecordViewer::RecordViewer(ILibraryWindow& library, QMPreviewView& preview, QWid
     });
 }
 
+void RecordViewer::followOncePainted()
+{
+    if (!m_isOpen || !m_rows.isVisible())
+        return;
+    m_skipsSelection = true;
+    m_rows.installEventFilter(this);
+}
+
 bool RecordViewer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &m_rows && event->type() == QEvent::Paint) {
+        m_skipsSelection = false;
         m_rows.removeEventFilter(this);
         // Once the window has shown them, and the other events of the window system are served.
         m_shown.start(0);
