@@ -2,6 +2,7 @@
 
 #include "desktop/groups/rules/CSetSearchGroupTask.h"
 #include "desktop/groups/rules/CSmartGroupTask.h"
+#include "desktop/shell/idle/CIdleTaskManager.h"
 #include "foundation/failure/StatusError.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
@@ -14,6 +15,13 @@ namespace {
 
 // No further task is begun after this, so that the window gets its turn.
 constexpr std::chrono::milliseconds kSliceTime{5};
+// Nor after so long of the window's pass of events in which the slice runs, so that the pass ends within a
+// frame: after a paint of the rows that took 8 to 10 ms at a load of 10, a slice of 5 ms took the scroll of
+// the first pages of a million 13 to 25 ms. A shorter slice after every paint spread the groups' work over
+// more of those pages. Each slice does some work, so that the groups get on while the window paints without
+// a pause.
+constexpr std::chrono::milliseconds kPassTime{14};
+constexpr std::chrono::milliseconds kLeastSlice{1};
 // Fewer changed records than this are listed as they are, whatever the library's size.
 constexpr std::ptrdiff_t kWholeLibraryFrom = 4096;
 
@@ -134,7 +142,7 @@ bool CGroupDependencyManager::OnIdleTask()
 
     bool changed = false;
     CGroupIdleTask* task = nextTask();
-    for (const QDeadlineTimer deadline(kSliceTime); task && !deadline.hasExpired(); task = nextTask()) {
+    for (const QDeadlineTimer deadline = turnEnd(); task && !deadline.hasExpired(); task = nextTask()) {
         if (task->Execute(deadline)) {
             changed = true;
             triggerDependents(task->groupId(), task->groupType());
@@ -147,6 +155,12 @@ bool CGroupDependencyManager::OnIdleTask()
     if (changed)
         m_completed();
     return task != nullptr;
+}
+
+QDeadlineTimer CGroupDependencyManager::turnEnd() const
+{
+    const auto inPass = CIdleTaskManager::shared().timeInPass();
+    return QDeadlineTimer(inPass ? std::clamp(kPassTime - *inPass, kLeastSlice, kSliceTime) : kSliceTime);
 }
 
 CGroupIdleTask::RecordList CGroupDependencyManager::libraryRecords()

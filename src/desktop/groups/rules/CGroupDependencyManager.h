@@ -42,6 +42,7 @@ private:
     void triggerDependents(std::string_view groupId, OVServices::GroupType type);
     void killIfCircular(CGroupIdleTask& task) const;
     CGroupIdleTask::RecordList libraryRecords();
+    QDeadlineTimer turnEnd() const;
 
     CBasePtr<OVServices::IDatabase> m_database;
     std::function<void()> m_completed;

@@ -5,6 +5,9 @@
 
 namespace {
 
+// A pass that has lasted longer may have waited for events.
+constexpr std::chrono::milliseconds kLongestKnownPass{32};
+
 bool holds(const auto& tasks, const CIdleTask* task)
 {
     return std::ranges::find(tasks, task) != tasks.end();
@@ -67,6 +70,13 @@ bool CIdleTaskManager::hasDueTasks() const
 bool CIdleTaskManager::hasWork() const
 {
     return hasDueTasks() || std::ranges::any_of(m_parked, &CIdleTask::IsWaiting);
+}
+
+std::optional<std::chrono::milliseconds> CIdleTaskManager::timeInPass() const
+{
+    const auto time =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_passBegan);
+    return time <= kLongestKnownPass ? std::optional(time) : std::nullopt;
 }
 
 std::deque<CIdleTask*>::const_iterator CIdleTaskManager::nextDue() const

@@ -2,7 +2,9 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <deque>
+#include <optional>
 #include <vector>
 
 class CIdleTask;
@@ -27,6 +29,12 @@ public:
     bool hasWork() const;
     bool hasParkedTasks() const { return !m_parked.empty(); }
 
+    // How long the main thread has been at its pass of events, in which a slice runs after what the pass did
+    // before, as a paint of the window: a slice that shares it takes what is left of a frame. Empty where it
+    // isn't known, as after the thread may have waited for events.
+    std::optional<std::chrono::milliseconds> timeInPass() const;
+    void passBegins() { m_passBegan = std::chrono::steady_clock::now(); }
+
 signals:
     void taskAdded();
 
@@ -37,4 +45,5 @@ private:
     std::deque<CIdleTask*> m_waiting;
     std::deque<CIdleTask*> m_parked;
     std::vector<CIdleTask*> m_inSlice; // Several when a slice runs an event loop of its own.
+    std::chrono::steady_clock::time_point m_passBegan;
 };

@@ -28,6 +28,9 @@ IdleHandler::IdleHandler()
     connect(&CommandRouter::shared(), &CommandRouter::statesChanged, this, &IdleHandler::scheduleSlice);
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &IdleHandler::onAboutToBlock);
+    // A pass of events begins as the thread may wait for them, or is woken to serve them without waiting.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this,
+            [] { CIdleTaskManager::shared().passBegins(); });
     scheduleSlice();
 }
 
@@ -50,6 +53,7 @@ void IdleHandler::scheduleSlice()
 
 void IdleHandler::onAboutToBlock()
 {
+    CIdleTaskManager::shared().passBegins();
     scheduleSlice();
     // Our own timers are no news for the parked tasks.
     if (std::exchange(m_wokeForTasks, false) || m_nextSlice.isActive() || m_nextPass.isActive())
