@@ -189,6 +189,10 @@ bool ChunkApplier::applySome(std::chrono::milliseconds slice)
     // as they go again, or not at all.
     Quillmark::SyncOutcome& outcome = m_context.outcome;
     const auto counted = std::tuple(outcome.received, outcome.matched, outcome.restored, outcome.conflicts);
+    // So do the records that it joined, and the library's references without GUID as it found them: kept,
+    // those it had joined were taken for another's as their chunks went again, and their references doubled.
+    m_joinedInSlice.clear();
+    const bool untrackedBefore = m_untracked.has_value();
     try {
         Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
         while (done < chunks.size() && !TakesItAlone(chunks[done].kind) &&
@@ -203,6 +207,10 @@ bool ChunkApplier::applySome(std::chrono::milliseconds slice)
         transaction.commit();
     } catch (...) {
         std::tie(outcome.received, outcome.matched, outcome.restored, outcome.conflicts) = counted;
+        for (const int record : m_joinedInSlice)
+            m_joined.erase(record);
+        if (!untrackedBefore)
+            m_untracked.reset();
         // The whole slice was undone: its chunks go again one at a time, so that only the failing one fails.
         if (!m_careful && done > 0) {
             m_careful = true;
@@ -308,7 +316,8 @@ ChunkApplier::Outcome ChunkApplier::join(const CSyncChunk& chunk, int record, Tr
 {
     const SyncItem item{SyncItemType::Reference, record};
     SyncItems::identify(transaction, item, chunk.guid, 0);
-    m_joined.insert(record);
+    if (m_joined.insert(record).second)
+        m_joinedInSlice.push_back(record);
     ++m_context.outcome.matched;
     std::optional<SyncRow> row = m_context.items().of(item);
     // Of the same content, nothing of it is left to send, and the server's marks and groups are taken.

@@ -577,6 +577,51 @@ TEST_F(SyncRunTest, WhatTheLibraryCannotStoreIsToldAndComesNextTime)
     EXPECT_EQ(ByTitle(b).size(), 30u);
 }
 
+// A slice of what the server sent that can't be stored whole is undone, and its references go again one at a
+// time, so that only the failing one fails: those of them that the slice had joined to the library's own,
+// in a first sync of a library that holds the same, join them again, not taken in beside them.
+TEST_F(SyncRunTest, ReferencesJoinedInAnUndoneSliceJoinAgainAndAreNotDoubled)
+{
+    AddNumbered(a, 30);
+    AddNumbered(b, 30);
+    ASSERT_EQ(Sync(a).status, 0);
+    // The library can't mark the last of the server's references with its GUID once the first has its own,
+    // as though it couldn't store it: an index of the test's allows only one of the two.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(a.path().utf8().c_str(), &other), SQLITE_OK);
+    sqlite3_stmt* ends = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(other,
+                                 "SELECT (SELECT guid FROM sync_item WHERE kind = 1 AND record = 1),"
+                                 " (SELECT guid FROM sync_item WHERE kind = 1 AND record = 30)",
+                                 -1, &ends, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(ends), SQLITE_ROW);
+    const std::string first = reinterpret_cast<const char*>(sqlite3_column_text(ends, 0));
+    const std::string last = reinterpret_cast<const char*>(sqlite3_column_text(ends, 1));
+    sqlite3_finalize(ends);
+    sqlite3_close(other);
+    ASSERT_NE(first, last);
+    ASSERT_EQ(sqlite3_open(b.path().utf8().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           ("CREATE UNIQUE INDEX unstorable ON sync_item (kind) WHERE guid IN ('" + first +
+                            "', '" + last + "')")
+                               .c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+
+    const SyncOutcome outcome = Sync(b);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.matched, 29);
+    // The one that couldn't be stored is left to the next sync; each of the others is the library's own once.
+    std::map<std::string, int> copies;
+    for (const std::string& title : TextsOf(*AllOf(*b.database()), Field::Title))
+        ++copies[title];
+    copies.erase("Record 30");
+    EXPECT_EQ(copies.size(), 29u);
+    EXPECT_THAT(copies, testing::Each(testing::Pair(testing::_, 1)));
+}
+
 // An answer is stored while the next batch is out. Where that batch's call fails, dropped or answered with a
 // fault, or each of its references with the end of the session, or the library can't store the answer then,
 // as on a full disk or while another program holds its writing, the run ends with its reason once that batch
