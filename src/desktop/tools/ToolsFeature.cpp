@@ -1,6 +1,5 @@
 #include "desktop/tools/ToolsFeature.h"
 
-#include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/tools/ToolCommands.h"
 #include "desktop/tools/duplicates/CFindDuplicatesController.h"
@@ -81,16 +80,8 @@ void attachSummaries(ILibraryWindow& library, CommandTarget& target)
         kLibrarySummary,
         [&library] {
             RunReportingFailures([&] {
-                // It counts what is stored: edits still open are offered to be saved first, as the other
-                // tools do, so that an attachment just added counts.
-                OVServices::IDatabase& database = *library.getUserDatabase();
-                CBasePtr<OVServices::IRecordList> all;
-                FailOnError(database.GetAllRecords(all));
-                auto* editors = library.providers().find<IReferenceEditors>();
-                if (editors && !editors->saveModifiedRecords(*all, SavePrompt::SaveDiscardOrCancel))
-                    return;
-                SummaryWindow(qLocalString("Library Summary"), LibrarySummaryLines(database),
-                              library.window())
+                SummaryWindow(qLocalString("Library Summary"),
+                              LibrarySummaryLines(*library.getUserDatabase()), library.window())
                     .exec();
             });
         },

@@ -1,13 +1,10 @@
 #include "ToolsTest.h"
 
-#include "desktop/shell/editing/IReferenceEditor.h"
-#include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/tools/summaries/Summaries.h"
 #include "foundation/search/SearchSpec.h"
 #include "platform/Folders.h"
 #include "sharedkit/HelpBook.h"
-#include "support/TemporaryFolder.h"
 
 #include <QClipboard>
 #include <QFormLayout>
@@ -97,31 +94,6 @@ TEST_F(SummaryWindows, MatchTheLibrary)
     ASSERT_EQ(database.ImportRecords(xml + "</records></xml>", nullptr, added), Status::Ok);
     EXPECT_EQ(valuesOf(LibrarySummaryLines(database)).at("References:"), "1,003")
         << "as the status line counts";
-}
-
-// The library summary counts what is stored, so an attachment added in Quick Edit and not yet saved is
-// offered to be saved first, and counted once it is, where it counted 0 beside the attachment shown.
-TEST_F(SummaryWindows, OfferToSaveQuickEditFirstAndCountWhatItStored)
-{
-    ILibraryWindow& library = launchWithLibrary();
-    const RecordId id = StoreXML(*library.getDatabase(), {}, MakeRecord({{Field::Title, L"A"}}), false);
-    library.displayRecordList(ListOfIds({id}), nullptr);
-    library.selectRecords(*ListOfIds({id}));
-    settle();
-    IReferenceEditor* pane =
-        library.providers().find<IReferenceEditors>()->getQuickEditControllerForRecord(id);
-    const TemporaryFolder folder;
-    ASSERT_TRUE(pane && pane->doAppendPdfLink(folder.write("Paper.pdf", "%PDF-1.4"), false, true));
-
-    alerts.answer(L"Save");
-    OnNextDialog([](QDialog& dialog) {
-        dialog.findChild<QPushButton*>("copy")->click();
-        dialog.accept();
-    });
-    ASSERT_TRUE(run("tools.librarySummary", library.window()));
-    EXPECT_EQ(alerts.takeTexts().size(), 1u) << "asked to save";
-    EXPECT_THAT(QApplication::clipboard()->text().toStdString(),
-                HasSubstr("References with File Attachments: 1\n"));
 }
 
 TEST_F(SummaryWindows, AreOfOneSelectedReferenceAndOfTheLibraryNeverOfAnOnlineSearch)
