@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLayout>
 #include <QPainter>
 #include <QScreen>
@@ -205,4 +206,13 @@ void QuillmarkStyle::polish(QPalette& palette)
     QColor hint = palette.color(QPalette::Active, QPalette::Text);
     hint.setAlphaF(kHintOpacity);
     palette.setColor(QPalette::PlaceholderText, hint);
+}
+
+// Qt centres a heading over a column whose text begins at the left; a heading that its model aligns keeps its
+// own alignment.
+void QuillmarkStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    if (auto* header = qobject_cast<QHeaderView*>(widget); header && header->orientation() == Qt::Horizontal)
+        header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }

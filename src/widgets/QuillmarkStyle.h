@@ -5,7 +5,8 @@
 // Fusion, with the few choices that make Qt's own dialogs match ours, the marks that Fusion leaves out of a
 // dark palette, room between a button's text and the arrow of its menu, and between the check boxes of a
 // list's neighbouring rows, a combo box's list as wide as its longest entry, and the chevron of a toolbar or
-// a menu bar that has more than it shows drawn as our icons are.
+// a menu bar that has more than it shows drawn as our icons are, and a list's headings at the left, over
+// their columns' text.
 class QuillmarkStyle : public QProxyStyle {
 public:
     QuillmarkStyle();
@@ -24,4 +25,5 @@ public:
 
     using QProxyStyle::polish;
     void polish(QPalette& palette) override;
+    void polish(QWidget* widget) override;
 };

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QListWidget>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStyleOptionButton>
+#include <QTableView>
 #include <QTest>
 #include <QTreeView>
 
@@ -274,6 +276,20 @@ TEST(QuillmarkStyle, KeepsAComboBoxsListAsWideAsTheComboBox)
     combo.showPopup();
     EXPECT_EQ(combo.view()->window()->width(), combo.width());
     combo.hidePopup();
+}
+
+// Every list's headings stand at the left, over their columns' text, where Qt centres them; its rows'
+// numbers keep theirs.
+TEST(QuillmarkStyle, StandsAListsHeadingsAtTheLeft)
+{
+    QuillmarkStyle style;
+    QTableView table;
+    const Qt::Alignment rows = table.verticalHeader()->defaultAlignment();
+    for (QHeaderView* header : {table.horizontalHeader(), table.verticalHeader()})
+        header->setStyle(&style);
+    table.ensurePolished();
+    EXPECT_EQ(table.horizontalHeader()->defaultAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(table.verticalHeader()->defaultAlignment(), rows);
 }
 
 } // namespace

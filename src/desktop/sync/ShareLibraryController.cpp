@@ -119,8 +119,6 @@ void ShareLibraryController::setUpTable()
     m_table->verticalHeader()->hide();
     m_table->setColumnHidden(kStatus, isSharedGroup());
     QHeaderView* header = m_table->horizontalHeader();
-    header->setDefaultAlignment(Qt::AlignLeft |
-                                Qt::AlignVCenter); // As the names below, and every other list.
     header->setSectionResizeMode(kPerson, QHeaderView::Stretch);
     header->setSectionResizeMode(kStatus, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(kPermission, QHeaderView::ResizeToContents);

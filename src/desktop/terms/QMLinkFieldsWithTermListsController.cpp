@@ -46,7 +46,6 @@ QMLinkFieldsWithTermListsController::QMLinkFieldsWithTermListsController(ILibrar
     libraryRow->addWidget(m_dbNames, 1);
     layout->addLayout(libraryRow);
     m_table->setHorizontalHeaderLabels({qLocalString("Field"), qLocalString("Term List")});
-    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(QComboBox().sizeHint().height() + 2);
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);

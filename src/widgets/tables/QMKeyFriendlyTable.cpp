@@ -22,7 +22,6 @@ QMKeyFriendlyTable::QMKeyFriendlyTable(QWidget* parent) : QTableView(parent)
     setWordWrap(false);
     setHorizontalScrollMode(ScrollPerPixel);
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);
     fitRowsToFont();

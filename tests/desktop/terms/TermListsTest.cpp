@@ -180,8 +180,6 @@ TEST_F(TermLists, AListIsMadeLinkedAndFilledFromTheReferences)
     EXPECT_TRUE(window.delimiterBox(Quillmark::TermDelimiters::Semicolon).isChecked());
 
     inDialog<QMLinkFieldsWithTermListsController>([](QMLinkFieldsWithTermListsController& links) {
-        EXPECT_EQ(links.table().horizontalHeader()->defaultAlignment() & Qt::AlignHorizontal_Mask,
-                  Qt::AlignLeft);
         for (int row = 0; row < links.table().rowCount(); ++row) {
             if (links.table().item(row, 0)->text() == "Place Published")
                 links.setChoice(row, 4);
@@ -203,9 +201,6 @@ TEST_F(TermLists, AListIsMadeLinkedAndFilledFromTheReferences)
     EXPECT_EQ(window.countText().text(), " 3 Terms in the Places List.");
     window.scrollToMatch("lu");
     EXPECT_EQ(window.termsView().currentIndex().row(), 1);
-    // The heading stands at the left, over the terms, where it stood in the middle.
-    EXPECT_EQ(window.termsView().horizontalHeader()->defaultAlignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignLeft);
 }
 
 TEST_F(TermLists, NamesAreCheckedAsTheyAreTyped)

@@ -1,9 +1,7 @@
 #include "programs/qmservice/ResultsWindow.h"
 #include "support/Mnemonics.h"
 
-#include <QHeaderView>
 #include <QLabel>
-#include <QTableView>
 #include <QTest>
 #include <gmock/gmock.h>
 
@@ -39,16 +37,4 @@ TEST(ResultsWindow, CountsTheHitsAsEveryCountIsShown)
     const auto* count = window.findChild<QLabel*>();
     ASSERT_TRUE(count);
     EXPECT_EQ(count->text().toStdString(), "9,776 references were found.");
-}
-
-// The headings stand at the left of their columns, over the hits' text, as the library window's do, where
-// they stood in the middle.
-TEST(ResultsWindow, TheHeadingsStandOverTheirColumnsText)
-{
-    const ResultsWindow window(
-        1, [](int) { return HitsModel::Row{"Smith", "2000", "Cells", "Thesis.qmk"}; },
-        [](int) { return QString(); }, [](int, bool) { return false; }, [] {});
-    const auto* table = window.findChild<QTableView*>();
-    ASSERT_TRUE(table);
-    EXPECT_EQ(table->horizontalHeader()->defaultAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
 }

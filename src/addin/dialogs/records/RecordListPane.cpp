@@ -103,7 +103,6 @@ void RecordListPane::setUpTable()
     m_table->setAlternatingRowColors(true);
     QHeaderView* const header = m_table->horizontalHeader();
     header->setStretchLastSection(true);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setHighlightSections(false);
     header->setSortIndicator(0, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
