@@ -8,6 +8,7 @@
 #include "services/RecordId.h"
 #include "services/Status.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ public:
     // True while a change shows its progress. Another change answers DatabaseBusy then, so idle work should
     // wait.
     virtual bool IsBusy() const = 0;
+    // Grows with each change of records as it begins, is stored in the change's own commit, and lasts from
+    // run to run; a change that fails gives its count back. What was true of the records at one count holds
+    // while the count stands.
+    virtual std::int64_t GetChangeCount() const = 0;
 
     // Neither holds the records that a reading found damaged.
     virtual int GetRecordCount() const = 0;

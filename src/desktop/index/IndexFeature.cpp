@@ -123,6 +123,11 @@ void IndexFeature::attach(ILibraryWindow& library)
         return;
     const CBasePtr<OVServices::IDatabase> database = library.getUserDatabase();
     const CPath dataFolder = database->GetDataFolder();
+    // A change stored after the files were last all written, and a kill before its file was: they are all
+    // written again, as after a close that left some old.
+    if (DatabaseHasSpotlightSupport(dataFolder) &&
+        !DatabaseHasSpotlightSupportAt(dataFolder, database->GetChangeCount()))
+        setShouldUpdateFullInfoSpotlight(dataFolder, false);
     bool buildAll = false;
     if (!keepsRecordFiles(dataFolder, buildAll, !m_openingHidden))
         return;

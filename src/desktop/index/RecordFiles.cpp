@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include <utility>
 
 using Quillmark::IParsedRecord;
 
@@ -43,6 +44,10 @@ RecordFiles::RecordFiles(CBasePtr<OVServices::IDatabase> database, const CPath& 
               QMetaObject::invokeMethod(this, [this] { StartIdling(); }, Qt::QueuedConnection);
       })
 {
+    if (DatabaseHasSpotlightSupport(m_dataFolder)) {
+        m_marked = true;
+        m_markedAt = m_database->GetChangeCount();
+    }
     CDatabaseNotificationHelper::RegisterClient(m_database.get(), this);
 }
 
@@ -79,12 +84,7 @@ bool RecordFiles::OnIdleTask()
         return true;
     if (m_reading)
         return false; // Until the batch comes.
-    if (m_building) {
-        m_building = false;
-        m_writer.add([dataFolder = m_dataFolder, built = !m_unread] {
-            setShouldUpdateFullInfoSpotlight(dataFolder, built);
-        });
-    }
+    markWritten();
     // Once the files are on disk.
     m_writer.add([this] { QMetaObject::invokeMethod(this, m_written, Qt::QueuedConnection); });
     return false;
@@ -206,6 +206,26 @@ void RecordFiles::writeRead(const QElapsedTimer* slice)
     });
 }
 
+// After the files, by the writer, which does its jobs in order. Every change heard of before has its file
+// among them, and one made later counts beyond.
+void RecordFiles::markWritten()
+{
+    const bool building = std::exchange(m_building, false);
+    if (m_unread) {
+        m_marked = false; // Its count stays behind the library's.
+        if (building)
+            m_writer.add(
+                [dataFolder = m_dataFolder] { setShouldUpdateFullInfoSpotlight(dataFolder, false); });
+        return;
+    }
+    const std::int64_t count = m_database->GetChangeCount();
+    if (!building && (!m_marked || count == m_markedAt))
+        return;
+    m_marked = true;
+    m_markedAt = count;
+    m_writer.add([dataFolder = m_dataFolder, count] { markFullInfoSpotlightAt(dataFolder, count); });
+}
+
 void RecordFiles::queue(int number)
 {
     if (number >= std::ssize(m_queued))
@@ -218,6 +238,14 @@ void RecordFiles::queue(int number)
 
 void RecordFiles::OnRecordsChanged(const OVServices::RecordChanges& changes)
 {
+    // A change that failed gave its count back, which the next one takes again: the mark, of a count that
+    // may come again with a change whose file is due, goes at once, and again after the one that the writer
+    // may still hold.
+    if (m_marked && m_database->GetChangeCount() <= m_markedAt) {
+        m_marked = false;
+        setShouldUpdateFullInfoSpotlight(m_dataFolder, false);
+        m_writer.add([dataFolder = m_dataFolder] { setShouldUpdateFullInfoSpotlight(dataFolder, false); });
+    }
     const OVServices::DatabaseKey key = m_database->GetKey();
     for (const auto* ids : {&changes.created, &changes.changed, &changes.deleted}) {
         for (const RecordId& id : *ids) {
@@ -235,10 +263,11 @@ void RecordFiles::OnRecordsChanged(const OVServices::RecordChanges& changes)
 void RecordFiles::OnDatabaseClosed()
 {
     writeRead(nullptr);
-    if (!m_due.empty() || m_unread)
+    if (!m_due.empty() || m_unread || m_reading) {
         m_writer.add([dataFolder = m_dataFolder] { setShouldUpdateFullInfoSpotlight(dataFolder, false); });
-    else if (m_building)
-        m_writer.add([dataFolder = m_dataFolder] { setShouldUpdateFullInfoSpotlight(dataFolder, true); });
+        m_building = m_marked = false;
+    }
+    markWritten();
     m_due.clear();
     m_queued.clear();
     m_unread = false;

@@ -20,7 +20,9 @@
 // batch at a time on a thread of the pool, and their files written from a thread of their own, a few at once,
 // which holds only a few slices' files at a time, so that a close waits for no more. What a close leaves
 // unread keeps its old file, and the files are marked as not carrying the metadata, so that the next opening
-// builds them all.
+// builds them all. The mark that they do holds the library's change count at which they were last all
+// written, so that a kill before a change's file was written leaves it standing for another count, which the
+// next opening doesn't take.
 class RecordFiles : public QObject, private CIdleTask, private CDatabaseNotificationClient {
 public:
     // `library` is the library file; its data folder holds the record files.
@@ -47,6 +49,8 @@ private:
     void writeRead(const QElapsedTimer* slice);
     // A record's file to be written, unless it is due already.
     void queue(int number);
+    // Once every file is written, at the change count that they are all of, unless one stays old.
+    void markWritten();
 
     CBasePtr<OVServices::IDatabase> m_database;
     CPath m_library;
@@ -59,6 +63,10 @@ private:
     // Read, their files yet to be written; without a record, one that has gone.
     std::deque<std::pair<int, CBasePtr<Quillmark::IParsedRecord>>> m_read;
     bool m_building = false;
+    // The files carry the metadata, marked so at that change count, which a change's file still due puts
+    // behind the library's.
+    bool m_marked = false;
+    std::int64_t m_markedAt = 0;
     bool m_held = false; // Until the writer has room again.
     FileWriter m_writer; // Last, so that it has finished before the rest goes.
 };

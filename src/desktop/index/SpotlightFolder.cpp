@@ -1,5 +1,7 @@
 #include "desktop/index/SpotlightFolder.h"
 
+#include "foundation/files/CFileReplacement.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,6 +50,19 @@ bool DatabaseHasSpotlightSupport(const CPath& dataFolder)
     return hasFlag(dataFolder, kFullInfo);
 }
 
+bool DatabaseHasSpotlightSupportAt(const CPath& dataFolder, std::int64_t changeCount)
+{
+    const CPath folder = SpotlightFolderPath(dataFolder, false);
+    if (folder.empty())
+        return false;
+    QFile mark((folder / kFullInfo).qstring());
+    if (!mark.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray count = mark.read(32).trimmed();
+    bool ok = false;
+    return count.isEmpty() || (count.toLongLong(&ok) == changeCount && ok);
+}
+
 bool ShouldUpdateSpotlightSupport(const CPath& dataFolder)
 {
     return DatabaseHasSpotlightSupport(dataFolder) && IsMarkedForSpotlightSupport(dataFolder);
@@ -81,6 +96,17 @@ void setShouldUpdateSpotlightSupportX(const CPath& dataFolder, bool flag)
 void setShouldUpdateFullInfoSpotlight(const CPath& dataFolder, bool flag)
 {
     setFlag(dataFolder, kFullInfo, flag);
+}
+
+void markFullInfoSpotlightAt(const CPath& dataFolder, std::int64_t changeCount)
+{
+    const CPath folder = SpotlightFolderPath(dataFolder);
+    if (folder.empty())
+        return;
+    // Never flushed, as the files that it speaks for aren't. A mark that can't be written leaves the one
+    // before, of an earlier count, or none.
+    CFileReplacement mark(folder / kFullInfo, CFileReplacement::Flush::Later);
+    (void)(mark.write(std::to_string(changeCount)) && mark.commit());
 }
 
 int RecordNumberOfFile(const CPath& file)

@@ -215,6 +215,9 @@ TEST_F(IndexTest, KeepsTheRecordFilesOfALibraryAndTheirIndexCurrentWhenTheSettin
                recordFilesIn(data).size() == 2;
     }));
     EXPECT_THAT(recordFilesIn(data), UnorderedElementsAre("Thesis.1.qmr", "Thesis.3.qmr"));
+    // Marked again, after them, at the count of the changes, so that the next opening doesn't write them all.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return DatabaseHasSpotlightSupportAt(data, database->GetChangeCount()); }));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return found("division").contains("Thesis.1.qmr") && found("anonymous").isEmpty(); }, 20'000));
 }
@@ -783,6 +786,12 @@ TEST(SpotlightFolder, FlagsAreSetAndClearedAsTheirRulesSay)
 
     setShouldUpdateFullInfoSpotlight(data, true);
     EXPECT_TRUE(ShouldUpdateSpotlightSupport(data));
+    EXPECT_TRUE(
+        DatabaseHasSpotlightSupportAt(data, 5)); // An earlier build's mark, of no count, holds for any.
+    markFullInfoSpotlightAt(data, 7);
+    EXPECT_TRUE(DatabaseHasSpotlightSupport(data));
+    EXPECT_TRUE(DatabaseHasSpotlightSupportAt(data, 7));
+    EXPECT_FALSE(DatabaseHasSpotlightSupportAt(data, 8)); // A change came after the files were written.
     setShouldUpdateSpotlightSupport(data, false);
     EXPECT_FALSE(ShouldUpdateSpotlightSupport(data));
     setShouldUpdateFullInfoSpotlight(data, false);

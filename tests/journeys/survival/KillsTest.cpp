@@ -17,6 +17,7 @@
 #include "journeys/survival/SyncWithAccount.h"
 #include "journeys/survival/Work.h"
 #include "platform/Folders.h"
+#include "platform/settings/PreferenceDomain.h"
 #include "platform/settings/PropertyList.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
@@ -149,17 +150,23 @@ protected:
         return rounds % 2 == 1 ? CountsFrom::Start : CountsFrom::Ready;
     }
 
+    // The real desktop application with the library, in the background; whether it started.
+    bool startApplication(QProcess& application)
+    {
+        application.setProgram(Platform::Folders::programs() + "/quillmark");
+        application.setArguments({"--background", library.qstring()});
+        application.setStandardOutputFile(QProcess::nullDevice());
+        application.start();
+        return application.waitForStarted();
+    }
+
     // The real desktop application with the library, given a step to run through scripting until the
     // application is killed. The step answers whether the application acknowledged it; the acknowledged
     // ones are counted from `step`.
     void killApplication(milliseconds delay, int& step, const std::function<bool(int)>& work)
     {
         QProcess application;
-        application.setProgram(Platform::Folders::programs() + "/quillmark");
-        application.setArguments({"--background", library.qstring()});
-        application.setStandardOutputFile(QProcess::nullDevice());
-        application.start();
-        ASSERT_TRUE(application.waitForStarted());
+        ASSERT_TRUE(startApplication(application));
         {
             const CountsFrom from = countsFrom();
             std::optional<Killer> killer;
@@ -1320,6 +1327,139 @@ TEST_F(Kills, AnIndexThatQmindexWasKilledMakingFindsWhatTheRecordFilesHoldOnceIt
                 "their ends %lld ms making it anew, %lld ms after changes\n",
                 killedRuns, plan.kills, killedAnew, static_cast<long long>(longestAnew),
                 static_cast<long long>(longestAgain));
+}
+
+// A library whose record files carry the metadata has its references retitled in the application, which is
+// killed at random moments, every other one as it writes a record file, so that a stored change's file is
+// still due. Each opening after a kill must bring every record file to its reference's title, whatever the
+// kill left: qmindex then finds a retitled reference by its new word, and not by the one the change replaced.
+TEST_F(Kills, RecordFilesThatAKillLeftOldAreWrittenAgainByTheNextOpening)
+{
+    constexpr int kRecords = 200;
+    createLibrary(library, kRecords);
+    std::vector<std::string> ids;
+    std::vector<int> numbers;
+    {
+        const auto database = reopen();
+        const auto all = allOf(*database);
+        for (const RecordId& id : all->GetRecordIDs()) {
+            ids.push_back(RecordIdToText(id));
+            numbers.push_back(id.number);
+        }
+    }
+    PreferenceDomain::application().setValue("SupportSpotlightPref", "0"); // Always.
+    const CPath data = folder / "Library.Data";
+    const QString records = (data / "SpotLight").qstring();
+    const QString home = (folder / "home").qstring();
+    const auto fileOf = [&](int target) { return records + QString("/Library.%1.qmr").arg(numbers[target]); };
+    const auto titleIn = [](const QString& file) {
+        QFile read(file);
+        return read.open(QIODevice::ReadOnly)
+                   ? Platform::PropertyList::Read(read.readAll()).toMap().value("Title").toString()
+                   : QString();
+    };
+    // qmindex to its end, with an index of the test's own; what it printed. A find of nothing ends in 1.
+    const auto qmindex = [&](const QStringList& arguments, int fine) {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", home);
+        run.setProcessEnvironment(environment);
+        run.start(Platform::Folders::programs() + "/qmindex", arguments);
+        EXPECT_TRUE(run.waitForFinished(600'000));
+        EXPECT_LE(run.exitCode(), fine) << run.readAllStandardError().toStdString();
+        return QString::fromUtf8(run.readAllStandardOutput());
+    };
+    const auto find = [&](const QString& word) { return qmindex({"find", "--all", word}, 1); };
+    const auto wordOf = [](int step) { return QString("retitled%1").arg(step); };
+
+    int step = 0, killedAtAWrite = 0, rewrittenAfterAKill = 0;
+    std::map<int, int> replaced; // Of the last retitled reference, by its index: the step before, if any.
+    std::vector<int> lastStep(kRecords, -1);
+    for (int round = 0; round <= plan.kills; ++round) {
+        // What the library holds: the step in hand when the kill came may be stored too.
+        std::vector<QString> titles;
+        {
+            const auto database = reopen();
+            for (int target = 0; target < kRecords; ++target) {
+                RecordId id;
+                ThrowOnError(database->GetRecordID(numbers[target], id));
+                titles.push_back(QString::fromStdString(TextOf(id, Field::Title)));
+                const int stored = titles.back().startsWith("retitled") ? titles.back().mid(8).toInt() : -1;
+                if (stored == step && step % kRecords == target)
+                    lastStep[target] = stored, ++step, ++storedUnanswered;
+                ASSERT_EQ(stored, lastStep[target]) << "Reference " << target;
+            }
+        }
+        const auto stale = [&] {
+            std::vector<int> old;
+            for (int target = 0; target < kRecords; ++target) {
+                if (titleIn(fileOf(target)) != titles[target])
+                    old.push_back(target);
+            }
+            return old;
+        };
+        rewrittenAfterAKill += round > 0 && !stale().empty();
+
+        QProcess application;
+        ASSERT_TRUE(startApplication(application));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isServing(); }, 60'000));
+        // The idle writer has had its time once the files are marked as carrying the metadata and they hold
+        // the titles.
+        const bool current = QTest::qWaitFor(
+            [&] { return QFileInfo::exists(records + "/.full_info_spotlight") && stale().empty(); }, 60'000);
+        if (!current) {
+            application.kill();
+            application.waitForFinished();
+            const std::vector<int> old = stale();
+            FAIL() << "After kill " << round << ", " << old.size() << " record files are old, as reference "
+                   << old.front() << "'s: \"" << titleIn(fileOf(old.front())).toStdString()
+                   << "\" where its title is \"" << titles[old.front()].toStdString() << "\"";
+        }
+        const int last = (step + kRecords - 1) % kRecords;
+        if (step > 0) {
+            qmindex({"index", data.qstring()}, 0);
+            const QString file = fileOf(last);
+            EXPECT_TRUE(find(titles[last]).contains(file)) << "After kill " << round;
+            if (const auto before = replaced.find(last); before != replaced.end())
+                EXPECT_FALSE(find(wordOf(before->second)).contains(file)) << "After kill " << round;
+        }
+        if (round == plan.kills) {
+            application.kill();
+            application.waitForFinished();
+            break;
+        }
+
+        // Every other kill as a record file, or the mark beside them, is being written.
+        const bool atAWrite = round % 2 == 1;
+        const milliseconds delay = randomDelay(atAWrite ? 3000 : 1500);
+        {
+            const Killer killer =
+                atAWrite ? Killer(
+                               application.processId(), delay, {records.toStdString()},
+                               [](std::string_view name) { return name.starts_with(".qm-"); }, randomDelay(5))
+                         : Killer(application.processId(), delay);
+            killedAtAWrite += atAWrite;
+            while (!killer.hasKilled()) {
+                const int target = step % kRecords;
+                const bool done = !qmscript({"write-field", "Title", "--recordId",
+                                             QString::fromStdString(ids[target]), "--contents", wordOf(step)})
+                                       .isEmpty();
+                if (done) {
+                    if (lastStep[target] >= 0)
+                        replaced[target] = lastStep[target];
+                    lastStep[target] = step++;
+                    ++acknowledgedSteps;
+                } else {
+                    ASSERT_TRUE(killer.hasKilled()) << "Step " << step << " failed: " << lastError;
+                }
+            }
+        }
+        application.waitForFinished();
+        EXPECT_EQ(application.exitStatus(), QProcess::CrashExit);
+    }
+    std::printf(
+        "%d of %d kills as a record file was written; %d openings found record files to write again\n",
+        killedAtAWrite, plan.kills, rewrittenAfterAKill);
 }
 
 namespace {

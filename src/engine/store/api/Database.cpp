@@ -50,6 +50,11 @@ bool Database::IsBusy() const
     return m_library.isBusy();
 }
 
+std::int64_t Database::GetChangeCount() const
+{
+    return m_library.changeCount();
+}
+
 int Database::GetRecordCount() const
 {
     return m_library.isOpen() ? m_library.records().count(m_place) - m_library.damagedCount(m_place) : 0;

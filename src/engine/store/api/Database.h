@@ -22,6 +22,7 @@ public:
     bool IsReadOnly() const override;
     bool IsTrash() const override;
     bool IsBusy() const override;
+    std::int64_t GetChangeCount() const override;
     int GetRecordCount() const override;
     Status GetAllRecords(CBasePtr<OVServices::IRecordList>& records) override;
     Status GetDamagedRecords(CBasePtr<OVServices::IRecordList>& records) override;
