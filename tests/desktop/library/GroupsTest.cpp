@@ -107,6 +107,41 @@ TEST_F(WithGroups, QuickSearchCoversTheGroupAndOutlastsEdits)
     EXPECT_EQ(window().searchField().text(), "");
 }
 
+// A search changes the rows and the status line's counts, and moves nothing else: after the first, which
+// shows the field's clear button, no search asks the window for a layout, which would set every pane's place
+// again.
+TEST_F(WithGroups, QuickSearchLaysTheWindowOutOnce)
+{
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    addThree();
+    search("walls");
+    settle();
+    const ElidingLabel& counts = statusCounts();
+    const QString before = counts.text();
+    const int fieldWidth = window().searchField().width();
+    const int listWidth = table().width();
+    window().installEventFilter(&requests);
+    for (const char* text : {"therapy", "", "walls"}) {
+        search(text);
+        settle();
+    }
+    EXPECT_EQ(requests.count, 0);
+    EXPECT_EQ(window().searchField().width(), fieldWidth);
+    EXPECT_EQ(table().width(), listWidth);
+    EXPECT_EQ(counts.text(), before);
+    search("");
+    settle();
+    EXPECT_NE(counts.text(), before) << "the counts follow the search";
+    EXPECT_EQ(counts.width(), counts.parentWidget()->width());
+}
+
 TEST_F(WithGroups, TheTrashIsReadOnlySortsAloneRestoresAndAsksBeforeDeleting)
 {
     const auto ids = addThree();

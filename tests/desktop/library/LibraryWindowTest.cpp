@@ -2,6 +2,10 @@
 
 #include "gateway/RecordExchange.h"
 
+#include <QStatusBar>
+
+#include <stdexcept>
+
 RecordId LibraryWindowTest::add(FieldTexts fields)
 {
     return StoreXML(*library->getDatabase(), {}, MakeRecord(fields), false);
@@ -49,4 +53,14 @@ void LibraryWindowTest::clickHeader(Field field) const
     QTest::mouseClick(
         header.viewport(), Qt::LeftButton, {},
         {header.sectionViewportPosition(section) + header.sectionSize(section) / 2, header.height() / 2});
+}
+
+ElidingLabel& LibraryWindowTest::statusCounts() const
+{
+    // Not the status line's first label: it has a room of its own.
+    for (QLabel* label : window().statusBar()->findChildren<QLabel*>()) {
+        if (auto* counts = dynamic_cast<ElidingLabel*>(label))
+            return *counts;
+    }
+    throw std::logic_error("The status line has no counts.");
 }

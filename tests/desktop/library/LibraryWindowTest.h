@@ -6,6 +6,7 @@
 #include "desktop/library/window/QMLibraryWindow.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/forms/ElidingLabel.h"
 
 #include <gmock/gmock.h>
 
@@ -27,6 +28,8 @@ protected:
     int columnOf(Field field) const { return table().rows().columns().slotOf(field); }
     Texts shown(Field field = Field::Author) const;
     Texts selected() const { return TextsOf(*library->GetSelectedRecordList(), Field::Author); }
+    // The count of what the list shows, at the status line's start.
+    ElidingLabel& statusCounts() const;
     std::string preview() const { return window().previewView().toPlainText().toStdString(); }
 
     void select(const std::vector<RecordId>& ids) const { library->selectRecords(*ListOf(ids)); }

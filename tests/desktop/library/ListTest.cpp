@@ -453,7 +453,7 @@ TEST_F(List, ReferencesDroppedFromAnotherLibraryTakeTheirPlacesInTheOrder)
         EXPECT_THAT(shown(), testing::ElementsAreArray(order));
         EXPECT_THAT(selected(), ElementsAre("Baker"));
         // Not being the group's, they are counted against the library.
-        const auto* status = window().statusBar()->findChild<QLabel*>();
+        const QLabel* status = &statusCounts();
         EXPECT_THAT(status->text().toStdString(),
                     testing::StartsWith("Showing " + std::to_string(order.size()) + " of 4 references"));
 
@@ -833,7 +833,7 @@ TEST_F(List, EachLibraryShowsItsShareOfAPostedList)
 // As the list shows them, before the event loop draws the list: a script is answered then.
 TEST_F(List, TheStatusLineCountsTheListThatItShowsAtOnce)
 {
-    const auto* status = window().statusBar()->findChild<QLabel*>();
+    const QLabel* status = &statusCounts();
     EXPECT_EQ(status->text().toStdString(), "Showing 0 of 0 references.");
     std::vector<RecordId> ids;
     library->displayCreatedRecords([&] {
@@ -854,11 +854,11 @@ TEST_F(List, TheStatusLineCutsLongCountsShortAndShowsThemWholeInItsTooltip)
     library->providers().find<ILibraryGroups>()->postGroup(L"Two", ListOf({ids[0], ids[2]}).get());
     window().resize(window().minimumSize());
     QApplication::processEvents();
-    const auto* status = window().statusBar()->findChild<ElidingLabel*>();
-    ASSERT_TRUE(status);
+    const ElidingLabel* status = &statusCounts();
     ASSERT_GT(status->fontMetrics().horizontalAdvance(status->text()), status->contentsRect().width())
         << status->text().toStdString();
     EXPECT_TRUE(status->shownText().endsWith(QChar(0x2026))) << status->shownText().toStdString();
+    EXPECT_GE(status->height(), status->fontMetrics().height()) << "the counts follow the font's height";
     const QPoint middle = status->rect().center();
     QHelpEvent tip(QEvent::ToolTip, middle, status->mapToGlobal(middle));
     QApplication::sendEvent(const_cast<ElidingLabel*>(status), &tip);

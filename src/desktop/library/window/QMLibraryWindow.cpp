@@ -12,6 +12,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -38,6 +39,31 @@ constexpr QSize kPreferredSize(1500, 900);
 constexpr QSize kRoomAroundWindow(24, 64);
 constexpr QSize kToolIconSize(22, 22);
 constexpr int kGap = 6;
+
+// The room of the status line's counts, which change at every search: the label fills it and, with no layout
+// to tell, its new text asks nothing of the status line's layout, nor so of the window's, which would set
+// every pane's place again.
+class CountsRoom : public QWidget {
+public:
+    explicit CountsRoom(QWidget* label) : m_label(label)
+    {
+        label->setParent(this);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(fontMetrics().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_label->setGeometry(rect()); }
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            setFixedHeight(fontMetrics().height());
+        QWidget::changeEvent(event);
+    }
+
+private:
+    QWidget* m_label;
+};
 
 QWidget* createSpace(QSizePolicy::Policy policy)
 {
@@ -67,9 +93,8 @@ QMLibraryWindow::QMLibraryWindow()
         label->setContentsMargins(kGap, 0, kGap, 0);
     }
     // Counts in a group, at a narrow window, are cut short: whole in their tooltip.
-    m_counts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->setSizeGripEnabled(false);
-    statusBar()->addWidget(m_counts, 1);
+    statusBar()->addWidget(new CountsRoom(m_counts), 1);
     statusBar()->addPermanentWidget(m_selection);
 
     // The toolbar folds what it can't show into its extension menu. The search panel's rows keep every
