@@ -8,7 +8,8 @@ class QDialog;
 class QFormLayout;
 class QWidget;
 
-// What the sign-in and sign-up dialogs share: their width, their buttons, their alerts and their size.
+// What the sign-in and sign-up dialogs share: their width, their buttons, their alerts and their size, which
+// the account's sync status takes too.
 namespace AccountDialog {
 
 inline constexpr int kFieldWidth = 300;
@@ -17,7 +18,7 @@ inline constexpr int kFieldWidth = 300;
 QDialogButtonBox* Buttons(QDialog& dialog, QDialogButtonBox::StandardButtons buttons);
 // What the dialog can't take, as an alert of the program's name that stays over it.
 void Refuse(const std::wstring& message, QWidget* parent);
-// As wide as the dialog would be, within the screen, and as tall as its prompt's lines then are: Qt keeps a
+// As wide as the dialog would be, within the screen, and as tall as its wrapped lines then are: Qt keeps a
 // dialog that it sizes itself to two thirds of the screen's width, and the height of its own width, which
 // cut the lines of a large font off.
 void Fit(QDialog& dialog);

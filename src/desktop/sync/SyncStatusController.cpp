@@ -1,6 +1,7 @@
 #include "desktop/sync/SyncStatusController.h"
 
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/sync/AccountDialog.h"
 #include "desktop/sync/CSyncController.h"
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
@@ -41,7 +42,8 @@ const SectionText kSections[] = {
 };
 // clang-format on
 
-constexpr int kValueWidth = 320;
+// The values' column holds a long date or count on one line, at any font: an error's message wraps.
+constexpr int kValueCharacters = 45;
 
 QLabel* PlainLabel(const QString& text)
 {
@@ -60,7 +62,7 @@ SyncStatusController::SyncStatusController(const SyncStatusInfo& info, QWidget* 
     QMHelpContext::setSecretIdentity(this, "Sync Status");
 
     auto* grid = new QGridLayout(this);
-    grid->setColumnMinimumWidth(1, kValueWidth);
+    grid->setColumnMinimumWidth(1, fontMetrics().averageCharWidth() * kValueCharacters);
     grid->setColumnStretch(1, 1);
     int line = 0;
     for (const SectionText& section : kSections) {
@@ -104,6 +106,7 @@ SyncStatusController::SyncStatusController(const SyncStatusInfo& info, QWidget* 
     grid->addWidget(buttons, ++line, 0, 1, 2);
     // The values take no focus, so Help would have it first and Return would open the help.
     buttons->button(QDialogButtonBox::Ok)->setFocus();
+    AccountDialog::Fit(*this);
 }
 
 QString SyncStatusController::text() const

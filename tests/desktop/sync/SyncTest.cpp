@@ -1522,6 +1522,34 @@ TEST(SyncStatusPageTest, CopiesTheRowsSectionBySection)
     EXPECT_EQ(lines[lines.size() - 2], "   ");
 }
 
+// Every value shows whole, at a large font too, where the window kept the height of a single line for each
+// and cut off the second line of a date that wrapped, and of an error's message.
+TEST(SyncStatusPageTest, ShowsEveryValueWholeAtAnyFont)
+{
+    std::optional<ApplicationFont> font;
+    for (const int pixels : {0, 22}) {
+        if (pixels)
+            font.emplace(pixels);
+        SyncStatusController dialog(
+            {{SyncStatusItem::LastSync, L"Wednesday, 29 September 2027 13:39:08 Coordinated Universal Time"},
+             {SyncStatusItem::ErrorCode, L"12"},
+             {SyncStatusItem::ErrorMessage,
+              L"Quillmark could not connect to the online sync service. This may be due to a temporary "
+              L"Internet or server error. Please try again."},
+             {SyncStatusItem::ReferenceLimit, L"100,000 (99,800 remaining)"}},
+            nullptr);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->wordWrap())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << label->text().toStdString() << " at " << pixels;
+        }
+        EXPECT_LE(dialog.frameGeometry().width(), dialog.screen()->availableSize().width()) << pixels;
+        dialog.reject();
+    }
+}
+
 TEST(SyncStatusPageTest, ReturnClosesItWithoutAskingForHelp)
 {
     SyncStatusController dialog({{SyncStatusItem::LastSync, L"Today"}}, nullptr);
