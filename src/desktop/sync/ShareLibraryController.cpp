@@ -22,7 +22,6 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using QMWebSync::SharedLibraryUser;
@@ -233,13 +232,12 @@ void ShareLibraryController::loadTable()
         const SharedLibraryUser& person = m_filteredUserList[row];
         m_table->setItem(row, kPerson, new QTableWidgetItem(QString::fromStdWString(person.user)));
         m_table->setItem(row, kStatus, new QTableWidgetItem(StatusOf(person)));
-        auto* button = new QToolButton;
+        // A pop-up of the row's commands, titled by its permission, its arrow beside the text.
+        auto* button = new QPushButton(Literally(PermissionText(person)));
         button->setObjectName("permission");
-        button->setText(Literally(PermissionText(person)));
         button->setToolTip(PermissionText(person));
-        button->setPopupMode(QToolButton::InstantPopup);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setAutoRaise(true);
+        button->setFlat(true);
+        button->setAutoDefault(false);
         auto* menu = new QMenu(button);
         const auto add = [&](const char* text, RowItem item) {
             QAction* action = menu->addAction(Literally(qLocalString(text)));
@@ -273,7 +271,7 @@ void ShareLibraryController::loadTable()
 
 QMenu* ShareLibraryController::rowMenu(int row) const
 {
-    auto* button = qobject_cast<QToolButton*>(m_table->cellWidget(row, kPermission));
+    auto* button = qobject_cast<QPushButton*>(m_table->cellWidget(row, kPermission));
     return button ? button->menu() : nullptr;
 }
 

@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -60,7 +59,7 @@ std::vector<std::vector<QString>> RowsOf(const ShareLibraryController& dialog)
             shown.push_back(table->item(row, ShareLibraryController::kStatus)->text());
         // An "&" of the text is doubled, so as not to mark an access key.
         shown.push_back(
-            qobject_cast<QToolButton*>(table->cellWidget(row, ShareLibraryController::kPermission))
+            qobject_cast<QPushButton*>(table->cellWidget(row, ShareLibraryController::kPermission))
                 ->text()
                 .replace("&&", "&"));
     }
