@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -23,7 +24,9 @@
 
 namespace {
 
-constexpr QSize kPreferredSize(460, 360);
+// At least as wide as that many of the font's characters, and as tall as that many lines.
+constexpr int kLeastCharacters = 64;
+constexpr int kLines = 21;
 constexpr int kSpacerHeight = 7;
 
 // A row that can't be chosen: its text in the disabled colour, its icon as it is.
@@ -72,7 +75,8 @@ ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities
     m_list->setHeaderHidden(true);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setIconSize(QSize(16, 16));
+    const int iconSide = IconSideBeside(fontMetrics());
+    m_list->setIconSize(QSize(iconSide, iconSide));
     m_list->setWordWrap(true);
 
     // A block holds the entries of one time, as its header shows it: entries whose times differ by less
@@ -112,7 +116,13 @@ ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addWidget(m_list, 1);
-    resize(kPreferredSize);
+    // Its lines whole at the font's size, where the screen has room (popUpFrom).
+    const QMargins margins = layout->contentsMargins();
+    const int room = margins.left() + margins.right() + 2 * m_list->frameWidth() +
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    const QAbstractItemView& lines = *m_list; // Which answers for its one column, as a tree doesn't.
+    resize(std::max(fontMetrics().averageCharWidth() * kLeastCharacters, lines.sizeHintForColumn(0) + room),
+           fontMetrics().lineSpacing() * kLines);
 }
 
 void ActivityPopover::popUpFrom(QWidget& window, std::string_view commandId)
@@ -129,6 +139,7 @@ void ActivityPopover::popUpFrom(QWidget& window, std::string_view commandId)
     // Centred under it, within the screen; above it when there is no room below.
     const QScreen* screen = QGuiApplication::screenAt(anchor.center());
     const QRect room = (screen ? screen : window.screen())->availableGeometry();
+    resize(size().boundedTo(room.size()));
     QPoint at(anchor.center().x() - width() / 2, anchor.bottom() + 1);
     at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
     if (at.y() + height() > room.bottom() + 1)

@@ -1441,6 +1441,34 @@ TEST(SyncActivityTest, SaysWhoDidWhatToWhich)
         EXPECT_EQ(ActivityDisplay::Sentence(activity), sentence) << activity.type << "/" << activity.action;
 }
 
+// Its lines show whole at a large font too, where the popover kept its pixels and cut each line short.
+TEST(SyncActivityTest, ShowsItsLinesWholeAtAnyFont)
+{
+    std::optional<ApplicationFont> font;
+    for (const int pixels : {0, 22}) {
+        if (pixels)
+            font.emplace(pixels);
+        QWidget window;
+        window.resize(200, 100);
+        window.show();
+        auto* popover = new ActivityPopover({{.userName = "ann@example.org",
+                                              .name = "My Groups",
+                                              .type = 16,
+                                              .action = 1,
+                                              .date = 1767000000000,
+                                              .count = 1}},
+                                            nullptr, &window);
+        popover->popUpFrom(window, "file.activityFeed");
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+        const QTreeWidget& list = popover->list();
+        const QAbstractItemView& lines = list;
+        EXPECT_GE(list.viewport()->width(), lines.sizeHintForColumn(0)) << pixels;
+        EXPECT_EQ(list.iconSize().height(), IconSideBeside(list.fontMetrics())) << pixels;
+        EXPECT_TRUE(popover->screen()->availableGeometry().contains(popover->frameGeometry())) << pixels;
+        popover->close();
+    }
+}
+
 TEST(SyncActivityTest, BlocksEntriesByTheirTimeAndKeepsThoseItCannotWord)
 {
     const std::uint64_t later = 1767000000000, earlier = 1766990000000;
