@@ -28,7 +28,9 @@ using QMWebSync::SharedLibraryUser;
 
 namespace {
 
-constexpr QSize kPreferredSize(620, 560);
+// At least as wide as that many of the font's characters and as tall as that many of its lines, where the
+// screen has room: the list of people then shows some ten of them.
+constexpr QSize kSizeInCharactersAndLines(88, 33);
 constexpr int kMessageLines = 4;
 
 // Without case, accents or the width of East Asian forms.
@@ -92,7 +94,9 @@ ShareLibraryController::ShareLibraryController(Controller::MessageBus& messages,
     layout->addWidget(m_table, 1);
     layout->addWidget(inviteBox());
     layout->addWidget(buttonRow());
-    ResizeWithinScreen(*this, kPreferredSize);
+    ResizeWithinScreen(
+        *this, sizeHint().expandedTo({fontMetrics().averageCharWidth() * kSizeInCharactersAndLines.width(),
+                                      fontMetrics().lineSpacing() * kSizeInCharactersAndLines.height()}));
 }
 
 void ShareLibraryController::setUpSearch()
@@ -116,6 +120,8 @@ void ShareLibraryController::setUpTable()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->hide();
+    // Each row as tall as its permission's pop-up, at any font.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->setColumnHidden(kStatus, isSharedGroup());
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionResizeMode(kPerson, QHeaderView::Stretch);

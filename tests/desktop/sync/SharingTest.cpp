@@ -9,6 +9,7 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
+#include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
 #include "support/NextDialog.h"
 #include "support/application/ApplicationTest.h"
@@ -28,6 +29,8 @@
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
+
+#include <optional>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -206,6 +209,29 @@ TEST_F(SharingTest, TheOwnerInvitesSomeoneWhoJoinsThenChangesTheirPermissionAndR
     });
     ASSERT_TRUE(run("file.shareLibrary", window.window()));
     EXPECT_TRUE(alerts.takeTexts().empty());
+}
+
+// Its room follows the font: at a large one the list of people still shows five rows and the addresses
+// field its example whole, where the dialog kept its pixels and squeezed both.
+TEST_F(SharingTest, TheDialogGrowsWithTheFont)
+{
+    ILibraryWindow& window = launchSynced();
+    std::optional<ApplicationFont> font;
+    for (const int pixels : {0, 22}) {
+        if (pixels)
+            font.emplace(pixels);
+        OnShareDialog([pixels](ShareLibraryController& dialog) {
+            const auto* table = dialog.findChild<QTableWidget*>();
+            EXPECT_GE(table->viewport()->height(), 5 * table->verticalHeader()->defaultSectionSize())
+                << pixels;
+            const auto* addresses = dialog.findChild<QLineEdit*>("addresses");
+            EXPECT_GT(addresses->width(),
+                      addresses->fontMetrics().horizontalAdvance(addresses->placeholderText()))
+                << pixels;
+            EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry())) << pixels;
+        });
+        ASSERT_TRUE(run("file.shareLibrary", window.window()));
+    }
 }
 
 TEST_F(SharingTest, AnInvitationIsSentAgainAndAnEmptyOneIsRefused)
