@@ -1,6 +1,7 @@
 #include "desktop/web/ProxyLoginDialog.h"
 
 #include "foundation/strings/LocalString.h"
+#include "platform/settings/Keychain.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -9,14 +10,22 @@ using Quillmark::IRemoteDatabase;
 
 ProxyLoginDialog::ProxyLoginDialog(QWidget* parent, const QString& address, const QString& realm,
                                    const QString& user)
-    : LoginDialog(parent, qLocalString("Proxy Server"), qLocalString("IDS_PROXY_EXPLANATION"))
+    // Without a keyring the credentials last until Quillmark quits, and the next launch asks for them again.
+    : LoginDialog(parent, qLocalString("Proxy Server"),
+                  qLocalString(Platform::Keychain::persists() ? "IDS_PROXY_EXPLANATION"
+                                                              : "IDS_PROXY_EXPLANATION_NOT_KEPT"))
 {
     addFact("Proxy:", address);
     addFact("Realm:", realm);
     addField(IRemoteDatabase::UserName, true);
     addField(IRemoteDatabase::Password, true);
-    if (auto* field = findChildren<QLineEdit*>().value(0))
-        field->setText(user);
+    // A user asked again, after the proxy refused the password, is asked for the password, as the field that
+    // has the keyboard.
+    const QList<QLineEdit*> fields = findChildren<QLineEdit*>();
+    if (fields.size() == 2 && !user.isEmpty()) {
+        fields[0]->setText(user);
+        fields[1]->setFocus();
+    }
 }
 
 bool ProxyLoginDialog::Ask(const QString& realm, const QString& address, int, QString& user,

@@ -467,12 +467,15 @@ TEST_F(SyncTest, CancellingTheProxysQuestionEndsTheSignInQuietly)
     proxy.useAsSystemProxy();
     ILibraryWindow& library = launchWith(1);
     int asked = 0;
+    QString told;
     OnNextDialog<SyncActivationDlg>([&](SyncActivationDlg& dialog) {
         const auto fields = dialog.findChildren<QLineEdit*>();
         fields[0]->setText(QString::fromStdWString(kUser));
         fields[1]->setText(QString::fromStdWString(kPassword));
         OnNextDialog<ProxyLoginDialog>([&](ProxyLoginDialog& prompt) {
             ++asked;
+            for (const QLabel* label : prompt.findChildren<QLabel*>())
+                told += label->text();
             prompt.reject();
         });
         dialog.accept();
@@ -480,10 +483,28 @@ TEST_F(SyncTest, CancellingTheProxysQuestionEndsTheSignInQuietly)
     ASSERT_TRUE(run("tools.sync", library.window()));
     qunsetenv("http_proxy");
     EXPECT_EQ(asked, 1);
+    // Where the credentials go, as the keyring keeps them or not.
+    EXPECT_EQ(told.contains("asks for them again each time it starts"), !Platform::Keychain::persists());
+    EXPECT_EQ(told.contains("keeps them in your keychain"), Platform::Keychain::persists());
     EXPECT_GE(proxy.refused, 1);
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
     EXPECT_EQ(StoredAccount().password, "");
     EXPECT_FALSE(controllerOf(library).isSyncing());
+}
+
+// Asked again once the proxy refused the password, the user name stays and the password has the keyboard.
+TEST(ProxyLoginTest, AsksAgainForThePasswordOfTheUserItRefused)
+{
+    for (const QString user : {"", "pat"}) {
+        ProxyLoginDialog prompt(nullptr, "proxy.example.invalid", {}, user);
+        prompt.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&prompt));
+        const QList<QLineEdit*> fields = prompt.findChildren<QLineEdit*>();
+        ASSERT_EQ(fields.size(), 2);
+        EXPECT_EQ(fields[0]->text(), user);
+        EXPECT_EQ(prompt.focusWidget(), fields[user.isEmpty() ? 0 : 1]) << user.toStdString();
+        prompt.reject();
+    }
 }
 
 TEST_F(SyncTest, AnotherLibraryIsBoundOnlyWhenTheUserAgrees)
