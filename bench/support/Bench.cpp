@@ -14,6 +14,8 @@
 #include <limits>
 #include <thread>
 
+#include <csignal>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -46,10 +48,48 @@ void addToTable(std::string_view name, std::int64_t size, double measured, doubl
     std::ofstream(path.toStdString(), std::ios::app) << line;
 }
 
+// A benchmark stopped by a signal (a time-out's, or Ctrl-C) never runs the
+// destructor that removes its home, and a million references' home holds
+// gigabytes. A small process of its own waits for the benchmark to go, however it
+// goes, and removes the home then: it reads a pipe whose only writer is the
+// benchmark, which the benchmark's own children don't inherit.
+void RemoveWhenGone(const QString& home)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    const QByteArray path = home.toLocal8Bit();
+    const pid_t child = fork();
+    if (child == 0) {
+        // Out of the benchmark's process group, so that the Ctrl-C or time-out
+        // that stops the benchmark doesn't stop this as well, and with only the
+        // pipe's reading end, so that nothing waiting for the benchmark's output
+        // or files waits for this process too.
+        setsid();
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaction(signal, &ignore, nullptr);
+        const int reading = ends[0];
+        if (reading > 0)
+            close_range(0, reading - 1, 0);
+        close_range(reading + 1, ~0U, 0);
+        char byte;
+        while (read(reading, &byte, 1) != 0) {
+        }
+        execl("/bin/rm", "rm", "-rf", "--", path.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[0]);
+    if (child < 0)
+        close(ends[1]);
+}
+
 } // namespace
 
 Bench::Bench() : m_home(QDir::tempPath() + "/qm-bench-XXXXXX")
 {
+    RemoveWhenGone(m_home.path());
     qputenv("HOME", m_home.path().toUtf8());
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         qunsetenv(variable);
