@@ -796,9 +796,11 @@ TEST_F(FindFullText, ASignInPageThatCantBeLoadedSaysWhyAndLeavesTheWindowToTheUs
         DoneButton(window)->click();
     });
     ASSERT_TRUE(run("references.authenticate"));
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_THAT(told.front(), StartsWith(L"The page " + address.toStdWString() + L" could not be loaded: "));
-    EXPECT_THAT(told.front(), HasSubstr(L"REFUSED")) << "the reason";
+    // The reason as a user reads it, where the web engine names it "net::ERR_CONNECTION_REFUSED".
+    EXPECT_THAT(told,
+                ElementsAre(L"The page " + address.toStdWString() +
+                            L" could not be loaded: the server refused the connection.\n\nCheck the address "
+                            L"in the Find Full Text preferences, or sign in later."));
 }
 
 TEST_F(FindFullText, ASignInWindowThatCantBeLoadedSaysWhyAndSignsNobodyIn)

@@ -20,6 +20,28 @@ namespace {
 
 constexpr QSize kPageSize{900, 680};
 
+// Why the page didn't load, as a user reads it, where the web engine names its error as "net::ERR_..." for
+// the log.
+QString Reason(const QWebEngineLoadingInfo& loading)
+{
+    const int code = loading.errorCode();
+    if (loading.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return qLocalString("IDS_FULLTEXT_LOGIN_HTTP_STATUS", code);
+    if (loading.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain)
+        return qLocalString("IDS_FULLTEXT_LOGIN_CERTIFICATE");
+    // The network's error numbers, as the web engine gives them.
+    switch (code) {
+    case -102: return qLocalString("IDS_FULLTEXT_LOGIN_REFUSED");
+    case -105: return qLocalString("IDS_FULLTEXT_LOGIN_NO_SUCH_HOST");
+    case -106: return qLocalString("IDS_FULLTEXT_LOGIN_OFFLINE");
+    case -7:
+    case -118: return qLocalString("IDS_FULLTEXT_LOGIN_TIMED_OUT");
+    case -109: return qLocalString("IDS_FULLTEXT_LOGIN_UNREACHABLE");
+    case -130: return qLocalString("IDS_FULLTEXT_LOGIN_NO_PROXY");
+    default: return loading.errorString();
+    }
+}
+
 } // namespace
 
 bool FindFullTextLoginController::checkUrlFormat(const QUrl& address)
@@ -102,7 +124,7 @@ void FindFullTextLoginController::loadingChanged(const QWebEngineLoadingInfo& lo
     if (loading.status() == QWebEngineLoadingInfo::LoadFailedStatus)
         PresentAlert(
             {.text = wLocalString("IDS_FULLTEXT_LOGIN_FAILED", loading.url().toString().toStdWString(),
-                                  loading.errorString().toStdWString()),
+                                  Reason(loading).toStdWString()),
              .parent = this});
 }
 
