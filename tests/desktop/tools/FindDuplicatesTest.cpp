@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTextLayout>
 
 namespace {
 
@@ -228,6 +229,36 @@ TEST_F(FindDuplicates, TheDialogLeavesRoomOnTheScreenForItsTitleBar)
     const QSize room = dialog.screen()->availableSize();
     EXPECT_LE(dialog.width(), room.width());
     EXPECT_LE(dialog.height() + dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight), room.height());
+}
+
+// Where a side has no room for both dates on one line, the second goes under the first, each whole with its
+// label, where a line could end in "Last" and the next begin "Updated:".
+TEST_F(FindDuplicates, EachDateStaysWithItsLabel)
+{
+    ILibraryWindow& library = open();
+    const FindDuplicatesDialogController dialog({ids[0], ids[1], L"", {Field::Title}}, library.window());
+    const QLabel* dates = dialog.findChild<QLabel*>("leftTimestamps");
+    ASSERT_NE(dates, nullptr);
+    const QString text = dates->text();
+    ASSERT_TRUE(text.contains("Last")) << "both dates";
+    // Laid out as the label wraps it, at each width from one date's to both.
+    const QFontMetrics metrics(dates->font());
+    for (int width = metrics.horizontalAdvance(text) / 2; width < metrics.horizontalAdvance(text);
+         width += 2) {
+        QTextLayout layout(text, dates->font());
+        QTextOption wrapping;
+        wrapping.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrapping);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const QString shown =
+                text.mid(line.textStart(), line.textLength()).replace(QChar::Nbsp, ' ').trimmed();
+            EXPECT_TRUE(shown.startsWith("Added to Library:") || shown.startsWith("Last Updated:"))
+                << shown.toStdString() << " at " << width;
+        }
+        layout.endLayout();
+    }
 }
 
 TEST_F(FindDuplicates, DifferencesAreThoseOfTheTextsAndOfWhetherThereAreFiles)

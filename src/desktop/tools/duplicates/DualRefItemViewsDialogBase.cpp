@@ -41,7 +41,9 @@ DualRefItemViewsDialogBase::DualRefItemViewsDialogBase(const RecordId& left, con
     QScrollBar* bars[] = {m_tables[Left]->verticalScrollBar(), m_tables[Right]->verticalScrollBar()};
     connect(bars[0], &QScrollBar::valueChanged, bars[1], &QScrollBar::setValue);
     connect(bars[1], &QScrollBar::valueChanged, bars[0], &QScrollBar::setValue);
-    ResizeWithinScreen(*this, {1000, 640});
+    // As wide as that many of the font's characters and as tall as that many of its lines, where the screen
+    // has room: the size it had at the usual font.
+    ResizeWithinScreen(*this, {fontMetrics().averageCharWidth() * 140, fontMetrics().lineSpacing() * 38});
 }
 
 bool DualRefItemViewsDialogBase::eventFilter(QObject* watched, QEvent* event)
@@ -125,12 +127,19 @@ QString DualRefItemViewsDialogBase::timestamps(const QMRecord& record)
     const auto date = [](std::int64_t seconds) {
         return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).date(), QLocale::ShortFormat);
     };
+    // Each date with its label, unbroken: where the line has no room for both, the second goes under the
+    // first.
+    const auto unbroken = [](const QString& text) { return QString(text).replace(' ', QChar::Nbsp); };
     const auto [added, updated] = record.GetTimestamps();
     QString text;
+    const auto add = [&](const char* key, std::int64_t seconds) {
+        const QString label = qLocalString(key);
+        const QString words = label.trimmed();
+        text += label.left(label.indexOf(words)) + unbroken(words + ' ' + date(seconds));
+    };
     if (added != 0)
-        text = qLocalString("IDS_REF_TIMESTAMP_ADDED") + date(added);
+        add("IDS_REF_TIMESTAMP_ADDED", added);
     if (updated != 0)
-        text += qLocalString(added != 0 ? "IDS_REF_TIMESTAMP_UPDATED" : "IDS_REF_TIMESTAMP_UPDATED_NOADDED") +
-                date(updated);
+        add(added != 0 ? "IDS_REF_TIMESTAMP_UPDATED" : "IDS_REF_TIMESTAMP_UPDATED_NOADDED", updated);
     return text;
 }
