@@ -216,6 +216,7 @@ bool ChunkApplier::applySome(std::chrono::milliseconds slice)
             m_careful = true;
             return false;
         }
+        holdBack(chunks.front());
         m_context.failedAt(chunks.front().usn);
         chunks.pop_front();
         return false;
@@ -268,6 +269,22 @@ ChunkApplier::Outcome ChunkApplier::applyInSlice(const CSyncChunk& chunk, Transa
         return Outcome::Done;
     default: return Outcome::Done;
     }
+}
+
+void ChunkApplier::holdBack(const CSyncChunk& chunk)
+{
+    if (chunk.kind != kChunkReference)
+        return;
+    const SyncItems items = m_context.items();
+    if (items.byGuid(chunk.guid))
+        return;
+    std::optional<int> record;
+    if (const auto sent = items.bySentGuid(chunk.guid))
+        record = sent->item.record;
+    else
+        record = matchLocal(chunk, m_joined);
+    if (record)
+        m_context.refused.insert(SyncContext::keyOf({SyncItemType::Reference, *record}));
 }
 
 std::optional<int> ChunkApplier::matchLocal(const CSyncChunk& chunk, const std::set<int>& taken) const

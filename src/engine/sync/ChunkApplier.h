@@ -70,6 +70,10 @@ private:
     bool takeAsSent(int record, const std::string& guid, const QMWebSync::ResourceItem& item);
     // The item's bytes are those of the server, with that checksum.
     void noteSynced(const SyncItem& item, std::uint32_t checksum);
+    // The server's reference couldn't be taken in: the library's that it is, which has no GUID, doesn't go
+    // up in this run, else the account would hold it twice; the next sync takes the server's again and
+    // joins them. Where that can't be told, this throws, and the run ends before anything goes.
+    void holdBack(const QMWebSync::CSyncChunk& chunk);
     Outcome applyInSlice(const QMWebSync::CSyncChunk& chunk, Transaction& transaction);
     void applyAlone(const QMWebSync::CSyncChunk& chunk);
     Outcome applyReference(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row,

@@ -579,7 +579,8 @@ TEST_F(SyncRunTest, WhatTheLibraryCannotStoreIsToldAndComesNextTime)
 
 // A slice of what the server sent that can't be stored whole is undone, and its references go again one at a
 // time, so that only the failing one fails: those of them that the slice had joined to the library's own,
-// in a first sync of a library that holds the same, join them again, not taken in beside them.
+// in a first sync of a library that holds the same, join them again, not taken in beside them. The library's
+// reference that the failing one is doesn't go up beside it as a new one: the next sync joins them.
 TEST_F(SyncRunTest, ReferencesJoinedInAnUndoneSliceJoinAgainAndAreNotDoubled)
 {
     AddNumbered(a, 30);
@@ -620,6 +621,22 @@ TEST_F(SyncRunTest, ReferencesJoinedInAnUndoneSliceJoinAgainAndAreNotDoubled)
     copies.erase("Record 30");
     EXPECT_EQ(copies.size(), 29u);
     EXPECT_THAT(copies, testing::Each(testing::Pair(testing::_, 1)));
+    EXPECT_EQ(outcome.sent, 0);
+    EXPECT_EQ(Sync(a).received, 0);
+    EXPECT_EQ(a->GetRecordCount(), 30);
+
+    ASSERT_EQ(sqlite3_open(b.path().utf8().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DROP INDEX unstorable", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    const SyncOutcome next = Sync(b);
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(next.matched, 1);
+    EXPECT_EQ(next.sent, 0);
+    EXPECT_EQ(b->GetRecordCount(), 30);
+    EXPECT_EQ(ByTitle(b).size(), 30u);
+    EXPECT_EQ(Count(b, IDatabaseSync::kSynced), 30);
+    EXPECT_EQ(Sync(a).received, 0);
+    EXPECT_EQ(a->GetRecordCount(), 30);
 }
 
 // An answer is stored while the next batch is out. Where that batch's call fails, dropped or answered with a
