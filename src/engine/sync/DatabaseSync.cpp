@@ -191,6 +191,8 @@ Status DatabaseSync::FetchMissingFilesAgain()
                 owners.insert(row.item.record);
         }
         std::int64_t from = std::numeric_limits<std::int64_t>::max();
+        SyncUsns usns;
+        usns.load(*m_library);
         Transaction transaction(*m_library);
         for (const int record : owners)
             if (const auto reference = items.of({Engine::SyncItemType::Reference, record});
@@ -199,8 +201,6 @@ Status DatabaseSync::FetchMissingFilesAgain()
                 // Whatever number the server gives it, it is taken in again.
                 SyncItems::setUsn(transaction, reference->item, 0);
             }
-        SyncUsns usns;
-        usns.load(*m_library);
         if (from != std::numeric_limits<std::int64_t>::max() && from <= usns.get(SyncUsns::Groups))
             usns.update(transaction, std::max<std::int64_t>(from - 1, 0));
         transaction.commit();

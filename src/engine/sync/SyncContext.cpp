@@ -50,20 +50,28 @@ void SyncUsns::load(const Library& library)
     for (int key = 0; key < 3; ++key)
         m_numbers[key] =
             QMWebSync::NumberOf(Common::UTF8ToWide(library.property(kProperties[key]).value_or("")));
+    m_committed = m_numbers;
+}
+
+void SyncUsns::set(Transaction& transaction, Key key, std::int64_t usn)
+{
+    transaction.afterCommit([this, key, usn] { m_committed[key] = usn; });
+    transaction.afterRollback([this] { m_numbers = m_committed; });
+    m_numbers[key] = usn;
 }
 
 void SyncUsns::advanceReferences(Transaction& transaction, std::int64_t usn)
 {
     if (usn > m_numbers[References])
         store(transaction, DatabaseProperty::ReferenceUsn, usn);
-    m_numbers[References] = usn;
+    set(transaction, References, usn);
 }
 
 void SyncUsns::update(Transaction& transaction, std::int64_t usn)
 {
-    for (int key = 0; key < 3; ++key) {
+    for (const Key key : {References, GroupSets, Groups}) {
         store(transaction, kProperties[key], usn);
-        m_numbers[key] = usn;
+        set(transaction, key, usn);
     }
 }
 
@@ -87,8 +95,9 @@ void TakeUsnSetting(Library& library)
     if (!number || usn < 0 || library.isReadOnly() ||
         library.property(DatabaseProperty::LastSyncTime).value_or("").empty())
         return;
+    SyncUsns usns;
     Transaction transaction(library);
-    SyncUsns().update(transaction, usn);
+    usns.update(transaction, usn);
     transaction.commit();
 }
 

@@ -7,6 +7,7 @@
 #include "web/sync/SharedItems.h"
 #include "web/sync/SyncReaders.h"
 
+#include <array>
 #include <set>
 
 namespace Engine {
@@ -15,7 +16,8 @@ namespace Engine {
 enum class SyncType { Full = 0, First = 1, Recovery = 2, Incremental = 3, SendOnly = 4 };
 
 // How far the library has taken in the server's changes: of references, of group sets and of groups (also
-// the server's update count at the last whole sync).
+// the server's update count at the last whole sync). A number changed in a transaction is the transaction's
+// until it commits: undone, the numbers are those that the library holds again.
 class SyncUsns {
 public:
     enum Key { References, GroupSets, Groups };
@@ -32,7 +34,10 @@ public:
     void sent(Transaction& transaction, std::vector<std::int64_t> usns);
 
 private:
-    std::int64_t m_numbers[3] = {};
+    void set(Transaction& transaction, Key key, std::int64_t usn);
+
+    std::array<std::int64_t, 3> m_numbers = {};
+    std::array<std::int64_t, 3> m_committed = {};
 };
 
 // The site setting "settings.sync.usn", which support may ask a user to set, puts a library that has synced
