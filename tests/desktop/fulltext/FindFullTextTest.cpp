@@ -986,6 +986,25 @@ TEST_F(FindFullTextWithLinks, AServiceThatTricklesItsAnswersHoldsNoCallBeyondThe
         << "the rules, then the record's links";
 }
 
+// A time-out of none bounds neither a wait for the service nor a call as a whole: a service that takes its
+// time over each answer is heard out.
+TEST_F(FindFullTextWithLinks, ATimeOutOfNoneHearsOutAServiceThatTakesItsTime)
+{
+    web.setLinksDelay(1500);
+    const CPath file = CPath(Platform::Folders::applicationData() + "/Quillmark") / L"Settings.xml";
+    std::string settings = CFileUtils::read(file).value_or("");
+    settings.replace(settings.find("</web>"), 0, "<receive-timeout>0</receive-timeout>");
+    ASSERT_TRUE(CFileUtils::write(file, settings));
+    CSitePrefs::ReadSettings();
+
+    Common::Preferences::strOpenURLPath = QString::fromStdString(web.origin(FullTextWeb::kResolver) + "/sfx");
+    const RecordId id = add({{Field::Title, L"Resolved"}});
+    find({id}, false);
+    EXPECT_EQ(web.requests(FullTextWeb::kResolver), 1) << "the service's OpenURL link";
+    EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr(".pdf"));
+    EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1"));
+}
+
 } // namespace
 
 namespace {

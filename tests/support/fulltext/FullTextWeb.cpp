@@ -34,7 +34,7 @@ FullTextWeb::FullTextWeb(int delayMs) : m_delayMs(delayMs)
         m_servers[host] = std::make_unique<LoopbackHttpServer>(
             [this, host](const LoopbackHttpServer::Request& request) {
                 Reply reply = answer(Host(host), request);
-                reply.delayMs = m_replyDelayMs;
+                reply.delayMs = host == kLinks ? std::max(m_replyDelayMs, m_linksDelayMs) : m_replyDelayMs;
                 return reply;
             },
             QHostAddress(QString("127.0.0.%1").arg(host + 2)));

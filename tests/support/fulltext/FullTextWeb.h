@@ -39,6 +39,8 @@ public:
     void clear();
     // Each answer takes that long.
     void setReplyDelay(int ms) { m_replyDelayMs = ms; }
+    // Each answer of the links service takes that long.
+    void setLinksDelay(int ms) { m_linksDelayMs = ms; }
     void startLinksService() { m_linksService = true; }
     // The address that the links service's description names for its calls, in place of its own.
     void setLinksEndpoint(std::string address) { m_linksEndpoint = std::move(address); }
@@ -53,6 +55,7 @@ private:
 
     int m_delayMs;
     int m_replyDelayMs = 0;
+    int m_linksDelayMs = 0;
     bool m_linksService = false;
     std::string m_elsewherePdf;
     std::string m_linksEndpoint;

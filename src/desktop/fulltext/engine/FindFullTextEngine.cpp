@@ -1071,10 +1071,11 @@ void CFindFullTextEngine::QueryLinksService(DownloadType type,
     };
     m_linksCall = std::make_shared<CLinksSoapServer>(m_linksEndpoint, CookiesFor(m_linksEndpoint));
     // Each wait for the service is bounded by the receive time-out; so is the whole of the call, its
-    // sign-in and second question included.
+    // sign-in and second question included. A time-out of none bounds neither: only the user's stop ends it.
     long seconds = 0;
     CSitePrefs::GetSetting(CSitePrefs::kReceiveTimeout, seconds);
-    m_linksDeadline.start(std::chrono::seconds(std::max(1L, seconds)));
+    if (seconds > 0)
+        m_linksDeadline.start(std::chrono::seconds(seconds));
     // A failed call is an empty reply, which the step reads as such.
     m_worker.InvokeAsynch<LinksReply>(
         [call = std::move(call), server = m_linksCall] {
