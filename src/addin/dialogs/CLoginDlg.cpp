@@ -16,7 +16,8 @@
 namespace {
 
 constexpr int kHelpId = 5030;
-constexpr int kFieldWidth = 300;
+// The fields are as wide as that many of the font's characters.
+constexpr int kFieldCharacters = 42;
 
 } // namespace
 
@@ -24,17 +25,17 @@ CLoginDlg::CLoginDlg()
     : CModalDialog("LoginWindowTitle", kHelpId),
       m_userNameField(new QLineEdit),
       m_passwordField(new QLineEdit),
-      m_rememberBox(new QCheckBox(qLocalString("Remember password")))
+      m_rememberBox(new QCheckBox(qLocalString("&Remember password")))
 {
     auto* intro = new QLabel(qLocalString("Sign in to your Quillmark online account."));
     intro->setWordWrap(true);
     content()->addWidget(intro);
     auto* form = new QFormLayout;
-    form->addRow(qLocalString("E-mail address:"), m_userNameField);
-    form->addRow(qLocalString("Password:"), m_passwordField);
+    form->addRow(qLocalString("&E-mail address:"), m_userNameField);
+    form->addRow(qLocalString("&Password:"), m_passwordField);
     form->addRow(QString(), m_rememberBox);
     content()->addLayout(form);
-    m_userNameField->setMinimumWidth(kFieldWidth);
+    m_userNameField->setMinimumWidth(m_userNameField->fontMetrics().averageCharWidth() * kFieldCharacters);
     m_passwordField->setEchoMode(QLineEdit::Password);
     okButton()->setText(qLocalString("Sign In"));
     buttons()->addButton(makeButton("&Create Account...", [] { CSoapServer().DisplayHomePage(); }),
@@ -55,8 +56,13 @@ void CLoginDlg::LoadDialogData()
         content()->insertWidget(1, refusal);
     }
     updateLoginButton();
-    QLineEdit* first = !m_userName.empty() && m_password.empty() ? m_passwordField : m_userNameField;
-    QTimer::singleShot(0, first, [first] { first->setFocus(); });
+    // A password that the service refused is selected, to be typed over.
+    QLineEdit* first =
+        !m_userName.empty() && (m_password.empty() || m_refused) ? m_passwordField : m_userNameField;
+    QTimer::singleShot(0, first, [first] {
+        first->setFocus();
+        first->selectAll();
+    });
 }
 
 bool CLoginDlg::SaveDialogData()

@@ -12,7 +12,8 @@
 namespace {
 
 constexpr int kHelpId = 5030;
-constexpr int kFieldWidth = 260;
+// The fields are as wide as that many of the font's characters.
+constexpr int kFieldCharacters = 36;
 
 } // namespace
 
@@ -20,7 +21,7 @@ CProxyServerLoginDlg::CProxyServerLoginDlg(const QString& address, int port)
     : CModalDialog("ProxyLoginWindowTitle", kHelpId),
       m_userNameField(new QLineEdit),
       m_passwordField(new QLineEdit),
-      m_rememberBox(new QCheckBox(qLocalString("Remember login")))
+      m_rememberBox(new QCheckBox(qLocalString("&Remember login")))
 {
     const QString server = port > 0 ? address + ":" + QString::number(port) : address;
     auto* const intro = new QLabel(qLocalString("Connect to %@ as proxy", server));
@@ -31,7 +32,7 @@ CProxyServerLoginDlg::CProxyServerLoginDlg(const QString& address, int port)
     form->addRow(qLocalString("&Password:"), m_passwordField);
     form->addRow(QString(), m_rememberBox);
     content()->addLayout(form);
-    m_userNameField->setMinimumWidth(kFieldWidth);
+    m_userNameField->setMinimumWidth(m_userNameField->fontMetrics().averageCharWidth() * kFieldCharacters);
     m_passwordField->setEchoMode(QLineEdit::Password);
     okButton()->setText(qLocalString("Connect"));
     okButton()->setEnabled(false);

@@ -142,6 +142,10 @@ TEST_F(OnlineLibraryTest, AnEndedSessionIsOpenedAgainSilentlyAndThenByTheUser)
     dialogs.answer([&](Dialog dialog) {
         EXPECT_EQ(dialog.find<QLineEdit>().text().toStdString(), LoopbackOnlineLibrary::kUser);
         EXPECT_THAT(dialog.labels(), HasSubstr(refused));
+        // The refused password is selected, to be typed over.
+        const QLineEdit& password = dialog.field<QLineEdit>("Password:");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return password.hasFocus(); }));
+        EXPECT_EQ(password.selectedText(), "wrong");
         dialog.type("Password:", "still wrong");
         dialog.press("Sign In");
     });
