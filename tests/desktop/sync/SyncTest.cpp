@@ -1595,6 +1595,7 @@ TEST(SyncStatusPageTest, ShowsEveryValueWholeAtAnyFont)
                     << label->text().toStdString() << " at " << pixels;
         }
         EXPECT_LE(dialog.frameGeometry().width(), dialog.screen()->availableSize().width()) << pixels;
+        EXPECT_THAT(KeyboardFaults(dialog), testing::IsEmpty());
         dialog.reject();
     }
 }

@@ -4,6 +4,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/text/Utf8.h"
 #include "support/AlertScript.h"
+#include "support/Mnemonics.h"
 #include "support/NextDialog.h"
 #include "support/TemporaryFolder.h"
 #include "support/web/LoopbackHttpServer.h"
@@ -82,6 +83,9 @@ TEST_F(UpdatePrompt, ShowsThePageOrElseTheReadme)
     EXPECT_EQ(run(readme, true,
                   [](QDialog& prompt) {
                       EXPECT_EQ(prompt.findChild<QTextBrowser*>()->toPlainText(), "Faster sorting\n");
+                      // Tab goes through the notes and every button, and no two share a key.
+                      for (const std::string& fault : KeyboardFaults(prompt))
+                          ADD_FAILURE() << fault;
                       button(prompt, "Skip This Version")->click();
                   }),
               2);
