@@ -27,10 +27,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -771,6 +774,61 @@ INSTANTIATE_TEST_SUITE_P(DiskLockServerCallFaultOrSession, BrokenBatchTest,
                          testing::Values(Break::DiskFills, Break::LibraryLocked, Break::LibraryLockedAWhile,
                                          Break::ServerGoes, Break::CallDropped, Break::ServerFails,
                                          Break::SessionEnds));
+
+// Written by the window's thread past the size that a full disk allows, as a commit does.
+std::atomic<bool> gMainThreadWriteRefused = false;
+pthread_t gMainThread;
+
+// The first batch is answered late, so that its answer is stored while the second batch is out; the disk is
+// full then, and has room again once that store has failed, and the second batch is dropped unanswered. The
+// answer is stored as the run ends, the library standing at the server's numbers for it, so that the next
+// sync fetches none of it back: the numbers of the store that failed are the library's again.
+TEST_F(SyncRunTest, AnAnswerStoredAfterAFailedStoreLeavesTheLibraryAtItsNumbers)
+{
+    server.restart({"--spoil-after-writes", "0", "--spoil", "slow", "--hold-after-writes", "1"});
+    AddNumbered(a, 250);
+    gMainThread = pthread_self();
+    gMainThreadWriteRefused = false;
+    std::optional<FileSizeLimit> full;
+    QTimer freeing;
+    QObject::connect(&freeing, &QTimer::timeout, [&] {
+        if (gMainThreadWriteRefused)
+            full.reset();
+        if (full || !server.holds())
+            return;
+        server.openGate();
+        freeing.stop();
+    });
+    int reports = 0;
+    auto watching = CreateInstance<Observer>();
+    watching->onProgress = [&](const char* caption, long, long) {
+        // As the second batch goes: the first report is of the count, the second of the first batch.
+        if (std::string_view(caption) != "IDS_SYNC_SENDING_UPDATES" || ++reports != 3)
+            return;
+        full.emplace(1);
+        std::signal(SIGXFSZ, [](int) {
+            if (pthread_equal(pthread_self(), gMainThread))
+                gMainThreadWriteRefused = true;
+        });
+        freeing.start(5);
+    };
+    const SyncOutcome broken = Sync(a, watching);
+    full.reset();
+    EXPECT_EQ(broken.status, 16) << broken.message;
+    EXPECT_TRUE(gMainThreadWriteRefused);
+    EXPECT_EQ(broken.sent, 100);
+    EXPECT_EQ(Count(a, IDatabaseSync::kSynced), 100);
+    EXPECT_EQ(UsnOf(a), "100");
+
+    server.restart({});
+    const SyncOutcome rest = Sync(a);
+    ASSERT_EQ(rest.status, 0);
+    EXPECT_EQ(rest.received, 0);
+    EXPECT_EQ(rest.sent, 150);
+    EXPECT_EQ(UsnOf(a), "250");
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(ByTitle(b).size(), 250u);
+}
 
 // A server that carries out an upload's request, of new references or of changed ones, and then spoils its
 // answer: cuts it off, sends a fault in its place, answers the first two references with each other's,
