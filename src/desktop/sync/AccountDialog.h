@@ -12,7 +12,8 @@ class QWidget;
 // the account's sync status takes too.
 namespace AccountDialog {
 
-inline constexpr int kFieldWidth = 300;
+// The e-mail address's field is at least as wide as that many of its font's characters.
+inline constexpr int kFieldCharacters = 42;
 
 // The buttons under the form, Help opening the dialog's help.
 QDialogButtonBox* Buttons(QDialog& dialog, QDialogButtonBox::StandardButtons buttons);

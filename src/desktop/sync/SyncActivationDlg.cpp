@@ -50,7 +50,7 @@ SyncActivationDlg::SyncActivationDlg(CQMWParams& params, SignInPurpose purpose, 
     const Wording& wording = WordingFor(purpose);
     setWindowTitle(qLocalString(wording.title));
     QMHelpContext::setSecretIdentity(this, "Sync Sign In");
-    m_email->setMinimumWidth(AccountDialog::kFieldWidth);
+    m_email->setMinimumWidth(m_email->fontMetrics().averageCharWidth() * AccountDialog::kFieldCharacters);
     m_password->setEchoMode(QLineEdit::Password);
 
     QString prompt = qLocalString(wording.prompt);

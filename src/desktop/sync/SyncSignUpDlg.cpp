@@ -26,7 +26,7 @@ SyncSignUpDlg::SyncSignUpDlg(CQMWParams& params, SignUpReason reason, QWidget* p
     setWindowTitle(qLocalString("IDS_SYNC_SIGN_UP_TITLE"));
     setObjectName("syncSignUp");
     QMHelpContext::setSecretIdentity(this, "Sync Sign Up");
-    m_email->setMinimumWidth(AccountDialog::kFieldWidth);
+    m_email->setMinimumWidth(m_email->fontMetrics().averageCharWidth() * AccountDialog::kFieldCharacters);
     for (QLineEdit* field : {m_password, m_again})
         field->setEchoMode(QLineEdit::Password);
 
