@@ -34,6 +34,17 @@ void click(QWidget& window, const QString& title)
     ADD_FAILURE() << "No button " << title.toStdString();
 }
 
+// "A study of |Mus musculus|2": the text of each run, and its faces.
+std::string runs(const CStyledString& text)
+{
+    std::string shown;
+    text.forEachRun([&](std::wstring_view run, const TextStyle& style) {
+        shown += QString::fromWCharArray(run.data(), run.size()).toStdString() + "|" +
+                 std::to_string(style.face) + " ";
+    });
+    return shown;
+}
+
 QStringList markedTexts(const QTextEdit& edit)
 {
     QStringList texts;
@@ -269,6 +280,50 @@ TEST_F(FieldTable, PastesCharacterStylesAndNothingElse)
     EXPECT_EQ(editor.record().GetField(Field::Notes),
               CStyledString(L"a\r") + CStyledString(L"b", {Face::Italic}));
     EXPECT_EQ(editor.record().GetField(Field::Abstract), L"a\rb");
+}
+
+// Text typed over a selection takes the style of its first character, not its last; a style chosen before
+// typing applies, and Undo gives back what was there with its styles.
+TEST_F(FieldTable, TextTypedOverASelectionTakesTheStyleOfItsFirstCharacter)
+{
+    const CStyledString endsItalic =
+        CStyledString(L"A study of ") + CStyledString(L"Mus musculus", {Face::Italic});
+    const CStyledString startsItalic = CStyledString(L"Nature", {Face::Italic}) + CStyledString(L" reviews");
+    const struct {
+        CStyledString title;
+        int start, length;
+        const char* style; // Chosen between selecting and typing.
+        QString keys;
+        CStyledString typed;
+    } cases[] = {
+        {endsItalic, 0, 23, nullptr, "New", L"New"},
+        {endsItalic, 0, 23, nullptr, "\r", L"\r"},
+        {endsItalic, 8, 10, nullptr, "x",
+         CStyledString(L"A study x") + CStyledString(L"culus", {Face::Italic})},
+        {startsItalic, 0, 14, nullptr, "New", CStyledString(L"New", {Face::Italic})},
+        {endsItalic, 0, 23, "edit.bold", "New", CStyledString(L"New", {Face::Bold})},
+        {endsItalic, 0, 23, "edit.superscript", "2", CStyledString(L"2", {Face::Superscript})},
+        {endsItalic, 23, 0, "edit.underline", "s",
+         endsItalic + CStyledString(L"s", {Face::Italic | Face::Underline})},
+    };
+    for (const bool inQuickEdit : {false, true}) {
+        for (const auto& each : cases) {
+            SCOPED_TRACE((inQuickEdit ? "Quick Edit: " : "") + each.keys.toStdString() + " at " +
+                         std::to_string(each.start));
+            const RecordId id = add({{Field::Title, each.title}});
+            const ReferenceEditor& editor = inQuickEdit ? quickEdit(id) : open(id);
+            QMRefAutoCompleteText& field = *table().textOf(Field::Title);
+            table().selectRowUsingFieldID(Field::Title, each.start, each.length);
+            if (each.style)
+                EXPECT_TRUE(run(each.style));
+            type(each.keys);
+            EXPECT_EQ(runs(editor.record().GetField(Field::Title)), runs(each.typed));
+            while (field.document()->isUndoAvailable())
+                field.undo();
+            EXPECT_EQ(runs(editor.record().GetField(Field::Title)), runs(each.title));
+            editors().discardEditsOf(*library->currentRecordList());
+        }
+    }
 }
 
 // Terms chosen in the term lists take the place of the field's selection and stay selected, so that the

@@ -180,11 +180,12 @@ void QMRefAutoCompleteText::keyPressEvent(QKeyEvent* event)
     if (room() < std::max<qsizetype>(text.size(), 1))
         return refuseText();
     if (isReturn(*event)) // With Shift too: a field has only one kind of line.
-        return insertPlainText("\n");
+        return insertTyped("\n");
 
     const int revision = document()->revision();
     m_completer.willInsert();
-    QTextEdit::keyPressEvent(event);
+    if (!replaceSelection(text))
+        QTextEdit::keyPressEvent(event);
     if (document()->revision() != revision)
         m_completer.doAutoComplete();
 }
@@ -197,9 +198,14 @@ void QMRefAutoCompleteText::inputMethodEvent(QInputMethodEvent* event)
         QTextEdit::inputMethodEvent(&nothing);
         return refuseText();
     }
-    if (textCursor().block().layout()->preeditAreaText().isEmpty())
+    const bool isComposing = !textCursor().block().layout()->preeditAreaText().isEmpty();
+    if (!isComposing)
         m_completer.willInsert();
-    QTextEdit::inputMethodEvent(event);
+    // Text that an input method gives whole, composing nothing, replaces the selection as typing does.
+    const bool replaces = commits && !isComposing && event->preeditString().isEmpty() &&
+                          event->replacementLength() == 0 && replaceSelection(event->commitString());
+    if (!replaces)
+        QTextEdit::inputMethodEvent(event);
     if (commits && event->preeditString().isEmpty())
         m_completer.doAutoComplete();
 }
@@ -222,11 +228,31 @@ void QMRefAutoCompleteText::insertFromMimeData(const QMimeData* source)
         if (QTextCursor cursor = textCursor(); source->hasHtml())
             InsertStyledText(cursor, fitting);
         else
-            insertPlainText(ToQString(fitting.text()));
+            insertTyped(ToQString(fitting.text()));
         m_completer.doAutoComplete();
     }
     if (fitting.length() < text.length())
         refuseText();
+}
+
+void QMRefAutoCompleteText::insertTyped(const QString& text)
+{
+    if (!replaceSelection(text))
+        insertPlainText(text);
+}
+
+bool QMRefAutoCompleteText::replaceSelection(const QString& text)
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return false;
+    QTextCursor first(document());
+    first.setPosition(cursor.selectionStart());
+    first.setPosition(cursor.selectionStart() + 1, QTextCursor::KeepAnchor);
+    // Only the styles that a field keeps: not the marks of links and terms.
+    cursor.insertText(text, CharFormatOf(AttributesToSE(first.charFormat(), document()->defaultFont())));
+    setTextCursor(cursor);
+    return true;
 }
 
 void QMRefAutoCompleteText::mouseMoveEvent(QMouseEvent* event)

@@ -46,6 +46,12 @@ protected:
 
 private:
     void pasteAsPlainText();
+    // Text typed or pasted plain over a selection takes the style of the selection's first character, as in
+    // a word processor, not that of its last, as Qt would: a whole field typed over starts plain unless it
+    // started styled. A style chosen before typing has already been given to the selection.
+    void insertTyped(const QString& text);
+    // False, doing nothing, when there is no selection.
+    bool replaceSelection(const QString& text);
     void commit();
     void commitText();
     void forgetEdits();
