@@ -283,8 +283,12 @@ void ChunkApplier::holdBack(const CSyncChunk& chunk)
         record = sent->item.record;
     else
         record = matchLocal(chunk, m_joined);
-    if (record)
-        m_context.refused.insert(SyncContext::keyOf({SyncItemType::Reference, *record}));
+    if (!record)
+        return;
+    m_context.refused.insert(SyncContext::keyOf({SyncItemType::Reference, *record}));
+    // Nor does another of the server's join it, or fail for it: a reference of the same content that the
+    // library holds too would go up in its place.
+    m_joined.insert(*record);
 }
 
 std::optional<int> ChunkApplier::matchLocal(const CSyncChunk& chunk, const std::set<int>& taken) const

@@ -114,7 +114,7 @@ private:
     SyncContext& m_context;
     // The library's references that have no GUID, by the hash of their content, made at the first need.
     mutable std::optional<std::unordered_multimap<std::size_t, int>> m_untracked;
-    std::set<int> m_joined;               // In this run.
+    std::set<int> m_joined;               // Joined, or held back, in this run.
     std::vector<int> m_joinedInSlice;     // Of them, in the slice under way (`applySome`).
     bool m_careful = false;               // One chunk to a transaction, after one failed.
     bool m_fetchFailed = false;           // A file of the front chunk could not be attached.

@@ -642,6 +642,68 @@ TEST_F(SyncRunTest, ReferencesJoinedInAnUndoneSliceJoinAgainAndAreNotDoubled)
     EXPECT_EQ(a->GetRecordCount(), 30);
 }
 
+// Two of the library's references of the same content are two of the server's, in a first sync. The one held
+// back for a server's reference that fails is no other's to join, nor another failing one's to be held back
+// for: the other joins the other, or is held back too, and nothing goes up beside them. The parameter is how
+// many of the two fail, the first of them always.
+class HeldBackTwinTest : public SyncRunTest, public testing::WithParamInterface<int> {};
+
+TEST_P(HeldBackTwinTest, IsNoOtherReferencesAndGoesNotUpBesideIt)
+{
+    const int failing = GetParam();
+    const std::vector<QMRecord> records = {MakeRecord({{Field::Title, L"Before"}}),
+                                           MakeRecord({{Field::Title, L"Twin"}}),
+                                           MakeRecord({{Field::Title, L"Twin"}})};
+    a.addAll(records);
+    b.addAll(records);
+    ASSERT_EQ(Sync(a).status, 0);
+    // The server's references as they come, by the index of the test's that lets only the first be stored.
+    std::vector<std::string> guids;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(a.path().utf8().c_str(), &other), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT guid FROM sync_item WHERE kind = 1 ORDER BY usn", -1, &rows,
+                                 nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(rows) == SQLITE_ROW)
+        guids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
+    sqlite3_finalize(rows);
+    sqlite3_close(other);
+    ASSERT_EQ(guids.size(), 3u);
+    std::string unstorable = "'" + guids[0] + "'";
+    for (int each = 1; each <= failing; ++each)
+        unstorable += ", '" + guids[static_cast<std::size_t>(each)] + "'";
+    ASSERT_EQ(sqlite3_open(b.path().utf8().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(
+            other,
+            ("CREATE UNIQUE INDEX unstorable ON sync_item (kind) WHERE guid IN (" + unstorable + ")").c_str(),
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(other);
+
+    const SyncOutcome outcome = Sync(b);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.matched, 3 - failing);
+    EXPECT_EQ(outcome.sent, 0);
+    EXPECT_EQ(Sync(a).received, 0);
+    EXPECT_EQ(a->GetRecordCount(), 3);
+
+    ASSERT_EQ(sqlite3_open(b.path().utf8().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DROP INDEX unstorable", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    const SyncOutcome next = Sync(b);
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(next.matched, failing);
+    EXPECT_EQ(next.sent, 0);
+    EXPECT_EQ(b->GetRecordCount(), 3);
+    EXPECT_EQ(Count(b, IDatabaseSync::kSynced), 3);
+    EXPECT_EQ(Sync(a).received, 0);
+    EXPECT_EQ(a->GetRecordCount(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOrBoth, HeldBackTwinTest, testing::Values(1, 2));
+
 // An answer is stored while the next batch is out. Where that batch's call fails, dropped or answered with a
 // fault, or each of its references with the end of the session, or the library can't store the answer then,
 // as on a full disk or while another program holds its writing, the run ends with its reason once that batch
