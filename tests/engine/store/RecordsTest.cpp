@@ -654,6 +654,40 @@ TEST(Records, ImportKnowsDuplicatesOfStoredAndOfJustAddedRecords)
     }
 }
 
+TEST(Records, AnImportStoresEachRecordsPlaceAndDatesAsSavingItAloneWouldOrNothing)
+{
+    TestLibrary library;
+    library.add({{Field::Title, L"Before"}});
+    {
+        Engine::RecordImporter undone(*library);
+        undone.add(Engine::RecordDraft(MakeRecord({{Field::Title, L"Undone"}})));
+    }
+    Engine::RecordImporter importer(*library);
+    const auto pack = importer.packer();
+    constexpr int kPacked = 70'000; // More than one statement stores.
+    for (int i = 0; i < kPacked; ++i) {
+        Engine::RecordDraft record(MakeRecord({{Field::Title, L"Imported " + std::to_wstring(i)}}));
+        importer.addPacked(pack(record));
+    }
+    importer.add(Engine::RecordDraft(MakeRecord({{Field::Title, L"Last"}})));
+    EXPECT_EQ(importer.commit()->GetCount(), kPacked + 1);
+    library.add({{Field::Title, L"After"}});
+
+    int rows = 0;
+    for (Engine::Rows row = Engine::Library::Of(*library).sql().query(
+             "SELECT number, trashed, added, body FROM record JOIN record_body USING (number)");
+         row.next(); ++rows) {
+        const Engine::RecordView record(static_cast<int>(row.integer(0)), row.text(3));
+        ASSERT_EQ(row.integer(1), 0) << record.number();
+        ASSERT_EQ(row.integer(2), record.added()) << record.number();
+    }
+    EXPECT_EQ(rows, kPacked + 3);
+    EXPECT_EQ(Engine::Library::Of(*library).sql().integer("SELECT count(*) FROM record_body"), rows);
+    library.reopen();
+    EXPECT_EQ(library.all()->GetCount(), kPacked + 3);
+    EXPECT_EQ(TextOf(library.all()->GetRecordID(kPacked + 2), Field::Title), "After");
+}
+
 TEST(Records, ImportKnowsDuplicatesOfAllStoredRecordsOfALargeLibrary)
 {
     // Enough that their keys are read on several threads.

@@ -41,7 +41,6 @@ RecordImporter::RecordImporter(OVServices::IDatabase& into)
     : m_transaction(Library::Of(into)), m_terms(termsPreference())
 {
     Require(!into.IsTrash(), Status::NotImplemented);
-    m_transaction.beforeCommit([this](OVServices::IProgress* progress) { noteAdded(progress); });
 }
 
 bool RecordImporter::isDuplicate(const RecordDraft& record)
@@ -125,6 +124,14 @@ RecordId RecordImporter::store(const std::optional<KeyHash>& key,
 // record would look for its place from the top of the table's tree, and of its index's.
 void RecordImporter::noteAdded(OVServices::IProgress* progress)
 {
+    constexpr int kRowsPerStatement = 1 << 16;
+    RecordStore& records = m_transaction.library().records();
+    for (const auto& [first, last] : m_added) {
+        for (int from = first; from <= last; from += kRowsPerStatement) {
+            ServeWindow(progress);
+            records.insertRows(m_transaction, from, std::min(last, from + kRowsPerStatement - 1));
+        }
+    }
     const SyncTracker& sync = m_transaction.library().sync();
     ReferenceChanges some;
     const auto note = [&] {
@@ -144,6 +151,10 @@ void RecordImporter::noteAdded(OVServices::IProgress* progress)
 
 CBasePtr<OVServices::IRecordList> RecordImporter::commit(OVServices::IProgress* progress)
 {
+    // After what others write in the transaction, as the term lists' terms, which go in a third of a GB at a
+    // million: an inner page of these tables that went to the log before them and is written there again as
+    // its neighbour splits would have the commit read all of the log after it back.
+    m_transaction.beforeCommit([this](OVServices::IProgress* progress) { noteAdded(progress); });
     // Taken once the library's listeners have been told, so that a million ids aren't held twice meanwhile.
     m_transaction.commit(progress);
     return CreateInstance<RecordList>(std::move(m_transaction.changes().created));

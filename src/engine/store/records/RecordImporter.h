@@ -62,7 +62,7 @@ private:
     RecordId store(const std::optional<KeyHash>& key,
                    const std::function<int(RecordStore&, TermUpdate)>& insert, bool termsGathered);
     void readDuplicateKeys();
-    // Sync's notes of the records added, at the commit.
+    // The records' rows in `record` and sync's notes of them, at the commit.
     void noteAdded(OVServices::IProgress* progress);
 
     Transaction m_transaction;

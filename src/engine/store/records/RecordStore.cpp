@@ -220,34 +220,45 @@ std::string RecordStore::bytesOf(int number) const
     return std::move(*bytes);
 }
 
-int RecordStore::insert(Transaction& transaction, RecordDraft&& record, TermUpdate terms,
-                        bool syncNotedByCaller)
+int RecordStore::insert(Transaction& transaction, RecordDraft&& record, TermUpdate terms, bool importing)
 {
     record.added = record.updated = transaction.now();
-    return insertPacked(transaction, record.pack(), terms, syncNotedByCaller);
+    return insertPacked(transaction, record.pack(), terms, importing);
 }
 
 int RecordStore::insertPacked(Transaction& transaction, std::string_view bytes, TermUpdate terms,
-                              bool syncNotedByCaller)
+                              bool importing)
 {
     Require(lastNumber() < kHighestNumber, Status::ReferenceLimit);
     const int number = lastNumber() + 1;
-    insertAsItIs(transaction, RecordView(number, bytes), Place::Library, terms, syncNotedByCaller);
+    insertAsItIs(transaction, RecordView(number, bytes), Place::Library, terms, importing);
     return number;
 }
 
 void RecordStore::insertAsItIs(Transaction& transaction, const RecordView& record, Place place,
-                               TermUpdate terms, bool syncNotedByCaller)
+                               TermUpdate terms, bool importing)
 {
     const int number = record.number();
     setPlace(number, place);
-    transaction.sql().run("INSERT INTO record VALUES (?, ?, ?)", number, place == Place::Trash,
-                          record.added());
+    if (!importing) {
+        transaction.sql().run("INSERT INTO record VALUES (?, ?, ?)", number, place == Place::Trash,
+                              record.added());
+    }
     transaction.sql().run("INSERT INTO record_body VALUES (?, ?)", number, Blob{record.bytes()});
-    if (!syncNotedByCaller)
+    if (!importing)
         m_library.sync().changed(transaction, {SyncItemType::Reference, number}, SyncAction::Content);
     transaction.changes().created.push_back(m_library.idOf(number, place));
     onSaved(transaction, {}, record, terms);
+}
+
+// Written as each record came, between the bodies, the table's inner pages lived long enough for the cache to
+// send them to the log before their right neighbours split and wrote them again, and SQLite reads all of the
+// log after a page written there again to commit: a million records' commit read back 1.1 GB.
+void RecordStore::insertRows(Transaction& transaction, int first, int last)
+{
+    transaction.sql().run("WITH RECURSIVE n(number) AS (SELECT ?1 UNION ALL SELECT number + 1 FROM n WHERE "
+                          "number < ?2) INSERT OR FAIL INTO record SELECT number, 0, ?3 FROM n",
+                          first, last, transaction.now());
 }
 
 void RecordStore::setDates(Transaction& transaction, int number, std::int64_t added, std::int64_t updated)

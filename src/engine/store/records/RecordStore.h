@@ -42,16 +42,18 @@ public:
     RecordDraft load(int number) const { return RecordDraft(RecordView(number, bytesOf(number))); }
 
     // Gives the record the next number and the transaction's time. The draft stays the caller's to free. With
-    // `syncNotedByCaller`, sync's note of the new record is the caller's, to make with those of others
-    // (SyncTracker::referencesChanged).
-    int insert(Transaction& transaction, RecordDraft&& record, TermUpdate terms,
-               bool syncNotedByCaller = false);
+    // `importing`, sync's note of the new record and its row in `record` are the caller's, to make with those
+    // of others once all are stored (SyncTracker::referencesChanged, insertRows).
+    int insert(Transaction& transaction, RecordDraft&& record, TermUpdate terms, bool importing = false);
     // As insert, of a record packed ahead (RecordDraft::pack) with the transaction's time as both its dates.
     int insertPacked(Transaction& transaction, std::string_view bytes, TermUpdate terms,
-                     bool syncNotedByCaller = false);
+                     bool importing = false);
     // For recovery: the record keeps its number and its dates.
     void insertAsItIs(Transaction& transaction, const RecordView& record, Place place, TermUpdate terms,
-                      bool syncNotedByCaller = false);
+                      bool importing = false);
+    // The rows in `record` of the records numbered `first` to `last`, which insert or insertPacked stored
+    // while importing, in one statement.
+    void insertRows(Transaction& transaction, int first, int last);
     // Lets `change` work on the record; false, with nothing written, when it changed nothing. The dates are
     // not the caller's to change, and marking a record read or rating it is no update. With `gathered`, what
     // sync is to note goes there, for the caller to note with others (SyncTracker::referencesChanged).
