@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStyle>
 
 namespace {
@@ -38,6 +39,37 @@ QString withNamesWhole(QString text)
     }
 }
 
+// The access keys of an alert's controls, which its callers title without them: each takes the first letter
+// of one of its words that no control before it took, else another of its letters, else none; "&" stands for
+// itself.
+class AccessKeys {
+public:
+    QString keyed(const QString& title)
+    {
+        QString shown = title;
+        shown.replace('&', "&&");
+        const auto isFree = [&](qsizetype at) {
+            return title[at].isLetterOrNumber() && !m_taken.contains(title[at].toLower());
+        };
+        qsizetype key = -1;
+        for (qsizetype at = 0; at < title.size() && key < 0; ++at) {
+            if ((at == 0 || title[at - 1].isSpace()) && isFree(at))
+                key = at;
+        }
+        for (qsizetype at = 0; at < title.size() && key < 0; ++at) {
+            if (isFree(at))
+                key = at;
+        }
+        if (key < 0)
+            return shown;
+        m_taken.insert(title[key].toLower());
+        return shown.insert(key + title.first(key).count('&'), '&');
+    }
+
+private:
+    QSet<QChar> m_taken;
+};
+
 class AlertDialog : public QDialog {
 public:
     explicit AlertDialog(const Alert& alert) : QDialog(alert.parent ? alert.parent->window() : nullptr)
@@ -48,10 +80,17 @@ public:
         setWindowTitle(alert.title.empty() ? qLocalString("Quillmark") : ToQString(alert.title));
         setWindowModality(alert.parent ? Qt::WindowModal : Qt::ApplicationModal);
 
+        const std::vector<std::wstring> buttons =
+            alert.buttons.empty() ? std::vector{wLocalString("OK")} : alert.buttons;
+        AccessKeys keys;
+        QStringList titles;
+        for (const std::wstring& title : buttons)
+            titles << keys.keyed(ToQString(title));
+
         auto* texts = new QVBoxLayout;
         addTexts(*texts, ToQString(alert.text).replace("\r\n", "\n").replace('\r', '\n'));
         if (!alert.checkBox.empty()) {
-            auto* box = new QCheckBox(ToQString(alert.checkBox));
+            auto* box = new QCheckBox(keys.keyed(ToQString(alert.checkBox)));
             connect(box, &QCheckBox::toggled, this, [this](bool checked) { m_answer.checked = checked; });
             texts->addWidget(box);
         }
@@ -62,7 +101,7 @@ public:
         layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addWidget(createIcon(alert.kind), 0, 0, Qt::AlignTop);
         layout->addLayout(texts, 0, 1);
-        addButtons(*layout, alert.buttons.empty() ? std::vector{wLocalString("OK")} : alert.buttons);
+        addButtons(*layout, buttons, titles);
         // One for the whole application stands over the active window, and is none of its children: a window
         // closed meanwhile, as by a script, would take a child away unread.
         if (QWidget* active = QApplication::activeWindow(); !alert.parent && active)
@@ -131,12 +170,12 @@ private:
 
     // The buttons stand in the order the desktop gives their roles, so that every question of the suite
     // reads the same way as the desktop's own. The first is the default.
-    void addButtons(QGridLayout& layout, const std::vector<std::wstring>& titles)
+    void addButtons(QGridLayout& layout, const std::vector<std::wstring>& titles, const QStringList& keyed)
     {
         auto* box = new QDialogButtonBox;
         layout.addWidget(box, 1, 0, 1, 2);
         for (int index = 0; index < static_cast<int>(titles.size()); ++index) {
-            auto* button = new QPushButton(ToQString(titles[index]).replace('&', "&&"));
+            auto* button = new QPushButton(keyed[index]);
             box->addButton(button, roleOf(titles[index], index));
             connect(button, &QPushButton::clicked, this, [this, index] {
                 m_answer.button = index;

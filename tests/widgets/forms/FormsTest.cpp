@@ -268,6 +268,48 @@ TEST(AlertDialog, EscapeNeverDiscardsChanges)
     EXPECT_EQ(RunAlertDialog({.text = L"Save?", .buttons = {L"Save", L"Don't Save"}}).button, 0);
 }
 
+// Every button and check box of an alert has a key of its own, though its caller titles it without one, and
+// the key presses it; an "&" of a title is shown as it stands.
+TEST(AlertDialog, EachButtonAndCheckBoxHasAKeyOfItsOwn)
+{
+    const struct {
+        Alert alert;
+        Qt::Key key;
+        int pressed;
+        QStringList shown;
+    } cases[] = {
+        {{.text = L"Save?", .buttons = {L"Save", L"Don't Save", L"Cancel"}},
+         Qt::Key_D,
+         1,
+         {"&Save", "&Don't Save", "&Cancel"}},
+        {{.text = L"Delete?", .buttons = {L"Yes", L"No"}, .checkBox = L"Don't ask again"},
+         Qt::Key_N,
+         1,
+         {"&Yes", "&No", "&Don't ask again"}},
+        {{.text = L"Go on?", .buttons = {L"Continue", L"Cancel", L"Change Settings"}},
+         Qt::Key_S,
+         2,
+         {"&Continue", "C&ancel", "Change &Settings"}},
+        {{.text = L"Sync?", .buttons = {L"Save & Sync", L"Sync", L"?"}},
+         Qt::Key_Y,
+         1,
+         {"&Save && Sync", "S&ync", "?"}},
+        {{.text = L"Done."}, Qt::Key_O, 0, {"&OK"}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.shown.join(' ').toStdString());
+        OnNextDialog([&](QDialog& dialog) {
+            EXPECT_THAT(SharedMnemonics(dialog), testing::IsEmpty());
+            QStringList shown;
+            for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+                shown << button->text();
+            EXPECT_THAT(shown, testing::UnorderedElementsAreArray(each.shown));
+            QTest::keyClick(&dialog, each.key, Qt::AltModifier);
+        });
+        EXPECT_EQ(RunAlertDialog(each.alert).button, each.pressed);
+    }
+}
+
 TEST(AlertDialog, ButtonsStandInTheDesktopsOrderOfTheirRoles)
 {
     const auto shownOrder = [](std::vector<std::wstring> buttons) {
