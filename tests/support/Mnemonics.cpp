@@ -3,12 +3,16 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -69,7 +73,7 @@ std::vector<std::string> SharedMnemonics(const QWidget& window)
             note(button->text());
         else if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->buddy())
             note(label->text());
-        else if (const auto* box = qobject_cast<const QGroupBox*>(widget); box && box->isCheckable())
+        else if (const auto* box = qobject_cast<const QGroupBox*>(widget); box)
             note(box->title());
         else if (const auto* tabs = qobject_cast<const QTabBar*>(widget)) {
             for (int tab = 0; tab < tabs->count(); ++tab)
@@ -85,6 +89,83 @@ std::vector<std::string> SharedMnemonics(const QWidget& window)
             shared.push_back((QString(key) + ": " + texts.join(", ")).toStdString());
     }
     return shared;
+}
+
+std::vector<std::string> ControlsWithoutKeys(const QWidget& window)
+{
+    const auto takesFocus = [&](const QWidget& widget) {
+        return widget.isVisibleTo(&window) && widget.isEnabledTo(&window) &&
+               (widget.focusPolicy() & Qt::TabFocus);
+    };
+    const auto isField = [](const QWidget& widget) {
+        const QWidget* parent = widget.parentWidget();
+        if (qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent))
+            return false;
+        const auto* line = qobject_cast<const QLineEdit*>(&widget);
+        return (line && !line->isReadOnly()) || qobject_cast<const QComboBox*>(&widget) ||
+               qobject_cast<const QAbstractSpinBox*>(&widget);
+    };
+    std::set<const QWidget*> reached;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->buddy() && label->isVisibleTo(&window) && !keyOf(label->text()).isNull())
+            reached.insert(label->buddy());
+    }
+    // A group's key gives the keyboard to its first control.
+    for (const QGroupBox* box : window.findChildren<QGroupBox*>()) {
+        if (box->isCheckable() || keyOf(box->title()).isNull())
+            continue;
+        for (QWidget* next = box->nextInFocusChain(); next != box && box->isAncestorOf(next);
+             next = next->nextInFocusChain()) {
+            if (takesFocus(*next)) {
+                reached.insert(next);
+                break;
+            }
+        }
+    }
+    std::map<QString, int> buttonTexts;
+    for (const QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(&window))
+            ++buttonTexts[button->text()];
+    }
+    // Tab leads to it from a check box with a key, as to the field that the box switches on, or from a field
+    // with one beside it.
+    const auto leadsTo = [&](const QWidget& widget) {
+        const QWidget* before = widget.previousInFocusChain();
+        while (before != &widget && !takesFocus(*before))
+            before = before->previousInFocusChain();
+        if (before == &widget || before->parentWidget() != widget.parentWidget())
+            return false;
+        if (const auto* box = qobject_cast<const QCheckBox*>(before))
+            return !keyOf(box->text()).isNull();
+        return reached.contains(before) && before->geometry().top() < widget.geometry().bottom() &&
+               widget.geometry().top() < before->geometry().bottom();
+    };
+    std::vector<std::string> keyless;
+    const auto note = [&](const QWidget& widget, const QString& text) {
+        keyless.push_back(
+            QString("%1 %2").arg(widget.metaObject()->className(), text).trimmed().toStdString());
+    };
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window))
+            continue;
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        const auto* box = qobject_cast<const QGroupBox*>(widget);
+        if (button && !qobject_cast<const QToolButton*>(widget) && !button->text().isEmpty()) {
+            // Of buttons that read alike, as a Choose... in each of three rows, none can have a key of its
+            // own.
+            const bool readsAlike =
+                qobject_cast<const QPushButton*>(widget) && buttonTexts[button->text()] > 1;
+            if (keyOf(button->text()).isNull() && !readsAlike)
+                note(*widget, button->text());
+        } else if (box && box->isCheckable()) {
+            if (keyOf(box->title()).isNull())
+                note(*widget, box->title());
+        } else if (isField(*widget) && (widget->focusPolicy() & Qt::TabFocus) && !reached.contains(widget) &&
+                   !leadsTo(*widget)) {
+            note(*widget, widget->objectName());
+        }
+    }
+    return keyless;
 }
 
 std::vector<std::string> MenuItemsWithoutTheirOwnKey(const QWidget& menus)

@@ -9,6 +9,13 @@ class QWidget;
 // another one also has: "L: &Library:, &Link Lists...". Empty when no two share one.
 std::vector<std::string> SharedMnemonics(const QWidget& window);
 
+// The shown controls of `window` that no key reaches: a button, check box or radio button whose text marks
+// none ("QCheckBox Remember password"), but for buttons that read alike, a checkable group whose title marks
+// none, and a field, pop-up or spin box that neither a label's nor a group's key reaches, nor Tab from a
+// check box with a key before it or from a field with one beside it ("QLineEdit resolver"). A read-only
+// field, which nothing is typed into, needs none.
+std::vector<std::string> ControlsWithoutKeys(const QWidget& window);
+
 // What keeps the shown items of `menus`, a menu bar or a menu, and of their submenus from being reached by a
 // letter each: an item with no text or a string key for one ("File > IDS_OPEN"), one with no access key
 // ("File > Close"), two of one menu with the same ("File: &Open..., &Open Recent"; ": &Copy, &Cut" for two

@@ -1014,12 +1014,13 @@ TEST_F(Preferences, TabLandsOnTheChosenSchemeAndTheArrowsChooseFromAnyRow)
     EXPECT_TRUE(window.isEdited(PreferencePanel::PdfHandling));
 }
 
-TEST_F(Preferences, EveryButtonAndColumnHasAKeyThatNoOtherControlOfItsPanelShares)
+TEST_F(Preferences, EveryControlAndColumnHasAKeyThatNoOtherControlOfItsPanelShares)
 {
     launch();
     for (const PanelRow& row : kPreferencePanels) {
         PreferencesController& window = open(row.panel);
         EXPECT_THAT(SharedMnemonics(window), IsEmpty()) << row.title;
+        EXPECT_THAT(ControlsWithoutKeys(window), IsEmpty()) << row.title;
     }
     PreferencesController& window = open(PreferencePanel::DisplayFields);
     std::vector<std::string> keyless;

@@ -115,8 +115,8 @@ void DisplayFontsPage::show(Use use, const QString& name, const QString& size)
 void DisplayFontsPage::askForFont(Use use)
 {
     bool chosen = false;
-    const QFont font =
-        QFontDialog::getFont(&chosen, m_fonts[use].example->font(), this, qLocalString(kRows[use].title));
+    const QFont font = QFontDialog::getFont(&chosen, m_fonts[use].example->font(), this,
+                                            qLocalString(kRows[use].title).remove('&'));
     if (chosen)
         chooseFont(use, font);
 }

@@ -10,6 +10,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -81,7 +82,9 @@ FolderLocationsPage::FolderLocationsPage()
         auto* line = new QHBoxLayout;
         line->addWidget(m_folders[row], 1);
         line->addWidget(choose);
-        form->addRow(qLocalString(kFolders[row].label), line);
+        auto* label = new QLabel(qLocalString(kFolders[row].label));
+        label->setBuddy(m_folders[row]);
+        form->addRow(label, line);
         connect(choose, &QPushButton::clicked, this, [this, row] { chooseFolder(row); });
     }
     column().addLayout(form);

@@ -31,7 +31,7 @@ LibrariesPage::LibrariesPage()
     : m_action(new QComboBox),
       m_libraries(new QListWidget),
       m_addOpen(new QPushButton(qLocalString("IDS_PREFS_ADD_OPEN_LIBRARIES"))),
-      m_remove(new QPushButton(qLocalString("Remove"))),
+      m_remove(new QPushButton(qLocalString("Re&move"))),
       m_showName(new WrappingCheckBox(qLocalString("IDS_PREFS_SHOW_LIBRARY_NAME"))),
       m_search(new QComboBox)
 {

@@ -23,7 +23,7 @@ OpenURLPage::OpenURLPage()
       m_arguments(new QLineEdit),
       m_log(new WrappingCheckBox(qLocalString("IDS_PREFS_OPENURL_LOG"))),
       m_logFile(new QLineEdit),
-      m_chooseLog(new QPushButton(qLocalString("IDS_PREFS_OPENURL_CHOOSE_LOG"))),
+      m_chooseLog(new QPushButton(qLocalString("Choose Log &File..."))),
       m_relative(new WrappingCheckBox(qLocalString("IDS_PREFS_OPENURL_RELATIVE")))
 {
     auto* links = new QGroupBox(qLocalString("IDS_PREFS_OPENURL_LINKS"));

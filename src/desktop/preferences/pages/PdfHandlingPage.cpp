@@ -57,7 +57,7 @@ PdfHandlingPage::PdfHandlingPage()
 
     auto* importing = new QGroupBox(qLocalString("IDS_PREFS_AUTO_IMPORT_GROUP"));
     auto* lines = new QVBoxLayout(importing);
-    auto* choose = new QPushButton(qLocalString("IDS_PREFS_CHOOSE_FOLDER"));
+    auto* choose = new QPushButton(qLocalString("C&hoose..."));
     ActionRerouter::ignore(*choose); // A folder chosen is told; a cancelled panel changes nothing.
     auto* folder = new QHBoxLayout;
     m_folder->setReadOnly(true);

@@ -44,15 +44,15 @@ WordListsPage::WordListsPage(std::vector<ListRow> lists)
 {
     m_editors.reserve(lists.size());
     for (const ListRow& row : lists)
-        addEditor(row);
+        addEditor(row, lists.size() == 1);
 }
 
-void WordListsPage::addEditor(const ListRow& row)
+void WordListsPage::addEditor(const ListRow& row, bool hasKeys)
 {
     auto* group = new ElidingGroupBox(qLocalString(row.title));
-    Editor& editor =
-        m_editors.emplace_back(Editor{row.list, new QLineEdit, new QPushButton(qLocalString("Add")),
-                                      new QPushButton(qLocalString("Remove")), new QListWidget});
+    Editor& editor = m_editors.emplace_back(
+        Editor{row.list, new QLineEdit, new QPushButton(qLocalString(hasKeys ? "&Add" : "Add")),
+               new QPushButton(qLocalString(hasKeys ? "Re&move" : "Remove")), new QListWidget});
     ActionRerouter::ignore(*editor.word);
     auto* entry = new QHBoxLayout;
     entry->addWidget(editor.word, 1);

@@ -42,7 +42,8 @@ private:
 
     Editor& editorOf(List list);
     const Editor& editorOf(List list) const;
-    void addEditor(const ListRow& row);
+    // The buttons of two lists would share their keys; Return adds a word and Delete removes those chosen.
+    void addEditor(const ListRow& row, bool hasKeys);
     void show(Editor& editor, const std::vector<std::string>& words);
     void add(Editor& editor);
     void removeSelected(Editor& editor);
