@@ -326,6 +326,23 @@ TEST_F(FieldTable, TextTypedOverASelectionTakesTheStyleOfItsFirstCharacter)
     }
 }
 
+// A key held with Ctrl that is no command types nothing, over a selection as anywhere else: the field keeps
+// its text and its selection.
+TEST_F(FieldTable, AControlKeyThatIsNoCommandLeavesTheSelectionAsItIs)
+{
+    const CStyledString title = CStyledString(L"Kept ") + CStyledString(L"whole", {Face::Italic});
+    const RecordId id = add({{Field::Title, title}});
+    const ReferenceEditor& editor = open(id);
+    QMRefAutoCompleteText& field = *table().textOf(Field::Title);
+    table().selectRowUsingFieldID(Field::Title, 0, 10);
+    for (const Qt::KeyboardModifiers held :
+         {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+        QTest::keyClick(&field, Qt::Key_Semicolon, held);
+        EXPECT_EQ(runs(editor.record().GetField(Field::Title)), runs(title));
+        EXPECT_EQ(field.textCursor().selectedText(), "Kept whole");
+    }
+}
+
 // Terms chosen in the term lists take the place of the field's selection and stay selected, so that the
 // next choice replaces them rather than adding to them.
 TEST_F(FieldTable, TermsPutInAFieldReplaceItsSelectionAndStaySelected)

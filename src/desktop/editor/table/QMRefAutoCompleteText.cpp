@@ -174,7 +174,10 @@ void QMRefAutoCompleteText::keyPressEvent(QKeyEvent* event)
             return emit jumpToLastRow();
     }
     const QString text = event->text();
-    const bool isTyping = !text.isEmpty() && (text[0].isPrint() || text[0].isSurrogate());
+    // A key held with Ctrl, or with Ctrl and Shift, types nothing, as in Qt (with Alt too it is AltGr's).
+    const bool isTyping = !text.isEmpty() && (text[0].isPrint() || text[0].isSurrogate()) &&
+                          event->modifiers() != Qt::ControlModifier &&
+                          event->modifiers() != (Qt::ControlModifier | Qt::ShiftModifier);
     if (isReadOnly() || !(isTyping || isReturn(*event)))
         return QTextEdit::keyPressEvent(event);
     if (room() < std::max<qsizetype>(text.size(), 1))
