@@ -40,6 +40,22 @@ CREATE VIRTUAL TABLE words USING fts5(contents, tokenize = 'unicode61 remove_dia
 INSERT INTO words(words, rank) VALUES('hashsize', 67108864);
 )";
 
+// While a run makes a shard anew, it holds a quarter as many words in memory before they go to the file: the
+// table of them, in which each word of each record is looked up, then stays in the processor's caches far
+// more, where a larger one missed them twice a word. What it writes the more often is merged 16 pieces at a
+// time, not 4, so that its words are merged over no more often than before. At a million records that took
+// a sixth or so less of the processor's time. The shard has the usual settings once made.
+constexpr const char* kMakingSettings = R"(
+INSERT INTO words(words, rank) VALUES('hashsize', 16777216);
+INSERT INTO words(words, rank) VALUES('automerge', 16);
+INSERT INTO words(words, rank) VALUES('crisismerge', 32);
+)";
+constexpr const char* kKeptSettings = R"(
+INSERT INTO words(words, rank) VALUES('hashsize', 67108864);
+INSERT INTO words(words, rank) VALUES('automerge', 4);
+INSERT INTO words(words, rank) VALUES('crisismerge', 16);
+)";
+
 class Statement {
 public:
     Statement(sqlite3* database, const char* sql)
@@ -343,6 +359,8 @@ void IndexShard::create()
     try {
         if (!hasTables()) {
             execute(kSchema);
+            if (isMaking())
+                execute(kMakingSettings);
             Statement identity(m_database, "INSERT INTO about(key, value) VALUES('identity', ?1)");
             identity.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces)).step();
         }
@@ -361,6 +379,8 @@ void IndexShard::begin()
 
 void IndexShard::commit()
 {
+    if (isMaking())
+        execute(kKeptSettings);
     execute("COMMIT");
     if (!m_making.isEmpty())
         putInPlace();

@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <map>
+#include <string>
+
 using testing::UnorderedElementsAre;
 
 namespace {
@@ -97,4 +100,34 @@ TEST(IndexShard, AShardWithPagesOf4KBIsReadAndWrittenAsItIs)
                 UnorderedElementsAre("/records/Old.qmr", "/records/New.qmr", "/records/Newer.qmr"));
     EXPECT_THAT(filesFound(file, "comet"), UnorderedElementsAre("/records/Old.qmr"));
     EXPECT_EQ(pageSize(file), 4096);
+}
+
+// A run making a new shard gathers and merges its words in its own way: once made, the shard has the usual
+// settings, which later runs, storing a few records each, go by.
+TEST(IndexShard, AShardMadeByARunKeepsTheUsualSettingsOnceMade)
+{
+    const TemporaryFolder folder;
+    const QString file = folder.path().qstring() + "/References.0.sqlite";
+    {
+        IndexShard making(file, IndexShard::Use::Indexing);
+        making.begin();
+        making.store("/records/Made.qmr", "Made", "orbit comet");
+        making.commit();
+    }
+    std::map<std::string, std::string> settings;
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT k, v FROM words_config", -1, &statement, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        settings[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] =
+            reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    EXPECT_EQ(settings["hashsize"], "67108864");
+    EXPECT_EQ(settings["automerge"], "4");
+    EXPECT_EQ(settings["crisismerge"], "16");
+    EXPECT_THAT(filesFound(file, "comet"), UnorderedElementsAre("/records/Made.qmr"));
 }
