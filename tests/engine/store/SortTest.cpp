@@ -4,6 +4,7 @@
 #include "engine/query/SortOrder.h"
 #include "engine/store/Library.h"
 #include "engine/store/records/LibrarySort.h"
+#include "engine/store/records/RecordList.h"
 #include "engine/store/records/RecordStore.h"
 #include "foundation/search/SortSpec.h"
 #include "services/IWordListService.h"
@@ -359,6 +360,41 @@ TEST(Sort, TellsWhetherAListIsTheLibrarysKeptOrderAsItStands)
     Engine::Library::Of(*library).noteDamaged(added[3].number);
     EXPECT_TRUE(sort.keeps(order, inOrder({2, 0, 1})));
     EXPECT_FALSE(sort.keeps(order, inOrder({2, 0, 3, 1})));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+}
+
+// A list of the library's records in the order that it keeps is picked out of that order by number, as it
+// stands: a record changed since in its new place, a damaged one left out, and none that the list lacks.
+TEST(Sort, PicksAListOutOfTheKeptOrderAsItStands)
+{
+    TestLibrary library;
+    std::vector<RecordId> added;
+    for (const wchar_t* title : {L"Mango", L"Kiwi", L"Apple", L"Fig", L"Cherry"})
+        added.push_back(library.add({{Field::Title, title}}));
+    const std::string byTitle = sortXml({{Field::Title}});
+    const Engine::SortOrder order(byTitle);
+    Engine::LibrarySort& sort = Engine::Library::Of(*library).sort();
+    sortedLibrary(library, byTitle);
+    const auto picked = [&](std::initializer_list<int> indexes) {
+        std::vector<RecordId> ids;
+        for (const int index : indexes)
+            ids.push_back(added[index]);
+        const Numbers numbers = NumbersOf(sort.sortedAmong(order, *Engine::NumberSet::Of(ids), ids.size()));
+        Numbers expected;
+        for (const RecordId& id : sort.sorted(order, nullptr)) {
+            if (std::ranges::find(ids, id) != ids.end())
+                expected.push_back(id.number);
+        }
+        EXPECT_EQ(numbers, expected);
+        return numbers;
+    };
+    EXPECT_THAT(picked({0, 1, 3}), ElementsAre(added[3].number, added[1].number, added[0].number));
+    library.change(added[0], {{Field::Title, L"Banana"}});
+    EXPECT_THAT(picked({0, 1, 3}), ElementsAre(added[0].number, added[3].number, added[1].number));
+    AlertScript alerts;
+    Engine::Library::Of(*library).noteDamaged(added[3].number);
+    EXPECT_THAT(picked({4, 3, 0, 1}), ElementsAre(added[0].number, added[4].number, added[1].number));
     QCoreApplication::processEvents();
     EXPECT_EQ(alerts.takeTexts().size(), 1u);
 }

@@ -183,9 +183,8 @@ bool LibrarySort::keeps(const SortOrder& order, std::span<const RecordId> ids)
     return id == ids.end();
 }
 
-std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IProgress* progress)
+bool LibrarySort::awaitKept(const SortOrder& order, OVServices::IProgress* progress)
 {
-    const OVServices::DatabaseKey key = m_library.keyOf(Place::Library);
     const std::string basis = order.fingerprint();
     // Taken as it is, its callers told later of the kept order. What the progress lets run meanwhile may hand
     // it over.
@@ -195,12 +194,21 @@ std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IP
         if (aside->status == Status::Ok && m_order.basis != basis && m_aside == aside && !aside->spoiled)
             adopt(*aside, aside->numbers);
     }
-    if (basis == m_order.basis && !m_library.isBusy()) {
-        placeChangedRecords(order);
+    if (basis != m_order.basis || m_library.isBusy())
+        return false;
+    placeChangedRecords(order);
+    return true;
+}
+
+std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IProgress* progress)
+{
+    const OVServices::DatabaseKey key = m_library.keyOf(Place::Library);
+    if (awaitKept(order, progress)) {
         std::vector<int> numbers = m_order.numbers;
         m_library.leaveOutDamaged(numbers);
         return IdsOf(key, numbers);
     }
+    const std::string basis = order.fingerprint();
 
     // The progress window lets other code run, which may change the library or close it.
     Library& library = m_library;
@@ -216,6 +224,28 @@ std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IP
         IdleService::instance().wake();
     }
     return ids;
+}
+
+std::vector<RecordId> LibrarySort::sortedAmong(const SortOrder& order, const NumberSet& held,
+                                               std::size_t count)
+{
+    const OVServices::DatabaseKey key = m_library.keyOf(Place::Library);
+    if (!awaitKept(order, nullptr)) {
+        std::vector<RecordId> all = sorted(order, nullptr);
+        std::erase_if(all, [&](const RecordId& id) { return !held.contains(id); });
+        return all;
+    }
+    // Each written where the next goes, which the held ones move on from: a branch for each, held or not as
+    // the search found them, was mispredicted half the time.
+    std::vector<int> numbers(count + 1);
+    std::size_t picked = 0;
+    for (const int number : m_order.numbers) {
+        numbers[picked] = number;
+        picked += held.contains({key, number}) ? 1 : 0;
+    }
+    numbers.resize(picked);
+    m_library.leaveOutDamaged(numbers);
+    return IdsOf(key, numbers);
 }
 
 void LibrarySort::sortAside(std::string_view sortXml, bool yielding, Sorted done)
@@ -263,7 +293,7 @@ void LibrarySort::sortAside(std::span<const RecordId> ids, Place place, std::str
     };
     if (held && keeps(order)) {
         std::vector<RecordId> picked;
-        const Status status = Guard([&] { picked = pick(sorted(order, nullptr)); });
+        const Status status = Guard([&] { picked = sortedAmong(order, *held, ids.size()); });
         done(status, std::move(picked));
         return;
     }

@@ -10,6 +10,7 @@
 
 namespace Engine {
 
+class NumberSet;
 class SortOrder;
 
 // The order in which a whole library was last sorted. Asking for it again costs only the records that have
@@ -32,6 +33,10 @@ public:
     bool keeps(const SortOrder& order, std::span<const RecordId> ids);
     // All records outside the Trash; equal ones by number. Waits for a sort in that order under way aside.
     std::vector<RecordId> sorted(const SortOrder& order, OVServices::IProgress* progress);
+    // Those of `held`, so many at most, as `sorted` answers them: picked out of the kept order by number, the
+    // ids of the others not made. Picking a quick search's 594,647 out of the million ids took the window 17
+    // to 19 ms.
+    std::vector<RecordId> sortedAmong(const SortOrder& order, const NumberSet& held, std::size_t count);
 
     using Sorted = std::function<void(Status status, std::vector<RecordId> sorted)>;
     // As sorted, without holding up the main thread: unless the library keeps that order, or can't be read
@@ -65,6 +70,9 @@ private:
     void place(std::vector<int>& numbers, const std::unordered_set<int>& changed, const SortOrder& order,
                Place place, bool takesInNew) const;
     void placeChangedRecords(const SortOrder& order);
+    // Waits for a sort in that order under way aside, as `sorted` does; whether the library keeps that order
+    // then, its changed records placed.
+    bool awaitKept(const SortOrder& order, OVServices::IProgress* progress);
 
     Library& m_library;
     ComputedList m_order;                   // With no basis when it is of no use.
