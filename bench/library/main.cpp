@@ -6,6 +6,7 @@
 // minutes.
 
 #include "desktop/app/QMApplicationDelegate.h"
+#include "desktop/guide/QMGSController.h"
 #include "desktop/library/actions/CopiedRecordsMimeData.h"
 #include "desktop/library/actions/ReferenceOutput.h"
 #include "desktop/library/list/QMLibraryHeaderView.h"
@@ -89,6 +90,20 @@ void paintSorted(const QMLibraryWindow& window)
     const auto* sorting = window.statusBar()->findChild<QProgressBar*>();
     while (sorting->isVisible())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    paint();
+}
+
+// The getting-started guide shows with the first window on its last page and slides back to the first a page
+// at a time, about half a second in all: the window's rows are timed once it rests, as they would otherwise
+// share the window's thread with its slides.
+void waitForTheGuide()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (const auto* guide = qobject_cast<QMGSController*>(window)) {
+            while (guide->isVisible() && (guide->isUpdating() || guide->currentPage() != 0))
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+    }
     paint();
 }
 
@@ -214,6 +229,7 @@ void measureRows(Bench& bench, QMLibraryWindow& window, const CPath& path)
     endIfLast("scroll a page");
     time("move the selection, with preview", 30, kRuns, [&] { QTest::keyClick(&table, Qt::Key_Down); });
     time("type a letter", Bench::kNoTarget, 1, [&] { QTest::keyClick(&table, 'm'); });
+    waitForTheGuide();
     searchFor("quick search, a rare word", SampleWord(1000));
     searchFor("quick search, a word in nearly all", SampleWord(0));
     time("end the search", Bench::kNoTarget, 1, [&] { search({}); });
