@@ -65,17 +65,16 @@ std::vector<SyncRow> SyncItems::changed(unsigned kinds, std::int64_t most, int a
                                      kinds, after, most));
 }
 
-std::int64_t SyncItems::countChanges(int first, int end) const
+std::int64_t SyncItems::countChanges(Connection& sql, std::int64_t most)
 {
-    Connection& sql = m_library.sql();
-    return sql.integer("SELECT count(*) FROM sync_item INDEXED BY sync_item_unsent WHERE guid IS NULL"
-                       " AND record >= ? AND record < ?",
-                       first, end)
+    const ReadLock lock(sql);
+    return sql.integer("SELECT count(*) FROM (SELECT 1 FROM sync_item INDEXED BY sync_item_unsent"
+                       " WHERE guid IS NULL LIMIT ?)",
+                       most)
                .value_or(0) +
-           sql.integer("SELECT count(*) FROM sync_item " QM_CHANGED " AND record >= ? AND record < ?", first,
-                       end)
+           sql.integer("SELECT count(*) FROM (SELECT 1 FROM sync_item " QM_CHANGED " LIMIT ?)", most)
                .value_or(0) +
-           (first <= 0 && end > 0 ? sql.integer("SELECT count(*) FROM sync_tombstone").value_or(0) : 0);
+           sql.integer("SELECT count(*) FROM (SELECT 1 FROM sync_tombstone LIMIT ?)", most).value_or(0);
 }
 
 bool SyncItems::hasChanges() const

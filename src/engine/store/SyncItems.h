@@ -49,9 +49,9 @@ public:
     std::vector<SyncRow> fresh(unsigned kinds, std::int64_t most = -1, int after = -1) const;
     // On the server, with changes to send; items in conflict are not among them.
     std::vector<SyncRow> changed(unsigned kinds, std::int64_t most = -1, int after = -1) const;
-    // New and changed items of every kind whose records' numbers are from `first` to before `end`, and
-    // expunged ones with those of record 0 (groups and sets).
-    std::int64_t countChanges(int first, int end) const;
+    // New and changed items of every kind, and expunged ones, as `sql`, the library's connection or a reader
+    // of its own, has them; with `most`, no more than that of each of the three.
+    static std::int64_t countChanges(Connection& sql, std::int64_t most = -1);
     bool hasChanges() const;
     // Whether any item has been to the server or has gone to it, as in a first sync that was broken off.
     bool anyOnServer() const;

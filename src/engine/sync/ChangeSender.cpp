@@ -280,6 +280,22 @@ void ChangeSender::packSome(Batch& batch) const
     }
 }
 
+std::future<long> ChangeSender::countChangesAside()
+{
+    if (!m_readAhead)
+        m_readAhead.emplace(*m_context.library);
+    return m_readAhead->countChanges();
+}
+
+void ChangeSender::readAhead(int record)
+{
+    if (!m_readAhead && !UploadReadAhead::WorthIn(*m_context.library))
+        return;
+    if (!m_readAhead)
+        m_readAhead.emplace(*m_context.library);
+    m_readAhead->reached(record);
+}
+
 void ChangeSender::dropAnsweredFields()
 {
     for (Answered& answered : m_answered)
@@ -299,9 +315,13 @@ bool ChangeSender::packAhead(What what)
     const bool fresh = what == What::NewReferences;
     if (!m_ahead) {
         std::vector<SyncRow> rows = nextReferences(fresh, m_batch.rows, true);
+        if (fresh && rows.empty())
+            m_readAhead.reset();
         if (rows.empty())
             return false;
         m_ahead = Batch{.fresh = fresh, .toPack = std::deque<SyncRow>(rows.begin(), rows.end())};
+        if (fresh)
+            readAhead(rows.back().item.record);
     }
     if (m_ahead->fresh != fresh)
         return false;

@@ -2,6 +2,7 @@
 
 #include "engine/sync/SyncContext.h"
 #include "engine/sync/SyncTask.h"
+#include "engine/sync/UploadReadAhead.h"
 
 #include <chrono>
 #include <deque>
@@ -50,6 +51,9 @@ public:
     // can go as soon as the answer has come. True while more of it is to be packed. It writes only the GUIDs
     // that its new references will go with.
     bool packAhead(What what);
+    // Many changes are to be sent: they are counted on the pool, and the records of the first new references
+    // read ahead after them.
+    std::future<long> countChangesAside();
     // What the service answered for the last batches of references is stored, if it is yet to be, with the
     // GUIDs of the batch packed ahead: while the next batch is out, or before anything reads what is left to
     // send. True if there was some answer.
@@ -100,6 +104,8 @@ private:
     std::vector<SyncRow> nextReferences(bool fresh, const std::map<std::string, SyncRow>& leaving,
                                         bool onward = false) const;
     void packSome(Batch& batch) const;
+    // The records up to `record` are being packed.
+    void readAhead(int record);
     // Its new references are given the GUIDs that they go with, but those that went with one before, and
     // those that it was given are stored.
     void name(Batch& batch) const;
@@ -141,7 +147,8 @@ private:
     Writing m_summing;               // Of the batch that is out.
     bool m_packing = false;
     std::optional<Batch> m_ahead;
-    std::size_t m_callsRoom = 0; // For the next batch's request.
+    std::optional<UploadReadAhead> m_readAhead; // While new references are packed ahead.
+    std::size_t m_callsRoom = 0;                // For the next batch's request.
     std::deque<SyncRow> m_resources;
     std::optional<What> m_resourcesOf;
     mutable std::optional<std::string> m_libraryId; // Where the references come from, read once.

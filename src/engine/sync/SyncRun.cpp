@@ -25,13 +25,9 @@ namespace Engine {
 namespace {
 
 constexpr auto kSlice = std::chrono::milliseconds(15);
-// Changes are counted a range of records at a time, as many ranges as a slice holds, and a range twice the
-// last while ranges take little: a range costs the changes in it, which a first upload has in every record
-// and a later sync in few. In a library that the system's cache doesn't hold whole, a range of 20,000 records
-// to send read some 1,700 blocks of the disk for the window's thread, 15 to 25 ms at a million.
-constexpr int kFirstCounted = 2000;
-constexpr int kMostCounted = 1 << 24;
-constexpr auto kQuickCount = std::chrono::milliseconds(1);
+// Fewer changes to send than this are counted where they are; more, in a large library, on the pool, the
+// window's turns waiting a slice at a time.
+constexpr std::int64_t kCountedHere = 1000;
 constexpr auto kCountingSlice = std::chrono::milliseconds(5);
 constexpr std::size_t kKeptActivities = 500;
 constexpr int kCancelled = kCancelledSync;
@@ -317,22 +313,30 @@ void SyncRun::execute()
     }
 }
 
-// Ranges of records at a time, since all of a large library's take longer than a tick.
+// In a large library many are counted on a thread of the pool, through a connection of its own, while the
+// window is served: where its pages had left the system's cache, counting them on the window's thread, even a
+// range of records at a time, read the disk for up to 108 ms at a time at a million references. Counted so,
+// the sync items that a first upload sends next are in that cache too. A few, or those of a small library,
+// are counted at once: a connection opened for one changed reference took longer than the count.
 void SyncRun::countUploads()
 {
-    const auto until = std::chrono::steady_clock::now() + kCountingSlice;
-    const SyncItems items = m_context.items();
-    const int last = m_context.library->records().lastNumber();
-    do {
-        const auto start = std::chrono::steady_clock::now();
-        const int end = m_counted + m_countedAtOnce;
-        m_uploads += static_cast<long>(items.countChanges(m_counted, end));
-        m_counted = end;
-        if (std::chrono::steady_clock::now() - start < kQuickCount)
-            m_countedAtOnce = std::min(2 * m_countedAtOnce, kMostCounted);
-    } while (m_counted <= last && std::chrono::steady_clock::now() < until);
-    if (m_counted <= last)
-        return;
+    if (!m_counting.valid()) {
+        const bool large = UploadReadAhead::WorthIn(*m_context.library);
+        m_uploads =
+            static_cast<long>(SyncItems::countChanges(m_context.library->sql(), large ? kCountedHere : -1));
+        if (large && m_uploads >= kCountedHere)
+            m_counting = m_sender.countChangesAside();
+    }
+    if (m_counting.valid()) {
+        if (m_counting.wait_for(kCountingSlice) != std::future_status::ready)
+            return;
+        try {
+            m_uploads = m_counting.get();
+        } catch (...) {
+            // As where the library's file can't be opened again: the library's own connection counts them.
+            m_uploads = static_cast<long>(SyncItems::countChanges(m_context.library->sql()));
+        }
+    }
     m_steps.pop_front();
     progress("IDS_SYNC_SENDING_UPDATES", 0, m_uploads);
 }
@@ -506,8 +510,7 @@ void SyncRun::layOut(SyncType type)
         m_steps.insert(m_steps.end(), {kStepGetGroups, kStepGetReferences, kStepSaveUsns});
     }
     m_uploads = 0;
-    m_counted = 0;
-    m_countedAtOnce = kFirstCounted;
+    m_counting = {};
     if (m_context.items().hasChanges() && !CSitePrefs::GetSetting(CSitePrefs::kSyncReceiveOnly))
         for (int step = kStepBeginUploads; step <= kStepUploadPendingResources; ++step)
             m_steps.push_back(step);

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <exception>
+#include <future>
 #include <set>
 
 namespace Engine {
@@ -119,10 +120,9 @@ private:
     long m_online = 0, m_matched = 0; // References of the online library, and the library's among them.
     std::set<int> m_previewed;        // The library's references that the preview found.
     std::int64_t m_lastAfter = -1;
-    long m_uploads = 0;         // The local changes that there were to send when the uploads began.
-    int m_counted = 0;          // The records below this number have had theirs counted.
-    int m_countedAtOnce = 0;    // Records of the next range counted.
-    std::size_t m_feedRead = 0; // Entries that the last page of the feed added; 1 before the first.
+    long m_uploads = 0;           // The local changes that there were to send when the uploads began.
+    std::future<long> m_counting; // Of those, on the pool.
+    std::size_t m_feedRead = 0;   // Entries that the last page of the feed added; 1 before the first.
 };
 
 } // namespace Engine
