@@ -2206,3 +2206,78 @@ TEST_F(SyncRunTest, AGroupOrSetRenamedInBothLibrariesEndsWithTheLaterName)
         }
     }
 }
+
+// A first upload from a library large enough for its changes to be counted, and its records read ahead, on
+// the pool (50,000 records and a thousand changes or more).
+class LargeUploadTest : public SyncRunTest {
+protected:
+    static constexpr int kReferences = 50000;
+
+    void SetUp() override { AddNumbered(a, kReferences); }
+
+    // The GUIDs of the references that the library has sent, sorted, one for each.
+    std::vector<std::string> SentGuids()
+    {
+        std::vector<std::string> guids;
+        Engine::Rows rows = Engine::Library::Of(*a).sql().query(
+            "SELECT guid FROM sync_item WHERE kind = 1 AND guid IS NOT NULL ORDER BY guid");
+        while (rows.next())
+            guids.emplace_back(rows.text(0));
+        return guids;
+    }
+
+    // Those of the references that the server holds, sorted.
+    std::vector<std::string> ServerGuids() const
+    {
+        std::vector<std::string> guids;
+        sqlite3* store = nullptr;
+        EXPECT_EQ(sqlite3_open_v2((server.data() / "sync.sqlite").utf8().c_str(), &store,
+                                  SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(store,
+                                     "SELECT guid FROM items WHERE kind = 'reference' AND expunged = 0"
+                                     " ORDER BY guid",
+                                     -1, &statement, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            guids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        sqlite3_close(store);
+        return guids;
+    }
+
+    long Unsent() { return Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged); }
+
+    // Every reference is on the server once, as the library knows it, and nothing is left to send.
+    void ExpectUploadedOnce()
+    {
+        const std::vector<std::string> sent = SentGuids();
+        EXPECT_EQ(sent.size(), std::size_t{kReferences});
+        EXPECT_EQ(std::ranges::adjacent_find(sent), sent.end());
+        EXPECT_EQ(ServerGuids(), sent);
+        EXPECT_EQ(Unsent(), 0);
+        const SyncOutcome again = Sync(a);
+        EXPECT_EQ(again.status, 0);
+        EXPECT_EQ(again.sent, 0);
+        EXPECT_EQ(again.received, 0);
+        EXPECT_EQ(a->GetRecordCount(), kReferences);
+    }
+};
+
+TEST_F(LargeUploadTest, SendsEachReferenceOnceAndShowsTheChangesCounted)
+{
+    const long changes = Unsent();
+    ASSERT_GE(changes, kReferences);
+    auto watching = CreateInstance<Observer>();
+    long shown = -1;
+    watching->onProgress = [&](const char* caption, long done, long total) {
+        if (std::string_view(caption) == "IDS_SYNC_SENDING_UPDATES" && done == 0 && shown < 0)
+            shown = total;
+    };
+    const SyncOutcome outcome = Sync(a, watching);
+    ASSERT_EQ(outcome.status, 0) << outcome.message;
+    EXPECT_EQ(outcome.sent, kReferences);
+    EXPECT_EQ(shown, changes);
+    ExpectUploadedOnce();
+}
