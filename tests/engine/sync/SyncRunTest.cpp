@@ -2281,3 +2281,39 @@ TEST_F(LargeUploadTest, SendsEachReferenceOnceAndShowsTheChangesCounted)
     EXPECT_EQ(shown, changes);
     ExpectUploadedOnce();
 }
+
+// Closed as the window closes it during the upload, the run cancelled first, while the records after those
+// packed are read on the pool: the close waits for that reading, and the library, open again, takes the
+// upload up, sending nothing twice.
+TEST_F(LargeUploadTest, ClosedDuringTheUploadTakesItUpOnceOpenAgain)
+{
+    auto watching = CreateInstance<Observer>();
+    bool midway = false;
+    watching->onProgress = [&](const char* caption, long done, long) {
+        midway |= std::string_view(caption) == "IDS_SYNC_SENDING_UPDATES" && done >= 5000;
+    };
+    CBasePtr<ISyncRun> run;
+    ASSERT_EQ(GetSyncService()->StartSync(*a, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
+                                          watching, run),
+              Status::Ok);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return midway || watching->done; }, 120000));
+    ASSERT_FALSE(watching->done) << "the upload ended before it was midway";
+    run->Cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watching->done; }, 120000));
+    EXPECT_EQ(watching->outcome.status, 18);
+    run = nullptr;
+    a.reopen();
+
+    EXPECT_EQ(a->GetRecordCount(), kReferences);
+    // The server holds only references that the library has named, each once; some are yet to go.
+    const std::vector<std::string> named = SentGuids(), held = ServerGuids();
+    EXPECT_EQ(std::ranges::adjacent_find(held), held.end());
+    EXPECT_TRUE(std::ranges::includes(named, held));
+    EXPECT_GT(held.size(), 0u);
+    EXPECT_LT(held.size(), std::size_t{kReferences});
+    EXPECT_GT(Unsent(), 0);
+    const SyncOutcome rest = Sync(a);
+    ASSERT_EQ(rest.status, 0) << rest.message;
+    EXPECT_GT(rest.sent, 0);
+    ExpectUploadedOnce();
+}
