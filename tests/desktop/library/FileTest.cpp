@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -395,6 +396,35 @@ TEST_F(LibraryFiles, AWindowNarrowerThanItsToolbarKeepsTheListAndFoldsTheToolbar
     window().panes().setBarOpen(Pane::Search, false);
     settle();
     EXPECT_EQ(window().minimumWidth(), least);
+}
+
+// Quick Search in a window whose toolbar has folded the search field away widens the window until the field
+// shows, and the search that follows gives the window its width back.
+TEST_F(LibraryFiles, QuickSearchInANarrowWindowWidensItUntilTheFieldShows)
+{
+    addThree();
+    QuickSearchField& field = window().searchField();
+    window().resize(640, 600);
+    settle();
+    ASSERT_FALSE(field.isVisible());
+
+    ASSERT_TRUE(run("tools.quickSearch"));
+    EXPECT_TRUE(field.isVisible());
+    EXPECT_GT(window().width(), 640);
+    EXPECT_LE(window().width(), window().screen()->availableGeometry().width());
+    EXPECT_TRUE(field.hasFocus());
+    field.setText("walls");
+    QTest::keyClick(&field, Qt::Key_Return);
+    settle();
+    EXPECT_THAT(shown(), ElementsAre("Adams"));
+    EXPECT_EQ(window().width(), 640);
+
+    // A window wide enough is left as it is.
+    window().resize(1500, 600);
+    settle();
+    ASSERT_TRUE(run("tools.quickSearch"));
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(window().width(), 1500);
 }
 
 // Two open libraries of one name are told apart by their paths, in their titles and in the Window menu, as

@@ -25,6 +25,8 @@ QuickSearch::QuickSearch(ILibraryWindow& library, QuickSearchField& field)
     connect(&field, &QuickSearchField::searchHit, this,
             [this] { RunReportingFailures([this] { searchHit(); }); });
     CommandTarget::of(&library).handle(kQuickSearch, [this] {
+        if (const std::optional<QRect> before = m_field.comeIntoView(); before && !m_frameBeforeSearch)
+            m_frameBeforeSearch = before;
         m_field.setFocus();
         m_field.selectAll();
     });
@@ -53,6 +55,8 @@ void QuickSearch::end()
 
 void QuickSearch::searchHit()
 {
+    if (m_frameBeforeSearch)
+        m_field.window()->setGeometry(*std::exchange(m_frameBeforeSearch, std::nullopt));
     const QStringList terms = termsOf(m_field.text());
     if (terms.isEmpty()) {
         end();

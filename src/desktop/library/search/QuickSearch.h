@@ -3,7 +3,10 @@
 #include "desktop/shell/controllers/CGeneralController.h"
 #include "services/FieldID.h"
 
+#include <QRect>
 #include <QStringList>
+
+#include <optional>
 
 class QuickSearchField;
 
@@ -30,4 +33,6 @@ private:
     ILibraryWindow& m_library;
     QuickSearchField& m_field;
     bool m_isShowingResult = false;
+    // What the window was before Quick Search widened it to show the field, until the next search.
+    std::optional<QRect> m_frameBeforeSearch;
 };

@@ -7,12 +7,15 @@
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandActions.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 
 namespace {
 
 constexpr int kWidthInCharacters = 36;
+constexpr int kWideningStep = 40;
 
 } // namespace
 
@@ -37,6 +40,27 @@ QuickSearchField::QuickSearchField()
 QSize QuickSearchField::sizeHint() const
 {
     return {fontMetrics().averageCharWidth() * kWidthInCharacters, QLineEdit::sizeHint().height()};
+}
+
+std::optional<QRect> QuickSearchField::comeIntoView()
+{
+    QWidget* window = this->window();
+    if (isVisible() || !window->isVisible())
+        return std::nullopt;
+    const QRect before = window->geometry();
+    const QRect screen = window->screen()->availableGeometry();
+    while (!isVisible() && window->width() < screen.width()) {
+        QRect frame = window->geometry();
+        frame.setWidth(std::min(frame.width() + kWideningStep, screen.width()));
+        if (frame.right() > screen.right())
+            frame.moveRight(screen.right());
+        window->setGeometry(frame);
+        // The toolbar lays its items out again as the window's layout is given the new width.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    if (window->geometry() == before)
+        return std::nullopt;
+    return before;
 }
 
 void QuickSearchField::keyPressEvent(QKeyEvent* event)

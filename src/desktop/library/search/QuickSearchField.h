@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 
+#include <optional>
+
 // The toolbar's search field, with its menu of the fields to search in.
 class QuickSearchField : public QLineEdit {
     Q_OBJECT
@@ -13,6 +15,10 @@ public:
 
     Field field() const { return m_field; }
     QSize sizeHint() const override;
+
+    // Shows the field where a narrow window's toolbar has folded it away, widening the window by steps within
+    // its screen until it shows. Answers the frame that the window had, when it had to widen it.
+    std::optional<QRect> comeIntoView();
 
 signals:
     // Return was pressed, or the user has emptied the field.
