@@ -178,6 +178,23 @@ TEST_F(FindFullText, ADoiLeadsThroughTheLandingPageToThePdf)
     EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1"));
 }
 
+TEST_F(FindFullText, AFoundPdfIsNamedAsThePreferenceNamesAttachedOnesAndKnownAgainSo)
+{
+    Common::Preferences::nPdfAutoRenameOption =
+        static_cast<int>(Quillmark::RenameOptions::Scheme::AuthorYear);
+    const RecordId id =
+        add({{Field::Author, L"Okafor, Ada"}, {Field::Year, L"2019"}, {Field::Doi, L"10.1000/a/b"}});
+    find({id});
+    ASSERT_EQ(web.requests(FullTextWeb::kPdfs), 1);
+    EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr("/Okafor-2019.pdf"));
+    EXPECT_EQ(TextOf(id, Field::OriginalFileNames), "Okafor-2019.pdf");
+
+    web.clear();
+    find({id}, false);
+    EXPECT_EQ(web.requests(FullTextWeb::kPdfs), 0) << "the record has its PDF under its new name";
+    EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1"));
+}
+
 TEST_F(FindFullText, TheGroupsPaneShowsEachRecordFoundAsItComes)
 {
     auto* set = dynamic_cast<CFFTGroupSet*>(groups().sets().find(kFullTextSetId));

@@ -109,13 +109,15 @@ bool CFullTextRecsHelper::StartAttaching(const RecordId& id, const std::wstring&
     m_worker.InvokeAsynch<bool>(
         [attaching] {
             const std::scoped_lock lock(attaching->writing);
-            const Quillmark::RenameOptions keepName{Quillmark::RenameOptions::Scheme::KeepName};
+            // Named as the user's preference names any PDF that is attached.
+            const Quillmark::RenameOptions asPreferred;
             const FullTextFile& file = attaching->file;
             return !attaching->givenUp &&
-                   (file.path.empty() ? attaching->files->WriteLink(attaching->links, attaching->record,
-                                                                    attaching->fileName, file.bytes, keepName)
-                                      : attaching->files->CopyLink(attaching->links, attaching->record,
-                                                                   attaching->fileName, file.path, keepName));
+                   (file.path.empty()
+                        ? attaching->files->WriteLink(attaching->links, attaching->record,
+                                                      attaching->fileName, file.bytes, asPreferred)
+                        : attaching->files->CopyLink(attaching->links, attaching->record, attaching->fileName,
+                                                     file.path, asPreferred));
         },
         [this, attaching](bool written) { StoreAttaching(attaching, written); },
         [this, attaching](const std::exception_ptr&) { StoreAttaching(attaching, false); });
@@ -164,11 +166,13 @@ bool CFullTextRecsHelper::StoreAttached(Attaching& attaching)
                                         ? attaching.links
                                         : attaching.files->MergeWithSaved(attaching.links, saved);
         record.SetField(Field::FileAttachments, links);
-        // The first line names the file that was found last.
+        // The first line names the file that was found last, as it is stored, so that the next search knows
+        // it, renamed or not. The new link is the field's last.
+        const std::wstring storedName = attaching.files->GetInfo(attaching.links).back().name();
         const std::wstring& names = record.GetField(Field::OriginalFileNames).text();
         const size_t rest = names.find_first_of(L"\r\n");
         record.SetField(Field::OriginalFileNames,
-                        attaching.fileName + (rest == std::wstring::npos ? L"" : names.substr(rest)));
+                        storedName + (rest == std::wstring::npos ? L"" : names.substr(rest)));
         // The pool waits for the disk.
         const CBasePtr<OVServices::IDatabase> library = m_library->getUserDatabase();
         FailOnError(library->SetSyncDeferred(true));
