@@ -4,6 +4,7 @@
 #include "desktop/fulltext/FullTextFeature.h"
 #include "desktop/fulltext/engine/FindFullTextTasks.h"
 #include "desktop/fulltext/library/CFFTGroupSet.h"
+#include "desktop/fulltext/rules/ScrapingRules.h"
 #include "desktop/groups/CGroupController.h"
 #include "desktop/groups/sets/GroupSetIds.h"
 #include "desktop/shell/editing/IReferenceEditor.h"
@@ -36,6 +37,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -193,6 +195,31 @@ TEST_F(FindFullText, AFoundPdfIsNamedAsThePreferenceNamesAttachedOnesAndKnownAga
     find({id}, false);
     EXPECT_EQ(web.requests(FullTextWeb::kPdfs), 0) << "the record has its PDF under its new name";
     EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1"));
+}
+
+TEST_F(FindFullText, WhereAPdfWasFoundIsKeptAsAnAddressWhereTheRulesSaySo)
+{
+    // Rules of the links service's own, under which a PDF that a landing page names may be linked to.
+    const std::string installed = CFileUtils::read(ScrapingRules::LocalRulesFile()).value_or("");
+    const std::string signature = R"(name="citation_pdf_url" type="pdf")";
+    std::string rules = installed;
+    ASSERT_NE(rules.find(signature), std::string::npos);
+    rules.replace(rules.find(signature), signature.size(),
+                  signature + R"( role="abstract" linkable-abstract="true")");
+    ASSERT_TRUE(CFileUtils::write(ScrapingRules::LocalRulesFile(), rules));
+    const auto restored =
+        qScopeGuard([&] { std::ignore = CFileUtils::write(ScrapingRules::LocalRulesFile(), installed); });
+
+    const std::string pdf = web.origin(FullTextWeb::kPdfs) + "/files/a.pdf";
+    const RecordId id = add(
+        {{Field::Title, L"Linked"}, {Field::Url, L"https://example.org/mine"}, {Field::Doi, L"10.1000/a"}});
+    const RecordId known =
+        add({{Field::Title, L"Known"}, {Field::Url, Common::UTF8ToWide(pdf)}, {Field::Doi, L"10.1000/a"}});
+    find({id, known});
+    EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr(".pdf"));
+    EXPECT_EQ(TextOf(id, Field::Url), "https://example.org/mine\r" + pdf);
+    EXPECT_EQ(TextOf(known, Field::Url), pdf) << "kept once";
+    EXPECT_THAT(rows(), ElementsAre(L"Found PDF 2"));
 }
 
 TEST_F(FindFullText, TheGroupsPaneShowsEachRecordFoundAsItComes)

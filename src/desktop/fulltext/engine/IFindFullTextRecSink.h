@@ -36,8 +36,9 @@ public:
     // no longer waits for the answer, as when the run is cancelled; the file is then given up.
     using AttachDone = std::weak_ptr<const std::function<void(bool attached)>>;
 
-    // A PDF to attach under that name, which may take a while: the answer goes to `done`. With
-    // `alreadyAttached` the record has it, and there is nothing to do or to answer.
+    // A PDF to attach under that name, which may take a while: the answer goes to `done`. `url` is where it
+    // was found, when the rules let that be kept with it, else empty. With `alreadyAttached` the record has
+    // it, and there is nothing to do or to answer.
     virtual void OnAttachFile(const RecordId& id, const std::wstring& fileName, const std::wstring& url,
                               FullTextFile file, bool alreadyAttached, AttachDone done) = 0;
     virtual bool OnAttachUrl(const RecordId& id, const std::wstring& url) = 0;

@@ -71,6 +71,7 @@ bool CFullTextRecsHelper::OnGetRec(const RecordId& id, Record& out)
 struct CFullTextRecsHelper::Attaching {
     RecordId id;
     std::wstring fileName;
+    std::wstring url; // Where it was found, when that may be kept.
     FullTextFile file;
     QMRecord record;
     CStyledString savedLinks; // The field as it was when the file went to be written.
@@ -87,8 +88,8 @@ CFullTextRecsHelper::~CFullTextRecsHelper()
     GiveUpAttaching();
 }
 
-bool CFullTextRecsHelper::StartAttaching(const RecordId& id, const std::wstring& fileName, FullTextFile file,
-                                         AttachDone done)
+bool CFullTextRecsHelper::StartAttaching(const RecordId& id, const std::wstring& fileName,
+                                         const std::wstring& url, FullTextFile file, AttachDone done)
 {
     auto attaching = std::make_shared<Attaching>();
     bool started = false;
@@ -102,6 +103,7 @@ bool CFullTextRecsHelper::StartAttaching(const RecordId& id, const std::wstring&
         return false;
     attaching->id = id;
     attaching->fileName = fileName;
+    attaching->url = url;
     attaching->file = std::move(file);
     attaching->done = std::move(done);
     attaching->library = m_library->getUserDatabase().get();
@@ -173,6 +175,9 @@ bool CFullTextRecsHelper::StoreAttached(Attaching& attaching)
         const size_t rest = names.find_first_of(L"\r\n");
         record.SetField(Field::OriginalFileNames,
                         storedName + (rest == std::wstring::npos ? L"" : names.substr(rest)));
+        CStyledString addresses = record.GetField(Field::Url);
+        if (UpdateUrlField(addresses, attaching.url, true))
+            record.SetField(Field::Url, addresses);
         // The pool waits for the disk.
         const CBasePtr<OVServices::IDatabase> library = m_library->getUserDatabase();
         FailOnError(library->SetSyncDeferred(true));
@@ -197,8 +202,9 @@ void CFullTextRecsHelper::GiveUpAttaching()
     }
 }
 
-void CFullTextRecsHelper::OnAttachFile(const RecordId& id, const std::wstring& fileName, const std::wstring&,
-                                       FullTextFile file, bool alreadyAttached, AttachDone done)
+void CFullTextRecsHelper::OnAttachFile(const RecordId& id, const std::wstring& fileName,
+                                       const std::wstring& url, FullTextFile file, bool alreadyAttached,
+                                       AttachDone done)
 {
     const auto answer = [&](bool attached) {
         if (attached)
@@ -212,7 +218,7 @@ void CFullTextRecsHelper::OnAttachFile(const RecordId& id, const std::wstring& f
         return answer(true);
     // Stored also when an editor shows the record, which takes it in beside the user's edits: made one of
     // them, the file would be offered to the user to save, and go with Don't Save.
-    if (!StartAttaching(id, fileName, std::move(file), done))
+    if (!StartAttaching(id, fileName, url, std::move(file), done))
         answer(false);
 }
 

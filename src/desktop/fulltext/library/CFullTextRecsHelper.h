@@ -37,7 +37,8 @@ private:
     bool RecordExists(const RecordId& id) const;
     CBasePtr<OVServices::IRecordList> MakeRecordList(const RecordId& id) const;
     // False when there is nothing to write.
-    bool StartAttaching(const RecordId& id, const std::wstring& fileName, FullTextFile file, AttachDone done);
+    bool StartAttaching(const RecordId& id, const std::wstring& fileName, const std::wstring& url,
+                        FullTextFile file, AttachDone done);
     void StoreAttaching(const std::shared_ptr<Attaching>& attaching, bool written);
     void FinishAttaching(const std::shared_ptr<Attaching>& attaching, bool attached);
     bool StoreAttached(Attaching& attaching);
