@@ -2,6 +2,7 @@
 
 #include "desktop/fulltext/library/FullTextCommands.h"
 #include "desktop/fulltext/library/FullTextController.h"
+#include "desktop/shell/library/ILibraryWindow.h"
 #include "widgets/commands/Command.h"
 
 #include <QApplication>
@@ -17,7 +18,7 @@ void FullTextFeature::initialize()
 
 void FullTextFeature::attach(ILibraryWindow& library)
 {
-    new FullTextController(library, m_tasks);
+    library.providers().provide<IFindFullText>(new FullTextController(library, m_tasks));
 }
 
 void FullTextFeature::willQuit()

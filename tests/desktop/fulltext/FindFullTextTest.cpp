@@ -102,6 +102,12 @@ protected:
     void find(const std::vector<RecordId>& ids, bool firstRun = true)
     {
         library().messages().Send(StartFindFullText{.records = ListOf(ids)});
+        awaitRun(firstRun);
+    }
+
+    // Waits for the run that has begun, as `find` does.
+    void awaitRun(bool firstRun = true)
+    {
         ASSERT_TRUE(WaitFor(
             [] { return !stateOf("references.cancelFindFullText", library().window()).enabled; }, 20'000));
         settle();
@@ -260,6 +266,28 @@ TEST_F(FindFullText, ARecordThatQuickEditShowsGetsItsPdfOnce)
     find({id}, false);
     EXPECT_EQ(web.requests(FullTextWeb::kDoi) + web.requests(FullTextWeb::kPdfs), 0) << "the file counts";
     EXPECT_EQ(Common::NonEmptyLines(std::wstring_view(files())).size(), 1u);
+}
+
+// A reference window's command takes the window's own reference, which the library's list needn't show, and
+// leaves the list's selection as it was; not one in the Trash, which takes no files.
+TEST_F(FindFullText, AReferenceWindowFindsTheFullTextOfItsOwnReference)
+{
+    const RecordId id =
+        add({{Field::Author, L"Okafor, Ada"}, {Field::Year, L"2019"}, {Field::Doi, L"10.1000/w"}});
+    const RecordId other = add({{Field::Title, L"Other"}});
+    library().editReferences(ListOf({id}));
+    const IReferenceEditor* editor = library().providers().find<IReferenceEditors>()->getOpenRefWinCon(id);
+    ASSERT_TRUE(editor);
+    QWidget* window = editor->recordView()->window();
+    library().displayRecordList(ListOf({other}), ListOf({other}));
+    ASSERT_TRUE(run("references.findFullText", window));
+    awaitRun();
+    EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr("Okafor-2019-.pdf"));
+    EXPECT_THAT(editor->record().GetField(Field::FileAttachments).text(), HasSubstr(L"Okafor-2019-.pdf"));
+    EXPECT_THAT(IdsOf(*library().GetSelectedRecordList()), ElementsAre(other));
+
+    ASSERT_TRUE(library().messages().Send(AddToTrash{.records = ListOf({id})}));
+    EXPECT_FALSE(stateOf("references.findFullText", window).enabled);
 }
 
 TEST_F(FindFullText, APdfForARecordWithEditsInQuickEditLeavesThemTheUsersToSave)

@@ -10,6 +10,7 @@
 #include "desktop/shell/commands/DocumentCommands.h"
 #include "desktop/shell/commands/ListCommands.h"
 #include "desktop/shell/editing/ReferenceCommands.h"
+#include "desktop/shell/features/IFindFullText.h"
 #include "desktop/shell/features/IRecordUpdates.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/library/WindowMessages.h"
@@ -44,10 +45,7 @@ constexpr auto kLayout = OVServices::DatabaseProperty::ReferenceWindowLayout;
 constexpr std::string_view kReferenceLayout = "0", kPdfLayout = "2";
 
 // The library runs these for the selected record, so ours is selected first.
-constexpr std::string_view kLibraryCommands[] = {"references.email",
-                                                 "references.findFullText",
-                                                 "references.authenticate",
-                                                 "references.viewSourceRecord",
+constexpr std::string_view kLibraryCommands[] = {"references.email", "references.viewSourceRecord",
                                                  "references.viewRelatedRecords",
                                                  "references.createCitationReport"};
 
@@ -229,6 +227,29 @@ void ReferenceWindowController::handleLibraryCommands()
                 [this, id] {
                     return rowInLibrary() && (library().viewedRecord() != refID() ||
                                               CommandRouter::shared().state(id, library().window()).enabled);
+                });
+    }
+    // Full texts are found for the window's own reference, whatever the library's list shows, but for one in
+    // the Trash, which takes no files; signing in is the library's.
+    if (const Command* command = CommandRegistry::find("references.findFullText")) {
+        CommandTarget::of(m_window.get())
+            .handle(
+                *command,
+                [this] {
+                    if (auto* fullText = library().providers().find<IFindFullText>())
+                        fullText->findFullText(listOf(refID()));
+                },
+                [this] {
+                    const auto* fullText = library().providers().find<IFindFullText>();
+                    return refID() && !edited().isInTrash() && fullText && fullText->canFindFullText();
+                });
+    }
+    if (const Command* command = CommandRegistry::find("references.authenticate")) {
+        CommandTarget::of(m_window.get())
+            .handle(
+                *command, [this, command] { CommandRouter::shared().run(command->id, library().window()); },
+                [this, command] {
+                    return CommandRouter::shared().state(command->id, library().window()).enabled;
                 });
     }
     // Updates are found for the window's own reference, whatever the library's list shows.

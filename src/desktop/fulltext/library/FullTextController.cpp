@@ -53,8 +53,7 @@ void FullTextController::handleCommands()
         kFindFullText, [this] { std::ignore = startFindFullText(m_library.GetSelectedRecordList()); },
         [this] {
             // Not for references in the Trash, which take no files.
-            return m_library.displayMode() != DisplayMode::Online && !m_library.IsTableViewReadOnly() &&
-                   m_library.selectedCount() > 0 && m_tasks.CanUseFindFullText();
+            return canFindFullText() && !m_library.IsTableViewReadOnly() && m_library.selectedCount() > 0;
         });
     target.handle(
         kCancelFindFullText, [this] { cancelFindFullText(); },
@@ -64,6 +63,17 @@ void FullTextController::handleCommands()
         [this] { return m_tasks.CanUseAuthenticate(); });
     target.handle(kPauseFindFullText, [this] { setPaused(true); }, [this] { return !m_sink->IsPaused(); });
     target.handle(kResumeFindFullText, [this] { setPaused(false); }, [this] { return m_sink->IsPaused(); });
+}
+
+bool FullTextController::canFindFullText() const
+{
+    return m_library.displayMode() != DisplayMode::Online && !m_library.IsReadOnly() &&
+           m_tasks.CanUseFindFullText();
+}
+
+void FullTextController::findFullText(CBasePtr<IRecordList> records)
+{
+    std::ignore = startFindFullText(std::move(records));
 }
 
 void FullTextController::setPaused(bool paused)

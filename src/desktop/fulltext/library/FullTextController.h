@@ -2,6 +2,7 @@
 
 #include "desktop/fulltext/library/CFullTextRecsHelper.h"
 #include "desktop/shell/controllers/CGeneralController.h"
+#include "desktop/shell/features/IFindFullText.h"
 #include "services/IFindFullTextCallback.h"
 
 class CFFTGroupSet;
@@ -13,7 +14,7 @@ struct StartFindFullTextSession;
 
 // Finding full text in one library window: the commands, the record limit, the results' groups, and the
 // library's sink, whose run is cancelled when the window closes.
-class FullTextController : public Controller::CGeneralController {
+class FullTextController : public Controller::CGeneralController, public IFindFullText {
 public:
     FullTextController(ILibraryWindow& library, CFindFullTextTasks& tasks);
     ~FullTextController() override;
@@ -26,6 +27,8 @@ public:
     OVServices::Status startFindFullTextSession(CBasePtr<OVServices::IRecordList> records,
                                                 const OVServices::FindFullTextSession& session,
                                                 CBasePtr<OVServices::IFindFullTextCallback> callback);
+    bool canFindFullText() const override;
+    void findFullText(CBasePtr<OVServices::IRecordList> records) override;
     void cancelFindFullText();
     void setPaused(bool paused);
 
