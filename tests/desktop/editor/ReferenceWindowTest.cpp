@@ -203,6 +203,27 @@ TEST_F(ReferenceWindow, StoresReadStatusAndRatingAtOnceAndNothingElse)
     EXPECT_EQ(TextOf(id, Field::Rating), "40");
 }
 
+// E-mail takes the window's own reference, which the library's list needn't show, as the user edited it, and
+// leaves the list's selection as it was; a new reference has nothing to send until it is stored.
+TEST_F(ReferenceWindow, EmailsItsOwnReferenceOnceStored)
+{
+    const RecordId id =
+        add({{Field::Author, L"Baker, Ann"}, {Field::Year, L"2001"}, {Field::Title, L"Bees"}});
+    const RecordId other = add({{Field::Title, L"Other"}});
+    open(id);
+    type(Field::Title, " and wasps");
+    library->displayRecordList(ListOf({other}), ListOf({other}));
+    alerts.answer(L"Save");
+    ASSERT_TRUE(run("references.email"));
+    EXPECT_THAT(launches.takeLaunches(), ElementsAre(testing::AllOf(HasSubstr("Reference: Baker, 2001"),
+                                                                    HasSubstr("Bees and wasps"))));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(StartsWith(kSaveQuestion)));
+    EXPECT_THAT(IdsOf(*library->GetSelectedRecordList()), ElementsAre(other));
+
+    newReference();
+    EXPECT_FALSE(stateOf("references.email").enabled);
+}
+
 // Marking a reference read as it opens, which the user didn't ask for, fails alike for every reference of a
 // library that can store nothing: the user is told once, and again only when they ask for a change.
 TEST_F(ReferenceWindow, TellsOnceThatOpenedReferencesCannotBeMarkedRead)

@@ -12,6 +12,7 @@
 #include "desktop/shell/editing/ReferenceCommands.h"
 #include "desktop/shell/features/IFindFullText.h"
 #include "desktop/shell/features/IRecordUpdates.h"
+#include "desktop/shell/features/IReferenceEmail.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/library/WindowMessages.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
@@ -45,9 +46,8 @@ constexpr auto kLayout = OVServices::DatabaseProperty::ReferenceWindowLayout;
 constexpr std::string_view kReferenceLayout = "0", kPdfLayout = "2";
 
 // The library runs these for the selected record, so ours is selected first.
-constexpr std::string_view kLibraryCommands[] = {"references.email", "references.viewSourceRecord",
-                                                 "references.viewRelatedRecords",
-                                                 "references.createCitationReport"};
+constexpr std::string_view kLibraryCommands[] = {
+    "references.viewSourceRecord", "references.viewRelatedRecords", "references.createCitationReport"};
 
 CBasePtr<OVServices::IRecordList> listOf(const RecordId& id)
 {
@@ -228,6 +228,17 @@ void ReferenceWindowController::handleLibraryCommands()
                     return rowInLibrary() && (library().viewedRecord() != refID() ||
                                               CommandRouter::shared().state(id, library().window()).enabled);
                 });
+    }
+    // E-mail takes the window's own reference, once stored, whatever the library's list shows.
+    if (const Command* command = CommandRegistry::find("references.email")) {
+        CommandTarget::of(m_window.get())
+            .handle(
+                *command,
+                [this] {
+                    if (auto* email = library().providers().find<IReferenceEmail>())
+                        email->emailReference(*listOf(refID()));
+                },
+                [this] { return refID() && library().providers().find<IReferenceEmail>(); });
     }
     // Full texts are found for the window's own reference, whatever the library's list shows, but for one in
     // the Trash, which takes no files; signing in is the library's.

@@ -10,6 +10,7 @@
 #include "desktop/shell/commands/DocumentCommands.h"
 #include "desktop/shell/commands/ListCommands.h"
 #include "desktop/shell/editing/ReferenceCommands.h"
+#include "desktop/shell/library/ILibraryWindow.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/EditCommands.h"
 
@@ -23,7 +24,7 @@ void RegisterActionCommands()
 
 void CreateActionControllers(ILibraryWindow& library, QMLibraryView& table)
 {
-    new ReferenceOutput(library, table);
+    library.providers().provide<IReferenceEmail>(new ReferenceOutput(library, table));
     new AttachmentBatches(library);
     new ListSpellCheckSrc(library);
     auto* transfer = new RecordTransfer(library);

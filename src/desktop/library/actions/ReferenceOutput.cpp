@@ -103,7 +103,8 @@ ReferenceOutput::ReferenceOutput(ILibraryWindow& library, QWidget& list)
         [&library, isLocal] { return isLocal() && library.selectedCount() > 0 && !library.IsReadOnly(); });
     target.handle(kExport, [this] { OnFileExport(); }, showsLocalRecords);
     target.handle(
-        kEmailReference, [this] { emailReference(); }, [&library] { return library.selectedCount() == 1; });
+        kEmailReference, [this] { emailReference(*m_library.GetSelectedRecordList()); },
+        [&library] { return library.selectedCount() == 1; });
 }
 
 void ReferenceOutput::print()
@@ -150,17 +151,16 @@ void ReferenceOutput::OnFileExport()
         chosen.path(), {style->currentText().toStdWString(), Common::LocalString("Exporting References...")});
 }
 
-void ReferenceOutput::emailReference()
+void ReferenceOutput::emailReference(const OVServices::IRecordList& records)
 {
-    const auto records = m_library.GetSelectedRecordList();
     auto* editors = m_library.providers().find<IReferenceEditors>();
     std::ostringstream text;
-    if ((editors && !editors->saveModifiedRecords(*records, SavePrompt::SaveOrDiscard)) ||
-        !SaveRecordList(*records, OutputFormat::Utf8Text, text))
+    if ((editors && !editors->saveModifiedRecords(records, SavePrompt::SaveOrDiscard)) ||
+        !SaveRecordList(records, OutputFormat::Utf8Text, text))
         return;
 
     QMRecord record;
-    LoadXML(*records, 0, record);
+    LoadXML(records, 0, record);
     const Platform::Workspace::Mail mail{
         qLocalString("IDS_EMAIL_REFERENCE_SUBJECT", FirstAuthor(record.GetField(Field::Author).text()),
                      FirstParagraph(record.GetField(Field::Year).text())),

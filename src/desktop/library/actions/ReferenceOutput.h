@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/shell/features/IReferenceEmail.h"
+
 #include <QObject>
 
 #include <functional>
@@ -8,20 +10,18 @@ class CustomPrintingView;
 class ILibraryWindow;
 class QWidget;
 
-namespace OVServices {
-class IRecordList;
-}
-
 // The selected references in an output style: Copy Formatted, Print, Export and E-mail Reference.
-class ReferenceOutput : public QObject {
+class ReferenceOutput : public QObject, public IReferenceEmail {
 public:
     // `list` is the window's list of references, which has a say in Print while it has the keyboard.
     ReferenceOutput(ILibraryWindow& library, QWidget& list);
 
+    // The first of the records.
+    void emailReference(const OVServices::IRecordList& records) override;
+
 private:
     void print();
     void OnFileExport();
-    void emailReference();
 
     ILibraryWindow& m_library;
 };
