@@ -214,6 +214,40 @@ std::string SyncItems::fieldSums(const SyncItem& item) const
 void SyncItems::setFieldSums(Transaction& transaction, const SyncItem& item, std::string_view sums)
 {
     transaction.sql().run("INSERT OR REPLACE INTO sync_fields VALUES (?, ?)", item.record, Blob{sums});
+    transaction.sql().run("DELETE FROM sync_fields WHERE record = ?", -item.record);
+}
+
+// A synced reference's sums as sent lie under the negative of its number, which no record has and which
+// nothing else reads, after the update number that it went from: an answer stored or a server's copy taken
+// moves it on, as does any that a program which keeps none of them stores.
+void SyncItems::setSentSums(Transaction& transaction, const SyncRow& row, std::string_view sums)
+{
+    if (row.guid.empty())
+        return setFieldSums(transaction, row.item, sums);
+    std::string kept(sizeof(std::uint64_t), '\0');
+    for (std::size_t byte = 0; byte < kept.size(); ++byte)
+        kept[byte] = static_cast<char>((static_cast<std::uint64_t>(row.usn) >> (8 * byte)) & 0xff);
+    kept += sums;
+    transaction.sql().run("INSERT OR REPLACE INTO sync_fields VALUES (?, ?)", -row.item.record, Blob{kept});
+}
+
+std::string SyncItems::sentSums(const SyncRow& row) const
+{
+    if (row.guid.empty())
+        return {};
+    for (Rows rows = m_library.sql().query("SELECT sums FROM sync_fields WHERE record = ?", -row.item.record);
+         rows.next();) {
+        const std::string_view kept = rows.text(0);
+        if (kept.size() < sizeof(std::uint64_t))
+            return {};
+        std::uint64_t usn = 0;
+        for (std::size_t byte = 0; byte < sizeof(usn); ++byte)
+            usn |= static_cast<std::uint64_t>(static_cast<unsigned char>(kept[byte])) << (8 * byte);
+        if (usn != static_cast<std::uint64_t>(row.usn))
+            return {};
+        return std::string(kept.substr(sizeof(usn)));
+    }
+    return {};
 }
 
 void SyncItems::setState(Transaction& transaction, const SyncItem& item, unsigned state)
@@ -244,7 +278,7 @@ void SyncItems::forget(Transaction& transaction, const SyncItem& item)
         " revision = revision + 1, synced_checksum = NULL WHERE record = ? AND kind = ? AND name = ?",
         item.record, item.kind, item.name);
     if (item.kind == SyncItemType::Reference)
-        transaction.sql().run("DELETE FROM sync_fields WHERE record = ?", item.record);
+        transaction.sql().run("DELETE FROM sync_fields WHERE record IN (?1, -?1)", item.record);
 }
 
 void SyncItems::forgetTombstone(Transaction& transaction, std::string_view guid)

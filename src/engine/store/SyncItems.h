@@ -80,9 +80,17 @@ public:
                      std::optional<std::uint32_t> checksum = std::nullopt);
     // The file or figure has the bytes of that checksum, as the server has them.
     static void setSyncedChecksum(Transaction& transaction, const SyncItem& item, std::uint32_t checksum);
-    // Of a reference: the sums of its fields as the server has them, empty when not known.
+    // Of a reference: the sums of its fields as the server has them, empty when not known. Once set, the sums
+    // that it was sent with are no longer kept.
     std::string fieldSums(const SyncItem& item) const;
     static void setFieldSums(Transaction& transaction, const SyncItem& item, std::string_view sums);
+    // Of a reference that is being sent: the sums of its fields as they go, kept before they go, so that a
+    // server's copy that came of them, its answer lost, is told from the other side's change. A new
+    // reference's are its sums, as the server has them once it has taken it; a synced one's are kept beside
+    // its sums, for as long as it stands at the number that it went from (`sentSums`).
+    static void setSentSums(Transaction& transaction, const SyncRow& row, std::string_view sums);
+    // Those of a synced reference, empty when it went with none since it was at its number.
+    std::string sentSums(const SyncRow& row) const;
     static void setState(Transaction& transaction, const SyncItem& item, unsigned state);
     // The item is as the server has it, with nothing of it left to be sent.
     static void asOnTheServer(Transaction& transaction, const SyncItem& item);

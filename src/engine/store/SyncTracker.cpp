@@ -151,7 +151,7 @@ void SyncTracker::referenceDeleted(Transaction& transaction, int number) const
 {
     deleted(transaction, {SyncItemType::Reference, number});
     transaction.sql().run("DELETE FROM sync_item WHERE record = ?", number);
-    transaction.sql().run("DELETE FROM sync_fields WHERE record = ?", number);
+    transaction.sql().run("DELETE FROM sync_fields WHERE record IN (?1, -?1)", number);
 }
 
 void SyncTracker::Purge(Transaction& transaction)

@@ -363,21 +363,25 @@ bool ChangeSender::packAhead(What what)
     return false;
 }
 
+// What the batch's references go with is stored before they go: a new one's GUID, and the sums of each
+// one's fields, by which the next sync tells a server's copy that came of them, its answer lost, from a
+// change of the other side's.
+void ChangeSender::noteSending(Batch& batch, const Sums& sums) const
+{
+    choose(batch);
+    Transaction noting(*m_context.library, Transaction::Durability::Deferred);
+    mark(noting, batch);
+    for (const auto& [key, row] : batch.rows)
+        if (const auto found = sums.find(key); found != sums.end())
+            SyncItems::setSentSums(noting, row, found->second);
+    noting.commit();
+    batch.unmarked.clear();
+}
+
 // A new reference goes with a GUID of its own, which it keeps until the server has answered: sent again after
 // the program stopped, it is the same reference. GUIDs made in the order sent join the indexes of GUIDs, the
 // library's and the service's, at their ends: random ones changed a page of each for nearly every reference
 // of a large first upload.
-void ChangeSender::name(Batch& batch) const
-{
-    choose(batch);
-    if (batch.unmarked.empty())
-        return;
-    Transaction naming(*m_context.library, Transaction::Durability::Deferred);
-    mark(naming, batch);
-    naming.commit();
-    batch.unmarked.clear();
-}
-
 void ChangeSender::choose(Batch& batch)
 {
     if (!batch.fresh)
@@ -433,7 +437,7 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
         return SyncCall{};
     m_packing = false;
     if (fresh) {
-        name(m_batch);
+        choose(m_batch);
         for (auto& [key, row] : m_batch.rows)
             m_batch.records.at(key).guid = row.sentGuid;
     }
@@ -441,7 +445,15 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
     if (!calls.empty())
         m_callsRoom = calls.size() + calls.size() / 4;
     m_context.recordCalls = calls.empty() ? nullptr : std::make_shared<const std::string>(std::move(calls));
-    m_summing = std::move(m_batch.sums);
+    Sums sums;
+    if (m_batch.sums.future.valid()) {
+        sums = m_batch.sums.future.get();
+    } else {
+        for (const auto& [key, record] : m_batch.records)
+            sums.emplace(key, RecordWire::FieldSums(record));
+    }
+    noteSending(m_batch, sums);
+    m_sending = std::move(sums);
     m_context.records = std::move(m_batch.records);
     // The answer is stored once the next batch has gone, while the service takes that: stored first, it
     // held up each call by the time that storing a hundred references takes. Those of an answer yet to be
@@ -451,8 +463,8 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
         if (m_answered.size() > 1)
             storeAnswered();
         m_context.recordCalls = nullptr;
-        Sums sums = m_summing.future.valid() ? m_summing.future.get() : Sums{};
-        m_answered.push_back({std::move(m_batch.rows), std::move(m_context.records), std::move(sums), true});
+        m_answered.push_back({std::move(m_batch.rows), std::move(m_context.records),
+                              std::exchange(m_sending, {}), true, m_batch.fresh});
     };
     return SyncCall{{fresh ? &QMWebSync::CreateReference : &QMWebSync::UpdateReference}, done};
 }
@@ -479,10 +491,12 @@ bool ChangeSender::storeAnswered()
                 continue;
             }
             SyncItems::sent(transaction, row, record.guid, record.usn);
+            // A new reference's went as it went.
             const auto sums = answered.sums.find(key);
-            SyncItems::setFieldSums(transaction, row.item,
-                                    sums != answered.sums.end() ? sums->second
-                                                                : RecordWire::FieldSums(record));
+            if (!answered.fresh || sums == answered.sums.end())
+                SyncItems::setFieldSums(transaction, row.item,
+                                        sums != answered.sums.end() ? sums->second
+                                                                    : RecordWire::FieldSums(record));
             usns.push_back(record.usn);
             ++sent;
         }

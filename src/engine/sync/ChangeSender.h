@@ -91,8 +91,8 @@ private:
         std::vector<std::string> unmarked; // New references named but whose GUIDs are yet to be stored.
         // The request of its calls, and then the sums of its references' fields, made on the pool from its
         // records once it is packed and named ahead, while the last batch is out: on the call's thread and
-        // as the answer was stored, they held up each call by the time that they take. The call waits only
-        // for its request; the sums are waited for before the records change or go, and go before them.
+        // as the answer was stored, they held up each call by the time that they take. The sums are stored
+        // before the call goes (`noteSending`), and waited for before the records change or go.
         std::future<std::string> calls;
         Writing sums;
     };
@@ -107,8 +107,8 @@ private:
     // The records up to `record` are being packed.
     void readAhead(int record);
     // Its new references are given the GUIDs that they go with, but those that went with one before, and
-    // those that it was given are stored.
-    void name(Batch& batch) const;
+    // those that it was given are stored, with the sums of its references' fields.
+    void noteSending(Batch& batch, const Sums& sums) const;
     // The GUIDs are chosen; `mark` stores them.
     static void choose(Batch& batch);
     static void mark(Transaction& transaction, const Batch& batch);
@@ -138,13 +138,14 @@ private:
         // Of a record whose sums were made, only the answer is read once it has come, and its fields go, but
         // not as it comes: freed there, they held up the next call.
         bool holdsFields = false;
+        bool fresh = false;
     };
     void dropAnsweredFields();
 
     SyncContext& m_context;
     Batch m_batch;                   // Its records become the record map that goes to the service.
     std::deque<Answered> m_answered; // In the order answered.
-    Writing m_summing;               // Of the batch that is out.
+    Sums m_sending;                  // Of the batch that is out.
     bool m_packing = false;
     std::optional<Batch> m_ahead;
     std::optional<UploadReadAhead> m_readAhead; // While new references are packed ahead.

@@ -442,8 +442,9 @@ ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, c
     std::vector<Field> theirs;
     bool conflict = false;
     if (takeContent && changedHere) {
+        const SyncItems items = m_context.items();
         RecordWire::FieldChanges changes =
-            RecordWire::CompareFields(chunk, local, m_context.items().fieldSums(row.item));
+            RecordWire::CompareFields(chunk, local, items.fieldSums(row.item), items.sentSums(row));
         theirs = std::move(changes.theirs);
         conflict = !changes.both.empty();
     }

@@ -326,20 +326,24 @@ std::string FieldSums(const QMWebSync::CSyncChunk& chunk)
 }
 
 FieldChanges CompareFields(const QMWebSync::CSyncChunk& chunk, const RecordDraft& record,
-                           std::string_view sums)
+                           std::string_view sums, std::string_view sent)
 {
-    const std::map<int, std::uint32_t> synced = ReadSums(sums);
+    const std::map<int, std::uint32_t> synced = ReadSums(sums), went = ReadSums(sent);
     // A text as the sums have it: an empty one has none.
-    const auto asSynced = [&](int field, std::string_view text) {
-        const auto found = synced.find(field);
-        return text.empty() ? found == synced.end() : found != synced.end() && found->second == Sum(text);
+    const auto as = [](const std::map<int, std::uint32_t>& in, int field, std::string_view text) {
+        const auto found = in.find(field);
+        return text.empty() ? found == in.end() : found != in.end() && found->second == Sum(text);
     };
     FieldChanges changes;
     const auto compare = [&](int field, const std::string& server, const std::string& local) {
         if (server == local)
             return;
-        const bool serverChanged = sums.empty() || !asSynced(field, server);
-        const bool localChanged = sums.empty() || !asSynced(field, local);
+        // The library's own text on the server, its answer lost, is what this library changed since. One
+        // that neither side had: the other side may have changed it from the text last synced while the
+        // library's never reached it, and a local text other than that one is in conflict with it.
+        const bool serverChanged =
+            (sums.empty() || !as(synced, field, server)) && (sent.empty() || !as(went, field, server));
+        const bool localChanged = sums.empty() || !as(synced, field, local);
         if (serverChanged)
             (localChanged ? changes.both : changes.theirs).push_back(static_cast<Field>(field));
     };

@@ -28,12 +28,13 @@ std::string FieldSums(const QMWebSync::CSyncChunk& chunk);
 
 // Of a reference that both sides changed since they were as `sums` were taken: the fields that only the
 // chunk changed, and those that both changed to different texts, ReferenceType for the type. Without sums
-// every field that differs is taken as changed on both sides.
+// every field that differs is taken as changed on both sides. A field of the chunk as `sent` has it, the
+// sums that the library last sent the reference with, is the library's own, not changed by the other side.
 struct FieldChanges {
     std::vector<Field> theirs, both;
 };
 FieldChanges CompareFields(const QMWebSync::CSyncChunk& chunk, const RecordDraft& record,
-                           std::string_view sums);
+                           std::string_view sums, std::string_view sent = {});
 // Those fields take the chunk's text, with its styles; ReferenceType takes its type.
 void ApplyFields(const QMWebSync::CSyncChunk& chunk, RecordDraft& record, std::span<const Field> fields);
 

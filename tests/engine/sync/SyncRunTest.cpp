@@ -972,6 +972,59 @@ INSTANTIATE_TEST_SUITE_P(CutFaultSwappedRefusedOrLate, SpoiledAnswerTest,
                                     (info.param.changed ? "Changed" : "New");
                          });
 
+// A reference goes up, new or changed, and the user edits its title again before the next sync. Where the
+// server carried out the upload and its answer was lost, what it holds is the library's own: the edit goes up
+// with no conflict. Where it carried out nothing, and the other library changed the title meanwhile, the
+// titles are in conflict as ever.
+struct LostAnswer {
+    const char* name;
+    bool synced;      // The reference had been synced before.
+    bool carriedOut;  // The server stored the upload: its answer is cut off. Else it answers with a fault.
+    bool editedThere; // The other library changed the title meanwhile.
+};
+
+class LostAnswerTest : public SyncRunTest, public testing::WithParamInterface<LostAnswer> {};
+
+TEST_P(LostAnswerTest, TheNextEditGoesUpAsTheLibrarysOwnUnlessTheOtherSideChangedIt)
+{
+    const LostAnswer how = GetParam();
+    const RecordId id = a.add({{Field::Title, L"Draft"}, {Field::Year, L"2019"}});
+    if (how.synced) {
+        ASSERT_EQ(Sync(a).status, 0);
+        a.change(id, {{Field::Title, L"Sent"}, {Field::Year, L"2020"}});
+    }
+    server.restart({how.carriedOut ? "--spoil-after-writes" : "--fault-after-writes", "0"});
+    ASSERT_NE(Sync(a).status, 0);
+    server.restart({});
+    if (how.editedThere) {
+        ASSERT_EQ(Sync(b).status, 0);
+        b.change(ByTitle(b).begin()->second, {{Field::Title, L"Title of B"}});
+        ASSERT_EQ(Sync(b).status, 0);
+    }
+    a.change(id, {{Field::Title, L"Title of A"}});
+    const SyncOutcome next = Sync(a);
+    ASSERT_EQ(next.status, 0) << next.message;
+    EXPECT_EQ(next.conflicts, how.editedThere ? 1 : 0);
+    EXPECT_EQ(TextOf(id, Field::Title), "Title of A");
+    EXPECT_EQ(TextOf(id, Field::Year), how.synced ? "2020" : "2019");
+    if (how.editedThere)
+        return;
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const auto there = ByTitle(b);
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_EQ(there.begin()->first, "Title of A");
+    EXPECT_EQ(TextOf(there.begin()->second, Field::Year), how.synced ? "2020" : "2019");
+}
+
+INSTANTIATE_TEST_SUITE_P(NewOrSynced, LostAnswerTest,
+                         testing::Values(LostAnswer{"NewCarriedOut", false, true, false},
+                                         LostAnswer{"SyncedCarriedOut", true, true, false},
+                                         LostAnswer{"SyncedNotCarriedOut", true, false, false},
+                                         LostAnswer{"SyncedNotCarriedOutEditedThere", true, false, true},
+                                         LostAnswer{"SyncedCarriedOutEditedThere", true, true, true}),
+                         [](const testing::TestParamInfo<LostAnswer>& info) { return info.param.name; });
+
 // The library's first sync, broken off by the server and taken up by the next run: the user was asked about
 // a backup for it once.
 TEST_F(SyncRunTest, AFirstSyncTakenUpAfterABreakAsksAboutABackupOnce)
