@@ -115,7 +115,7 @@ void SyncRun::tick()
     }
     m_busy = true;
     try {
-        if (m_cancelled)
+        if (m_cancelled || closed())
             fail(kCancelled);
         else if (m_asideFailure)
             std::rethrow_exception(std::exchange(m_asideFailure, nullptr));
@@ -151,9 +151,9 @@ void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<vo
                       try {
                           // What the last call brought ends the run as this one comes back, when it
                           // couldn't be stored; a batch's answer waits for the next one's turn.
-                          if (m_asideFailure)
+                          if (m_asideFailure && !closed())
                               std::rethrow_exception(std::exchange(m_asideFailure, nullptr));
-                          if (m_cancelled)
+                          if (m_cancelled || closed())
                               fail(kCancelled);
                           else if (status == 0)
                               done();
@@ -171,10 +171,18 @@ void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<vo
                   });
 }
 
+// A library closed under its run, which the application cancels first, but a caller of the engine may not:
+// the run ends as cancelled at its next turn, what the library had stored staying, and touches it no more.
+bool SyncRun::closed() const
+{
+    return !m_context.library->isOpen();
+}
+
 void SyncRun::fail(int status)
 {
     // What the service answered is kept even so: else its references would go again.
-    (void)Guard([&] { m_sender.storeAnswered(); });
+    if (!closed())
+        (void)Guard([&] { m_sender.storeAnswered(); });
     if (!m_cancelled && m_running && settle(status))
         return;
     Quillmark::SyncOutcome& outcome = m_context.outcome;
@@ -194,6 +202,8 @@ void SyncRun::failInLibrary(::Status status)
 
 bool SyncRun::settle(int status)
 {
+    if (closed())
+        return false;
     m_context.library->sync().setBatchMode(false);
     if (status == kRegistration && !std::exchange(m_signedInAgain, true)) {
         m_steps = {kStepSignIn};
@@ -233,16 +243,18 @@ void SyncRun::signIn()
 void SyncRun::finish()
 {
     m_applier.dropUnattached();
-    m_context.library->sync().setBatchMode(false);
+    if (!closed())
+        m_context.library->sync().setBatchMode(false);
     if (m_running)
         m_context.library->holdCheckpoints(false);
     m_running = false;
     std::erase(gRunning, this);
     m_steps.clear();
-    m_context.outcome.conflicts =
-        static_cast<long>(m_context.items()
-                              .withState(SyncState::Conflict, static_cast<unsigned>(SyncItemType::Reference))
-                              .size());
+    if (!closed())
+        m_context.outcome.conflicts = static_cast<long>(
+            m_context.items()
+                .withState(SyncState::Conflict, static_cast<unsigned>(SyncItemType::Reference))
+                .size());
     if (m_observer)
         m_observer->OnSyncFinished(m_context.outcome);
     // Let go of itself once the caller's stack has unwound.

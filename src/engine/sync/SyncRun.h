@@ -66,6 +66,7 @@ private:
     void call(
         std::vector<SyncTask::Operation> operations, std::function<void()> done,
         std::function<bool(int)> failed = [](int) { return false; });
+    bool closed() const;
     void fail(int status);
     void failInLibrary(::Status status);
     void finish();

@@ -1025,6 +1025,36 @@ INSTANTIATE_TEST_SUITE_P(NewOrSynced, LostAnswerTest,
                                          LostAnswer{"SyncedCarriedOutEditedThere", true, true, true}),
                          [](const testing::TestParamInfo<LostAnswer>& info) { return info.param.name; });
 
+// Closed while a call of its run is out, and not cancelled first: the run ends as cancelled once the call is
+// back, telling its observer, with nothing thrown to the event loop; open again, the library sends what is
+// left, and nothing twice.
+TEST_F(SyncRunTest, ALibraryClosedUnderItsRunEndsItAsCancelled)
+{
+    server.restart({"--hold-after-writes", "1"});
+    AddNumbered(a, 250);
+    auto watching = CreateInstance<Observer>();
+    CBasePtr<ISyncRun> run;
+    ASSERT_EQ(GetSyncService()->StartSync(*a, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
+                                          watching, run),
+              Status::Ok);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.holds() || watching->done; }, 120000));
+    ASSERT_FALSE(watching->done);
+    a.close();
+    server.openGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watching->done; }, 120000));
+    EXPECT_EQ(watching->outcome.status, 18);
+    EXPECT_FALSE(run->IsRunning());
+    run = nullptr;
+
+    a.reopen();
+    server.restart({});
+    const SyncOutcome rest = Sync(a);
+    ASSERT_EQ(rest.status, 0) << rest.message;
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(b->GetRecordCount(), 250);
+}
+
 // The library's first sync, broken off by the server and taken up by the next run: the user was asked about
 // a backup for it once.
 TEST_F(SyncRunTest, AFirstSyncTakenUpAfterABreakAsksAboutABackupOnce)
