@@ -1595,16 +1595,17 @@ std::map<std::int64_t, Synced> syncedOf(IDatabase& database)
 // A library's first upload, of many of the sync's calls, and its later syncs after edits, moves to the Trash,
 // deletions for good and more references, each of more than a call, are killed at random moments, while the
 // server now and then spoils an answer: cut off, a fault, two references' answers swapped, or each refused.
-// After each kill a sync to its end leaves in conflict only references edited after an upload of theirs went
-// unanswered; once the user keeps the library's version of each and it syncs again, the server holds each of
-// the library's references once, by the GUID that the library has for it, with its record's number, title and
-// place, and none that it deleted; and a second sync sends nothing.
+// After each kill a sync to its end leaves no reference in conflict, those edited after an upload of theirs
+// went unanswered among them; the server holds each of the library's references once, by the GUID that the
+// library has for it, with its record's number, title and place, and none that it deleted; and a second sync
+// sends nothing.
 TEST_F(Kills, UploadsOfManyCallsKilledAtAnyMomentLeaveTheServerEachReferenceOnceByItsGuid)
 {
     std::optional<LoopbackSyncServer> server;
     const std::array<const char*, 4> spoils = {"cut", "fault", "swap", "refuse"};
     int step = 0, firstUploads = 0, firstUploadsMidway = 0, firstUploadsUnstored = 0, firstUploadsTwoOut = 0,
-        laterSyncs = 0, laterSyncsMidway = 0, resolved = 0;
+        laterSyncs = 0, laterSyncsMidway = 0;
+    std::size_t editedAfterUnanswered = 0;
     for (int kill = 0; kill < plan.kills; ++kill) {
         // Of every four kills, two come in a new library's first upload, each counted from another moment,
         // and two in its later syncs.
@@ -1672,40 +1673,17 @@ TEST_F(Kills, UploadsOfManyCallsKilledAtAnyMomentLeaveTheServerEachReferenceOnce
             server->restart({});
         const Quillmark::SyncOutcome last = SyncWithAccount(*database, minutes(10));
         ASSERT_EQ(last.status, 0) << last.message << " after kill " << kill;
-        // A reference edited after an upload of its changes went unanswered was changed on both sides, as
-        // far as the library can know: it may stand in conflict, and the user keeps the library's version,
-        // as in Resolve Sync Conflicts. Any other conflict is a fault.
-        std::set<std::int64_t> editedUnanswered;
+        // A reference edited after an upload of its changes went unanswered was changed here alone: what the
+        // server holds of it, if anything, is what the library sent. No reference stands in conflict.
+        std::size_t editedUnanswered = 0;
         for (const QByteArray& line : lastOutput.split('\n'))
             if (line.startsWith("edited unanswered"))
                 for (const QByteArray& number : line.mid(17).split(' '))
-                    if (!number.isEmpty())
-                        editedUnanswered.insert(number.toLongLong());
+                    editedUnanswered += !number.isEmpty();
+        EXPECT_EQ(last.conflicts, 0) << "after kill " << kill;
         std::vector<std::string> wrong;
-        int kept = 0;
-        for (const auto& [record, each] : syncedOf(*database)) {
-            if (!(each.state & Engine::SyncState::Conflict))
-                continue;
-            if (!editedUnanswered.contains(record))
-                wrong.push_back("Reference " + std::to_string(record) + " (" + each.title +
-                                ") stands in conflict, not edited after an upload went unanswered");
-            else if (GetSyncService()->KeepVersion(*database, static_cast<int>(record), nullptr) ==
-                     Status::Ok)
-                ++kept;
-            else
-                wrong.push_back("Reference " + std::to_string(record) + " (" + each.title +
-                                ") keeps its conflict");
-        }
-        ASSERT_TRUE(wrong.empty()) << "After kill " << kill << ", " << wrong.size() << " wrong, the first:\n"
-                                   << wrong.front();
-        resolved += kept;
-        if (kept) {
-            const Quillmark::SyncOutcome settled = SyncWithAccount(*database, minutes(10));
-            ASSERT_EQ(settled.status, 0) << settled.message << " after kill " << kill;
-            EXPECT_EQ(settled.conflicts, 0) << "after kill " << kill;
-        }
-        std::printf("  %d in conflict kept as the library has them, of %zu edited after unanswered uploads\n",
-                    kept, editedUnanswered.size());
+        std::printf("  %zu edited after unanswered uploads\n", editedUnanswered);
+        editedAfterUnanswered += editedUnanswered;
         const std::map<std::int64_t, Synced> mine = syncedOf(*database);
         const std::map<std::string, OnlineStore::Reference> online = OnlineStore(server->data()).references();
         std::set<std::string> guids;
@@ -1745,9 +1723,10 @@ TEST_F(Kills, UploadsOfManyCallsKilledAtAnyMomentLeaveTheServerEachReferenceOnce
     std::printf(
         "%d of %d kills in first uploads came past the first call and before the last: %d of them with "
         "answers that the server had given unstored, %d with two calls or more gone unstored; %d of %d "
-        "in later syncs with new references' calls under way; %d conflicts kept as the library had them\n",
+        "in later syncs with new references' calls under way; %zu references edited after unanswered "
+        "uploads, none in conflict\n",
         firstUploadsMidway, firstUploads, firstUploadsUnstored, firstUploadsTwoOut, laterSyncsMidway,
-        laterSyncs, resolved);
+        laterSyncs, editedAfterUnanswered);
 }
 
 } // namespace
