@@ -399,7 +399,8 @@ TEST_F(LibraryFiles, AWindowNarrowerThanItsToolbarKeepsTheListAndFoldsTheToolbar
 }
 
 // Quick Search in a window whose toolbar has folded the search field away widens the window until the field
-// shows, and the search that follows gives the window its width back.
+// shows, and the search that follows gives the window its width back; where the screen is too narrow, the
+// toolbar's extension shows the field.
 TEST_F(LibraryFiles, QuickSearchInANarrowWindowWidensItUntilTheFieldShows)
 {
     addThree();
@@ -425,6 +426,17 @@ TEST_F(LibraryFiles, QuickSearchInANarrowWindowWidensItUntilTheFieldShows)
     ASSERT_TRUE(run("tools.quickSearch"));
     QTest::keyClick(&field, Qt::Key_Return);
     EXPECT_EQ(window().width(), 1500);
+
+    // On a screen narrower than the toolbar the window keeps its width, and the toolbar's extension shows
+    // the field.
+    field.setMinimumWidth(window().screen()->availableGeometry().width() * 3 / 4);
+    window().resize(640, 600);
+    settle();
+    ASSERT_FALSE(field.isVisible());
+    ASSERT_TRUE(run("tools.quickSearch"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.isVisible(); })); // The toolbar grows as it opens.
+    EXPECT_TRUE(field.hasFocus());
+    EXPECT_EQ(window().width(), 640);
 }
 
 // Two open libraries of one name are told apart by their paths, in their titles and in the Window menu, as

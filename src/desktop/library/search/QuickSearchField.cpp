@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -57,6 +59,14 @@ std::optional<QRect> QuickSearchField::comeIntoView()
         window->setGeometry(frame);
         // The toolbar lays its items out again as the window's layout is given the new width.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    if (!isVisible()) {
+        // A screen narrower than the toolbar: the window goes back, and the toolbar's extension shows the
+        // field.
+        window->setGeometry(before);
+        auto* toolbar = qobject_cast<QToolBar*>(parentWidget());
+        if (auto* extension = toolbar ? toolbar->findChild<QToolButton*>("qt_toolbar_ext_button") : nullptr)
+            extension->click();
     }
     if (window->geometry() == before)
         return std::nullopt;

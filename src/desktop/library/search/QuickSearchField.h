@@ -17,7 +17,8 @@ public:
     QSize sizeHint() const override;
 
     // Shows the field where a narrow window's toolbar has folded it away, widening the window by steps within
-    // its screen until it shows. Answers the frame that the window had, when it had to widen it.
+    // its screen until it shows, or else opening the toolbar's extension. Answers the frame that the window
+    // had, when it widened it.
     std::optional<QRect> comeIntoView();
 
 signals:
