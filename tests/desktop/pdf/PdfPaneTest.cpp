@@ -50,6 +50,7 @@
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::StartsWith;
 
 namespace {
 
@@ -1110,6 +1111,36 @@ TEST_F(PdfPaneTest, EmailHandsTheFormattedReferenceAndTheShownPdfToTheMailProgra
     EXPECT_THAT(alerts.takeTexts(),
                 ElementsAre(HasSubstr(L"“second.pdf” is no longer where the reference says")));
     EXPECT_THAT(launches.takeLaunches().at(0), testing::Not(HasSubstr("--attach")));
+}
+
+// While the pages have the keyboard, in the library window and in a reference window alike; elsewhere it
+// opens what the reference's attachments choose, the first when none is selected.
+TEST_F(PdfPaneTest, OpenFileOnThePagesOpensThePdfThatTheyShow)
+{
+    open({{{"first.pdf", pdf({"One"})}, {"second.pdf", pdf({"Two"})}}});
+    select(0);
+    choosePdf(1);
+    view().setFocus();
+    settle();
+    EXPECT_THAT(stateOf("references.openAttachment", library->window()).title.toStdString(),
+                StartsWith("Open with "));
+    ASSERT_TRUE(run("references.openAttachment", library->window()));
+    EXPECT_THAT(launches.takeLaunches(), ElementsAre(HasSubstr("second.pdf")));
+
+    ASSERT_TRUE(run("pdf.openFullScreen", library->window()));
+    settle();
+    QWidget* window = QApplication::activeWindow();
+    ASSERT_NE(window, library->window());
+    window->findChild<PdfPaneView*>()->pdfView().setFocus();
+    settle();
+    ASSERT_TRUE(run("references.openAttachment", window));
+    EXPECT_THAT(launches.takeLaunches(), ElementsAre(HasSubstr("second.pdf")));
+
+    window->findChild<QTabWidget*>()->setCurrentIndex(0);
+    window->findChild<QMRefItemTable*>()->selectRow(Field::Title);
+    settle();
+    ASSERT_TRUE(run("references.openAttachment", window));
+    EXPECT_THAT(launches.takeLaunches(), ElementsAre(HasSubstr("first.pdf")));
 }
 
 TEST_F(PdfPaneTest, TheReferenceWindowsCommandsActOnItsReferenceWithThePdfTabInFront)

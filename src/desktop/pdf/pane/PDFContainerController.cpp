@@ -15,6 +15,7 @@
 #include "desktop/pdf/view/PdfView.h"
 #include "desktop/shell/attachments/CPdfFieldHelper.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/editing/ReferenceCommands.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
@@ -350,6 +351,13 @@ void PDFContainerController::handleCommandsOn(QObject* owner)
     pages.handle(kEditSelectAll, [this] { selectAllText(); }, shown);
     for (const Command* none : {&kEditCut, &kEditPaste})
         pages.handle(*none, [] {}, [] { return false; });
+    // Open File opens the PDF that they show, not the reference's first file.
+    pages.handle(
+        kOpenAttachment, [this] { OnOpenLinkPDF(); },
+        [this](CommandState& state) {
+            state.enabled = m_displayController->hasDocument();
+            state.title = qLocalString("Open with %@", QMURL::DefaultPDFApplicationName());
+        });
 }
 
 void PDFContainerController::selectAllText()
