@@ -14,6 +14,9 @@
 
 namespace {
 
+// The least side of an icon beside text, which is also its side beside text of the usual size.
+constexpr int kLeastSide = 16;
+
 // Draws an SVG in the colours of the palette as it is at that moment, so icons follow a dark theme.
 class PaletteIconEngine : public QIconEngine {
 public:
@@ -91,6 +94,10 @@ QColor IconInk(QIcon::Mode mode)
 
 int IconSideBeside(const QFontMetrics& metrics)
 {
-    constexpr int kLeastSide = 16;
     return std::max(kLeastSide, metrics.height());
+}
+
+int ToolIconSide(const QFontMetrics& metrics, int usual)
+{
+    return usual * IconSideBeside(metrics) / kLeastSide;
 }

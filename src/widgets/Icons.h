@@ -18,3 +18,7 @@ QColor IconInk(QIcon::Mode mode = QIcon::Normal);
 // The side of an icon drawn in a line of text of those metrics: as tall as the line, so that it grows with a
 // large font, and 16 at the least.
 int IconSideBeside(const QFontMetrics& metrics);
+
+// The side of a toolbar's icon that is `usual` where the text is of the usual size, grown with the text of
+// those metrics, as a menu's icons grow beside theirs.
+int ToolIconSide(const QFontMetrics& metrics, int usual);

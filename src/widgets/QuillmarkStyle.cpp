@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QStyleFactory>
@@ -72,6 +73,18 @@ int listWidthFor(const QComboBox& combo, const QRect& screen)
 } // namespace
 
 QuillmarkStyle::QuillmarkStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+
+// Fusion's icons of a menu's items are 16 pixels and a toolbar's 24 whatever the font, a third of a line of
+// a large one. A menu's are as tall as its text's line, and a toolbar's grow with its text.
+int QuillmarkStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    const int usual = QProxyStyle::pixelMetric(metric, option, widget);
+    if (metric == PM_SmallIconSize && qobject_cast<const QMenu*>(widget))
+        return std::max(usual, IconSideBeside(widget->fontMetrics()));
+    if (metric == PM_ToolBarIconSize && widget)
+        return ToolIconSide(widget->fontMetrics(), usual);
+    return usual;
+}
 
 int QuillmarkStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                               QStyleHintReturn* result) const

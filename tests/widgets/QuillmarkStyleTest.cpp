@@ -1,5 +1,6 @@
 #include "widgets/QuillmarkStyle.h"
 #include "support/Colours.h"
+#include "widgets/Icons.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,9 +13,11 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStandardItemModel>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 
 namespace {
@@ -276,6 +279,52 @@ TEST(QuillmarkStyle, KeepsAComboBoxsListAsWideAsTheComboBox)
     combo.showPopup();
     EXPECT_EQ(combo.view()->window()->width(), combo.width());
     combo.hidePopup();
+}
+
+// How many rows of the widget as drawn have red in them.
+int redRowsOf(QWidget& widget)
+{
+    const QImage image = widget.grab().toImage();
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (const QColor colour = image.pixelColor(x, y); colour.red() > 200 && colour.green() < 60) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows / std::max(1, image.height() / widget.height());
+}
+
+// A menu's icons are as tall as the line of its text, and a toolbar's grow with its text from their usual
+// size: Fusion kept them at 16 and 24 pixels, a third of a line of large text.
+TEST(QuillmarkStyle, GrowsTheIconsOfMenusAndToolbarsWithTheirText)
+{
+    constexpr int kLeastIcon = 16; // beside text of the usual size too
+    QuillmarkStyle style;
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+    QPixmap square(64, 64);
+    square.fill(Qt::red);
+    for (const int pixels : {9, 13, 40}) {
+        SCOPED_TRACE(pixels);
+        QFont font = QApplication::font();
+        font.setPixelSize(pixels);
+        QMenu menu;
+        menu.setStyle(&style);
+        menu.setFont(font);
+        menu.addAction(QIcon(square), "Open &Library...");
+        menu.resize(menu.sizeHint());
+        const int line = IconSideBeside(menu.fontMetrics());
+        EXPECT_EQ(redRowsOf(menu), line);
+        EXPECT_GE(menu.actionGeometry(menu.actions().front()).height(), line);
+
+        QToolBar bar;
+        bar.setFont(font);
+        bar.setStyle(&style);
+        const int usual = fusion->pixelMetric(QStyle::PM_ToolBarIconSize, nullptr, &bar);
+        EXPECT_EQ(bar.iconSize().height(), usual * line / kLeastIcon);
+    }
 }
 
 // Every list's headings stand at the left, over their columns' text, where Qt centres them; its rows'

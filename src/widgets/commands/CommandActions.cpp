@@ -226,7 +226,7 @@ void CommandActions::fill(WrappingRow& row, const MenuTable& rows)
 {
     QWidget& holder = *row.parentWidget();
     addRows(holder, rows, std::bind_front(&CommandActions::action, this));
-    const int side = holder.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &holder);
+    const int side = IconSideBeside(holder.fontMetrics());
     for (QAction* action : holder.actions()) {
         if (action->isSeparator()) {
             auto* line = new QFrame;

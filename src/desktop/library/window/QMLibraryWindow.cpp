@@ -7,6 +7,7 @@
 #include "desktop/library/window/LibraryPanes.h"
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/Icons.h"
 #include "widgets/commands/CommandActions.h"
 #include "widgets/forms/ElidingLabel.h"
 
@@ -37,7 +38,7 @@ const MenuTable kTrailingTools = {
 constexpr int kMinimumHeight = 383;
 constexpr QSize kPreferredSize(1500, 900);
 constexpr QSize kRoomAroundWindow(24, 64);
-constexpr QSize kToolIconSize(22, 22);
+constexpr int kToolIconSide = 22;
 constexpr int kGap = 6;
 
 // The room of the status line's counts, which change at every search: the label fills it and, with no layout
@@ -114,7 +115,8 @@ void QMLibraryWindow::buildToolbar()
 {
     QToolBar* toolbar = addToolBar(qLocalString("Toolbar"));
     toolbar->setMovable(false);
-    toolbar->setIconSize(kToolIconSize);
+    const int side = ToolIconSide(toolbar->fontMetrics(), kToolIconSide);
+    toolbar->setIconSize(QSize(side, side));
     CommandActions::of(this).fill(*toolbar, kLeadingTools);
     toolbar->addWidget(createSpace(QSizePolicy::Expanding));
     CommandActions::of(this).fill(*toolbar, kTrailingTools);

@@ -43,7 +43,8 @@ PdfPaneView::PdfPaneView(QWidget* parent)
       m_notesList(new PdfNotesList),
       m_pdfView(new PdfView)
 {
-    m_toolbar->setIconSize(QSize(16, 16));
+    const int side = IconSideBeside(m_toolbar->fontMetrics());
+    m_toolbar->setIconSize(QSize(side, side));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_notesRow->setContentsMargins(4, 0, 4, 2);
     m_notesRow->setSpacing(1);
