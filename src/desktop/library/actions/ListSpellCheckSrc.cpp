@@ -6,6 +6,7 @@
 #include "desktop/shell/spelling/CheckableFields.h"
 #include "desktop/shell/spelling/QMRefsSpellChecker.h"
 #include "foundation/failure/Alert.h"
+#include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/strings/WordForms.h"
 #include "foundation/text/QtText.h"
@@ -38,8 +39,9 @@ IReferenceEditors* ListSpellCheckSrc::editors() const
 
 void ListSpellCheckSrc::beginSpellCheck()
 {
-    m_records =
-        m_library.selectedCount() > 0 ? m_library.GetSelectedRecordList() : m_library.currentRecordList();
+    // Every reference of the library, in the order it keeps them in, whatever is shown or selected.
+    m_records = {};
+    FailOnError(m_library.getUserDatabase()->GetAllRecords(m_records));
     m_fields.clear();
     for (const Quillmark::FieldLabel& generic : GetFieldList("Generic")) {
         if (IsCheckableField(generic.field))

@@ -394,12 +394,13 @@ TEST_F(ReferenceActions, RenamingPdfsSaysSoWhileItWorks)
     EXPECT_THAT(alerts.takeTexts(), testing::Contains(HasSubstr(L"2 PDFs in 2 references were renamed.")));
 }
 
+// The whole library, not only what is shown or selected.
 TEST_F(ReferenceActions, SpellCheckWalksEveryRecordAndPassesOverNames)
 {
     for (const RecordId& id : {ids[0], ids[2]})
         StoreXML(*library.getDatabase(), id,
                  MakeRecord({{Field::Author, L"Xqzt, Al"}, {Field::Title, L"A mistaek"}}), false);
-    library.selectRecords(*ListOf(ids));
+    library.displayRecordList(ListOf({ids[1]}), ListOf({ids[1]}));
     const IReferenceEditors& editors = *library.providers().find<IReferenceEditors>();
 
     run("tools.spellCheck", library.window());
