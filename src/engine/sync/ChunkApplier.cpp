@@ -188,7 +188,8 @@ bool ChunkApplier::applySome(std::chrono::milliseconds slice)
     // What the slice counts of the outcome stands only once it has committed: undone, its chunks are counted
     // as they go again, or not at all.
     Quillmark::SyncOutcome& outcome = m_context.outcome;
-    const auto counted = std::tuple(outcome.received, outcome.matched, outcome.restored, outcome.conflicts);
+    const auto counted =
+        std::tuple(outcome.received, outcome.matched, outcome.restored, outcome.conflicts, outcome.failedItems);
     // So do the records that it joined, and the library's references without GUID as it found them: kept,
     // those it had joined were taken for another's as their chunks went again, and their references doubled.
     m_joinedInSlice.clear();
@@ -206,7 +207,8 @@ bool ChunkApplier::applySome(std::chrono::milliseconds slice)
         }
         transaction.commit();
     } catch (...) {
-        std::tie(outcome.received, outcome.matched, outcome.restored, outcome.conflicts) = counted;
+        std::tie(outcome.received, outcome.matched, outcome.restored, outcome.conflicts, outcome.failedItems) =
+            counted;
         for (const int record : m_joinedInSlice)
             m_joined.erase(record);
         if (!untrackedBefore)
@@ -230,6 +232,8 @@ ChunkApplier::Outcome ChunkApplier::applyInSlice(const CSyncChunk& chunk, Transa
 {
     std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
     if (!row && deletedHere(chunk))
+        return Outcome::Done;
+    if (chunk.kind == kChunkReference && misfits(chunk, row))
         return Outcome::Done;
     if (!row && chunk.kind == kChunkReference) {
         // A reference of this library whose upload went through while its answer was lost.
@@ -560,6 +564,17 @@ void ChunkApplier::expungeResource(Transaction& transaction, const SyncRow& row)
     ++m_context.outcome.received;
 }
 
+// A server's item under the GUID that the library has for an item of another kind is neither: taken in, it
+// took that item's GUID from it, which then went up again as new beside it, or overwrote the record of the
+// file that it named. It fails, and the next sync asks for it again.
+bool ChunkApplier::misfits(const CSyncChunk& chunk, const std::optional<SyncRow>& row)
+{
+    if (!row || row->item.kind == KindOf(chunk.kind))
+        return false;
+    m_context.failedAt(chunk.usn);
+    return true;
+}
+
 void ChunkApplier::applyAlone(const CSyncChunk& chunk)
 {
     try {
@@ -571,6 +586,8 @@ void ChunkApplier::applyAlone(const CSyncChunk& chunk)
             ++m_context.outcome.received;
             return;
         }
+        if (misfits(chunk, row))
+            return;
         chunk.kind == kChunkGroup ? applyGroup(chunk) : applyGroupSet(chunk);
     } catch (...) {
         m_context.failedAt(chunk.usn);

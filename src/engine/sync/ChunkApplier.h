@@ -75,6 +75,7 @@ private:
     // joins them. Where that can't be told, this throws, and the run ends before anything goes.
     void holdBack(const QMWebSync::CSyncChunk& chunk);
     Outcome applyInSlice(const QMWebSync::CSyncChunk& chunk, Transaction& transaction);
+    bool misfits(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row);
     void applyAlone(const QMWebSync::CSyncChunk& chunk);
     Outcome applyReference(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row,
                            Transaction& transaction);

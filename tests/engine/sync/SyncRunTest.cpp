@@ -1025,6 +1025,49 @@ INSTANTIATE_TEST_SUITE_P(NewOrSynced, LostAnswerTest,
                                          LostAnswer{"SyncedCarriedOutEditedThere", true, true, true}),
                          [](const testing::TestParamInfo<LostAnswer>& info) { return info.param.name; });
 
+// A server that sends one of its items under the GUID that the library has for an item of another kind: a
+// reference under a group's, or a group under a reference's. Neither is the library's item of that GUID,
+// which keeps it: nothing is taken in twice, nothing goes up again as new, and the item is told as failed.
+class MisfitGuidTest : public SyncRunTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(MisfitGuidTest, IsTakenForNoItemOfAnotherKind)
+{
+    const std::string sent = GetParam(), other = sent == "reference" ? "group" : "reference";
+    const RecordId id = a.add({{Field::Title, L"Filed"}});
+    NewGroup(*a, "Reading", GroupType::Plain, {id});
+    ASSERT_EQ(Sync(a).status, 0);
+    sqlite3* store = nullptr;
+    ASSERT_EQ(sqlite3_open((server.data() / "sync.sqlite").utf8().c_str(), &store), SQLITE_OK);
+    const std::string sql =
+        "CREATE TEMP TABLE taken AS SELECT guid FROM items WHERE kind = '" + other + "';"
+        "UPDATE items SET guid = guid || '-elsewhere' WHERE kind = '" + other + "';"
+        "UPDATE accounts SET update_count = update_count + 1;"
+        "UPDATE items SET guid = (SELECT guid FROM taken), usn = (SELECT update_count FROM accounts)"
+        " WHERE kind = '" + sent + "';";
+    EXPECT_EQ(sqlite3_exec(store, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(store);
+    const auto guids = [&] {
+        std::set<std::string> held;
+        CBasePtr<IDatabaseSync::ISyncItemCursor> items;
+        ThrowOnError(SyncOf(a)->GetItems(IDatabaseSync::kSynced, IDatabaseSync::kAllKinds, items));
+        for (long each = 0; items->MoveTo(each); ++each)
+            held.insert(items->GetItem()->GetSyncInfo().guid);
+        return held;
+    };
+    const std::set<std::string> before = guids();
+
+    const SyncOutcome misfit = Sync(a);
+    ASSERT_EQ(misfit.status, 0) << misfit.message;
+    EXPECT_EQ(misfit.failedItems, 1);
+    EXPECT_EQ(a->GetRecordCount(), 1);
+    EXPECT_EQ(GroupsOf(*a)->GetGroupIDs(GroupType::Plain).size(), 1u);
+    EXPECT_THAT(MemberTitles(*a, "Reading"), ElementsAre("Filed"));
+    EXPECT_EQ(guids(), before);
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReferenceOrGroup, MisfitGuidTest, testing::Values("reference", "group"));
+
 // Closed while a call of its run is out, and not cancelled first: the run ends as cancelled once the call is
 // back, telling its observer, with nothing thrown to the event loop; open again, the library sends what is
 // left, and nothing twice.
