@@ -188,8 +188,8 @@ bool ChunkApplier::applySome(std::chrono::milliseconds slice)
     // What the slice counts of the outcome stands only once it has committed: undone, its chunks are counted
     // as they go again, or not at all.
     Quillmark::SyncOutcome& outcome = m_context.outcome;
-    const auto counted =
-        std::tuple(outcome.received, outcome.matched, outcome.restored, outcome.conflicts, outcome.failedItems);
+    const auto counted = std::tuple(outcome.received, outcome.matched, outcome.restored, outcome.conflicts,
+                                    outcome.failedItems);
     // So do the records that it joined, and the library's references without GUID as it found them: kept,
     // those it had joined were taken for another's as their chunks went again, and their references doubled.
     m_joinedInSlice.clear();
@@ -207,8 +207,8 @@ bool ChunkApplier::applySome(std::chrono::milliseconds slice)
         }
         transaction.commit();
     } catch (...) {
-        std::tie(outcome.received, outcome.matched, outcome.restored, outcome.conflicts, outcome.failedItems) =
-            counted;
+        std::tie(outcome.received, outcome.matched, outcome.restored, outcome.conflicts,
+                 outcome.failedItems) = counted;
         for (const int record : m_joinedInSlice)
             m_joined.erase(record);
         if (!untrackedBefore)

@@ -1038,13 +1038,13 @@ TEST_P(MisfitGuidTest, IsTakenForNoItemOfAnotherKind)
     ASSERT_EQ(Sync(a).status, 0);
     sqlite3* store = nullptr;
     ASSERT_EQ(sqlite3_open((server.data() / "sync.sqlite").utf8().c_str(), &store), SQLITE_OK);
-    const std::string sql =
-        "CREATE TEMP TABLE taken AS SELECT guid FROM items WHERE kind = '" + other + "';"
-        "UPDATE items SET guid = guid || '-elsewhere' WHERE kind = '" + other + "';"
-        "UPDATE accounts SET update_count = update_count + 1;"
-        "UPDATE items SET guid = (SELECT guid FROM taken), usn = (SELECT update_count FROM accounts)"
-        " WHERE kind = '" + sent + "';";
-    EXPECT_EQ(sqlite3_exec(store, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const QString sql = QString("CREATE TEMP TABLE taken AS SELECT guid FROM items WHERE kind = '%2';"
+                                "UPDATE items SET guid = guid || '-elsewhere' WHERE kind = '%2';"
+                                "UPDATE accounts SET update_count = update_count + 1;"
+                                "UPDATE items SET guid = (SELECT guid FROM taken),"
+                                " usn = (SELECT update_count FROM accounts) WHERE kind = '%1'")
+                            .arg(QString::fromStdString(sent), QString::fromStdString(other));
+    EXPECT_EQ(sqlite3_exec(store, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(store);
     const auto guids = [&] {
         std::set<std::string> held;
