@@ -1,5 +1,6 @@
 #include "web/SoapConnection.h"
 #include "web/SoapException.h"
+#include "web/sync/SyncChunk.h"
 #include "web/sync/SyncOperations.h"
 
 #include "foundation/text/Utf8.h"
@@ -350,6 +351,16 @@ TEST(SyncWireTest, AnUploadsFileIsClosedInAProgramStartedMeanwhile)
     EXPECT_EQ(attachment.__size, 5);
     EXPECT_TRUE(::fcntl(::fileno(files.front().file), F_GETFD) & FD_CLOEXEC);
     QFile::remove(path);
+}
+
+// The service's numbers, as its update numbers and a reference's record key, are read as it writes them; one
+// too large for 64 bits is the largest, not one that its digits came round to.
+TEST(SyncWireTest, ANumberTooLargeIsTheLargest)
+{
+    EXPECT_EQ(QMWebSync::NumberOf(L" -42"), -42);
+    EXPECT_EQ(QMWebSync::NumberOf(L"9223372036854775807"), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(QMWebSync::NumberOf(L"18446744073709551618"), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(QMWebSync::NumberOf(L"-99999999999999999999"), -std::numeric_limits<std::int64_t>::max());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
 #include <set>
 #include <tuple>
 #include <unordered_set>
@@ -333,8 +334,12 @@ std::optional<int> ChunkApplier::recordSentFrom(const CSyncChunk& chunk) const
         keys.library !=
             m_context.library->property(OVServices::DatabaseProperty::LibraryUniqueId).value_or(""))
         return std::nullopt;
-    const int record = static_cast<int>(NumberOf(UTF8ToWide(keys.record)));
-    return record > 0 ? std::optional(record) : std::nullopt;
+    // The library names its records by their numbers, as it writes them: anything else names none of them,
+    // though a number read from it may be one.
+    const std::int64_t record = NumberOf(UTF8ToWide(keys.record));
+    if (record <= 0 || record > std::numeric_limits<int>::max() || std::to_string(record) != keys.record)
+        return std::nullopt;
+    return static_cast<int>(record);
 }
 
 ChunkApplier::Outcome ChunkApplier::join(const CSyncChunk& chunk, int record, Transaction& transaction)

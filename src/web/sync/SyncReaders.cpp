@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cwctype>
+#include <limits>
 #include <span>
 
 using Common::ToUTF8;
@@ -395,9 +396,15 @@ std::int64_t NumberOf(std::wstring_view text)
     bool negative = false;
     if (at < text.size() && (text[at] == L'-' || text[at] == L'+'))
         negative = text[at++] == L'-';
+    // A number too large for 64 bits is the largest: carried on, it would come round to any other.
     std::int64_t number = 0;
-    for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at)
-        number = number * 10 + (text[at] - L'0');
+    for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at) {
+        const int digit = text[at] - L'0';
+        if (number > (std::numeric_limits<std::int64_t>::max() - digit) / 10)
+            number = std::numeric_limits<std::int64_t>::max();
+        else
+            number = number * 10 + digit;
+    }
     return negative ? -number : number;
 }
 

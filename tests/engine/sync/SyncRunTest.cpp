@@ -1068,6 +1068,43 @@ TEST_P(MisfitGuidTest, IsTakenForNoItemOfAnotherKind)
 
 INSTANTIATE_TEST_SUITE_P(ReferenceOrGroup, MisfitGuidTest, testing::Values("reference", "group"));
 
+// A library that forgot what it knew of the account syncs again as for the first time, and the server's
+// references that name it in their foreign keys join the records that they name; but one names its record by
+// a number too large for any, or by more than a number, though what is read of it as a number is another of
+// the library's records. It joins none by that: each reference joins its own record, and none is doubled.
+class MisfitRecordKeyTest : public SyncRunTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(MisfitRecordKeyTest, JoinsNoOtherRecord)
+{
+    AddNumbered(a, 2);
+    ASSERT_EQ(Sync(a).status, 0);
+    sqlite3* store = nullptr;
+    ASSERT_EQ(sqlite3_open((server.data() / "sync.sqlite").utf8().c_str(), &store), SQLITE_OK);
+    const std::string sql = "UPDATE items SET content = replace(content, '\"quillmarkRecordId\":\"1\"',"
+                            " '\"quillmarkRecordId\":\"" +
+                            std::string(GetParam()) +
+                            "\"') WHERE kind = 'reference' AND content LIKE '%\"quillmarkRecordId\":\"1\"%'";
+    EXPECT_EQ(sqlite3_exec(store, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(store), 1);
+    sqlite3_close(store);
+    a.close();
+    RunSql(a.path(), "UPDATE sync_item SET guid = NULL, sent_guid = NULL, usn = 0, actions = 1;"
+                     " DELETE FROM sync_fields; DELETE FROM property WHERE id = 41");
+    a.reopen();
+
+    const SyncOutcome again = Sync(a);
+    ASSERT_EQ(again.status, 0) << again.message;
+    EXPECT_EQ(again.conflicts, 0);
+    EXPECT_EQ(again.matched, 2);
+    EXPECT_EQ(a->GetRecordCount(), 2);
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(b->GetRecordCount(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(TooLargeOrMoreThanANumber, MisfitRecordKeyTest,
+                         testing::Values("4294967298", "18446744073709551618", "2 of another"));
+
 // Closed while a call of its run is out, and not cancelled first: the run ends as cancelled once the call is
 // back, telling its observer, with nothing thrown to the event loop; open again, the library sends what is
 // left, and nothing twice.
