@@ -77,9 +77,10 @@ Status SyncService::GetConflicts(OVServices::IDatabase& database, const Quillmar
                                  RecordWire::DifferingFields(version->second, local)});
                 continue;
             }
-            // The server's version keeps the fields that only this library changed: whichever the user
-            // keeps, those changes stay.
-            const RecordWire::FieldChanges changes = RecordWire::CompareFields(version->second, local, sums);
+            // The server's version keeps the fields that only this library changed, those of its own upload
+            // whose answer was lost among them: whichever the user keeps, those changes stay.
+            const RecordWire::FieldChanges changes =
+                RecordWire::CompareFields(version->second, local, sums, SyncItems(library).sentSums(row));
             std::vector<Field> differing = changes.both;
             differing.insert(differing.end(), changes.theirs.begin(), changes.theirs.end());
             RecordWire::ApplyFields(version->second, server, differing);

@@ -1001,20 +1001,32 @@ TEST_P(LostAnswerTest, TheNextEditGoesUpAsTheLibrarysOwnUnlessTheOtherSideChange
         b.change(ByTitle(b).begin()->second, {{Field::Title, L"Title of B"}});
         ASSERT_EQ(Sync(b).status, 0);
     }
-    a.change(id, {{Field::Title, L"Title of A"}});
+    a.change(id, {{Field::Title, L"Title of A"}, {Field::Year, L"2021"}});
     const SyncOutcome next = Sync(a);
     ASSERT_EQ(next.status, 0) << next.message;
     EXPECT_EQ(next.conflicts, how.editedThere ? 1 : 0);
     EXPECT_EQ(TextOf(id, Field::Title), "Title of A");
-    EXPECT_EQ(TextOf(id, Field::Year), how.synced ? "2020" : "2019");
-    if (how.editedThere)
+    EXPECT_EQ(TextOf(id, Field::Year), "2021");
+    if (how.editedThere) {
+        // The year is the library's to keep, whichever title the user chooses.
+        std::vector<SyncConflict> conflicts;
+        SyncOutcome fetched;
+        ASSERT_OK(GetSyncService()->GetConflicts(
+            *a, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, {}, nullptr, conflicts, fetched));
+        ASSERT_EQ(conflicts.size(), 1u);
+        EXPECT_THAT(conflicts[0].differing, ElementsAre(Field::Title));
+        QMRecord online;
+        ASSERT_TRUE(LoadXML(conflicts[0].serverVersion, online));
+        EXPECT_EQ(online.GetField(Field::Title).text(), L"Title of B");
+        EXPECT_EQ(online.GetField(Field::Year).text(), L"2021");
         return;
+    }
     EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
     ASSERT_EQ(Sync(b).status, 0);
     const auto there = ByTitle(b);
     ASSERT_EQ(there.size(), 1u);
     EXPECT_EQ(there.begin()->first, "Title of A");
-    EXPECT_EQ(TextOf(there.begin()->second, Field::Year), how.synced ? "2020" : "2019");
+    EXPECT_EQ(TextOf(there.begin()->second, Field::Year), "2021");
 }
 
 INSTANTIATE_TEST_SUITE_P(NewOrSynced, LostAnswerTest,
