@@ -321,11 +321,14 @@ void NoteLayer::addStickyNote()
 
 // Appearance
 
-void NoteLayer::applyColor(const QColor& color)
+void NoteLayer::applyColor(const QColor& color, const QColor& textColor)
 {
     if (const std::shared_ptr<PdfNote> note = m_active.lock(); note && m_notes && !isReadOnly()) {
         NoteData after = note->data();
-        (note->kind() == NoteKind::FreeText ? after.fontColor : after.color) = color;
+        if (note->kind() == NoteKind::FreeText)
+            after.fontColor = textColor.isValid() ? textColor : color;
+        else
+            after.color = color;
         const int page = m_notes->pageOf(note.get());
         m_notes->editNote(note, page, note->data(), page, after, local("Edit Note"));
     } else if (const std::optional<NoteKind> kind = currentTool()) {

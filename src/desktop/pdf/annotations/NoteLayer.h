@@ -60,7 +60,8 @@ public:
     void addStickyNote();
 
     // The appearance commands: the active note, or the setting of the tool that is on.
-    void applyColor(const QColor& color);
+    // A text box's text takes textColor where one is given, as the colour menu's text shades.
+    void applyColor(const QColor& color, const QColor& textColor = {});
     void applyFill(const QColor& color); // an invalid or clear colour: no fill
     void applyLineWidth(double width);
     void applyLineStyle(int style);

@@ -28,16 +28,20 @@ struct NamedColor {
     const char* title;
     QColor color;
     const char* icon; // a swatch
+    // What a text box's text takes of it, where that differs: a gray as pale as the fills' would leave
+    // thin strokes of text hard to read.
+    QColor text = {};
 };
 
-const NamedColor kColors[] = {{"Red", QColor::fromRgbF(1, 0, 0), "note-color-red"},
-                              {"Orange", QColor::fromRgbF(1, 0.5F, 0), "note-color-orange"},
-                              {"Yellow", QColor::fromRgbF(1, 1, 0), "note-color-yellow"},
-                              {"Green", QColor::fromRgbF(0, 1, 0), "note-color-green"},
-                              {"Blue", QColor::fromRgbF(0, 0, 1), "note-color-blue"},
-                              {"Purple", QColor::fromRgbF(0.5F, 0, 0.5F), "note-color-purple"},
-                              {"Gray", QColor::fromRgbF(0.5F, 0.5F, 0.5F), "note-color-gray"},
-                              {"Black", QColor::fromRgbF(0, 0, 0), "note-color-black"}};
+const NamedColor kColors[] = {
+    {"Red", QColor::fromRgbF(1, 0, 0), "note-color-red"},
+    {"Orange", QColor::fromRgbF(1, 0.5F, 0), "note-color-orange", QColor::fromRgbF(1, 0.501F, 0)},
+    {"Yellow", QColor::fromRgbF(1, 1, 0), "note-color-yellow"},
+    {"Green", QColor::fromRgbF(0, 1, 0), "note-color-green"},
+    {"Blue", QColor::fromRgbF(0, 0, 1), "note-color-blue"},
+    {"Purple", QColor::fromRgbF(0.5F, 0, 0.5F), "note-color-purple", QColor::fromRgbF(0.501F, 0, 0.501F)},
+    {"Gray", QColor::fromRgbF(0.5F, 0.5F, 0.5F), "note-color-gray", QColor::fromRgbF(0.4F, 0.4F, 0.4F)},
+    {"Black", QColor::fromRgbF(0, 0, 0), "note-color-black"}};
 
 // A colour's swatch, 24 by 12, drawn at the pixel ratio of the screen that shows it, as a button asks for it,
 // with an edge in the icons' colour, so that a dark swatch shows on a dark palette's toolbar.
@@ -209,10 +213,13 @@ void NoteLayer::registerColorCommand(CommandTarget& target)
         [this] {
             std::vector<MenuEntry> entries;
             const QColor current = shownColor();
-            for (const NamedColor& named : kColors)
-                entries.push_back({local(named.title), [this, color = named.color] { applyColor(color); },
-                                   true, current.isValid() && current.rgb() == named.color.rgb(),
-                                   named.icon});
+            const std::shared_ptr<PdfNote> active = m_active.lock();
+            const bool text = active && active->kind() == NoteKind::FreeText;
+            for (const NamedColor& named : kColors) {
+                const QColor shade = text && named.text.isValid() ? named.text : named.color;
+                entries.push_back({local(named.title), [this, named] { applyColor(named.color, named.text); },
+                                   true, current.isValid() && current.rgb() == shade.rgb(), named.icon});
+            }
             // The panel starts from the colour in use, as the menu's tick shows it.
             entries.push_back({local("Other Color…"), [this, current] {
                                    const QColor chosen = QColorDialog::getColor(

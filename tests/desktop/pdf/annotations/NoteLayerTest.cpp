@@ -313,6 +313,56 @@ TEST_F(NoteLayerTest, AppearanceCommandsChangeTheActiveNoteOrElseTheToolsSetting
     layer.applyLineEnds(0, 0);
 }
 
+// The menu's gray as a text box's text is darker than as a note's colour, and orange and purple a shade
+// apart; a colour from the panel is taken as it is.
+TEST_F(NoteLayerTest, TheColourMenuGivesATextBoxsTextItsTextShades)
+{
+    auto box = PdfNote::create(NoteKind::FreeText, {100, 100, 120, 40});
+    auto square = PdfNote::create(NoteKind::Square, {100, 300, 80, 80});
+    notes->addNote(box, 0, "Add Note");
+    notes->addNote(square, 0, "Add Note");
+    const QColor boxColor = box->data().color;
+    const auto choose = [&](const char* title) {
+        for (const MenuEntry& entry : CommandTarget::of(&view).handlerFor(kPdfNoteColor.id)->listEntries())
+            if (entry.title == title)
+                return entry.run();
+        ADD_FAILURE() << title;
+    };
+    const auto checked = [&] {
+        QStringList titles;
+        for (const MenuEntry& entry : CommandTarget::of(&view).handlerFor(kPdfNoteColor.id)->listEntries())
+            if (entry.checked)
+                titles << entry.title;
+        return titles;
+    };
+    const struct {
+        const char* title;
+        QColor text, note;
+    } cases[] = {{"Gray", QColor::fromRgbF(0.4F, 0.4F, 0.4F), QColor::fromRgbF(0.5F, 0.5F, 0.5F)},
+                 {"Orange", QColor::fromRgbF(1, 0.501F, 0), QColor::fromRgbF(1, 0.5F, 0)},
+                 {"Purple", QColor::fromRgbF(0.501F, 0, 0.501F), QColor::fromRgbF(0.5F, 0, 0.5F)},
+                 {"Blue", QColor::fromRgbF(0, 0, 1), QColor::fromRgbF(0, 0, 1)}};
+    for (const auto& each : cases) {
+        layer.setActiveNote(box);
+        choose(each.title);
+        EXPECT_EQ(box->data().fontColor, each.text) << each.title;
+        EXPECT_EQ(box->data().color, boxColor) << "the box keeps its colour";
+        EXPECT_EQ(checked(), QStringList{each.title});
+        layer.setActiveNote(square);
+        choose(each.title);
+        EXPECT_EQ(square->data().color, each.note) << each.title;
+    }
+    layer.setActiveNote(box);
+    layer.applyColor(QColor::fromRgbF(0.5F, 0.5F, 0.5F));
+    EXPECT_EQ(box->data().fontColor, QColor::fromRgbF(0.5F, 0.5F, 0.5F)) << "the panel's colour as chosen";
+
+    layer.setActiveNote(nullptr);
+    layer.chooseTool(NoteKind::FreeText);
+    choose("Gray");
+    EXPECT_EQ(NoteSettings::color(NoteSettings::kFreeTextFontColor).rgb(),
+              QColor::fromRgbF(0.5F, 0.5F, 0.5F).rgb())
+        << "the tool's setting takes the named colour";
+}
 TEST_F(NoteLayerTest, TheColourPanelStartsFromTheColourInUse)
 {
     auto square = PdfNote::create(NoteKind::Square, {100, 100, 80, 80});
