@@ -107,6 +107,7 @@ protected:
         const auto* tabs = library->window()->findChild<QTabWidget*>();
         return shown(tabs->tabText(tabs->indexOf(&pane())));
     }
+    QToolButton& paperclipButton() const { return *pane().toolbar().findChild<QToolButton*>("paperclip"); }
     QStringList paperclip() const
     {
         QStringList titles;
@@ -231,6 +232,8 @@ TEST_F(PdfPaneTest, ListsOnlyThePdfsAndNamesTheShownOneInTheTab)
     EXPECT_FALSE(stateOf("pdf.nextPage").enabled);
     EXPECT_EQ(pane().toolbar().findChildren<QLineEdit*>()[0]->text(), "0");
     EXPECT_FALSE(pane().toolbar().findChildren<QLineEdit*>()[0]->isEnabled());
+    EXPECT_FALSE(pane().navigationPopup().isEnabled()) << "no pages to show a column beside";
+    EXPECT_TRUE(paperclipButton().isEnabled()) << "a PDF can be attached";
 
     // Behind Quick Edit the tab still shows, and names no file of the reference selected before.
     select(0);
@@ -247,6 +250,7 @@ TEST_F(PdfPaneTest, ListsOnlyThePdfsAndNamesTheShownOneInTheTab)
     EXPECT_TRUE(pane().isShowingMessage());
     EXPECT_EQ(pane().message(), "No reference is selected.");
     EXPECT_EQ(tabLabel(), "PDF");
+    EXPECT_FALSE(paperclipButton().isEnabled()) << "no reference to list the PDFs of";
     select(1);
     EXPECT_EQ(pane().message(), "There are no PDFs attached to this reference.");
 }

@@ -412,6 +412,8 @@ bool PDFContainerController::eventFilter(QObject* watched, QEvent* event)
 
 void PDFContainerController::refresh()
 {
+    // Without a reference the paperclip has no PDFs to list, nor a reference to attach one to.
+    m_toolbarController->paperclip().setEnabled(m_PDFRecordDataSource.hasRecord());
     if (!m_PDFRecordDataSource.hasRecord()) {
         saveIfChanged();
         closeCurrentDoc();
@@ -767,10 +769,10 @@ void PDFContainerController::updatePDFPage()
     setAutoCurrentPage(page);
     setPageCount(count);
     setAutoZoom(m_displayController->actualZoom());
-    // Without pages the fields have nothing to act on.
+    // Without pages the fields, and the choice of the column beside them, have nothing to act on.
     for (QWidget* field :
          std::initializer_list<QWidget*>{&m_toolbarController->jumpPage(), &m_toolbarController->zoomMenu(),
-                                         &m_toolbarController->findField()})
+                                         &m_toolbarController->findField(), &m_view->navigationPopup()})
         field->setEnabled(m_displayController->hasDocument());
     m_view->thumbnails().setCurrentPage(page - 1);
     CommandRouter::shared().invalidate();

@@ -38,6 +38,7 @@ public:
     void buildPaperclipMenu(const QStringList& names, const QStringList& paths);
     void updatePaperclipMenu();
     QMenu& paperclipMenu() const { return *m_paperClipMenu; }
+    QToolButton& paperclip() const { return *m_paperClip; }
 
     QComboBox& zoomMenu() const { return *m_zoomMenu; }
     QLineEdit& jumpPage() const { return *m_jumpPage; }
