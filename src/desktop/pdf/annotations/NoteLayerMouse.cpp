@@ -104,6 +104,50 @@ QRectF resizedSquare(const QRectF& initial, QPointF d, int mask, const QRectF& p
     return QRectF(mask & kLeftEdge ? x + w - s : x, mask & kBottomEdge ? y + h - s : y, s, s);
 }
 
+// The select tool's rectangle that Shift keeps square: its side follows the edges held, as far as the
+// page's edges, with the corner or edge across from them where it was; drawn back past that, it turns over.
+QRectF squareArea(const QRectF& initial, QPointF d, int mask, const QRectF& page)
+{
+    struct Axis {
+        double origin, size, moved; // the moved size may be negative: the rectangle turned over
+        bool low, high;             // the edges held
+        double least, most;         // the page's
+    };
+    const Axis x{.origin = initial.x(),
+                 .size = initial.width(),
+                 .moved = initial.width() + (mask & kRightEdge  ? d.x()
+                                             : mask & kLeftEdge ? -d.x()
+                                                                : 0),
+                 .low = bool(mask & kLeftEdge),
+                 .high = bool(mask & kRightEdge),
+                 .least = page.left(),
+                 .most = page.right()};
+    const Axis y{.origin = initial.y(),
+                 .size = initial.height(),
+                 .moved = initial.height() + (mask & kTopEdge      ? d.y()
+                                              : mask & kBottomEdge ? -d.y()
+                                                                   : 0),
+                 .low = bool(mask & kBottomEdge),
+                 .high = bool(mask & kTopEdge),
+                 .least = page.top(),
+                 .most = page.bottom()};
+    const bool horizontal = x.low || x.high, vertical = y.low || y.high;
+    double side = horizontal && vertical ? std::max(std::abs(x.moved), std::abs(y.moved))
+                  : horizontal           ? std::abs(x.moved)
+                                         : std::abs(y.moved);
+    for (const Axis* axis : {&x, &y}) {
+        // Whether the square runs from the edge that stays towards the page's most.
+        const double staying = axis->low ? axis->origin + axis->size : axis->origin;
+        const bool forward = (axis->moved >= 0) != axis->low;
+        side = std::min(side, forward ? axis->most - staying : staying - axis->least);
+    }
+    const auto origin = [side](const Axis& axis) {
+        const double staying = axis.low ? axis.origin + axis.size : axis.origin;
+        return (axis.moved >= 0) != axis.low ? staying : staying - side;
+    };
+    return {origin(x), origin(y), side, side};
+}
+
 // The cursor over the handle of the edges in the mask, on a page turned by the rotation; none off the
 // handles.
 std::optional<Qt::CursorShape> resizeCursor(int mask, int rotation)
@@ -514,6 +558,8 @@ void NoteLayer::areaStep(const PdfPointer& pointer)
     QRectF r = drag.initial;
     if (drag.mask == kNoEdge) {
         r.translate(d);
+    } else if (pointer.event && (pointer.event->modifiers() & Qt::ShiftModifier)) {
+        r = squareArea(drag.initial, d, drag.mask, pageBox(m_selectionPage));
     } else {
         double left = r.left(), right = r.right(), bottom = r.top(), top = r.bottom();
         if (drag.mask & kRightEdge)
@@ -525,10 +571,6 @@ void NoteLayer::areaStep(const PdfPointer& pointer)
         if (drag.mask & kBottomEdge)
             bottom += d.y();
         r = QRectF(QPointF(left, bottom), QPointF(right, top)).normalized();
-        if (pointer.event && (pointer.event->modifiers() & Qt::ShiftModifier)) {
-            const double side = std::max(r.width(), r.height());
-            r.setSize(QSizeF(side, side));
-        }
     }
     const QRectF old = m_selectionRect;
     m_selectionRect = intersectionRect(r, pageBox(m_selectionPage));

@@ -583,6 +583,46 @@ TEST_F(NoteLayerTest, AReadOnlyLibraryDisablesTheToolsAndLeavesTheNotes)
 
 // The region goes as a PDF of that part of the page, with the notes drawn on it, as well as an image; on a
 // turned page too, whose region is the same part of its text.
+// With Shift a corner of the selected area keeps it square, its other corner where it was, and it stops
+// square at the page's edge.
+TEST_F(NoteLayerTest, ShiftKeepsTheSelectedAreaSquareAboutItsOtherCorner)
+{
+    layer.setToolMode(NoteLayer::Tool::Select);
+    const QRectF page = document->cropBox(0);
+    const auto shiftDrag = [&](QPointF from, QPointF to) {
+        QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, at(0, from));
+        for (int step = 1; step <= 4; ++step) {
+            const QPointF point = at(0, from + (to - from) * step / 4);
+            QMouseEvent move(QEvent::MouseMove, point, view.viewport()->mapToGlobal(point), Qt::NoButton,
+                             Qt::LeftButton, Qt::ShiftModifier);
+            QApplication::sendEvent(view.viewport(), &move);
+        }
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, at(0, to));
+    };
+    const auto shownRect = [&] {
+        const QRectF r = layer.selectionRect();
+        return QString("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    const auto near = [](const QRectF& a, const QRectF& b) {
+        return std::abs(a.left() - b.left()) < 1.5 && std::abs(a.right() - b.right()) < 1.5 &&
+               std::abs(a.top() - b.top()) < 1.5 && std::abs(a.bottom() - b.bottom()) < 1.5;
+    };
+    drag(0, {100, 200}, {200, 150});
+    ASSERT_TRUE(near(layer.selectionRect(), {100, 150, 100, 50})) << shownRect();
+
+    shiftDrag({100, 150}, {80, 140}); // the lower left corner, out and down
+    EXPECT_TRUE(near(layer.selectionRect(), {80, 80, 120, 120})) << shownRect();
+
+    shiftDrag({200, 80}, {200, 40}); // the lower right corner, straight down: the side follows it
+    EXPECT_TRUE(near(layer.selectionRect(), {80, 40, 160, 160})) << shownRect();
+
+    // The lower left corner, far to the left: the side would take the square below the page's foot.
+    ASSERT_LT(page.top(), 30);
+    shiftDrag({80, 40}, {10, 35});
+    const double side = 200 - page.top();
+    EXPECT_TRUE(near(layer.selectionRect(), {240 - side, page.top(), side, side})) << shownRect();
+}
+
 TEST_F(NoteLayerTest, CopyOfARectanglePutsThatPartOfThePageOnTheClipboardAsPdfAndImage)
 {
     for (const int rotation : {0, 90}) {
