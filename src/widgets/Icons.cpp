@@ -97,7 +97,7 @@ int IconSideBeside(const QFontMetrics& metrics)
     return std::max(kLeastSide, metrics.height());
 }
 
-int ToolIconSide(const QFontMetrics& metrics, int usual)
+int SideGrownWithText(const QFontMetrics& metrics, int usual)
 {
     return usual * IconSideBeside(metrics) / kLeastSide;
 }

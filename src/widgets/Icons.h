@@ -19,6 +19,7 @@ QColor IconInk(QIcon::Mode mode = QIcon::Normal);
 // large font, and 16 at the least.
 int IconSideBeside(const QFontMetrics& metrics);
 
-// The side of a toolbar's icon that is `usual` where the text is of the usual size, grown with the text of
-// those metrics, as a menu's icons grow beside theirs.
-int ToolIconSide(const QFontMetrics& metrics, int usual);
+// The side of what is drawn with text, as a toolbar's icon or a check box, that is `usual` where the text is
+// of the usual size, grown in proportion with the text of those metrics, as a menu's icons grow beside
+// theirs.
+int SideGrownWithText(const QFontMetrics& metrics, int usual);

@@ -74,16 +74,25 @@ int listWidthFor(const QComboBox& combo, const QRect& screen)
 
 QuillmarkStyle::QuillmarkStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
 
-// Fusion's icons of a menu's items are 16 pixels and a toolbar's 24 whatever the font, a third of a line of
-// a large one. A menu's are as tall as its text's line, and a toolbar's grow with its text.
+// Fusion's icons of a menu's items are 16 pixels, a toolbar's 24 and a check box or a radio button 14
+// whatever the font, a third of a line of a large one. A menu's are as tall as its text's line, and the
+// others grow with their widget's text.
 int QuillmarkStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
     const int usual = QProxyStyle::pixelMetric(metric, option, widget);
-    if (metric == PM_SmallIconSize && qobject_cast<const QMenu*>(widget))
-        return std::max(usual, IconSideBeside(widget->fontMetrics()));
-    if (metric == PM_ToolBarIconSize && widget)
-        return ToolIconSide(widget->fontMetrics(), usual);
-    return usual;
+    if (!widget)
+        return usual;
+    switch (metric) {
+    case PM_SmallIconSize:
+        return qobject_cast<const QMenu*>(widget) ? std::max(usual, IconSideBeside(widget->fontMetrics()))
+                                                  : usual;
+    case PM_ToolBarIconSize:
+    case PM_IndicatorWidth:
+    case PM_IndicatorHeight:
+    case PM_ExclusiveIndicatorWidth:
+    case PM_ExclusiveIndicatorHeight: return SideGrownWithText(widget->fontMetrics(), usual);
+    default: return usual;
+    }
 }
 
 int QuillmarkStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,

@@ -6,7 +6,7 @@
 // dark palette, room between a button's text and the arrow of its menu, and between the check boxes of a
 // list's neighbouring rows, a combo box's list as wide as its longest entry, and the chevron of a toolbar or
 // a menu bar that has more than it shows drawn as our icons are, a list's headings at the left, over
-// their columns' text, and the icons of menus and toolbars grown with their text.
+// their columns' text, and the icons of menus and toolbars, and check boxes, grown with their text.
 class QuillmarkStyle : public QProxyStyle {
 public:
     QuillmarkStyle();

@@ -3,6 +3,7 @@
 #include "widgets/Icons.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStandardItemModel>
@@ -297,9 +299,10 @@ int redRowsOf(QWidget& widget)
     return rows / std::max(1, image.height() / widget.height());
 }
 
-// A menu's icons are as tall as the line of its text, and a toolbar's grow with its text from their usual
-// size: Fusion kept them at 16 and 24 pixels, a third of a line of large text.
-TEST(QuillmarkStyle, GrowsTheIconsOfMenusAndToolbarsWithTheirText)
+// A menu's icons are as tall as the line of its text, and a toolbar's icons and the boxes of check boxes and
+// radio buttons grow with their text from their usual size: Fusion kept them at 16, 24 and 14 pixels, a third
+// of a line of large text.
+TEST(QuillmarkStyle, GrowsTheIconsOfMenusAndToolbarsAndTheBoxesOfCheckBoxesWithTheirText)
 {
     constexpr int kLeastIcon = 16; // beside text of the usual size too
     QuillmarkStyle style;
@@ -324,6 +327,18 @@ TEST(QuillmarkStyle, GrowsTheIconsOfMenusAndToolbarsWithTheirText)
         bar.setStyle(&style);
         const int usual = fusion->pixelMetric(QStyle::PM_ToolBarIconSize, nullptr, &bar);
         EXPECT_EQ(bar.iconSize().height(), usual * line / kLeastIcon);
+
+        QCheckBox check;
+        QRadioButton radio;
+        for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{&check, &radio}) {
+            button->setStyle(&style);
+            button->setFont(font);
+            button->resize(button->sizeHint());
+            const QImage image = button->grab().toImage();
+            const auto [top, bottom] = inkedRows(image, image.pixelColor(0, 0));
+            EXPECT_GE((bottom - top + 1) * button->height() / image.height(), line * 2 / 3)
+                << button->metaObject()->className();
+        }
     }
 }
 

@@ -115,7 +115,7 @@ void QMLibraryWindow::buildToolbar()
 {
     QToolBar* toolbar = addToolBar(qLocalString("Toolbar"));
     toolbar->setMovable(false);
-    const int side = ToolIconSide(toolbar->fontMetrics(), kToolIconSide);
+    const int side = SideGrownWithText(toolbar->fontMetrics(), kToolIconSide);
     toolbar->setIconSize(QSize(side, side));
     CommandActions::of(this).fill(*toolbar, kLeadingTools);
     toolbar->addWidget(createSpace(QSizePolicy::Expanding));
