@@ -2,6 +2,7 @@
 
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
+#include "widgets/Icons.h"
 #include "widgets/forms/DefaultButton.h"
 #include "widgets/frames/WindowFrame.h"
 
@@ -133,8 +134,14 @@ private:
         const auto icon = kind == Alert::Kind::Information ? QStyle::SP_MessageBoxInformation
                           : kind == Alert::Kind::Warning   ? QStyle::SP_MessageBoxWarning
                                                            : QStyle::SP_MessageBoxCritical;
+        // 40 pixels beside text of the usual size, grown with a large one, though a theme's picture of the
+        // icon may be smaller.
+        constexpr int kIconSide = 40;
         auto* label = new QLabel;
-        label->setPixmap(style()->standardIcon(icon).pixmap(40));
+        const int side = SideGrownWithText(label->fontMetrics(), kIconSide);
+        label->setPixmap(style()->standardIcon(icon).pixmap(side));
+        label->setScaledContents(true);
+        label->setFixedSize(side, side);
         return label;
     }
 

@@ -1,3 +1,4 @@
+#include "support/ApplicationFont.h"
 #include "support/ButtonLayoutStyle.h"
 #include "support/Colours.h"
 #include "support/Mnemonics.h"
@@ -307,6 +308,24 @@ TEST(AlertDialog, EachButtonAndCheckBoxHasAKeyOfItsOwn)
             QTest::keyClick(&dialog, each.key, Qt::AltModifier);
         });
         EXPECT_EQ(RunAlertDialog(each.alert).button, each.pressed);
+    }
+}
+
+// The icon beside an alert's text is as tall as two lines of it and more at any size of text, where it stayed
+// 40 pixels, less than two lines of a large font.
+TEST(AlertDialog, ItsIconGrowsWithItsText)
+{
+    for (const int pixels : {0, 40}) {
+        const std::optional<ApplicationFont> font =
+            pixels > 0 ? std::make_optional<ApplicationFont>(pixels) : std::nullopt;
+        OnNextDialog([pixels](QDialog& dialog) {
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                if (!label->pixmap().isNull())
+                    EXPECT_GE(label->height(), 2 * label->fontMetrics().height()) << pixels;
+            }
+            QTest::keyClick(&dialog, Qt::Key_Return);
+        });
+        RunAlertDialog({.kind = Alert::Kind::Information, .text = L"No duplicate references were found."});
     }
 }
 
