@@ -3,6 +3,7 @@
 #include "foundation/files/FileExtensions.h"
 #include "foundation/text/QtText.h"
 #include "platform/Folders.h"
+#include "widgets/Icons.h"
 #include "widgets/frames/WindowFrame.h"
 
 #include <QApplication>
@@ -89,9 +90,13 @@ protected:
         QFileDialog::showEvent(event);
         const QRect room = RoomOnScreen(*this);
         if (!room.contains(geometry())) {
-            ResizeWithinScreen(*this, size());
-            move(std::clamp(x(), room.left(), std::max(room.left(), room.right() - width() + 1)),
-                 std::clamp(y(), room.top(), std::max(room.top(), room.bottom() - height() + 1)));
+            resize(size().boundedTo(room.size()));
+            // The room is the inside's; move() places the frame.
+            const QPoint inside = geometry().topLeft(), frame = pos();
+            move(QPoint(
+                     std::clamp(inside.x(), room.left(), std::max(room.left(), room.right() - width() + 1)),
+                     std::clamp(inside.y(), room.top(), std::max(room.top(), room.bottom() - height() + 1))) -
+                 (inside - frame));
         }
     }
 
@@ -120,11 +125,11 @@ private:
     // Qt's own widths cut off the dates and the names of places.
     void arrange()
     {
-        resize(kDialogSize);
+        ResizeWithinScreen(*this, kDialogSize);
         setSidebarUrls({QUrl("file:"), QUrl::fromLocalFile(QDir::homePath()),
                         QUrl::fromLocalFile(Platform::Folders::documents())});
         if (auto* sidebar = findChild<QWidget*>("sidebar"))
-            sidebar->setMinimumWidth(kSidebarWidth);
+            sidebar->setMinimumWidth(SideGrownWithText(sidebar->fontMetrics(), kSidebarWidth));
         if (auto* view = findChild<QTreeView*>("treeView")) {
             view->header()->setStretchLastSection(false);
             view->header()->setSectionResizeMode(QHeaderView::Interactive);

@@ -1,5 +1,7 @@
 #include "widgets/frames/WindowFrame.h"
 
+#include "widgets/Icons.h"
+
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
@@ -45,7 +47,9 @@ bool RestoreWindowFrame(QWidget& window, const QByteArray& frame)
 
 void ResizeWithinScreen(QWidget& window, const QSize& size)
 {
-    window.resize(size.boundedTo(RoomOnScreen(window).size()));
+    const QFontMetrics metrics = window.fontMetrics();
+    const QSize grown(SideGrownWithText(metrics, size.width()), SideGrownWithText(metrics, size.height()));
+    window.resize(grown.boundedTo(RoomOnScreen(window).size()));
 }
 
 void StayAbove(QWidget& panel, const QWidget& window)

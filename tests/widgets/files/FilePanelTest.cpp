@@ -147,7 +147,7 @@ TEST(FilePanel, DialogLinesTheAccessorysControlsUpWithTheFileName)
 }
 
 // Qt's panel grows with the font's dots to the inch as it shows: whatever its size then, it shows within the
-// screen.
+// screen, its frame too.
 TEST(FilePanel, DialogShowsWithinTheScreen)
 {
     OnNextDialog([](QDialog& dialog) {
@@ -158,7 +158,8 @@ TEST(FilePanel, DialogShowsWithinTheScreen)
         const QRect room = RoomOnScreen(dialog);
         EXPECT_LE(dialog.width(), room.width());
         EXPECT_LE(dialog.height(), room.height());
-        EXPECT_TRUE(room.contains(dialog.pos()));
+        EXPECT_TRUE(room.contains(dialog.geometry()));
+        EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
         dialog.reject();
     });
     RunFileDialog(kSave);

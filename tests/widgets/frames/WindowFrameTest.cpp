@@ -59,6 +59,29 @@ TEST(WindowFrame, AWindowGivenMoreThanTheScreenFitsItFrameAndAll)
     EXPECT_EQ(window.frameGeometry().size(), screen.size());
 }
 
+// A window's first size, which suits text of the usual size, grows with its text, within the screen, where a
+// large font's rows were cramped in it.
+TEST(WindowFrame, AWindowsFirstSizeGrowsWithItsText)
+{
+    constexpr int kUsualLine = 16;
+    const QSize usual(200, 120);
+    const auto shown = [&](int pixels) {
+        auto window = std::make_unique<QWidget>();
+        QFont font = window->font();
+        font.setPixelSize(pixels);
+        window->setFont(font);
+        ResizeWithinScreen(*window, usual);
+        return window;
+    };
+    EXPECT_EQ(shown(9)->size(), usual);
+    const auto large = shown(30);
+    const double grown = double(large->fontMetrics().height()) / kUsualLine;
+    EXPECT_NEAR(large->width(), usual.width() * grown, 1);
+    EXPECT_NEAR(large->height(), usual.height() * grown, 1);
+    const auto huge = shown(400);
+    EXPECT_EQ(huge->size(), RoomOnScreen(*huge).size());
+}
+
 // Escape closes the window from whatever has the keyboard, but an editor in a list takes it first, to put
 // back what the cell held.
 TEST(WindowFrame, EscapeClosesTheWindowWhereNothingInItTakesTheKey)
