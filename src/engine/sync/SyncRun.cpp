@@ -656,6 +656,9 @@ void SyncRun::onChunks()
     // of this kind: checked before, it would delete what later pages bring.
     if (whole && chunkDue())
         return;
+    // What the pages deleted goes first: behind the items, as a service may list it, a run stopped after a
+    // slice of them stood at their numbers, and the next sync asked for nothing of it again.
+    std::ranges::stable_partition(m_context.chunks, &CSyncChunk::isExpunge);
     const auto push = [&](int apply, int check, const char* caption) {
         m_steps.push_front(apply);
         if (whole)

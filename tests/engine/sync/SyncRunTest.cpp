@@ -1117,6 +1117,48 @@ TEST_P(MisfitRecordKeyTest, JoinsNoOtherRecord)
 INSTANTIATE_TEST_SUITE_P(TooLargeOrMoreThanANumber, MisfitRecordKeyTest,
                          testing::Values("4294967298", "18446744073709551618", "2 of another"));
 
+// A service whose pages list their references before the notices of those deleted for good, and a run that
+// stops once it has taken in a slice of them: the reference deleted first, before those that changed after
+// it, goes from the library all the same, in the next sync, and nothing else is lost.
+TEST_F(SyncRunTest, AReferenceDeletedOnlineGoesThoughTheRunStoppedBeforeItsNotice)
+{
+    server.restart({"--items-first"});
+    a.add({{Field::Title, L"Gone"}});
+    const auto all = AddNumbered(a, 2000);
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    ThrowOnError(
+        a.trash()->DeleteRecords(*ListOf({Trash(a, {ByTitle(a).at("Gone")})->GetRecordID(0)}), nullptr));
+    int changed = 0;
+    ASSERT_OK(GetDatabaseExtension()->MoveField(
+        *all, {.source = Field::Title, .destination = Field::Notes, .copy = true}, nullptr, changed));
+    ASSERT_EQ(changed, 2000);
+    ASSERT_EQ(Sync(a).status, 0);
+
+    // Cancelled after the run's first slice of what the page brought: its next turn comes behind it.
+    auto stopping = CreateInstance<Observer>();
+    CBasePtr<ISyncRun> run;
+    stopping->onProgress = [&](const char* caption, long, long total) {
+        if (std::string_view(caption) == "IDS_SYNC_RETRIEVING_REFERENCES" && total > 0)
+            QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { run->Cancel(); }); });
+    };
+    ASSERT_EQ(GetSyncService()->StartSync(*b, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
+                                          stopping, run),
+              Status::Ok);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopping->done; }, 120000));
+    ASSERT_EQ(stopping->outcome.status, 18);
+    EXPECT_GT(stopping->outcome.received, 0);
+    EXPECT_LT(stopping->outcome.received, 2001);
+    run = nullptr;
+
+    ASSERT_EQ(Sync(b).status, 0);
+    const auto titles = ByTitle(b);
+    EXPECT_FALSE(titles.contains("Gone"));
+    EXPECT_EQ(titles.size(), 2000u);
+    for (const auto& [title, id] : titles)
+        ASSERT_EQ(TextOf(id, Field::Notes), title);
+}
+
 // Closed while a call of its run is out, and not cancelled first: the run ends as cancelled once the call is
 // back, telling its observer, with nothing thrown to the event loop; open again, the library sends what is
 // left, and nothing twice.

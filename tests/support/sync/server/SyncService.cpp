@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -843,10 +844,18 @@ void SyncService::chunk(Call& call)
             lastOfReference[item.owner] = at;
     }
     // The lists are made first, so that pointers into the vector stay valid.
-    for (const char* name :
-         {"expungedReferences", "expungedGroups", "expungedGroupSets", "expungedFileResources",
-          "expungedFigureResources", "groupsets", "groups", "references"})
-        listOf(name);
+    const std::array<const char*, 8> names = {"expungedReferences",
+                                              "expungedGroups",
+                                              "expungedGroupSets",
+                                              "expungedFileResources",
+                                              "expungedFigureResources",
+                                              "groupsets",
+                                              "groups",
+                                              "references"};
+    if (m_options.itemsFirst)
+        std::for_each(names.rbegin(), names.rend(), listOf);
+    else
+        std::ranges::for_each(names, listOf);
     for (std::size_t at = 0; at < items.size(); ++at) {
         const SyncStore::Item& item = items[at];
         const bool wanted = (item.kind == "reference" && references) || (item.kind == "group" && groups) ||

@@ -31,6 +31,8 @@ public:
         // How far behind the sign-in's answers say that the time is, in milliseconds: as of a sign-in that
         // long ago, whose token still lives.
         long long signInLag = 0;
+        // A chunk lists its items before its expunge notices, as a service may.
+        bool itemsFirst = false;
     };
 
     SyncService(SyncStore& store, Options options);
