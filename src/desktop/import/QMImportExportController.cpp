@@ -14,6 +14,7 @@ using namespace Quillmark;
 namespace {
 
 constexpr std::string_view kOptionKey = "defaultImportOption";
+constexpr std::string_view kOptionKindKey = "defaultImportOptionKind";
 constexpr std::string_view kDuplicatesKey = "defaultDuplicates";
 constexpr std::string_view kTranslationKey = "defaultTextTranslation";
 
@@ -38,7 +39,7 @@ constexpr FixedOption kFixedOptions[] = {
 
 constexpr int kLeastOptionLetters = 24; // "PDF File or Folder" and the like, whole.
 
-// What an item after the fixed ones is.
+// What an item after the fixed ones is; kept with the last choice's title.
 enum ItemKind { Fixed, FilterPicker, Filter, ConnectionPicker, Connection };
 
 ContentFiles& filesOf(ContentKind kind)
@@ -86,9 +87,11 @@ QMImportExportController::QMImportExportController()
 ImportSpec QMImportExportController::getImportSpec(const CPath& file) const
 {
     const QString title = m_importOptions->currentText();
-    PreferenceDomain::application().setValues({{kOptionKey.data(), title},
-                                               {kDuplicatesKey.data(), m_duplicates->currentIndex()},
-                                               {kTranslationKey.data(), m_textTranslation->currentIndex()}});
+    PreferenceDomain::application().setValues(
+        {{kOptionKey.data(), title},
+         {kOptionKindKey.data(), m_importOptions->currentData().toInt()},
+         {kDuplicatesKey.data(), m_duplicates->currentIndex()},
+         {kTranslationKey.data(), m_textTranslation->currentIndex()}});
     ImportSpec spec{.importOption = ImportOption::Filter,
                     .filePath = file,
                     .duplicates = DuplicateHandling{m_duplicates->currentIndex()},
@@ -125,10 +128,26 @@ void QMImportExportController::fillImportOptions()
         popup.addItem(m_connection, Connection);
 }
 
+// Four shipped filters have the names of formats that the engine reads itself: an item is its title and its
+// kind.
+int QMImportExportController::indexOf(const QString& title, int kind) const
+{
+    for (int index = 0; index < m_importOptions->count(); ++index) {
+        if (m_importOptions->itemText(index) == title && m_importOptions->itemData(index).toInt() == kind)
+            return index;
+    }
+    return -1;
+}
+
 void QMImportExportController::selectDefaultOption()
 {
-    const QString title = PreferenceDomain::application().string(kOptionKey);
-    const int last = title.isEmpty() ? -1 : m_importOptions->findText(title);
+    PreferenceDomain& preferences = PreferenceDomain::application();
+    const QString title = preferences.string(kOptionKey);
+    // Kept without its kind by an earlier version.
+    const qint64 kind = preferences.integer(kOptionKindKey, -1);
+    const int last = title.isEmpty() ? -1
+                     : kind < 0      ? m_importOptions->findText(title)
+                                     : indexOf(title, static_cast<int>(kind));
     const auto detect = std::ranges::find(kFixedOptions, ImportOption::Detect, &FixedOption::option);
     m_importOptions->setCurrentIndex(last >= 0 ? last : static_cast<int>(detect - kFixedOptions));
 }
@@ -145,7 +164,5 @@ void QMImportExportController::onImportOption(int index)
     fillImportOptions();
     if (name.isEmpty())
         return selectDefaultOption();
-    // A filter and a connection may have one name.
-    m_importOptions->setCurrentIndex(kind == ConnectionPicker ? m_importOptions->count() - 1
-                                                              : m_importOptions->findText(name));
+    m_importOptions->setCurrentIndex(indexOf(name, kind == ConnectionPicker ? Connection : Filter));
 }

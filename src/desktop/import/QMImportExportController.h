@@ -17,6 +17,7 @@ public:
 
 private:
     void fillImportOptions();
+    int indexOf(const QString& title, int kind) const;
     void selectDefaultOption();
     void onImportOption(int index);
 

@@ -164,6 +164,39 @@ TEST_F(ImportTest, ThePanelFindsFullTextAfterAnyImportButOfPdfs)
     EXPECT_FALSE(accessory.getImportSpec(folder.path()).findFullText);
 }
 
+// Four shipped filters are named as formats that the engine reads itself, and the user's copy of one may read
+// it otherwise: the filter picked, or picked last time, is the one that reads the file.
+TEST_F(ImportTest, AFilterNamedAsAFormatIsTheOneThatImports)
+{
+    launch();
+    const auto pick = [](QComboBox& options, const QString& choice, const char* filter) {
+        OnNextDialog([filter](QDialog& picker) {
+            auto* field = picker.findChild<QLineEdit*>();
+            QTest::keyClicks(field, filter);
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        const int index = options.findText(choice);
+        options.setCurrentIndex(index);
+        emit options.activated(index);
+    };
+    QMImportExportController accessory;
+    auto* options = accessory.findChild<QComboBox*>("importOptions");
+    pick(*options, "Other Filters...", "RIS");
+    const ImportSpec picked = accessory.getImportSpec(folder.path());
+    EXPECT_EQ(picked.importOption, ImportOption::Filter);
+    EXPECT_EQ(picked.filterPath.copy_unicode_item(CPath::item_name), L"RIS.qmf");
+
+    const QMImportExportController next;
+    const ImportSpec again = next.getImportSpec(folder.path());
+    EXPECT_EQ(again.importOption, ImportOption::Filter);
+    EXPECT_EQ(again.filterPath, picked.filterPath);
+
+    // And the format itself, once chosen, is the format the next time.
+    next.findChild<QComboBox*>("importOptions")->setCurrentIndex(options->findText("RIS"));
+    std::ignore = next.getImportSpec(folder.path());
+    EXPECT_EQ(QMImportExportController().getImportSpec(folder.path()).importOption, ImportOption::Ris);
+}
+
 TEST_F(ImportTest, DiscardsOrDivertsDuplicatesAndRemembersTheChoice)
 {
     ILibraryWindow& library = launchWithLibrary();
