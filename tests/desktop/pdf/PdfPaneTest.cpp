@@ -937,6 +937,12 @@ TEST_F(PdfPaneTest, ThePagesHaveAMenuThatCopiesTheSelectionAndTurnsThePage)
     };
     ASSERT_TRUE(choose("edit.copy"));
     EXPECT_EQ(QApplication::clipboard()->text(), "First");
+    // A note beside the words selected, which it holds.
+    ASSERT_TRUE(choose("pdf.notes.add"));
+    const NoteDocument* notes = pane().findChild<NoteLayer*>()->notes();
+    ASSERT_EQ(notes->notes(0).size(), 1u);
+    EXPECT_EQ(notes->notes(0)[0]->kind(), NoteKind::Text);
+    EXPECT_EQ(notes->notes(0)[0]->string(), "First");
     ASSERT_TRUE(choose("pdf.nextPage"));
     EXPECT_EQ(view().currentPage(), 1);
 }

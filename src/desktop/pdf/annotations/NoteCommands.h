@@ -45,7 +45,8 @@ inline constexpr Command kPdfNoteLineStyle{"pdf.notes.lineStyle", "Line Style", 
 inline constexpr Command kPdfNoteLineEnds{"pdf.notes.lineEnds", "Line Ends", "", "draw-arrow-forward",
                                           Command::Kind::Submenu};
 inline constexpr Command kPdfNoteFont{"pdf.notes.font", "Font…", "", "font"};
-inline constexpr Command kPdfAddNote{"pdf.notes.add", "Add Note", "", "gnumeric-comment-add"};
+// A sticky note beside the text selected, or in the middle of the page, with its window open.
+inline constexpr Command kPdfAddNote{"pdf.notes.add", "Add No&te", "", "gnumeric-comment-add"};
 
 // The notes' toolbar, beside the pages.
 inline const MenuTable kNoteToolbarRows = {kPdfTextTool,       kPdfSelectTool,    "-",

@@ -70,6 +70,7 @@ QString cannotOpenMessage(PdfDocument::Problem problem, const QString& path, con
 // The pages' own menu: what the pane does to the PDF shown, or to what is selected in it.
 const MenuTable kPagesMenu = {
     kEditCopy,
+    kPdfAddNote,
     "-",
     kPdfPreviousPage,
     kPdfNextPage,

@@ -77,7 +77,7 @@ const MenuTable kReferencesMenu = {
                            "references.convertPdfLinks"}},
     {"PDF &Viewer", {"pdf.openFullScreen", "-", "pdf.previousPage", "pdf.nextPage", "pdf.goToPage", "-",
                      "pdf.zoomIn", "pdf.zoomOut", "pdf.zoom", "-", "pdf.rotateCounterClockwise", "pdf.rotateClockwise", "-",
-                     "pdf.showAnnotations", "pdf.hideAnnotations", "-", "pdf.find",
+                     "pdf.showAnnotations", "pdf.hideAnnotations", "pdf.notes.add", "-", "pdf.find",
                      "pdf.findNext", "pdf.findPrevious", "-", "pdf.save", "pdf.email", "pdf.print"}},
     {"Fin&d Full Text", {"references.findFullText", "references.cancelFindFullText", "-", "references.authenticate"}},
     "references.findUpdates",
