@@ -22,13 +22,24 @@ namespace {
 using Kind = RibbonControl::Kind;
 
 constexpr int kLargeIcon = 32;
-constexpr int kSmallIcon = 16;
 constexpr int kRowsInColumn = 3;
 constexpr int kRowPadding = 10;
 constexpr int kListCharacters = 20;
 constexpr int kLongestLargeLine = 10;
 
 QString onTwoLines(QString label);
+
+int rowHeight(const QFontMetrics& metrics)
+{
+    return metrics.height() + kRowPadding;
+}
+
+// A large button is three rows tall, two of them its label's lines: its icon takes the third, and 32
+// pixels at the least, as beside text of the usual size.
+int largeIconSide(const QFontMetrics& metrics)
+{
+    return std::max(kLargeIcon, rowHeight(metrics));
+}
 
 // A property of the button that shows a folded group's controls.
 constexpr const char* kShowsFoldedGroup = "showsFoldedGroup";
@@ -76,7 +87,7 @@ public:
         m_folded->setAutoRaise(true);
         m_folded->setFocusPolicy(Qt::TabFocus);
         m_folded->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        m_folded->setIconSize({kLargeIcon, kLargeIcon});
+        m_folded->setIconSize({largeIconSide(fontMetrics()), largeIconSide(fontMetrics())});
         m_folded->setArrowType(Qt::NoArrow);
         m_folded->setProperty(kShowsFoldedGroup, true);
         m_folded->hide();
@@ -119,13 +130,14 @@ public:
 
     void add(QWidget* control, bool isLarge)
     {
-        const int rowHeight = fontMetrics().height() + kRowPadding;
-        control->setFixedHeight(isLarge ? kRowsInColumn * rowHeight : rowHeight);
+        const int row = rowHeight(fontMetrics());
+        control->setFixedHeight(isLarge ? kRowsInColumn * row : row);
         if (auto* button = qobject_cast<QToolButton*>(control)) {
             button->setAutoRaise(true);
             button->setFocusPolicy(Qt::TabFocus);
             button->setToolButtonStyle(isLarge ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
-            button->setIconSize(isLarge ? QSize(kLargeIcon, kLargeIcon) : QSize(kSmallIcon, kSmallIcon));
+            const int side = isLarge ? largeIconSide(fontMetrics()) : IconSideBeside(fontMetrics());
+            button->setIconSize({side, side});
             if (m_folded->icon().isNull())
                 m_folded->setIcon(button->icon());
             // What was chosen from a folded group closes it, as a menu would be.
@@ -138,7 +150,7 @@ public:
             m_columns->addLayout(m_column);
         }
         m_column->addWidget(control);
-        m_folded->setFixedHeight(kRowsInColumn * rowHeight + m_title->sizeHint().height());
+        m_folded->setFixedHeight(kRowsInColumn * row + m_title->sizeHint().height());
         if (isLarge)
             m_column = nullptr;
     }

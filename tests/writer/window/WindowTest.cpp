@@ -5,6 +5,7 @@
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
 #include "support/AlertScript.h"
+#include "support/ApplicationFont.h"
 #include "support/Colours.h"
 #include "support/FilePanelScript.h"
 #include "support/Mnemonics.h"
@@ -807,6 +808,36 @@ TEST_F(Windows, EachItemOfTheMenusAndTheRibbonShowsItsIcon)
         }
         EXPECT_GT(buttons, 10);
         EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+        host.stop();
+        run(kCloseDocument);
+    }
+}
+
+// The ribbon's icons grow with its text, where they stayed 16 and 32 pixels, and its buttons show their icons
+// and labels whole at any size of text.
+TEST_F(Windows, TheRibbonsIconsGrowWithItsTextAndItsButtonsShowWhole)
+{
+    for (const int pixels : {0, 24, 40}) {
+        SCOPED_TRACE(pixels);
+        const std::optional<ApplicationFont> font =
+            pixels > 0 ? std::make_optional<ApplicationFont>(pixels) : std::nullopt;
+        show(word.add());
+        startAddIn();
+        window().resize(2000, 600);
+        QToolButton& current = *window().findChild<QToolButton*>("QM.Current");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !current.text().isEmpty(); }));
+        QCoreApplication::processEvents();
+        int buttons = 0;
+        for (const QToolButton* button : window().findChild<QTabWidget*>()->findChildren<QToolButton*>()) {
+            if (!button->isVisible() || button->icon().isNull() ||
+                button->toolButtonStyle() == Qt::ToolButtonTextOnly)
+                continue;
+            ++buttons;
+            SCOPED_TRACE(button->text().toStdString());
+            EXPECT_GE(button->iconSize().height(), button->fontMetrics().height());
+            EXPECT_GE(button->height(), button->sizeHint().height());
+        }
+        EXPECT_GT(buttons, 3);
         host.stop();
         run(kCloseDocument);
     }
