@@ -1,6 +1,10 @@
 #include "addin/dialogs/records/RecordListPane.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -52,4 +56,22 @@ TEST(RecordListPane, CountsTheRecordsAsEveryCountIsShown)
     EXPECT_EQ(countShown(), "12,345 items in list");
     pane.DisplayRecordSet(CreateInstance<SameRows>(1));
     EXPECT_EQ(countShown(), "1 item in list");
+}
+
+// At any size of text the list's headings show whole, where its columns were as wide in pixels as for text of
+// the usual size and cut "Reference Type" to "Reference T".
+TEST(RecordListPane, ItsHeadingsShowWholeAtALargeFont)
+{
+    for (const int pixels : {12, 40}) {
+        QFont font = QApplication::font();
+        font.setPixelSize(pixels);
+        const auto restore = qScopeGuard([usual = QApplication::font()] { QApplication::setFont(usual); });
+        QApplication::setFont(font);
+        RecordListPane pane("Library", new QWidget);
+        const QHeaderView& header = *pane.findChild<QTableView*>()->horizontalHeader();
+        for (int column = 0; column + 1 < header.count(); ++column)
+            EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column))
+                << pixels << " "
+                << header.model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    }
 }

@@ -3,6 +3,7 @@
 #include "addin/online/QMWebServer.h"
 #include "citation/IServer.h"
 #include "foundation/text/Collator.h"
+#include "widgets/Icons.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -53,7 +54,7 @@ StyleBrowserDialogController::StyleBrowserDialogController()
     m_styles->setUniformRowHeights(true);
     m_styles->setAlternatingRowColors(true);
     m_styles->setAllColumnsShowFocus(true);
-    m_styles->header()->resizeSection(kNameColumn, kNameWidth);
+    m_styles->header()->resizeSection(kNameColumn, SideGrownWithText(m_styles->fontMetrics(), kNameWidth));
     m_styles->sortByColumn(kNameColumn, Qt::AscendingOrder);
     m_styles->setSortingEnabled(true);
     m_status->setTextFormat(Qt::PlainText);

@@ -5,6 +5,7 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/Collator.h"
 #include "foundation/text/QtText.h"
+#include "widgets/Icons.h"
 #include "widgets/tables/PaletteColours.h"
 
 #include <QHeaderView>
@@ -27,8 +28,10 @@ CitationOutline::CitationOutline(const EditedCitations& citations) : m_citations
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setAllColumnsShowFocus(true);
-    header()->resizeSection(kCitation, kCitationWidth);
-    header()->resizeSection(kCount, kCountWidth);
+    // Widths for text of the usual size, grown with a large one, and each as wide as its heading.
+    for (const auto [column, width] : {std::pair(kCitation, kCitationWidth), std::pair(kCount, kCountWidth)})
+        header()->resizeSection(
+            column, std::max(SideGrownWithText(fontMetrics(), width), header()->sectionSizeHint(column)));
     header()->setSectionsMovable(false);
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);

@@ -5,6 +5,7 @@
 #include "addin/messages/InkMessageBox.h"
 #include "foundation/strings/WordForms.h"
 #include "foundation/text/QtText.h"
+#include "widgets/Icons.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
 
 #include <QApplication>
@@ -106,8 +107,12 @@ void RecordListPane::setUpTable()
     header->setHighlightSections(false);
     header->setSortIndicator(0, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
-    for (int column = 0; const int width : kColumnWidths)
-        header->resizeSection(column++, width);
+    // Widths for text of the usual size, grown with a large one, and each as wide as its heading.
+    for (int column = 0; const int width : kColumnWidths) {
+        header->resizeSection(column, std::max(SideGrownWithText(m_table->fontMetrics(), width),
+                                               header->sectionSizeHint(column)));
+        ++column;
+    }
 
     m_cueBanner->setAlignment(Qt::AlignCenter);
     m_cueBanner->setWordWrap(true);
