@@ -626,12 +626,64 @@ private:
     bool m_hasDocumentType = false;
 };
 
+// The bytes that QByteArray::fromBase64 makes of the text, to the last: what is of neither alphabet, padding
+// too, is passed over. Four characters of the alphabet at a time make three bytes at once, where Qt's makes
+// them a character at a time: the record files carry their texts so, kilobytes each, and decoding them took
+// a twelfth or so of the indexer's time.
+QByteArray fromBase64(std::string_view text)
+{
+    static constexpr std::array<std::uint8_t, 256> kValues = [] {
+        std::array<std::uint8_t, 256> values{};
+        values.fill(0xFF);
+        for (int c = 'A'; c <= 'Z'; ++c)
+            values[c] = std::uint8_t(c - 'A');
+        for (int c = 'a'; c <= 'z'; ++c)
+            values[c] = std::uint8_t(c - 'a' + 26);
+        for (int c = '0'; c <= '9'; ++c)
+            values[c] = std::uint8_t(c - '0' + 52);
+        values['+'] = 62;
+        values['/'] = 63;
+        return values;
+    }();
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    QByteArray bytes(qsizetype(size / 4 * 3 + 3), Qt::Uninitialized);
+    char* out = bytes.data();
+    std::uint32_t held = 0; // The bits not yet made a byte, `bits` of them.
+    int bits = 0;
+    for (std::size_t at = 0; at < size;) {
+        for (; bits == 0 && at + 4 <= size; at += 4, out += 3) {
+            const std::uint32_t a = kValues[in[at]], b = kValues[in[at + 1]], c = kValues[in[at + 2]],
+                                d = kValues[in[at + 3]];
+            if ((a | b | c | d) & 0x80)
+                break;
+            const std::uint32_t three = a << 18 | b << 12 | c << 6 | d;
+            out[0] = char(three >> 16);
+            out[1] = char(three >> 8);
+            out[2] = char(three);
+        }
+        if (at >= size)
+            break;
+        const std::uint32_t value = kValues[in[at++]];
+        if (value & 0x80)
+            continue;
+        held = held << 6 | value;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            *out++ = char(held >> bits);
+            held &= (1u << bits) - 1;
+        }
+    }
+    bytes.resize(out - bytes.constData());
+    return bytes;
+}
+
 QString textOf(const std::string& bytes, bool encoded)
 {
     if (!encoded)
         return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    const QByteArray utf8 =
-        QByteArray::fromBase64(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+    const QByteArray utf8 = fromBase64(bytes);
     return QString::fromUtf8(utf8.constData(), utf8.size());
 }
 
@@ -682,7 +734,7 @@ QVariant readValue(Reader& xml, const Tag& tag, int depth, const QSet<QString>* 
     if (!xml.text(tag, make ? &bytes : nullptr) || !make)
         return {};
     if (tag.name == "data")
-        return QByteArray::fromBase64(QByteArray::fromStdString(bytes));
+        return fromBase64(bytes);
     const QString text = textOf(bytes, tag.encoded);
     if (tag.name == "string")
         return text;

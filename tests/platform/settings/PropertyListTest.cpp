@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
 
 using namespace Platform;
 
@@ -256,5 +257,30 @@ TEST(PropertyList, TextThatIsNoCharacterReadsAsNothing)
             EXPECT_FALSE(PropertyList::Read(xml).isValid()) << xml.toHex().toStdString();
             EXPECT_TRUE(PropertyList::ReadKeys(xml, {}).isEmpty()) << xml.toHex().toStdString();
         }
+    }
+}
+
+// Text in base64, in data or in an encoded string, reads as Qt decodes it, however it is laid out: padding
+// anywhere, lines and spaces, characters of no alphabet, bytes beyond ASCII, every length.
+TEST(PropertyList, ReadsBase64AsQtDecodesIt)
+{
+    const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const QByteArray others[] = {"=", " ", "\n", "\t",       "\r\n",        "-",
+                                 "_", ".", "!",  "\xC3\xA9", "\xE2\x82\xAC"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray text;
+        const int length = int(random() % 80);
+        for (int i = 0; i < length; ++i)
+            text += random() % 8 == 0 ? others[random() % std::size(others)]
+                                      : QByteArray(1, alphabet[random() % alphabet.size()]);
+        if (round % 2 == 0) // Most are well formed.
+            text = QByteArray::fromRawData(alphabet.constData(), random() % 64).toBase64();
+        const QByteArray decoded = QByteArray::fromBase64(text);
+        EXPECT_EQ(PropertyList::Read(listOf("<data>" + text + "</data>")).toByteArray(), decoded)
+            << text.toStdString();
+        EXPECT_EQ(PropertyList::Read(listOf("<string encoding=\"base64\">" + text + "</string>")).toString(),
+                  QString::fromUtf8(decoded))
+            << text.toStdString();
     }
 }
