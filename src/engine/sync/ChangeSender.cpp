@@ -366,16 +366,47 @@ bool ChangeSender::packAhead(What what)
 // What the batch's references go with is stored before they go: a new one's GUID, and the sums of each
 // one's fields, by which the next sync tells a server's copy that came of them, its answer lost, from a
 // change of the other side's.
-void ChangeSender::noteSending(Batch& batch, const Sums& sums) const
+void ChangeSender::noteSending(Batch& batch) const
 {
     choose(batch);
+    if (batch.noted && batch.unmarked.empty())
+        return;
     Transaction noting(*m_context.library, Transaction::Durability::Deferred);
     mark(noting, batch);
-    for (const auto& [key, row] : batch.rows)
-        if (const auto found = sums.find(key); found != sums.end())
-            SyncItems::setSentSums(noting, row, found->second);
+    noteSums(noting, batch);
     noting.commit();
     batch.unmarked.clear();
+    batch.noted = true;
+}
+
+const ChangeSender::Sums& ChangeSender::sumsOf(Batch& batch)
+{
+    if (!batch.summed) {
+        if (batch.sums.future.valid()) {
+            batch.summed = batch.sums.future.get();
+        } else {
+            batch.summed.emplace();
+            for (const auto& [key, record] : batch.records)
+                batch.summed->emplace(key, RecordWire::FieldSums(record));
+        }
+    }
+    return *batch.summed;
+}
+
+void ChangeSender::noteSums(Transaction& transaction, Batch& batch)
+{
+    if (batch.noted)
+        return;
+    const Sums& sums = sumsOf(batch);
+    for (const auto& [key, row] : batch.rows)
+        if (const auto found = sums.find(key); found != sums.end())
+            SyncItems::setSentSums(transaction, row, found->second);
+}
+
+bool ChangeSender::aheadWritten() const
+{
+    return !m_ahead || !m_ahead->calls.valid() || m_ahead->noted || !m_ahead->sums.future.valid() ||
+           m_ahead->sums.future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 // A new reference goes with a GUID of its own, which it keeps until the server has answered: sent again after
@@ -445,15 +476,9 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
     if (!calls.empty())
         m_callsRoom = calls.size() + calls.size() / 4;
     m_context.recordCalls = calls.empty() ? nullptr : std::make_shared<const std::string>(std::move(calls));
-    Sums sums;
-    if (m_batch.sums.future.valid()) {
-        sums = m_batch.sums.future.get();
-    } else {
-        for (const auto& [key, record] : m_batch.records)
-            sums.emplace(key, RecordWire::FieldSums(record));
-    }
-    noteSending(m_batch, sums);
-    m_sending = std::move(sums);
+    sumsOf(m_batch);
+    noteSending(m_batch);
+    m_sending = std::move(*m_batch.summed);
     m_context.records = std::move(m_batch.records);
     // The answer is stored once the next batch has gone, while the service takes that: stored first, it
     // held up each call by the time that storing a hundred references takes. Those of an answer yet to be
@@ -472,7 +497,10 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
 bool ChangeSender::storeAnswered()
 {
     const bool naming = m_ahead && !m_ahead->unmarked.empty();
-    if (m_answered.empty() && !naming)
+    // The sums of the batch packed ahead, where they are made, go with it, rather than hold up its call.
+    const bool noting = m_ahead && m_ahead->calls.valid() && !m_ahead->noted &&
+                        m_ahead->sums.future.valid() && aheadWritten();
+    if (m_answered.empty() && !naming && !noting)
         return false;
     // One transaction for the batches' statements: each of its own waited for the commit's writes. The
     // answers leave memory, and count as sent, only once it has committed: where it fails, as on a full disk,
@@ -480,6 +508,8 @@ bool ChangeSender::storeAnswered()
     Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
     if (naming)
         mark(transaction, *m_ahead);
+    if (noting)
+        noteSums(transaction, *m_ahead);
     long sent = 0;
     std::vector<SyncItem> refusedItems;
     for (const Answered& answered : m_answered) {
@@ -505,6 +535,8 @@ bool ChangeSender::storeAnswered()
     transaction.commit();
     if (naming)
         m_ahead->unmarked.clear();
+    if (noting)
+        m_ahead->noted = true;
     for (const SyncItem& item : refusedItems) {
         m_context.refused.insert(SyncContext::keyOf(item));
         m_context.failedAt(0);

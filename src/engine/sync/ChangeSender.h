@@ -58,6 +58,9 @@ public:
     // GUIDs of the batch packed ahead: while the next batch is out, or before anything reads what is left to
     // send. True if there was some answer.
     bool storeAnswered();
+    // Whether the batch packed ahead, if any, has its request and its sums made, to be stored with the last
+    // answer.
+    bool aheadWritten() const;
 
 private:
     // The sums of the references' fields, by the record map's keys.
@@ -92,9 +95,12 @@ private:
         // The request of its calls, and then the sums of its references' fields, made on the pool from its
         // records once it is packed and named ahead, while the last batch is out: on the call's thread and
         // as the answer was stored, they held up each call by the time that they take. The sums are stored
-        // before the call goes (`noteSending`), and waited for before the records change or go.
+        // before the call goes, with the last answer where they are made by then, else as it goes
+        // (`noteSending`), and waited for before the records change or go.
         std::future<std::string> calls;
         Writing sums;
+        std::optional<Sums> summed; // Taken from `sums`, or made here.
+        bool noted = false;         // Its sums are stored.
     };
 
     std::optional<SyncCall> expunge(SyncItemType kind);
@@ -108,7 +114,9 @@ private:
     void readAhead(int record);
     // Its new references are given the GUIDs that they go with, but those that went with one before, and
     // those that it was given are stored, with the sums of its references' fields.
-    void noteSending(Batch& batch, const Sums& sums) const;
+    void noteSending(Batch& batch) const;
+    static const Sums& sumsOf(Batch& batch);
+    static void noteSums(Transaction& transaction, Batch& batch);
     // The GUIDs are chosen; `mark` stores them.
     static void choose(Batch& batch);
     static void mark(Transaction& transaction, const Batch& batch);

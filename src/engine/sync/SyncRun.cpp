@@ -762,16 +762,25 @@ void SyncRun::packAhead(ChangeSender::What what)
             m_asideFailure = std::current_exception();
             return;
         }
-        QTimer::singleShot(0, &m_ticks, [this] {
-            if (!m_running || m_busy || m_task.isWorkingBetweenCalls())
-                return;
-            try {
-                m_sender.storeAnswered();
-            } catch (...) {
-                m_asideFailure = std::current_exception();
-            }
-        });
+        QTimer::singleShot(0, &m_ticks, [this] { storeAside(); });
     });
+}
+
+// While the call is out, once the batch packed ahead is written, so that its sums go with the last answer
+// rather than before its own call.
+void SyncRun::storeAside()
+{
+    if (!m_running || m_busy || m_task.isWorkingBetweenCalls())
+        return;
+    if (m_task.isBusy() && !m_sender.aheadWritten()) {
+        QTimer::singleShot(1, &m_ticks, [this] { storeAside(); });
+        return;
+    }
+    try {
+        m_sender.storeAnswered();
+    } catch (...) {
+        m_asideFailure = std::current_exception();
+    }
 }
 
 } // namespace Engine

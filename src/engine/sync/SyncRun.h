@@ -93,6 +93,7 @@ private:
     void fetchResource();
     void send();
     void packAhead(ChangeSender::What what);
+    void storeAside();
     void storeClientTime(Transaction& transaction);
     void prepareFeed();
     bool feedDue() const;
