@@ -20,6 +20,13 @@ std::wstring CSearchController::GetSearchCaption() const
     return wLocalString(isIdle() ? "IDS_SEARCH_CONTROLLER_SEARCH" : "IDS_SEARCH_CONTROLLER_CANCEL");
 }
 
+void CSearchController::SetSearchSpec(SearchSpec spec)
+{
+    m_spec = std::move(spec);
+    if (!SearchesWholeLibrary(m_group.kind))
+        m_lastSearches[m_group.id] = m_spec;
+}
+
 bool CSearchController::CanSearch() const
 {
     return !isIdle() || CGlobalSearchSettings::ValidateSearchSpec(m_spec);
@@ -34,8 +41,6 @@ void CSearchController::Search()
     }
     // A copy, since showing the result selects another group.
     const SearchSpec spec = m_spec;
-    if (!SearchesWholeLibrary(m_group.kind))
-        m_lastSearches[m_group.id] = spec;
     m_source->Search(spec);
 }
 

@@ -24,9 +24,10 @@ public:
     void setSourceFinder(SourceFinder finder) { m_findSource = std::move(finder); }
     ISearchSource& source() const { return *m_source; }
 
-    // What the search pane shows; the pane keeps it current.
+    // What the search pane shows; the pane keeps it current. A group's or set's search comes back when it is
+    // selected again, searched or not.
     const SearchSpec& GetSearchSpec() const { return m_spec; }
-    void SetSearchSpec(SearchSpec spec) { m_spec = std::move(spec); }
+    void SetSearchSpec(SearchSpec spec);
 
     // While a search runs or is paused, the button that starts one cancels it.
     std::wstring GetSearchCaption() const;

@@ -126,6 +126,28 @@ TEST_F(SearchPane, SearchesTheSelectedGroupOrSetAndRemembersEachOnesSearch)
     EXPECT_EQ(RowTexts(pane()), QStringList{"Year|Contains|2010"});
 }
 
+// What was entered for a group and not yet searched comes back with the group too, and stays that group's. A
+// group not shown before takes the rows as they are.
+TEST_F(SearchPane, KeepsEachGroupsRowsBeforeTheyAreSearched)
+{
+    const std::string set = groups().createGroupSet(L"Mine");
+    const std::string b = groups().postGroup(L"B", records({3}).get(), set);
+    const std::string a = groups().postGroup(L"A", records({1, 2}).get(), set);
+    Enter(pane(), {{"Title", "cell"}});
+    groups().selectGroup(b);
+    EXPECT_EQ(RowTexts(pane()), builtInRows);
+    Enter(pane(), {{"Author", "Jones"}, {"Year", "2010"}});
+
+    groups().selectGroup(a);
+    EXPECT_EQ(RowTexts(pane()), QStringList{"Title|Contains|cell"});
+    groups().selectGroup(set);
+    EXPECT_EQ(RowTexts(pane()), QStringList{"Title|Contains|cell"});
+    groups().selectGroup(b);
+    EXPECT_EQ(RowTexts(pane()), (QStringList{"Author|Contains|Jones", "And|Year|Contains|2010"}));
+    EXPECT_EQ(search({{"Author", "Jones"}, {"Year", "2010"}}), Numbers{3});
+    EXPECT_EQ(groups().currentGroup().kind, GroupKind::SearchResults);
+}
+
 // A group's long name leaves the pane's title cut short with an ellipsis, and whole in its tooltip, where the
 // title was cut off at the scope's pop-up; a short one shows whole, and with no tooltip.
 TEST_F(SearchPane, ALongGroupsNameIsCutShortInTheTitleAndWholeInItsTooltip)
