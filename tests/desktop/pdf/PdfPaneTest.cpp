@@ -676,6 +676,11 @@ TEST_F(PdfPaneTest, ThumbnailsShowTheNotesAndFollowThem)
     // The images come from a worker; each pass asks for them again.
     EXPECT_TRUE(QTest::qWaitFor([&] { return redIn(0) > 20; }));
     EXPECT_EQ(redIn(1), 0);
+    // Hidden on the pages, hidden in their thumbnails.
+    ASSERT_TRUE(run("pdf.hideAnnotations", library->window()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redIn(0) == 0; }));
+    ASSERT_TRUE(run("pdf.showAnnotations", library->window()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redIn(0) > 20; }));
     notes.undoStack().undo();
     EXPECT_EQ(redIn(0), 0);
 }

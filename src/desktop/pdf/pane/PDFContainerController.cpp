@@ -248,6 +248,7 @@ void PDFContainerController::setUpNotesList()
     connect(m_noteLayer, &NoteLayer::activeNoteChanged, this, [] { CommandRouter::shared().invalidate(); });
     Controller::MessageBus::application().Listen<NotesHidden>(this, [this](const NotesHidden& change) {
         m_noteLayer->setHideNotes(change.hidden);
+        reloadThumbnails();
         CommandRouter::shared().invalidate();
     });
 }
@@ -898,8 +899,15 @@ void PDFContainerController::setWaiting(std::optional<Waiting> waiting)
 void PDFContainerController::reloadNavigation()
 {
     m_view->outline().setDocument(displayView().sharedDocument());
+    reloadThumbnails();
+}
+
+void PDFContainerController::reloadThumbnails()
+{
+    // The pages as the view shows them: without their notes while those are hidden.
+    const bool notesShown = m_noteLayer->notes() && !m_noteLayer->hidesNotes();
     m_view->thumbnails().setDocument(displayView().sharedDocument(),
-                                     m_noteLayer->notes() ? m_cache.notesFor(m_shownPath) : nullptr);
+                                     notesShown ? m_cache.notesFor(m_shownPath) : nullptr);
     m_view->thumbnails().setCurrentPage(displayView().document() ? displayView().currentPage() : -1);
 }
 

@@ -121,6 +121,7 @@ private:
     void onPDFEmail();
     void showNotes();
     void reloadNavigation();
+    void reloadThumbnails();
     // Runs a command that draws the pages for others, as printing does, once the notes of the PDF shown are
     // read, so that they are on them: at once when they are, else with the wait cursor until they are, or
     // until another PDF shows, which drops it.
