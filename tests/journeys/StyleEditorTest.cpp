@@ -25,10 +25,11 @@ using testing::HasSubstr;
 
 namespace {
 
+// As the user clicks it, by its title as it reads, without the mark of its key.
 void click(QMStyleEditorController& window, const QString& title)
 {
     for (auto* button : window.currentPanel()->findChildren<QAbstractButton*>()) {
-        if (button->text() == title)
+        if (button->text().remove('&') == title)
             return button->click();
     }
     ADD_FAILURE() << "no button " << title.toStdString();

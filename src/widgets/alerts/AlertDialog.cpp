@@ -3,6 +3,7 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "widgets/Icons.h"
+#include "widgets/forms/AccessKeys.h"
 #include "widgets/forms/DefaultButton.h"
 #include "widgets/frames/WindowFrame.h"
 
@@ -39,37 +40,6 @@ QString withNamesWhole(QString text)
         from = name.capturedStart() + joined.size();
     }
 }
-
-// The access keys of an alert's controls, which its callers title without them: each takes the first letter
-// of one of its words that no control before it took, else another of its letters, else none; "&" stands for
-// itself.
-class AccessKeys {
-public:
-    QString keyed(const QString& title)
-    {
-        QString shown = title;
-        shown.replace('&', "&&");
-        const auto isFree = [&](qsizetype at) {
-            return title[at].isLetterOrNumber() && !m_taken.contains(title[at].toLower());
-        };
-        qsizetype key = -1;
-        for (qsizetype at = 0; at < title.size() && key < 0; ++at) {
-            if ((at == 0 || title[at - 1].isSpace()) && isFree(at))
-                key = at;
-        }
-        for (qsizetype at = 0; at < title.size() && key < 0; ++at) {
-            if (isFree(at))
-                key = at;
-        }
-        if (key < 0)
-            return shown;
-        m_taken.insert(title[key].toLower());
-        return shown.insert(key + title.first(key).count('&'), '&');
-    }
-
-private:
-    QSet<QChar> m_taken;
-};
 
 class AlertDialog : public QDialog {
 public:

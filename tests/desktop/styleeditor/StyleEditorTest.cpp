@@ -78,11 +78,14 @@ protected:
         return *found.at(which);
     }
 
+    // A button's title as it reads, without the mark of its key.
+    static QString shown(const QAbstractButton& button) { return button.text().remove('&'); }
+
     // As the user clicks it.
     static void click(QMStyleEditorController& window, const QString& title)
     {
         for (auto* button : window.currentPanel()->findChildren<QAbstractButton*>()) {
-            if (button->text() == title) {
+            if (shown(*button) == QString(title).remove('&')) {
                 button->click();
                 return;
             }
@@ -676,7 +679,7 @@ TEST_F(StyleEditor, ACitationOrderAsInTheBibliographyIsShownAndKeptAsIs)
     window.showPanel(11);
     const auto orders = window.currentPanel()->findChildren<QRadioButton*>();
     ASSERT_EQ(orders.size(), 6);
-    EXPECT_EQ(orders.at(4)->text(), "As in the bibliography");
+    EXPECT_EQ(shown(*orders.at(4)), "As in the bibliography");
     EXPECT_TRUE(orders.at(4)->isChecked());
     EXPECT_FALSE(orders.at(0)->isChecked());
     window.showPanel(0);
@@ -788,8 +791,8 @@ TEST_F(StyleEditor, PagesShowAndStoreTheCodesOfTheirChoices)
 
     window.showPanel(17);
     const auto buttons = window.currentPanel()->findChildren<QRadioButton*>();
-    const auto ellipsis =
-        std::ranges::find(buttons, qLocalString("Use an ellipsis before the last name"), &QRadioButton::text);
+    const auto ellipsis = std::ranges::find(buttons, qLocalString("Use an ellipsis before the last name"),
+                                            [](const QRadioButton* button) { return shown(*button); });
     ASSERT_NE(ellipsis, buttons.end());
     EXPECT_TRUE((*ellipsis)->isChecked());
     EXPECT_TRUE(control<QLineEdit>(window, "Ellipsis:").isEnabled());
@@ -1128,6 +1131,23 @@ TEST_F(StyleEditor, TheArrowsGoFromPageToPageOverTheTopicsThatHoldThem)
     visit(Qt::Key_Up, topics.currentItem()->data(0, Qt::UserRole).toInt());
     EXPECT_EQ(window.currentPanel(), window.panel(0));
     closeAndForget(window);
+}
+
+// The pages' buttons, check boxes and labelled fields take keys of their own, none of them a key of the
+// menus or of another control shown, as many as the letters of their titles leave free, where none had one:
+// on a page of few controls every one has a key.
+TEST_F(StyleEditor, ThePagesControlsTakeKeysOfTheirOwn)
+{
+    constexpr int kAboutThisStyle = 0;
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    activate(&window);
+    for (int panel = 0; panel < kStylePanelCount; ++panel) {
+        window.showPanel(panel);
+        EXPECT_THAT(SharedMnemonics(window), testing::IsEmpty()) << panel;
+        if (panel == kAboutThisStyle)
+            EXPECT_THAT(ControlsWithoutKeys(window), testing::IsEmpty());
+    }
 }
 
 // From the topics Tab goes through the page and on to the preview below it, where it went to the preview

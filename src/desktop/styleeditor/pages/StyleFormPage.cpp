@@ -145,6 +145,9 @@ void StyleFormPage::addRow(const StyleControl& control)
                      : row.comments ? static_cast<QWidget*>(row.comments)
                                     : row.widget;
     named->setObjectName(control.label);
+    // A field's label takes the key that reaches it.
+    if (row.label && (row.text || row.popup || row.field || row.comments) && control.kind != Kind::Info)
+        row.label->setBuddy(named);
     m_rows.push_back(row);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/commands/CommandTarget.h"
+#include "widgets/forms/AccessKeys.h"
 #include "widgets/forms/ActionRerouter.h"
 #include "widgets/forms/ScrollingPage.h"
 #include "widgets/frames/WindowFrame.h"
@@ -131,6 +132,7 @@ void QMStyleEditorController::buildPageTree()
             continue;
         }
         StylePage* page = topic.make();
+        AccessKeys::giveAsShown(*page);
         m_stackOfPanel[topic.panel] = m_panelBox->addWidget(ScrollingPage(page));
         connect(page, &StylePage::edited, this, [this] {
             if (!m_loading)
