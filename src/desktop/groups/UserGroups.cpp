@@ -239,15 +239,20 @@ bool UserGroups::deleteSet(std::string_view setId)
         !CheckSetSaved(GetGroupsExtension()->DeleteSet(*m_controller.userGroups(), setId)))
         return false;
 
-    // The selection goes to the set that takes this one's place, or else to the one above.
+    // The selection goes to the set that takes this one's place, or else to the one above: the nearest that
+    // shows a heading, passing over one that shows no row, as the full-text set while it has no groups.
     const auto shown = m_controller.shownSets();
     const auto place = std::ranges::find(shown, setId, &CGroupSetController::GetSetId);
-    const bool heldSelection = m_controller.currentGroup().setId == setId && place != shown.end();
-    const CGroupSetController* next = !heldSelection             ? nullptr
-                                      : place + 1 == shown.end() ? place[-1]
-                                                                 : place[1];
-    if (next && next->hasHeading())
-        m_controller.selection().showOneGroup(next->describe(next->GetSetId()));
+    if (m_controller.currentGroup().setId == setId && place != shown.end()) {
+        const auto hasHeading = [](const CGroupSetController* set) { return set->hasHeading(); };
+        const auto below = std::find_if(place + 1, shown.end(), hasHeading);
+        const auto above = std::find_if(std::make_reverse_iterator(place), shown.rend(), hasHeading);
+        const CGroupSetController* next = below != shown.end()    ? *below
+                                          : above != shown.rend() ? *above
+                                                                  : nullptr;
+        if (next)
+            m_controller.selection().showOneGroup(next->describe(next->GetSetId()));
+    }
 
     sets.RemoveSet(setId);
     sets.saveSetList();

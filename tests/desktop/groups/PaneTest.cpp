@@ -628,3 +628,21 @@ TEST_F(GroupsTest, ThePaneTakesTheWidthOfANameThatAnotherChanged)
     }
     EXPECT_EQ(pane.property("naturalWidth").toInt(), before);
 }
+
+// Beside a set that shows no row, as the full-text set while it has no groups, which follows My Groups, and
+// which the selection passed to, leaving it on All References.
+TEST_F(GroupsTest, ASetThatGoesWithTheSelectionHandsItToTheNearestHeading)
+{
+    for (const int position : {1, -1}) { // Where Create Group Set puts it after My Groups, and the end.
+        SCOPED_TRACE(position);
+        const std::string set = groups().createGroupSet(L"Second", position);
+        addGroup(L"Inner", {}, set);
+        click("Inner");
+        ASSERT_EQ(groups().currentGroup().name, L"Inner");
+        alerts.answer(L"Delete");
+        EXPECT_TRUE(runOnRow("Second", "groups.deleteSet"));
+        alerts.takeTexts();
+        EXPECT_EQ(groups().currentGroup().name, L"My Groups");
+        EXPECT_EQ(userRows(), (Rows{"[My Groups]"}));
+    }
+}
