@@ -482,9 +482,13 @@ TEST_F(PdfPaneNotesTest, AReadOnlyLibraryDisablesTheNoteTools)
     select(0);
     ASSERT_TRUE(view().document());
     EXPECT_TRUE(stateOf("pdf.nextPage", library->window()).visible);
+    PdfDocument& document = *view().document();
+    view().setSelection(PdfSelection::between(document, 0, 0, 0, int(document.text(0)->text.size())));
+    view().setFocus();
     for (const char* tool : {"pdf.notes.textTool", "pdf.notes.selectTool", "pdf.notes.highlightTool",
-                             "pdf.notes.squareTool", "pdf.notes.add"})
-        EXPECT_FALSE(stateOf(tool, library->window()).enabled) << tool;
+                             "pdf.notes.squareTool", "pdf.notes.add", "edit.copy"})
+        EXPECT_FALSE(stateOf(tool, &view()).enabled) << tool;
+    EXPECT_TRUE(stateOf("pdf.print", &view()).enabled);
 }
 
 // As on a disk mounted read-only: a note made there would be lost once its save failed.

@@ -76,9 +76,10 @@ void NoteLayer::setNotes(std::shared_ptr<NoteDocument> notes)
     emit notesShown();
 }
 
-void NoteLayer::setReadOnly(bool readOnly)
+void NoteLayer::setReadOnly(bool readOnly, bool copies)
 {
     m_readOnly = readOnly;
+    m_copies = copies;
     if (readOnly) {
         commitEditing();
         setToolMode(Tool::Text);

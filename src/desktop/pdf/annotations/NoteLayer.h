@@ -33,7 +33,8 @@ public:
     void setNotes(std::shared_ptr<NoteDocument> notes);
     NoteDocument* notes() const { return m_notes.get(); }
     // A read-only library: no tool changes a note.
-    void setReadOnly(bool readOnly);
+    // `copies`: whether Copy takes text or a note out of the pages, which a read-only library lets no one do.
+    void setReadOnly(bool readOnly, bool copies = true);
     bool isReadOnly() const { return m_readOnly || !m_notes; }
 
     Tool toolMode() const { return m_tool; }
@@ -196,6 +197,7 @@ private:
     QMetaObject::Connection m_saveConnection;
     QMetaObject::Connection m_revertConnection;
     bool m_readOnly = false;
+    bool m_copies = true;
     Tool m_tool = Tool::Text;
     NoteKind m_kind = NoteKind::FreeText;
     bool m_hideNotes = false;

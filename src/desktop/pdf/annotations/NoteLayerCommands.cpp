@@ -334,8 +334,9 @@ void NoteLayer::registerEditCommands(CommandTarget& target)
                 m_view.copySelection();
         },
         [this] {
-            return m_view.document() && (!m_view.selection().isEmpty() || copiedNote() ||
-                                         (m_tool == Tool::Select && !m_selectionRect.isEmpty()));
+            return m_view.document() && m_copies &&
+                   (!m_view.selection().isEmpty() || copiedNote() ||
+                    (m_tool == Tool::Select && !m_selectionRect.isEmpty()));
         });
     target.handle(
         kEditDelete, [this] { removeActiveNote(); }, [this] { return activeNote() && !isReadOnly(); });

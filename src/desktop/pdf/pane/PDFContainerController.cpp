@@ -872,7 +872,7 @@ void PDFContainerController::showNotes()
     displayView().document()->setRendersAnnotations(!notes && !m_cache.readsNotes(m_shownPath));
     m_noteLayer->setNotes(notes);
     // Notes that the file can't take would only be lost at the save.
-    m_noteLayer->setReadOnly(libraryIsReadOnly() || (notes && !notes->canSave()));
+    m_noteLayer->setReadOnly(libraryIsReadOnly() || (notes && !notes->canSave()), !libraryIsReadOnly());
 }
 
 void PDFContainerController::whenNotesRead(std::function<void()> command)
