@@ -7,6 +7,7 @@
 #include "citation/IServer.h"
 #include "foundation/text/QtText.h"
 #include "platform/settings/PreferenceDomain.h"
+#include "support/Mnemonics.h"
 #include "support/Permissions.h"
 #include "support/addin/AddinTest.h"
 #include "wordapi/Keys.h"
@@ -157,6 +158,20 @@ TEST_F(SettingsTest, AnUnknownStyleLeadsToTheSettingsAndTheBrowser)
     EXPECT_EQ(layout().Style, L"Vancouver");
     EXPECT_THAT(WT::IServer::CreateInstance()->GetStyleList(), Contains(L"Vancouver"));
     EXPECT_THAT(citations(), ElementsAre(HasSubstr(L"1"), HasSubstr(L"2")));
+}
+
+// Every control of the bibliography's settings has a key that reaches it, the style's pop-up too, whose
+// label reached nothing; the dialog's own buttons answer Return, Escape and F1.
+TEST_F(SettingsTest, TheBibliographysSettingsReachEachControlByAKey)
+{
+    dialogs.answer([](Dialog dialog) {
+        QWidget& window = *dialog.find<QTabWidget>().window();
+        EXPECT_THAT(ControlsWithoutKeys(window),
+                    testing::IsSubsetOf({"QPushButton OK", "QPushButton Cancel", "QPushButton Help"}));
+        EXPECT_THAT(SharedMnemonics(window), testing::IsEmpty());
+        dialog.press("Cancel");
+    });
+    run("QMFormatBibliographyDlg");
 }
 
 TEST_F(SettingsTest, ADocumentThatIsLookedAfterWithoutALayoutAsksForOne)

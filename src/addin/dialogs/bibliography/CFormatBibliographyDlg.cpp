@@ -72,7 +72,8 @@ QWidget* CFormatBibliographyDlg::makeFormatPage()
     auto* const style = new QHBoxLayout;
     style->addWidget(m_stylePopUp, 1);
     style->addWidget(makeButton("&Browse…", [this] { onFormatClickBrowseButton(); }));
-    form->addRow(qLocalString("With output style:"), style);
+    form->addRow(qLocalString("With output &style:"), style);
+    qobject_cast<QLabel*>(form->labelForField(style))->setBuddy(m_stylePopUp);
     form->addRow(m_hyperlinksEnabled);
     form->addRow(m_hyperlinksVisible);
 
