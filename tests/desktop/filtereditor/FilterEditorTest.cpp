@@ -45,6 +45,12 @@ using testing::Not;
 
 namespace {
 
+// A button's title as it reads, without the mark of its key.
+QString shownTitle(const QAbstractButton* button)
+{
+    return button->text().remove('&');
+}
+
 class FilterEditor : public ApplicationTest {
 protected:
     static FilterEditorFeature& editors()
@@ -264,7 +270,7 @@ TEST_F(FilterEditor, RevertDropsTheEditsAndClosingAsksFirst)
     const QString before = firstTag.text();
     const auto tagsButton = [&] {
         const auto buttons = window.currentPanel()->findChildren<QRadioButton*>();
-        return *std::ranges::find(buttons, "Begins and ends with these tags", &QRadioButton::text);
+        return *std::ranges::find(buttons, "Begins and ends with these tags", shownTitle);
     };
     EXPECT_FALSE(firstTag.isEnabled());
     tagsButton()->click();
@@ -475,7 +481,7 @@ TEST_F(FilterEditor, InsertFieldHoldsItsTitleAndArrowInALargeFont)
     window.setFont(large);
     showPage(window, "Templates");
     const auto buttons = window.currentPanel()->findChildren<QPushButton*>();
-    const auto found = std::ranges::find(buttons, "Insert Field", &QPushButton::text);
+    const auto found = std::ranges::find(buttons, "Insert Field", shownTitle);
     ASSERT_NE(found, buttons.end());
     QPushButton& insert = **found;
     ASSERT_TRUE(insert.menu());
@@ -485,7 +491,7 @@ TEST_F(FilterEditor, InsertFieldHoldsItsTitleAndArrowInALargeFont)
     option.features |= QStyleOptionButton::HasMenu;
     const int room = insert.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &insert).width() -
                      insert.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, &insert);
-    EXPECT_GE(room, insert.fontMetrics().horizontalAdvance(insert.text()));
+    EXPECT_GE(room, insert.fontMetrics().horizontalAdvance(shownTitle(&insert)));
 }
 
 TEST_F(FilterEditor, EachFieldKeepsItsCaseAndOmittedItemsWhenAnotherIsChosen)
@@ -542,7 +548,7 @@ TEST_F(FilterEditor, ChoosingWhatAPageShowsIsNoEdit)
     QTest::keyClicks(page.findChild<QLineEdit*>(), "[1]");
     EXPECT_FALSE(window.isWindowModified());
     const auto buttons = page.findChildren<QPushButton*>();
-    (*std::ranges::find(buttons, QString("Add"), &QPushButton::text))->click();
+    (*std::ranges::find(buttons, QString("Add"), shownTitle))->click();
     EXPECT_TRUE(window.isWindowModified());
     window.document().setDocumentEdited(false);
     closeAndForget(window);
@@ -594,6 +600,26 @@ TEST_F(FilterEditor, AFileThatCantBeReadOrWrittenSaysSoAndKeepsTheEdits)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"\"Mine.qmf\" could not be saved")));
     EXPECT_TRUE(window.isWindowModified());
     window.document().setDocumentEdited(false);
+}
+
+// The buttons, check boxes and radio buttons of every page take keys of their own, none of them a key of the
+// menus or of another control shown, where none of them had one.
+TEST_F(FilterEditor, ThePagesButtonsTakeKeysOfTheirOwn)
+{
+    launchWithLibrary();
+    QMFilterEditorController& window = edit(ContentKind::Filter, "RIS");
+    activate(&window);
+    for (QTreeWidgetItemIterator page(&window.pageTree()); *page; ++page) {
+        window.pageTree().setCurrentItem(*page);
+        std::vector<std::string> buttons;
+        for (const std::string& fault : ControlsWithoutKeys(window)) {
+            if (fault.starts_with("QRadioButton") || fault.starts_with("QCheckBox") ||
+                fault.starts_with("QPush"))
+                buttons.push_back(fault);
+        }
+        EXPECT_THAT(buttons, testing::IsEmpty()) << (*page)->text(0).toStdString();
+        EXPECT_THAT(SharedMnemonics(window), testing::IsEmpty()) << (*page)->text(0).toStdString();
+    }
 }
 
 // On every page of a filter and of a connection Tab reaches every control, the page tree too, and goes on

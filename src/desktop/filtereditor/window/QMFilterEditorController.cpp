@@ -12,6 +12,7 @@
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/commands/EditCommands.h"
+#include "widgets/forms/AccessKeys.h"
 #include "widgets/forms/ActionRerouter.h"
 #include "widgets/forms/ScrollingPage.h"
 #include "widgets/frames/WindowFrame.h"
@@ -102,6 +103,7 @@ void QMFilterEditorController::buildPageTree()
         parents.push_back(item);
 
         EditorPage* page = row.make();
+        AccessKeys::giveAsShown(*page);
         m_panelBox->addWidget(ScrollingPage(page));
         m_panelArray.push_back(page);
     }
