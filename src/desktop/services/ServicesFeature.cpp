@@ -4,6 +4,7 @@
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/features/IStyleProvider.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/shell/windows/ApplicationState.h"
 #include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/record/RecordIdText.h"
@@ -19,7 +20,6 @@
 #include "services/IRecordListExtension.h"
 #include "sharedkit/QMHelpContext.h"
 
-#include <QApplication>
 #include <QFileInfo>
 
 #include <sstream>
@@ -53,7 +53,9 @@ std::string citationOf(const OVServices::IRecordList& records)
 
 EventReply status()
 {
-    if (QApplication::activeModalWidget())
+    // A dialog is up, or work that serves the windows' events as it goes, as a compression or an online
+    // search, holds the commands back.
+    if (IsApplicationBusy())
         return replyWith(
             {{kCanServe, false},
              {kMessage,

@@ -10,6 +10,7 @@
 #include "support/display/ClipboardReader.h"
 #include "support/display/TestDisplay.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/commands/CommandRouter.h"
 
 #include <QDialog>
 #include <QDir>
@@ -233,12 +234,17 @@ TEST_F(ServicesTest, TellsWhyNothingWasFound)
         EXPECT_EQ(qmservice({"find", "Smith"}), "");
     }
 
+    const std::string waiting =
+        "qmservice: Quillmark is waiting for user information.  Please switch to the Quillmark program.";
+    {
+        // As while an online search or a compression runs, serving the windows' events meanwhile.
+        const CommandRouter::HoldBack busy;
+        EXPECT_EQ(qmservice({"find", "Smith"}), waiting);
+    }
     QDialog dialog(documents().frontDocument()->window());
     dialog.setModal(true);
     dialog.show();
-    EXPECT_EQ(
-        qmservice({"find", "Smith"}),
-        "qmservice: Quillmark is waiting for user information.  Please switch to the Quillmark program.");
+    EXPECT_EQ(qmservice({"find", "Smith"}), waiting);
 }
 
 TEST_F(ServicesTest, ScansAManuscriptInTheApplicationAndDeletesItsCopyWhenTheWindowCloses)
