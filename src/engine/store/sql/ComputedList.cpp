@@ -16,11 +16,15 @@ ComputedList ComputedList::Load(Connection& sql, std::string_view name)
     return list;
 }
 
+// The numbers are written into a blob of their size made as the row is, so that SQLite makes no record of
+// them in memory first: a million of them, 4 MB, cost the window's thread a thousand page faults at idle.
 void ComputedList::store(Connection& sql, std::string_view name) const
 {
-    const Blob bytes{{reinterpret_cast<const char*>(numbers.data()), numbers.size() * sizeof(int)}};
-    sql.run("INSERT OR REPLACE INTO computed_list VALUES (?, ?, ?, ?)", name, changeCount, Blob{basis},
-            bytes);
+    const std::string_view bytes(reinterpret_cast<const char*>(numbers.data()), numbers.size() * sizeof(int));
+    sql.run("INSERT OR REPLACE INTO computed_list VALUES (?, ?, ?, zeroblob(?))", name, changeCount,
+            Blob{basis}, static_cast<std::int64_t>(bytes.size()));
+    if (!bytes.empty())
+        sql.writeBlob("computed_list", "numbers", sql.lastInsertedRow(), bytes);
 }
 
 void ComputedList::Remove(Connection& sql, std::string_view name)

@@ -170,6 +170,17 @@ std::int64_t Connection::lastInsertedRow() const
     return sqlite3_last_insert_rowid(m_handle);
 }
 
+void Connection::writeBlob(Sql table, Sql column, std::int64_t row, std::string_view bytes)
+{
+    sqlite3_blob* blob = nullptr;
+    const int opened = sqlite3_blob_open(m_handle, "main", table.text, column.text, row, 1, &blob);
+    const int written = opened == SQLITE_OK
+                            ? sqlite3_blob_write(blob, bytes.data(), static_cast<int>(bytes.size()), 0)
+                            : opened;
+    const int closed = sqlite3_blob_close(blob); // Of a null blob, harmless.
+    check(written != SQLITE_OK ? written : closed, m_handle);
+}
+
 bool Connection::inTransaction() const
 {
     return !sqlite3_get_autocommit(m_handle);

@@ -132,6 +132,10 @@ public:
     }
 
     std::int64_t lastInsertedRow() const;
+    // Writes `bytes` over the start of a blob that the row of that rowid holds in that column, as large as
+    // they are at least, in the pages where it lies: no record of the whole is made, as a statement makes
+    // one.
+    void writeBlob(Sql table, Sql column, std::int64_t row, std::string_view bytes);
     bool inTransaction() const;
     // A statement that finds the file locked by another connection waits for it 2 s at most, and for as long
     // as `ownWork` says that the holder is this program's own work, which ends by itself, up to `longest`.
