@@ -341,9 +341,17 @@ TEST_F(GroupsTest, UnfiledTestsALongLibraryInSlices)
     const RecordId trashed = imported->GetRecordID(1);
     CBasePtr<OVServices::IRecordList> inTrash;
     ASSERT_EQ(database.MoveToTrash(*ListOf({trashed}), nullptr, inTrash), Status::Ok);
-    for (int turns = 0; task.isDue() && turns < 100; ++turns)
+    // The end, which gives the group all that the slices found, begins a turn of its own.
+    int yielded = 0;
+    for (int turns = 0; task.isDue() && turns < 100; ++turns) {
         task.Execute();
+        if (task.yieldedTurn()) {
+            ++yielded;
+            EXPECT_EQ(unfiled->GetCount(), 0);
+        }
+    }
     EXPECT_FALSE(task.isDue());
+    EXPECT_EQ(yielded, 1);
 
     Ids expected{r2, r3, r4};
     std::ranges::copy_if(IdsOf(*imported), std::back_inserter(expected), [&](const RecordId& id) {

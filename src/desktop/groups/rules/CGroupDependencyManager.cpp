@@ -147,6 +147,8 @@ bool CGroupDependencyManager::OnIdleTask()
             changed = true;
             triggerDependents(task->groupId(), task->groupType());
         }
+        if (task->yieldedTurn())
+            break;
     }
     // A task that waits for work on the pool wakes this when that ends; parked meanwhile, it is no turn of
     // the window's thread, and the application still counts as busy.

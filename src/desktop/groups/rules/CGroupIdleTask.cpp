@@ -20,6 +20,7 @@ bool CGroupIdleTask::uses(std::string_view groupId, GroupType) const
 bool CGroupIdleTask::Execute(QDeadlineTimer turnEnd)
 {
     m_turnEnd = turnEnd;
+    m_yielded = false;
     const bool wasDead = m_dead;
     bool changed = false;
     try {

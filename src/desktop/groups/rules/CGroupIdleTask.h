@@ -51,6 +51,9 @@ public:
     // Does one slice of the work, which ends by the end of the turn that gives it, if not before. True when
     // the members have changed, or the task has died or revived.
     bool Execute(QDeadlineTimer turnEnd = QDeadlineTimer(QDeadlineTimer::Forever));
+    // Whether its last slice left the rest of the turn to the window, its next piece of work being one that
+    // can't stop midway and begins the next turn.
+    bool yieldedTurn() const { return m_yielded; }
 
 protected:
     // Answers whether the members have changed; a failure is thrown as a StatusError.
@@ -63,6 +66,7 @@ protected:
     std::string rule(std::string_view name) const;
     // When the turn of the slice under way ends: a slice whose work can stop at any point stops there.
     const QDeadlineTimer& turnEnd() const { return m_turnEnd; }
+    void yieldTurn() { m_yielded = true; }
     // For the end of the work on the pool.
     void wake();
     bool isAwaited() const { return m_awaited && m_awaited(); }
@@ -79,6 +83,7 @@ private:
     QDeadlineTimer m_turnEnd{QDeadlineTimer::Forever};
     bool m_due = true;
     bool m_dead = false;
+    bool m_yielded = false;
 };
 
 // What makes exactly the found ones of the tested records members, touching no others.

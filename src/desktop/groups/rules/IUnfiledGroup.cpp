@@ -159,6 +159,12 @@ bool IUnfiledGroup::testSlice()
     pass.tested = static_cast<int>(end);
     if (end < ids.size())
         return false;
+    // Giving the group what a pass of many slices found takes a turn's worth of its own, 2.6 ms at a million:
+    // it begins a turn rather than running past the end of one that the slices have used.
+    if (end > std::size_t(kSlice) && !std::exchange(pass.endsNow, true)) {
+        yieldTurn();
+        return false;
+    }
     Pass done = std::move(pass);
     m_pass.reset();
     m_filed = std::move(done.filed);

@@ -34,6 +34,7 @@ private:
         // With room for all that it tests, given to the group at the end: grown a slice at a time, each
         // growth touched the whole afresh, up to 2,000 page faults in a turn at a million.
         std::vector<RecordId> found;
+        bool endsNow = false; // All are tested, and the end has a turn of its own.
     };
 
     // The groups that file records. The first time, as the library opens and their members come from the
