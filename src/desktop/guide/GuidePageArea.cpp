@@ -106,6 +106,7 @@ GuidePageArea::GuidePageArea(QWidget* parent)
 
 void GuidePageArea::setPage(const GuideSide& side)
 {
+    m_shown = {};
     m_text->setText(side.text);
     m_picture->setPicture(side.picture);
 }
@@ -120,7 +121,13 @@ QPixmap GuidePageArea::turnTo(const GuideSide& side)
     setPage(side);
     m_page->resize(size());
     m_page->layout()->activate();
-    return m_page->grab();
+    m_shown = m_page->grab();
+    return m_shown;
+}
+
+QPixmap GuidePageArea::shownPicture()
+{
+    return m_shown.isNull() || m_shown.devicePixelRatio() != devicePixelRatioF() ? grab() : m_shown;
 }
 
 QSize GuidePageArea::sizeHint() const
@@ -191,6 +198,24 @@ void GuidePageArea::paintEvent(QPaintEvent*)
     turn.translate(-centre.x(), -centre.y());
     painter.setTransform(turn);
     painter.drawPixmap(0, 0, m_progress < 0.5 ? m_from : m_to);
+}
+
+void GuidePageArea::resizeEvent(QResizeEvent* event)
+{
+    m_shown = {};
+    QWidget::resizeEvent(event);
+}
+
+void GuidePageArea::changeEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange: m_shown = {}; break;
+    default: break;
+    }
+    QWidget::changeEvent(event);
 }
 
 void GuidePageArea::mouseReleaseEvent(QMouseEvent* event)

@@ -24,6 +24,11 @@ public:
     // Sets the page to `side` and answers a picture of it, for a motion that ends there: laid out once, where
     // a picture taken aside laid the page out three times, 6 to 14 ms of the window's thread at each turn.
     QPixmap turnTo(const GuideSide& side);
+    // A picture of the page as it shows, for a motion that begins there: the one that the last turn ended
+    // on, where nothing has changed since, else drawn now.
+    QPixmap shownPicture();
+    // At rest the page keeps no picture of itself.
+    void rest() { m_shown = {}; }
 
     QSize sizeHint() const override;
 
@@ -42,6 +47,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QFrame* m_page;
@@ -50,5 +57,6 @@ private:
     Motion m_motion = Motion::None;
     QPixmap m_from;
     QPixmap m_to;
+    QPixmap m_shown; // What the last turn ended on, while it is what the page shows.
     double m_progress = 0;
 };

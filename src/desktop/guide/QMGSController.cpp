@@ -290,7 +290,7 @@ void QMGSController::updatePageDisplay()
     m_pcbArray[m_prevPageNum]->setEnabled(true);
     m_pcbArray[m_currPageNum]->setEnabled(false);
 
-    const QPixmap from = m_pageView->grab();
+    const QPixmap from = m_pageView->shownPicture();
     const QPixmap to = m_pageView->turnTo(side(m_currPageNum, false));
 
     const GuidePage& page = GuidePages()[m_currPageNum];
@@ -320,7 +320,7 @@ void QMGSController::flipContent(double seconds)
         return;
     }
     m_isUpdating = true;
-    const QPixmap from = m_pageView->grab();
+    const QPixmap from = m_pageView->shownPicture();
     const QPixmap to = m_pageView->turnTo(side(m_currPageNum, !m_isPageFlipped));
     animate(Step::Flip, GuidePageArea::Motion::Flip, from, to, seconds);
 }
@@ -363,6 +363,8 @@ void QMGSController::animationDidStop(Step step, bool finished)
         goToDestPage();
     } else if (kQueuedFlipsEnabled && m_numFlipsRequested >= 1) {
         flipContent(std::max(kMinFlipDuration, kFlipDuration / m_numFlipsRequested));
+    } else {
+        m_pageView->rest();
     }
 }
 

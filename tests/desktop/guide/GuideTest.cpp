@@ -45,6 +45,13 @@ public:
     int settle()
     {
         int played = 0;
+        while (playOne())
+            ++played;
+        return played;
+    }
+    // Plays the first animation that is still there to its end; whether there was one.
+    bool playOne()
+    {
         while (!m_playing.empty()) {
             QPointer<QVariantAnimation> animation = m_playing.front();
             m_playing.erase(m_playing.begin());
@@ -52,9 +59,9 @@ public:
                 continue;
             animation->setCurrentTime(animation->duration() / 2); // halfway through, as painted
             animation->setCurrentTime(animation->duration());
-            ++played;
+            return true;
         }
-        return played;
+        return false;
     }
     void idle()
     {
@@ -167,6 +174,19 @@ TEST_F(Guide, APageTakesTheColoursOfAThemeThatTheDesktopTurnsTo)
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, 8).rgb(), base.rgb());
     EXPECT_EQ(text->foregroundRole(), QPalette::Text);
     EXPECT_GT(drawnUnderText(*page), 0.05);
+
+    // Turned to while the guide slides on by two pages: the second slide begins from the page in the colours
+    // that it shows in now, not from the picture that the first ended on.
+    guide.setPalette(QPalette());
+    guide.goToNextPage();
+    guide.goToNextPage();
+    guide.setPalette(dark);
+    ASSERT_TRUE(clock.playOne());
+    ASSERT_EQ(page->motion(), GuidePageArea::Motion::SlideForward);
+    const QImage leaving = page->grab().toImage(); // at its start, the page that it leaves
+    EXPECT_EQ(leaving.pixelColor(leaving.width() / 2, 8).rgb(), base.rgb());
+    clock.settle();
+    EXPECT_EQ(guide.currentPage(), 2);
 }
 
 // Given less room than it needs by a display that has no window manager to keep it, it takes its least back.
