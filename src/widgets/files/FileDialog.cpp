@@ -125,7 +125,9 @@ private:
     // Qt's own widths cut off the dates and the names of places.
     void arrange()
     {
-        ResizeWithinScreen(*this, kDialogSize);
+        // Its size suits text of the usual size, and grows with a large one's, as its columns' widths do.
+        ResizeWithinScreen(*this, QSize(SideGrownWithText(fontMetrics(), kDialogSize.width()),
+                                        SideGrownWithText(fontMetrics(), kDialogSize.height())));
         setSidebarUrls({QUrl("file:"), QUrl::fromLocalFile(QDir::homePath()),
                         QUrl::fromLocalFile(Platform::Folders::documents())});
         if (auto* sidebar = findChild<QWidget*>("sidebar"))

@@ -1,7 +1,5 @@
 #include "widgets/frames/WindowFrame.h"
 
-#include "widgets/Icons.h"
-
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
@@ -47,9 +45,7 @@ bool RestoreWindowFrame(QWidget& window, const QByteArray& frame)
 
 void ResizeWithinScreen(QWidget& window, const QSize& size)
 {
-    const QFontMetrics metrics = window.fontMetrics();
-    const QSize grown(SideGrownWithText(metrics, size.width()), SideGrownWithText(metrics, size.height()));
-    window.resize(grown.boundedTo(RoomOnScreen(window).size()));
+    window.resize(size.expandedTo(window.sizeHint()).boundedTo(RoomOnScreen(window).size()));
 }
 
 void StayAbove(QWidget& panel, const QWidget& window)

@@ -11,8 +11,8 @@ class QWidget;
 bool RestoreWindowFrame(QWidget& window, const QByteArray& frame);
 
 // Gives a window its first size, or as much of it as the room of its screen holds: a size that suits the
-// usual font and scale leaves a large one's window beyond the screen's bottom edge. The size is the one that
-// suits text of the usual size, and grows with the window's text, as its rows do.
+// usual font and scale leaves a large one's window beyond the screen's bottom edge. It is as large as its
+// layout asks for where that is larger, as at a large font, where the size given cramped its rows.
 void ResizeWithinScreen(QWidget& window, const QSize& size);
 
 // The screen's available area, less the window's frame on every side, the title bar and the borders that a

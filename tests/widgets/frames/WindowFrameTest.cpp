@@ -1,5 +1,6 @@
 #include "widgets/frames/WindowFrame.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTableWidget>
@@ -59,25 +60,26 @@ TEST(WindowFrame, AWindowGivenMoreThanTheScreenFitsItFrameAndAll)
     EXPECT_EQ(window.frameGeometry().size(), screen.size());
 }
 
-// A window's first size, which suits text of the usual size, grows with its text, within the screen, where a
-// large font's rows were cramped in it.
-TEST(WindowFrame, AWindowsFirstSizeGrowsWithItsText)
+// A window's first size grows to what its layout asks for, within the screen, where a large font's rows were
+// cramped in it, and is kept where it is larger.
+TEST(WindowFrame, AWindowsFirstSizeGrowsToWhatItsLayoutAsksFor)
 {
-    constexpr int kUsualLine = 16;
     const QSize usual(200, 120);
     const auto shown = [&](int pixels) {
         auto window = std::make_unique<QWidget>();
         QFont font = window->font();
         font.setPixelSize(pixels);
         window->setFont(font);
+        auto* rows = new QVBoxLayout(window.get());
+        for (const char* text : {"Comma ,", "Semicolon ;", "Forward Slash /", "Backslash \\"})
+            rows->addWidget(new QCheckBox(text));
         ResizeWithinScreen(*window, usual);
         return window;
     };
     EXPECT_EQ(shown(9)->size(), usual);
     const auto large = shown(30);
-    const double grown = double(large->fontMetrics().height()) / kUsualLine;
-    EXPECT_NEAR(large->width(), usual.width() * grown, 1);
-    EXPECT_NEAR(large->height(), usual.height() * grown, 1);
+    EXPECT_EQ(large->size(), usual.expandedTo(large->sizeHint()));
+    EXPECT_GT(large->height(), usual.height());
     const auto huge = shown(400);
     EXPECT_EQ(huge->size(), RoomOnScreen(*huge).size());
 }
