@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -222,6 +223,49 @@ TEST_F(SettingsTest, ReferencesAreDraggedIntoANewCategory)
     EXPECT_THAT(fieldsTagged(kRefListTag).at(0)->Result()->Text(),
                 testing::AllOf(StartsWith(L"Jones"),
                                testing::EndsWith(L" drive.\rBirds\rSmith, A. 2000. Zebra finch song.\r")));
+}
+
+// Once references have been dragged into a category, the one after them is selected, where the selection
+// went to the row at which the drag over them had ended, past the references that had followed them.
+TEST_F(SettingsTest, TheReferenceAfterThoseDraggedIntoACategoryIsSelected)
+{
+    desktop.reset();
+    library.reopen();
+    library.add({{Field::Author, L"Adams, Kim"}, {Field::Year, L"2005"}, {Field::Title, L"Owls"}});
+    library.close();
+    desktop.emplace(library.path());
+    write(L"{Smith, 2000 #1}, {Jones, 1999 #2}, {Brown, 2010 #3} and {Adams, 2005 #4}");
+    run("QMFormatBibliography");
+    dialogs.answer([](Dialog dialog) {
+        QTreeWidget& list = dialog.find<QTreeWidget>();
+        dialog.press("Add Category");
+        QWidget* const editor = list.indexWidget(list.currentIndex());
+        QTest::keyClicks(editor, "Birds");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        const int birds = list.indexOfTopLevelItem(list.findItems("Birds", Qt::MatchExactly).value(0));
+        ASSERT_GT(birds, 2);
+
+        list.setCurrentItem(list.topLevelItem(2));
+        QTableView& table = dialog.find<QTableView>();
+        const QAbstractItemModel& records = *table.model();
+        ASSERT_EQ(records.rowCount(), 4);
+        const QString third = records.index(2, 0).data().toString();
+        // Over the first two, from the top down.
+        using Selection = QItemSelectionModel;
+        table.selectionModel()->setCurrentIndex(records.index(0, 0),
+                                                Selection::ClearAndSelect | Selection::Rows);
+        table.selectionModel()->setCurrentIndex(records.index(1, 0), Selection::Select | Selection::Rows);
+        drop(list, birds,
+             *std::unique_ptr<QMimeData>(records.mimeData({records.index(0, 0), records.index(1, 0)})));
+
+        ASSERT_EQ(records.rowCount(), 2);
+        const QModelIndexList selected = table.selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.at(0).data().toString(), third);
+        dialog.press("Cancel");
+    });
+    run("QMConfigureReferenceCategoriesDlg");
 }
 
 // A right click acts on the group that it is on, and a heading is none.

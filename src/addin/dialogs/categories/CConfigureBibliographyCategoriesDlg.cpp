@@ -7,6 +7,7 @@
 #include "widgets/Icons.h"
 
 #include <QBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -66,7 +68,7 @@ CConfigureBibliographyCategoriesDlg::CConfigureBibliographyCategoriesDlg(CEmbedd
     using List = QMCategoriesTableViewController;
     connect(m_categories, &List::selectedGroupChanged, this, guarded([this] { showSelectedGroup(); }));
     connect(m_categories, &List::referencesMoved, this,
-            guarded([this] { RefreshRecordList(m_records->table()->currentIndex().row()); }));
+            guarded([this] { RefreshRecordList(rowAfterMove()); }));
     connect(m_categories, &List::editStylesRequested, this,
             guarded([] { gWordApp->ShowDialog(Word::Dialog::FormatStyle); }));
     connect(m_records, &RecordListPane::selectionChanged, this, guarded([this] { updatePreview(); }));
@@ -116,6 +118,16 @@ void CConfigureBibliographyCategoriesDlg::RefreshRecordList(int row)
     const CBasePtr<CEmbeddedLibraryRecordSet> group = m_categories->GetSelectedRecordSet();
     m_records->searchField()->setEnabled(static_cast<bool>(group));
     m_records->DisplayRecordSet(group && !m_query.empty() ? group->Search(m_query) : group, m_query, row);
+}
+
+int CConfigureBibliographyCategoriesDlg::rowAfterMove() const
+{
+    // The first of the references dragged away, where the one after them now stands: the current row is
+    // where a drag over several rows ended, and past the ones after them.
+    const QModelIndexList rows = m_records->table()->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return std::numeric_limits<int>::max(); // The last.
+    return std::ranges::min(rows, {}, &QModelIndex::row).row();
 }
 
 void CConfigureBibliographyCategoriesDlg::OnSearch(const std::wstring& query)
