@@ -226,7 +226,8 @@ TEST_F(SettingsTest, ReferencesAreDraggedIntoANewCategory)
 }
 
 // Once references have been dragged into a category, the one after them is selected, where the selection
-// went to the row at which the drag over them had ended, past the references that had followed them.
+// went to the row at which the drag over them had ended, past the references that had followed them. From the
+// list of all references, which keeps them, they stay selected.
 TEST_F(SettingsTest, TheReferenceAfterThoseDraggedIntoACategoryIsSelected)
 {
     desktop.reset();
@@ -246,23 +247,37 @@ TEST_F(SettingsTest, TheReferenceAfterThoseDraggedIntoACategoryIsSelected)
         const int birds = list.indexOfTopLevelItem(list.findItems("Birds", Qt::MatchExactly).value(0));
         ASSERT_GT(birds, 2);
 
-        list.setCurrentItem(list.topLevelItem(2));
         QTableView& table = dialog.find<QTableView>();
         const QAbstractItemModel& records = *table.model();
+        // The names of the selected rows after the first two have been dragged, from the top down, into
+        // Birds.
+        const auto dragFirstTwo = [&](int group) {
+            list.setCurrentItem(list.topLevelItem(group));
+            using Selection = QItemSelectionModel;
+            table.selectionModel()->setCurrentIndex(records.index(0, 0),
+                                                    Selection::ClearAndSelect | Selection::Rows);
+            table.selectionModel()->setCurrentIndex(records.index(1, 0), Selection::Select | Selection::Rows);
+            drop(list, birds,
+                 *std::unique_ptr<QMimeData>(records.mimeData({records.index(0, 0), records.index(1, 0)})));
+            QStringList names;
+            for (const QModelIndex& row : table.selectionModel()->selectedRows())
+                names.append(row.data().toString());
+            names.sort();
+            return names;
+        };
+        constexpr int kAll = 1, kNoCategory = 2;
+        list.setCurrentItem(list.topLevelItem(kNoCategory));
         ASSERT_EQ(records.rowCount(), 4);
         const QString third = records.index(2, 0).data().toString();
-        // Over the first two, from the top down.
-        using Selection = QItemSelectionModel;
-        table.selectionModel()->setCurrentIndex(records.index(0, 0),
-                                                Selection::ClearAndSelect | Selection::Rows);
-        table.selectionModel()->setCurrentIndex(records.index(1, 0), Selection::Select | Selection::Rows);
-        drop(list, birds,
-             *std::unique_ptr<QMimeData>(records.mimeData({records.index(0, 0), records.index(1, 0)})));
+        EXPECT_THAT(dragFirstTwo(kNoCategory), ElementsAre(third));
+        EXPECT_EQ(records.rowCount(), 2);
 
-        ASSERT_EQ(records.rowCount(), 2);
-        const QModelIndexList selected = table.selectionModel()->selectedRows();
-        ASSERT_EQ(selected.size(), 1);
-        EXPECT_EQ(selected.at(0).data().toString(), third);
+        list.setCurrentItem(list.topLevelItem(kAll));
+        ASSERT_EQ(records.rowCount(), 4);
+        QStringList firstTwo = {records.index(0, 0).data().toString(), records.index(1, 0).data().toString()};
+        firstTwo.sort();
+        EXPECT_EQ(dragFirstTwo(kAll), firstTwo);
+        EXPECT_EQ(records.rowCount(), 4);
         dialog.press("Cancel");
     });
     run("QMConfigureReferenceCategoriesDlg");

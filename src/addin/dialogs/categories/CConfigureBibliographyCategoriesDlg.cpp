@@ -67,8 +67,7 @@ CConfigureBibliographyCategoriesDlg::CConfigureBibliographyCategoriesDlg(CEmbedd
 
     using List = QMCategoriesTableViewController;
     connect(m_categories, &List::selectedGroupChanged, this, guarded([this] { showSelectedGroup(); }));
-    connect(m_categories, &List::referencesMoved, this,
-            guarded([this] { RefreshRecordList(rowAfterMove()); }));
+    connect(m_categories, &List::referencesMoved, this, guarded([this] { onReferencesMoved(); }));
     connect(m_categories, &List::editStylesRequested, this,
             guarded([] { gWordApp->ShowDialog(Word::Dialog::FormatStyle); }));
     connect(m_records, &RecordListPane::selectionChanged, this, guarded([this] { updatePreview(); }));
@@ -118,6 +117,23 @@ void CConfigureBibliographyCategoriesDlg::RefreshRecordList(int row)
     const CBasePtr<CEmbeddedLibraryRecordSet> group = m_categories->GetSelectedRecordSet();
     m_records->searchField()->setEnabled(static_cast<bool>(group));
     m_records->DisplayRecordSet(group && !m_query.empty() ? group->Search(m_query) : group, m_query, row);
+}
+
+void CConfigureBibliographyCategoriesDlg::onReferencesMoved()
+{
+    const QTableView& table = *m_records->table();
+    const QModelIndexList before = table.selectionModel()->selectedRows();
+    const int count = table.model()->rowCount();
+    RefreshRecordList(rowAfterMove());
+    // All the references stay where they were, as in the list of all of them: only their categories have
+    // changed, and the selection with them stays too. The list has been read anew: rows, not its indexes.
+    if (before.isEmpty() || table.model()->rowCount() != count)
+        return;
+    QItemSelection selection;
+    for (const QModelIndex& row : before)
+        selection.select(table.model()->index(row.row(), 0), table.model()->index(row.row(), 0));
+    table.selectionModel()->select(selection,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 int CConfigureBibliographyCategoriesDlg::rowAfterMove() const

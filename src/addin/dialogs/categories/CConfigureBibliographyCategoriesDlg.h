@@ -20,6 +20,7 @@ private:
     void showSelectedGroup();
     // Those of the selected group that match the query, with that row selected.
     void RefreshRecordList(int row);
+    void onReferencesMoved();
     // The row to select once the selected references have gone into another category.
     int rowAfterMove() const;
     void OnSearch(const std::wstring& query);
