@@ -286,6 +286,28 @@ TEST_F(InstallerTest, TheWindowAsksBeforeOverwritingAndStartsWhatItInstalled)
     EXPECT_FALSE(fs::exists(InstalledSuite() / "lib/quillmark/QMCore.bundle")); // Untouched.
 }
 
+// Cancel pressed while the archive is unpacked: the unpacking ends, and the copy that was there stays, with
+// nothing of the new one left beside it.
+TEST_F(InstallerTest, ACancelWhileUnpackingLeavesTheInstalledCopyAsItWas)
+{
+    ASSERT_EQ(install(writeArchive(source, "7.0")), SuiteInstaller::Outcome::Installed);
+    const TemporaryFolder newer;
+    SuiteInstaller installer(files, writeArchive(newer, "7.1").native(), InstalledSuite());
+    std::atomic<bool> cancelled = false;
+    QStringList shown;
+    const auto outcome = installer.run(
+        [&](const QString& text) {
+            shown << text;
+            cancelled = true;
+        },
+        cancelled);
+    EXPECT_EQ(outcome, SuiteInstaller::Outcome::Cancelled);
+    EXPECT_EQ(shown, QStringList{"Extracting Quillmark R7…"});
+    EXPECT_TRUE(installer.failure().isEmpty());
+    EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.0");
+    EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
+}
+
 // Cancel pressed as the copy went in: it stays, and isn't started.
 TEST_F(InstallerTest, ACancelOnceTheCopyIsInPlaceStartsNothing)
 {
