@@ -2,7 +2,6 @@
 
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
-#include "foundation/text/QtText.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -51,11 +50,9 @@ void QMTLNameController::setControlState()
         PresentAlert({.text = wLocalString("Length of Term has exceeded Maximum characters allowed."),
                       .parent = this});
     } else if (fit && m_lists) {
-        // Also the list being renamed: giving it its own name changes nothing.
-        for (int i = 0; i < m_lists->GetListCount() && fit; ++i) {
-            if (const auto list = m_lists->GetListAt(i))
-                fit = ToQString(list->GetName()).compare(name, Qt::CaseInsensitive) != 0;
-        }
+        // Named as the library compares names, which would refuse it: in any case, and its accents typed as
+        // letters or as combining marks alike. Also the list being renamed: its own name changes nothing.
+        fit = !m_lists->GetListByName(name.toStdString());
     }
     m_ok->setEnabled(fit);
 }

@@ -205,11 +205,20 @@ TEST_F(TermLists, AListIsMadeLinkedAndFilledFromTheReferences)
 
 TEST_F(TermLists, NamesAreCheckedAsTheyAreTyped)
 {
+    CBasePtr<Quillmark::ITermList> made;
+    FailOnError(GetTermLists(library->getDatabase().get())->CreateList("Résumés", false, made));
     QMTLNameController names(GetTermLists(library->getDatabase().get()), {}, nullptr);
     const struct {
         QString name;
         bool fit;
-    } cases[] = {{QString(31, 'n'), true}, {QString(32, 'n'), false}, {"KEYWORDS", false}, {"", false}};
+    } cases[] = {{QString(31, 'n'), true},
+                 {QString(32, 'n'), false},
+                 {"KEYWORDS", false},
+                 {"", false},
+                 // As the library names them: its accents as letters or as combining marks, as pasted from
+                 // another system, in either case.
+                 {QString::fromUtf8("RE\u0301SUME\u0301S"), false},
+                 {"Resumes", true}};
     for (const auto& [name, fit] : cases) {
         names.nameField().setText(name);
         EXPECT_EQ(names.okButton().isEnabled(), fit) << name.size();
