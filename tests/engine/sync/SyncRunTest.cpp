@@ -1019,6 +1019,19 @@ TEST_P(LostAnswerTest, TheNextEditGoesUpAsTheLibrarysOwnUnlessTheOtherSideChange
         ASSERT_TRUE(LoadXML(conflicts[0].serverVersion, online));
         EXPECT_EQ(online.GetField(Field::Title).text(), L"Title of B");
         EXPECT_EQ(online.GetField(Field::Year).text(), L"2021");
+        // Kept, that version goes up, and both libraries stand at it.
+        ASSERT_OK(GetSyncService()->KeepVersion(*a, id.number, &conflicts[0].serverVersion));
+        const SyncOutcome kept = Sync(a);
+        ASSERT_EQ(kept.status, 0) << kept.message;
+        EXPECT_EQ(kept.conflicts, 0);
+        EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+        ASSERT_EQ(Sync(b).status, 0);
+        for (TestLibrary* library : {&a, &b}) {
+            const auto titles = ByTitle(*library);
+            ASSERT_EQ(titles.size(), 1u);
+            EXPECT_EQ(titles.begin()->first, "Title of B");
+            EXPECT_EQ(TextOf(titles.begin()->second, Field::Year), "2021");
+        }
         return;
     }
     EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
@@ -1031,11 +1044,53 @@ TEST_P(LostAnswerTest, TheNextEditGoesUpAsTheLibrarysOwnUnlessTheOtherSideChange
 
 INSTANTIATE_TEST_SUITE_P(NewOrSynced, LostAnswerTest,
                          testing::Values(LostAnswer{"NewCarriedOut", false, true, false},
+                                         LostAnswer{"NewCarriedOutEditedThere", false, true, true},
                                          LostAnswer{"SyncedCarriedOut", true, true, false},
                                          LostAnswer{"SyncedNotCarriedOut", true, false, false},
                                          LostAnswer{"SyncedNotCarriedOutEditedThere", true, false, true},
                                          LostAnswer{"SyncedCarriedOutEditedThere", true, true, true}),
                          [](const testing::TestParamInfo<LostAnswer>& info) { return info.param.name; });
+
+// The same of a batch that goes while another is out: the answer of the second of three is cut off, and each
+// reference is edited again. None of them is in conflict with the library's own upload, and each goes once.
+class LostAnswerOfABatchTest : public SyncRunTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(LostAnswerOfABatchTest, NoReferenceOfItIsInConflictWithItself)
+{
+    const bool synced = GetParam();
+    std::vector<QMRecord> records;
+    for (int i = 1; i <= 250; ++i)
+        records.push_back(
+            MakeRecord({{Field::Title, L"Draft " + std::to_wstring(i)}, {Field::Year, L"2019"}}));
+    const auto ids = IdsOf(*a.addAll(records));
+    if (synced) {
+        ASSERT_EQ(Sync(a).status, 0);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            a.change(ids[i], {{Field::Title, L"Sent " + std::to_wstring(i + 1)}, {Field::Year, L"2020"}});
+    }
+    server.restart({"--spoil-after-writes", "1"});
+    ASSERT_NE(Sync(a).status, 0);
+    server.restart({});
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        a.change(ids[i], {{Field::Title, L"Final " + std::to_wstring(i + 1)}, {Field::Year, L"2021"}});
+    const SyncOutcome next = Sync(a);
+    ASSERT_EQ(next.status, 0) << next.message;
+    EXPECT_EQ(next.conflicts, 0);
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const auto there = ByTitle(b);
+    ASSERT_EQ(there.size(), ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto found = there.find("Final " + std::to_string(i + 1));
+        ASSERT_NE(found, there.end()) << i;
+        EXPECT_EQ(TextOf(found->second, Field::Year), "2021");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NewOrSynced, LostAnswerOfABatchTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Synced" : "New";
+                         });
 
 // A server that sends one of its items under the GUID that the library has for an item of another kind: a
 // reference under a group's, or a group under a reference's. Neither is the library's item of that GUID,
@@ -1161,11 +1216,21 @@ TEST_F(SyncRunTest, AReferenceDeletedOnlineGoesThoughTheRunStoppedBeforeItsNotic
 
 // Closed while a call of its run is out, and not cancelled first: the run ends as cancelled once the call is
 // back, telling its observer, with nothing thrown to the event loop; open again, the library sends what is
-// left, and nothing twice.
-TEST_F(SyncRunTest, ALibraryClosedUnderItsRunEndsItAsCancelled)
+// left, new or changed, and nothing twice or in conflict with itself.
+class ClosedUnderItsRunTest : public SyncRunTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ClosedUnderItsRunTest, ALibraryClosedUnderItsRunEndsItAsCancelled)
 {
+    const bool changed = GetParam();
+    const auto all = AddNumbered(a, 250);
+    if (changed) {
+        ASSERT_EQ(Sync(a).status, 0);
+        int moved = 0;
+        ASSERT_OK(GetDatabaseExtension()->MoveField(
+            *all, {.source = Field::Title, .destination = Field::Notes, .copy = true}, nullptr, moved));
+        ASSERT_EQ(moved, 250);
+    }
     server.restart({"--hold-after-writes", "1"});
-    AddNumbered(a, 250);
     auto watching = CreateInstance<Observer>();
     CBasePtr<ISyncRun> run;
     ASSERT_EQ(GetSyncService()->StartSync(*a, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
@@ -1184,10 +1249,19 @@ TEST_F(SyncRunTest, ALibraryClosedUnderItsRunEndsItAsCancelled)
     server.restart({});
     const SyncOutcome rest = Sync(a);
     ASSERT_EQ(rest.status, 0) << rest.message;
+    EXPECT_EQ(rest.conflicts, 0);
     EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
     ASSERT_EQ(Sync(b).status, 0);
     EXPECT_EQ(b->GetRecordCount(), 250);
+    if (changed)
+        for (const auto& [title, id] : ByTitle(b))
+            ASSERT_EQ(TextOf(id, Field::Notes), title);
 }
+
+INSTANTIATE_TEST_SUITE_P(NewOrChanged, ClosedUnderItsRunTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Changed" : "New";
+                         });
 
 // The library's first sync, broken off by the server and taken up by the next run: the user was asked about
 // a backup for it once.
