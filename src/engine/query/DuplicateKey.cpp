@@ -16,22 +16,27 @@ namespace Engine {
 
 namespace {
 
-// With the marks that belong to letters.
-std::string lettersAndDigitsOf(std::string_view text)
+// Appends the letters and digits of `text`, with the marks that belong to letters.
+void appendLettersAndDigits(std::string& key, std::string_view text)
 {
     // Of ASCII, only letters and digits are kept, and most text is ASCII.
     const auto isAlphanumeric = [](unsigned char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     };
-    if (std::ranges::all_of(text, [](unsigned char c) { return c < 0x80; })) {
-        std::string kept;
-        std::ranges::copy_if(text, std::back_inserter(kept), isAlphanumeric);
-        return kept;
+    const std::size_t start = key.size();
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            key.resize(start);
+            std::wstring letters = Common::UTF8ToWide(text);
+            std::erase_if(letters, [](wchar_t c) {
+                return !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_M_MASK));
+            });
+            key += Common::ToUTF8(letters);
+            return;
+        }
+        if (isAlphanumeric(static_cast<unsigned char>(c)))
+            key.push_back(c);
     }
-    std::wstring letters = Common::UTF8ToWide(text);
-    std::erase_if(letters,
-                  [](wchar_t c) { return !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_M_MASK)); });
-    return Common::ToUTF8(letters);
 }
 
 } // namespace
@@ -52,16 +57,19 @@ std::string DuplicateKey::of(const RecordDraft& record)
 
 std::string DuplicateKey::keyOf(const std::function<std::string(Field)>& plainText)
 {
+    // Each field's text goes into the key as it is made, without copies of its own.
     std::string key;
     bool hasText = false;
     for (const Field field : m_spec.fields) {
-        std::string text(Common::Trim(plainText(field)));
+        const std::string plain = plainText(field);
+        const std::string_view text = Common::Trim(plain);
+        const std::size_t start = key.size();
         if (m_spec.ignoreSpacingAndPunctuation)
-            text = lettersAndDigitsOf(m_folder.fold(text));
+            appendLettersAndDigits(key, m_folder.fold(text));
         else
-            text = std::string(Common::Composed(text, m_composed));
-        hasText |= field != Field::ReferenceType && !text.empty();
-        key.append(text).push_back('\0');
+            key += Common::Composed(text, m_composed);
+        hasText |= field != Field::ReferenceType && key.size() > start;
+        key.push_back('\0');
     }
     return hasText ? key : std::string();
 }

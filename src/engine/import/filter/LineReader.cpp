@@ -4,6 +4,8 @@
 #include "engine/import/filter/Marc.h"
 #include "foundation/strings/LocalString.h"
 
+#include <cstring>
+
 namespace Engine {
 
 namespace {
@@ -18,6 +20,21 @@ bool isControl(char c)
 bool isUnwanted(char c)
 {
     return isControl(c) && c != '\t' && c != Marc::kSubfieldMark;
+}
+
+// The place of the first control character in `text` from `from`, or its size: past eight bytes at a time
+// that have none, as nearly every byte of a text is.
+std::size_t findControl(std::string_view text, std::size_t from)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    for (std::uint64_t word = 0; from + sizeof word <= text.size(); from += sizeof word) {
+        std::memcpy(&word, text.data() + from, sizeof word);
+        // A byte below 0x20 borrows into its high bit, which it hasn't set of its own.
+        if ((word - kOnes * ' ') & ~word & kHighBits)
+            break;
+    }
+    return std::find_if(text.begin() + from, text.end(), isControl) - text.begin();
 }
 
 } // namespace
@@ -60,9 +77,8 @@ std::optional<std::string_view> LineReader::next()
     std::size_t end = 0;
     for (std::size_t from = 0;;) {
         const std::string_view rest = m_bytes.pending();
-        end = std::find_if(rest.begin() + from, rest.end(), isControl) - rest.begin();
-        for (; end < rest.size() && rest[end] != '\r' && rest[end] != '\n';
-             end = std::find_if(rest.begin() + end + 1, rest.end(), isControl) - rest.begin())
+        end = findControl(rest, from);
+        for (; end < rest.size() && rest[end] != '\r' && rest[end] != '\n'; end = findControl(rest, end + 1))
             hasControls = true;
         if (end < rest.size() && !(rest[end] == '\r' && end + 1 == rest.size()))
             break;
