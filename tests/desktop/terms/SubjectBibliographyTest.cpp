@@ -1,5 +1,6 @@
 #include "bibstyle/StyleFile.h"
 #include "desktop/content/StylePopup.h"
+#include "desktop/content/manager/ContentPicker.h"
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "desktop/shell/sorting/QMSortOptionsDialogController.h"
 #include "desktop/styleeditor/pages/StyleSortOrders.h"
@@ -569,6 +570,32 @@ TEST_F(SubjectBibliography, LayoutTakesAStyleAnOrderAndTheReferencesStartAndEnd)
     }
     EXPECT_EQ(controller.outputStyleName(), L"Vancouver");
     EXPECT_TRUE(controller.outputStyle() == before);
+}
+
+// Cancelling the picker of another style changes nothing: neither the layout that the window holds nor what
+// the layout dialog shows and has not stored yet.
+TEST_F(SubjectBibliography, ACancelledStylePickerKeepsTheLayout)
+{
+    const auto pickNone = [](StylePopup& popup) {
+        OnNextDialog<ContentPicker>([](ContentPicker& picker) { picker.reject(); });
+        popup.setCurrentIndex(0);
+        emit popup.activated(0);
+    };
+    {
+        QMSubjBibSetupController setup(controller, nullptr);
+        setup.startTemplate().insert("Record Number. ");
+        pickNone(setup.style());
+        EXPECT_THAT(setup.startTemplate().toPlainText().toStdString(), HasSubstr("Record Number. "));
+        setup.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    }
+    const Orvane::BibStyleRec held = controller.outputStyle();
+    Orvane::BibStyleRec own;
+    ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithName(controller.outputStyleName(), own));
+    ASSERT_NE(held.bibliography.prefixGroups, own.bibliography.prefixGroups);
+
+    QMSubjectBibliographyController window(controller, "Library", nullptr);
+    pickNone(window.stylePopup());
+    EXPECT_TRUE(controller.outputStyle() == held);
 }
 
 TEST_F(SubjectBibliography, TheCommandChoosesFieldsThenTermsThenShowsThem)

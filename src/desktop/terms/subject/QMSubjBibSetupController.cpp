@@ -91,11 +91,13 @@ QMSubjBibSetupController::QMSubjBibSetupController(SubjectBibController& control
     connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this, [this] {
         // Shown only: OK keeps them.
         SubjectBibController defaults;
-        m_style->setOwnChoice(QString::fromStdWString(defaults.outputStyleName()));
+        m_shownStyleName = QString::fromStdWString(defaults.outputStyleName());
+        m_style->setOwnChoice(m_shownStyleName);
         m_shownStyle = defaults.outputStyle();
         load(defaults.settings, m_shownStyle.bibliography);
     });
     m_shownStyle = controller.outputStyle();
+    m_shownStyleName = QString::fromStdWString(controller.outputStyleName());
     load(controller.settings, m_shownStyle.bibliography);
     // As tall as its longest tab, where the screen has room.
     int tallest = 0;
@@ -170,13 +172,17 @@ QWidget* QMSubjBibSetupController::bibliographyTab()
     return tab;
 }
 
-void QMSubjBibSetupController::onStylePopup()
+void QMSubjBibSetupController::onStylePopup(int index)
 {
-    // The popup has taken the choice, or kept the one before when the picker was cancelled.
+    // The popup has taken the choice, or kept the one before when the picker was cancelled, which leaves the
+    // order and the templates shown as the user made them.
+    if (index == 0 && m_style->currentText() == m_shownStyleName)
+        return;
     Orvane::BibStyleRec chosen;
     if (!Orvane::StyleUtils::GetStyleWithName(m_style->currentText().toStdWString(), chosen))
         return;
     m_shownStyle = std::move(chosen);
+    m_shownStyleName = m_style->currentText();
     loadStyle(m_shownStyle.bibliography);
 }
 

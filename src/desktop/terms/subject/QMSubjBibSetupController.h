@@ -52,7 +52,7 @@ private:
     void load(const SubjectBibController::Settings& settings, const Orvane::BibFmtRec& format);
     // The controls that show the style's own layout.
     void loadStyle(const Orvane::BibFmtRec& format);
-    void onStylePopup();
+    void onStylePopup(int index);
     void showSortKeys();
     void save();
 
@@ -62,6 +62,7 @@ private:
     QLineEdit* m_title = nullptr;
     StylePopup* m_style = nullptr;
     Orvane::BibStyleRec m_shownStyle; // The style chosen, as it was read.
+    QString m_shownStyleName;
     QButtonGroup* m_sortOrder = nullptr;
     SortSpec m_SortSpec;
     QLabel* m_sortText = nullptr;

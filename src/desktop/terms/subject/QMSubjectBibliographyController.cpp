@@ -126,9 +126,13 @@ void QMSubjectBibliographyController::regenerate()
     m_pages = std::move(pages);
 }
 
-void QMSubjectBibliographyController::onStyleChanged()
+void QMSubjectBibliographyController::onStyleChanged(int index)
 {
-    if (m_controller.SetOutputStyle(m_stylePopup->currentText().toStdWString(), false))
+    // A picker cancelled keeps the style, and the layout that the Layout dialog gave it.
+    const std::wstring chosen = m_stylePopup->currentText().toStdWString();
+    if (index == 0 && chosen == m_controller.outputStyleName())
+        return;
+    if (m_controller.SetOutputStyle(chosen, false))
         regenerate();
 }
 

@@ -51,7 +51,7 @@ private:
     void withPrinting(const std::function<void(const CustomPrintingView&)>& use);
     // The whole text, a few terms at a step, with progress and Cancel.
     void withWholeText(const std::function<void(CProgressiveDS&)>& use);
-    void onStyleChanged();
+    void onStyleChanged(int index);
 
     SubjectBibController& m_controller;
     StylePopup* m_stylePopup;
