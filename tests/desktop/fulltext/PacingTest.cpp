@@ -10,8 +10,6 @@ struct Pacing : testing::Test {
         rules.defaultFrequency = {2.0, 0.5, 30.0};
         rules.unrestricted = {L"free.org"};
         rules.knownKeys = {L"free.org"};
-        // A rule for one part of a domain, as for a service that asks to be called less often.
-        rules.restricted = {{L"api.big.gov", {0.25, 0.25, 30.0}}};
         pacing.SetRules(rules);
     }
 
@@ -85,26 +83,6 @@ TEST_F(Pacing, UnrestrictedHostsAreNeverPacedAndOnlyAnsweredRefusalsAreCounted)
     stats.clear();
     pacing.GenerateLogStats(stats);
     EXPECT_EQ(stats, "") << "taken once";
-}
-
-TEST_F(Pacing, AHostUnderADomainRuleIsPacedUnderTheRuleAndReleasedByItsHolder)
-{
-    // The rule's domain is not the host's last two labels: each engine must still wait for the other.
-    EXPECT_TRUE(obtain(L"https://eutils.api.big.gov/1", 1));
-    EXPECT_FALSE(obtain(L"https://eutils.api.big.gov/2", 2)) << "held by the first";
-    EXPECT_FALSE(obtain(L"https://www.api.big.gov/3", 2)) << "another host of the rule's domain";
-    EXPECT_TRUE(obtain(L"https://www.big.gov/4", 2)) << "outside the rule's domain";
-    EXPECT_TRUE(pacing.RenewAccess(keys[1], 1));
-    const std::wstring held = keys[1];
-    EXPECT_TRUE(pacing.ReleaseAccess(keys[1], 1)) << "released by the key it was given";
-    EXPECT_NE(held, L"") << "a key to release with";
-    pass(0.1);
-    EXPECT_FALSE(obtain(L"https://eutils.api.big.gov/2", 3)) << "within the rule's delay";
-    pass(0.2);
-    EXPECT_TRUE(obtain(L"https://eutils.api.big.gov/2", 3)) << "after the rule's delay, not the default's";
-    std::wstring domain, host;
-    EXPECT_FALSE(pacing.CanObtainAccess(L"https://eutils.api.big.gov/5", 4, domain, host, true))
-        << "the batched queries' question sees the holder too";
 }
 
 } // namespace

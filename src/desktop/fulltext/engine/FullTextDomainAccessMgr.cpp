@@ -82,12 +82,6 @@ bool CFullTextDomainAccessMgr::CanObtainAccess(const std::wstring& url, long tas
         domainKey.clear();
         return true;
     }
-    // A domain with a rule of its own is held under the rule's domain, which needn't be the host's last two
-    // labels: asked, renewed and released under that one key.
-    std::wstring ruleKey;
-    QueryFrequency frequency;
-    GetDomainRules(hostKey, domainKey, ruleKey, frequency);
-    domainKey = std::move(ruleKey);
     const auto found = m_controlled.find(domainKey);
     if (found == m_controlled.end())
         return true;
