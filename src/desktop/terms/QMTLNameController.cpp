@@ -44,7 +44,8 @@ bool QMTLNameController::isJournalList() const
 void QMTLNameController::setControlState()
 {
     const QString name = newListName();
-    bool fit = !name.isEmpty();
+    // A name is one line, without tabs, as the library keeps it: a paste of lines would be refused there.
+    bool fit = !name.isEmpty() && !name.contains('\t') && !name.contains('\r') && !name.contains('\n');
     if (static_cast<std::size_t>(name.size()) > Quillmark::ITermLists::kMaxNameLength) {
         fit = false;
         PresentAlert({.text = wLocalString("Length of Term has exceeded Maximum characters allowed."),

@@ -218,7 +218,10 @@ TEST_F(TermLists, NamesAreCheckedAsTheyAreTyped)
                  // As the library names them: its accents as letters or as combining marks, as pasted from
                  // another system, in either case.
                  {QString::fromUtf8("RE\u0301SUME\u0301S"), false},
-                 {"Resumes", true}};
+                 {"Resumes", true},
+                 // Pasted from lines, which a list's name can't hold.
+                 {"Key\nwords", false},
+                 {"Key\twords", false}};
     for (const auto& [name, fit] : cases) {
         names.nameField().setText(name);
         EXPECT_EQ(names.okButton().isEnabled(), fit) << name.size();
