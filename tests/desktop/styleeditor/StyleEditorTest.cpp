@@ -1287,6 +1287,18 @@ TEST_F(StyleEditor, CategoriesAreHeadingsAndTypeLines)
 
     page.LoadData(window.document());
     EXPECT_EQ(page.text().toPlainText(), "Books\nBook\nEdited Book\n`Journal Article\nJournal Article\n");
+
+    // Types before any heading are a category without one, and stay so once shown again.
+    page.text().setPlainText("Book\nBooks\nEdited Book\n");
+    page.StoreData(window.document());
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_TRUE(groups[0].heading.empty());
+    EXPECT_EQ(groups[0].refTypes, (std::vector<std::int32_t>{MapRefType::GlobaltoQM(RefType::Book)}));
+    const auto stored = groups;
+    page.LoadData(window.document());
+    EXPECT_EQ(page.text().toPlainText(), "Book\nBooks\nEdited Book\n");
+    page.StoreData(window.document());
+    EXPECT_EQ(groups, stored);
     window.document().setDocumentEdited(false);
     closeAndForget(window);
 }

@@ -91,8 +91,20 @@ void StyleCategoriesPage::LoadData(StyleEditorDocument& document)
     const auto lines = [](const CStyledString& part) {
         return static_cast<int>(std::ranges::count(part.text(), kLineBreak));
     };
+    const auto appendTypes = [&](const Orvane::ReferenceGroup& group) {
+        for (const std::int32_t type : group.refTypes) {
+            text += CStyledString(Orvane::StyleUtils::RefTypeNameFromID(type) + kLineBreak);
+            centred.push_back(false);
+        }
+    };
     for (const Orvane::ReferenceGroup& group : document.style().bibliography.categories.groups) {
         CStyledString heading = group.heading;
+        // Types before any heading read back as a category of their own; further on, a category without a
+        // heading needs a blank line to part its types from those of the one before.
+        if (heading.empty() && text.empty()) {
+            appendTypes(group);
+            continue;
+        }
         if (heading.text().empty() || heading.text().back() != kLineBreak)
             heading += CStyledString(std::wstring(1, kLineBreak));
         const bool centre = group.kind == Orvane::ReferenceHeadingAlignment::Centered;
@@ -100,10 +112,7 @@ void StyleCategoriesPage::LoadData(StyleEditorDocument& document)
             heading = CStyledString(std::wstring(1, kBackquote)) + heading;
         text += heading;
         centred.insert(centred.end(), std::max(lines(heading), 1), centre);
-        for (const std::int32_t type : group.refTypes) {
-            text += CStyledString(Orvane::StyleUtils::RefTypeNameFromID(type) + kLineBreak);
-            centred.push_back(false);
-        }
+        appendTypes(group);
     }
     m_text->setTemplateText(text);
     QTextCursor cursor(&shown);
