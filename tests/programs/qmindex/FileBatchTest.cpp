@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
@@ -57,7 +58,8 @@ TEST(FileBatch, ReadsEachFileAsAPlainReadDoes)
 
 // A file of whole blocks written again in place, longer, once the batch has its length and before it reads
 // it: as the batch opens it, which it does first of a thousand. It is read whole, as it now is, rather than
-// the blocks of its old length.
+// the blocks of its old length. The last of the batch is a pipe, whose opening waits for the writer to have
+// written, so that the batch reads nothing before then however slowly the writer runs.
 TEST(FileBatch, AFileOfWholeBlocksThatGrowsMeanwhileIsReadWhole)
 {
     for (const std::size_t size : {4096, 8192, 4097}) {
@@ -66,23 +68,28 @@ TEST(FileBatch, AFileOfWholeBlocksThatGrowsMeanwhileIsReadWhole)
         std::vector<QString> files;
         for (int i = 0; i < 1024; ++i)
             files.push_back(writtenOut(folder, QString("file%1").arg(i), std::string(size, 'a')));
+        const QByteArray written = (folder / "written").utf8().c_str();
+        ASSERT_EQ(::mkfifo(written.constData(), 0600), 0);
+        files.push_back(QString::fromUtf8(written));
         const int watch = ::inotify_init1(IN_CLOEXEC);
         ASSERT_GE(watch, 0);
         ASSERT_GE(::inotify_add_watch(watch, files[0].toUtf8().constData(), IN_OPEN), 0);
         const std::string longer(2 * size, 'b');
         std::jthread writer([&] {
             alignas(inotify_event) char event[sizeof(inotify_event) + 256];
-            if (::read(watch, event, sizeof event) <= 0)
-                return;
-            const int descriptor = ::open(files[0].toUtf8().constData(), O_WRONLY | O_CLOEXEC);
-            (void)!::pwrite(descriptor, longer.data(), longer.size(), 0);
-            ::close(descriptor);
+            if (::read(watch, event, sizeof event) > 0) {
+                const int descriptor = ::open(files[0].toUtf8().constData(), O_WRONLY | O_CLOEXEC);
+                (void)!::pwrite(descriptor, longer.data(), longer.size(), 0);
+                ::close(descriptor);
+            }
+            ::close(::open(written.constData(), O_WRONLY | O_CLOEXEC));
         });
         const FileBatch batch(files);
         writer.join();
         ::close(watch);
         EXPECT_EQ(batch.bytes(0).size(), longer.size());
         EXPECT_EQ(batch.bytes(1).toStdString(), std::string(size, 'a'));
+        EXPECT_TRUE(batch.bytes(1024).isEmpty());
     }
 }
 
