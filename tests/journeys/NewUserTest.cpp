@@ -17,6 +17,7 @@
 #include "support/addin/RunningDesktop.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/progress/QMProgressWindowController.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -75,6 +76,15 @@ protected:
             panel.accessory->findChild<QComboBox*>("importOptions")->setCurrentText(option);
         });
         ASSERT_TRUE(run("file.import"));
+        afterProgress();
+    }
+
+    // A progress window that has gone leaves no window active where no window manager gives the activation
+    // back to the library's.
+    void afterProgress() const
+    {
+        settle();
+        activate(&window());
     }
 
     void search(const QString& text)
@@ -82,7 +92,7 @@ protected:
         window().searchField().setFocus();
         QTest::keyClicks(&window().searchField(), text);
         QTest::keyClick(&window().searchField(), Qt::Key_Return);
-        settle();
+        afterProgress();
     }
 
     // Into whatever has the keyboard, as after a command that asks for a name in place, and presses Return.
@@ -124,6 +134,8 @@ protected:
 
 TEST_F(NewUserJourney, TheSampleIsImportedOrganisedCitedAndPackedForAColleague)
 {
+    // Its progress windows show at once, as they do on a busy machine, so that it meets them every time.
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
     // The first start makes a library of the user's own.
     launch();
     ASSERT_NE(documents().frontDocument(), nullptr);
@@ -206,6 +218,7 @@ TEST_F(NewUserJourney, TheSampleIsImportedOrganisedCitedAndPackedForAColleague)
     settle();
     window().tableView().setFocus();
     ASSERT_TRUE(run("edit.copyFormatted"));
+    afterProgress();
     EXPECT_THAT(
         QApplication::clipboard()->text().toStdString(),
         HasSubstr("Okafor, C., & Smith, J. A. (2019). Song learning in zebra finches: the tutor's timing "
@@ -216,6 +229,7 @@ TEST_F(NewUserJourney, TheSampleIsImportedOrganisedCitedAndPackedForAColleague)
         filePanels.answer(folder / "For Ana.qmkx");
         dialog.accept();
     });
+    afterProgress();
     const CPath colleague = folder / "Colleague";
     ASSERT_TRUE(CDir::create(colleague));
     ASSERT_TRUE(CFileUtils::copy(folder / "For Ana.qmkx", colleague / "For Ana.qmkx"));
