@@ -9,6 +9,9 @@
 #include <QThread>
 
 #include <csignal>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace Platform {
 namespace {
@@ -104,7 +107,16 @@ void PreferenceRelay::endStalled(EventConnection& connection)
     const qint64 relay = connection.peerProcess();
     connection.close();
     if (relay > 0 && (!m_process || m_process->processId() != relay)) {
-        ::kill(static_cast<pid_t>(relay), SIGKILL);
+        // It holds the name until it has ended, which the system does when it next runs it: a relay
+        // launched before then finds the name taken and ends itself.
+        const int process = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(relay), 0));
+        if (process < 0 || ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0) != 0)
+            ::kill(static_cast<pid_t>(relay), SIGKILL);
+        if (process >= 0) {
+            pollfd ended{.fd = process, .events = POLLIN, .revents = 0};
+            (void)::poll(&ended, 1, static_cast<int>(std::chrono::milliseconds(kLaunchDeadline).count()));
+            ::close(process);
+        }
         m_ended = relay;
     }
 }
