@@ -136,3 +136,30 @@ TEST_F(FiguresTest, CitedInATableStayInTheirCell)
     EXPECT_TRUE(RangeOf(document, L". B")->InRange(RangeOf(document, L"Left")->CellRange()));
     EXPECT_TRUE(RangeOf(document, L". C")->InRange(RangeOf(document, L"Right")->CellRange()));
 }
+
+TEST_F(FiguresTest, InTheListEachBlockStartsAPageFromItsFirstParagraph)
+{
+    write(L"One\rTwo\rEnd");
+    insertAfter(L"Two", L"Why?");
+    insertAfter(L"One", L"A");
+    const auto startsPage = [&](std::wstring_view text) {
+        return RangeOf(document, text)->ParagraphFormat()->PageBreakBefore();
+    };
+    const std::wstring figure(1, Word::kObjectCharacter);
+
+    layout = {.PeriodAfterCaption = 1, .PageBreak = 1, .FigurePlacement = 1};
+    update();
+    EXPECT_THAT(shown(), testing::EndsWith(L"Figures\rFigure 1 A.\r#\rFigure 2 Why?\r#\r\r"));
+    EXPECT_TRUE(startsPage(L"Figure 1 A."));
+    EXPECT_TRUE(startsPage(L"Figure 2 Why?"));
+    EXPECT_FALSE(startsPage(figure));
+
+    layout.FigureCaption = 1;
+    update();
+    EXPECT_TRUE(startsPage(figure));
+    EXPECT_FALSE(startsPage(L"Figure 1 A."));
+
+    layout = {.FigureCaption = 1};
+    update();
+    EXPECT_FALSE(startsPage(figure));
+}
