@@ -38,6 +38,11 @@ CPath UserStylesFolder()
     return Common::Preferences::strStylesFolder.value();
 }
 
+bool HasValidStyles()
+{
+    return BuiltInStylesFolder().exists() || UserStylesFolder().exists();
+}
+
 std::wstring GetStyleNameFromPath(const CPath& path)
 {
     return stringByDeletingPathExtensions(path.copy_unicode_item(CPath::item_name), {kStyleExtension});

@@ -18,6 +18,8 @@ inline const std::wstring kStyleExtension = L"qms";
 
 CPath BuiltInStylesFolder();
 CPath UserStylesFolder();
+// Whether there can be styles at all: the shipped ones, or else the user's folder.
+bool HasValidStyles();
 
 // The last component without ".qms". Any other dot belongs to the name.
 std::wstring GetStyleNameFromPath(const CPath& path);

@@ -1,21 +1,28 @@
+#include "bibstyle/BibStyleRec.h"
+#include "bibstyle/StyleFile.h"
 #include "desktop/content/ContentManagerFactory.h"
 #include "desktop/content/StylePopup.h"
 #include "desktop/content/manager/ContentManagerController.h"
 #include "desktop/content/manager/ContentManagerWindow.h"
 #include "desktop/content/manager/StyleTableDataSource.h"
 #include "foundation/files/CFileUtils.h"
+#include "platform/Folders.h"
 #include "support/AlertScript.h"
 #include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
 #include "support/NextDialog.h"
+#include "support/TemporaryFolder.h"
 #include "support/application/ApplicationTest.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/EditCommands.h"
 #include "widgets/forms/NarrowPopup.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFormLayout>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
@@ -370,6 +377,61 @@ TEST_F(ContentManager, ThePickerOpensOverItsWindowWhereverTheManagerWas)
     });
     ContentManagerFactory::shared().showPicker(ContentKind::Style, library);
     EXPECT_LT((pickerCentre - library->geometry().center()).manhattanLength(), 40);
+}
+
+// Runs in a copy of this program whose shipped content has no styles; the test below starts it.
+class ContentManagerWithoutShippedStyles : public ContentManager {};
+
+TEST_F(ContentManagerWithoutShippedStyles, OpensOnTheUsersFolderAndRefusesWithNeither)
+{
+    const QString userStyles = qEnvironmentVariable("QM_USER_STYLES");
+    if (userStyles.isEmpty())
+        GTEST_SKIP() << "The test of a suite without shipped styles starts this.";
+    ASSERT_FALSE(Orvane::StyleUtils::BuiltInStylesFolder().exists());
+    AlertScript alerts;
+    Common::Preferences::strStylesFolder = userStyles;
+    launch();
+    EXPECT_EQ(files().currentItem(), "Mine");
+    ASSERT_TRUE(files().setFolder());
+    ContentManagerController& manager = openManager();
+    EXPECT_THAT(shownNames(manager), ElementsAre("Mine"));
+    Orvane::BibStyleRec style;
+    EXPECT_TRUE(Orvane::StyleUtils::GetStyleWithName(L"Mine", style));
+    EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+
+    // With neither folder there is nothing to open, and the user is told why.
+    Common::Preferences::strStylesFolder = userStyles + "/missing";
+    EXPECT_EQ(ContentManagerFactory::shared().showManager(ContentKind::Style), nullptr);
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+}
+
+TEST_F(ContentManager, WithoutShippedStylesTheManagerOpensOnTheUsersOwn)
+{
+    // This program, its libraries and the shipped content but for the styles, laid out as installed.
+    const TemporaryFolder suite;
+    const QString root = suite.path().qstring();
+    const QString program = root + "/bin/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    ASSERT_TRUE(QDir().mkpath(root + "/bin") && QDir().mkpath(root + "/lib") &&
+                QDir().mkpath(root + "/share/quillmark"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    ASSERT_TRUE(QFile::link(Platform::Folders::modules(), root + "/lib/quillmark"));
+    const QDir shipped(Platform::Folders::resources());
+    for (const QString& name : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (name != "Styles")
+            ASSERT_TRUE(QFile::link(shipped.filePath(name), root + "/share/quillmark/" + name));
+    }
+    suite.write("My Styles/Mine.qms", ContentsOf(shipped.filePath("Styles/Annotated.qms")));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QM_USER_STYLES", root + "/My Styles");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, {"--gtest_filter=ContentManagerWithoutShippedStyles.*"});
+    ASSERT_TRUE(child.waitForFinished(240'000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 } // namespace

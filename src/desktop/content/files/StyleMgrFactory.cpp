@@ -66,7 +66,7 @@ QString StyleMgrFactory::usableCurrentStyle()
 
 bool StyleMgrFactory::setFolder()
 {
-    return Orvane::StyleUtils::BuiltInStylesFolder().is_directory();
+    return Orvane::StyleUtils::HasValidStyles();
 }
 
 std::vector<ContentFileInfo> StyleMgrFactory::gather()
