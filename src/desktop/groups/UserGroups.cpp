@@ -128,6 +128,8 @@ CUserGroupSet* UserGroups::findAppropriateSet() const
     std::ptrdiff_t selectedRow = 0;
     for (const CGroupSetController* set : m_controller.shownSets()) {
         const auto& items = set->items();
+        if (!set->hasHeading() && items.empty())
+            continue; // Not a row on screen, as the full-text set before any search.
         if (set->GetSetId() == current.setId) {
             const auto selected = std::ranges::find(items, current.id);
             selectedRow = row + (selected == items.end() ? 0 : 1 + selected - items.begin());

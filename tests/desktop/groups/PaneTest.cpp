@@ -646,3 +646,24 @@ TEST_F(GroupsTest, ASetThatGoesWithTheSelectionHandsItToTheNearestHeading)
         EXPECT_EQ(userRows(), (Rows{"[My Groups]"}));
     }
 }
+
+TEST_F(GroupsTest, ANewGroupGoesToTheSetNearestOnScreenPastOneThatShowsNoRows)
+{
+    ContentManagerFactory::shared()
+        .files(ContentKind::Connection)
+        .setFavorites({"CrossRef", "Library of Congress", "PubMed (NLM)"});
+    ASSERT_TRUE(groups().changeMode(DisplayMode::Integrated));
+    groups().createGroupSet(L"Lower", -1);
+    EXPECT_EQ(userRows(), (Rows{"[My Groups]", "[Online Search]", "  CrossRef", "  Library of Congress",
+                                "  PubMed (NLM)", "  more...", "[Lower]"}));
+    ASSERT_TRUE(groups().sets().find(kFullTextSetId)->items().empty());
+
+    // Four rows up to the end of My Groups and as many down to the end of Lower, the empty full-text set
+    // between showing none: the lower one wins.
+    click("PubMed (NLM)");
+    ASSERT_EQ(groups().currentGroup().name, L"PubMed (NLM)");
+    // As New Group of Add References To does, or a script, from a search's results.
+    EXPECT_FALSE(groups().postGroup(L"New", nullptr, {}).empty());
+    EXPECT_EQ(userRows(), (Rows{"[My Groups]", "[Online Search]", "  CrossRef", "  Library of Congress",
+                                "  PubMed (NLM)", "  more...", "[Lower]", "  New"}));
+}
