@@ -9,6 +9,8 @@
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/Utf8.h"
 
+#include <QScopeGuard>
+
 namespace Engine {
 
 Status SyncService::StartSync(OVServices::IDatabase& database, const Quillmark::SyncAccount& account,
@@ -107,12 +109,26 @@ Status SyncService::KeepVersion(OVServices::IDatabase& database, int record, con
             version.hasBeenRead.clear();
             version.userRating.clear();
         }
+        // A member whose owner lets the account only read can't send a version: the owner's, kept, is
+        // written as a sync writes what it brings in, and stands as on the server.
+        const bool asTheServerHasIt = serverVersion && library.isMemberReadOnly();
+        if (asTheServerHasIt)
+            library.sync().setBatchMode(true);
+        const auto batchEnds = qScopeGuard([&] {
+            if (asTheServerHasIt)
+                library.sync().setBatchMode(false);
+        });
         Transaction transaction(library);
         if (serverVersion)
             library.records().edit(transaction, record, TermUpdate::Yes,
                                    [&](RecordDraft& draft) { RecordWire::Apply(version, draft); });
         SyncItems::setState(transaction, item, row->state & ~SyncState::Conflict);
-        SyncItems::markChanged(transaction, item, SyncAction::Content);
+        if (asTheServerHasIt) {
+            SyncItems::asOnTheServer(transaction, item);
+            SyncItems::setFieldSums(transaction, item, RecordWire::FieldSums(version));
+        } else {
+            SyncItems::markChanged(transaction, item, SyncAction::Content);
+        }
         transaction.commit();
     });
 }

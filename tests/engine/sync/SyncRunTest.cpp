@@ -1658,6 +1658,43 @@ TEST_F(SharedLibrarySyncTest, ChangesThatTheServerRefusesAreDroppedOnlyWhenTheMe
     EXPECT_TRUE(ByTitle(b).contains("Added after all"));
 }
 
+// A change made here before the owner let the member only read meets the owner's: the member may settle the
+// conflict only by taking the owner's version, which then stands with nothing left to send.
+TEST_F(SharedLibrarySyncTest, AMemberWhoMayOnlyReadSettlesAConflictWithTheOwnersVersion)
+{
+    const RecordId owned = a.add({{Field::Title, L"Owned"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    invite(false);
+    ASSERT_EQ(syncMember().status, 0);
+    const RecordId copy = ByTitle(b).at("Owned");
+    a.change(owned, {{Field::Title, L"Changed by the owner"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    b.change(copy, {{Field::Title, L"Changed by the member"}});
+    permit(true);
+    const SyncOutcome met = syncMember();
+    ASSERT_EQ(Count(b, IDatabaseSync::kConflict), 1) << met.status << " " << met.message;
+    EXPECT_TRUE(b->IsReadOnly());
+
+    std::vector<SyncConflict> conflicts;
+    SyncOutcome fetched;
+    ASSERT_OK(
+        GetSyncService()->GetConflicts(*b, {kMember, kMemberPassword}, {}, nullptr, conflicts, fetched));
+    ASSERT_EQ(conflicts.size(), 1u);
+    ASSERT_OK(GetSyncService()->KeepVersion(*b, copy.number, &conflicts[0].serverVersion));
+    EXPECT_EQ(TextOf(copy, Field::Title), "Changed by the owner");
+    EXPECT_EQ(Count(b, IDatabaseSync::kConflict), 0);
+    const auto observer = CreateInstance<Observer>();
+    EXPECT_EQ(syncMember(observer).status, 0);
+    EXPECT_EQ(observer->revertQuestions, 0);
+    EXPECT_EQ(Count(b, IDatabaseSync::kChanged) + Count(b, IDatabaseSync::kConflict), 0);
+    EXPECT_TRUE(b->IsReadOnly());
+    // The owner's next change comes in as any other.
+    a.change(owned, {{Field::Title, L"Changed by the owner again"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_EQ(syncMember().status, 0);
+    EXPECT_EQ(TextOf(copy, Field::Title), "Changed by the owner again");
+}
+
 // A file whose contents changed here, as when the member wrote notes into a PDF, is among the dropped
 // changes: else the refused file would be sent, and the question asked, at every sync.
 TEST_F(SharedLibrarySyncTest, AFileChangedHereIsDroppedWithTheOtherChanges)
