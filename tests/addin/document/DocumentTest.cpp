@@ -7,6 +7,9 @@
 #include "addin/document/embedded/CEmbeddedLibraryDatabase.h"
 #include "addin/document/results/ResultTask.h"
 #include "citation/UnformattedSpec.h"
+#include "writer/objects/WordProcessor.h"
+
+#include <QSignalSpy>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -259,6 +262,7 @@ TEST_F(DocumentTest, EditGuardsGiveBackTheViewTrackingAndScreenOnceTheOutermostE
     view->SetRevisionsView(Word::RevisionsView::Original);
     document->SetTrackRevisions(true);
     RangeOf(document, L"text")->Select();
+    const QSignalSpy redraws(&word.processor(), &Writer::WordProcessor::screenStale);
     {
         const WT::stEdit outer(*model, WT::UndoName::FormatBibliography);
         const WT::stEnableDraftView draft(*model);
@@ -270,7 +274,9 @@ TEST_F(DocumentTest, EditGuardsGiveBackTheViewTrackingAndScreenOnceTheOutermostE
         EXPECT_FALSE(document->TrackRevisions());
         EXPECT_FALSE(gWordApp->ScreenUpdating());
         EXPECT_EQ(view->RevisionsView(), Word::RevisionsView::Final);
+        EXPECT_EQ(redraws.count(), 0);
     }
+    EXPECT_EQ(redraws.count(), 1) << "Switching the screen on again draws it, once.";
     EXPECT_EQ(view->Type(), Word::ViewType::Outline);
     EXPECT_EQ(gWordApp->Selection()->Text(), L"text");
     EXPECT_TRUE(document->TrackRevisions());
