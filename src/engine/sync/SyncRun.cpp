@@ -142,10 +142,10 @@ void SyncRun::progress(const char* caption, long done, long total)
 }
 
 void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<void()> done,
-                   std::function<bool(int)> failed)
+                   std::function<bool(int)> failed, bool answerKept)
 {
     m_task.Invoke(std::move(operations), m_context.bag,
-                  [this, done = std::move(done), failed = std::move(failed)](int status) {
+                  [this, done = std::move(done), failed = std::move(failed), answerKept](int status) {
                       // What this asks the user serves events, which must not tick meanwhile.
                       m_busy = true;
                       try {
@@ -153,9 +153,14 @@ void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<vo
                           // couldn't be stored; a batch's answer waits for the next one's turn.
                           if (m_asideFailure && !closed())
                               std::rethrow_exception(std::exchange(m_asideFailure, nullptr));
-                          if (m_cancelled || closed())
+                          if (m_cancelled || closed()) {
+                              // An upload that the server answered before the cancel reached the call keeps
+                              // its answer, stored as the run ends: dropped, its references stood as sent
+                              // and never answered, to be found among the server's copies again.
+                              if (status == 0 && answerKept && !closed())
+                                  (void)Guard(done);
                               fail(kCancelled);
-                          else if (status == 0)
+                          } else if (status == 0)
                               done();
                           else if (!failed(status))
                               fail(status);
@@ -739,7 +744,7 @@ void SyncRun::send()
         return;
     // What was sent comes back with the server's numbers in a sync that follows.
     SyncAgain();
-    call(std::move(next->operations), std::move(next->done), std::move(next->failed));
+    call(std::move(next->operations), std::move(next->done), std::move(next->failed), true);
     const long sent = m_context.outcome.sent;
     progress("IDS_SYNC_SENDING_UPDATES", sent, std::max(sent, m_uploads));
     packAhead(static_cast<ChangeSender::What>(step - kStepUploadExpungedFiles));

@@ -63,9 +63,10 @@ private:
     void tick();
     void schedule();
     void execute();
+    // `answerKept`: an upload's, whose answer, where it has come, is stored even once the run is cancelled.
     void call(
         std::vector<SyncTask::Operation> operations, std::function<void()> done,
-        std::function<bool(int)> failed = [](int) { return false; });
+        std::function<bool(int)> failed = [](int) { return false; }, bool answerKept = false);
     bool closed() const;
     void fail(int status);
     void failInLibrary(::Status status);

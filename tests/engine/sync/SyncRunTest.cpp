@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -1262,6 +1263,45 @@ INSTANTIATE_TEST_SUITE_P(NewOrChanged, ClosedUnderItsRunTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "Changed" : "New";
                          });
+
+// Cancelled as the window closes the library, once the server has answered the batch that is out but before
+// the run has read the answer: the answer is stored, the references that it names known as the server's, and
+// the next sync sends only the rest.
+TEST_F(SyncRunTest, AnAnswerThatCameAsTheRunWasCancelledIsStored)
+{
+    AddNumbered(a, 250);
+    auto watching = CreateInstance<Observer>();
+    CBasePtr<ISyncRun> run;
+    int reports = 0;
+    bool answered = false;
+    watching->onProgress = [&](const char* caption, long, long) {
+        // As the second batch goes: the first report is of the count, the second of the first batch. Its
+        // call, on the pool, comes back while this holds the main thread, and its report waits behind the
+        // cancel.
+        if (std::string_view(caption) != "IDS_SYNC_SENDING_UPDATES" || ++reports != 3)
+            return;
+        answered = QThreadPool::globalInstance()->waitForDone(60000);
+        run->Cancel();
+    };
+    ASSERT_EQ(GetSyncService()->StartSync(*a, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
+                                          watching, run),
+              Status::Ok);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watching->done; }, 120000));
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(watching->outcome.status, 18);
+    EXPECT_EQ(watching->outcome.sent, 200);
+    EXPECT_EQ(Count(a, IDatabaseSync::kSynced), 200);
+    run = nullptr;
+
+    const SyncOutcome rest = Sync(a);
+    ASSERT_EQ(rest.status, 0) << rest.message;
+    EXPECT_EQ(rest.sent, 50);
+    EXPECT_EQ(rest.received, 0);
+    EXPECT_EQ(rest.conflicts, 0);
+    EXPECT_EQ(Count(a, IDatabaseSync::kSynced), 250);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(b->GetRecordCount(), 250);
+}
 
 // The library's first sync, broken off by the server and taken up by the next run: the user was asked about
 // a backup for it once.
@@ -2543,12 +2583,15 @@ protected:
 
     void SetUp() override { AddNumbered(a, kReferences); }
 
-    // The GUIDs of the references that the library has sent, sorted, one for each.
-    std::vector<std::string> SentGuids()
+    // The GUIDs of the references that the server has answered, sorted, one for each; with `unanswered`,
+    // also those that went, or were to go, with a GUID of their own, and whose answer never came.
+    std::vector<std::string> SentGuids(bool unanswered = false)
     {
         std::vector<std::string> guids;
         Engine::Rows rows = Engine::Library::Of(*a).sql().query(
-            "SELECT guid FROM sync_item WHERE kind = 1 AND guid IS NOT NULL ORDER BY guid");
+            "SELECT coalesce(guid, sent_guid) AS named FROM sync_item"
+            " WHERE kind = 1 AND (guid IS NOT NULL OR ?) AND named IS NOT NULL ORDER BY named",
+            unanswered);
         while (rows.next())
             guids.emplace_back(rows.text(0));
         return guids;
@@ -2633,8 +2676,10 @@ TEST_F(LargeUploadTest, ClosedDuringTheUploadTakesItUpOnceOpenAgain)
     a.reopen();
 
     EXPECT_EQ(a->GetRecordCount(), kReferences);
-    // The server holds only references that the library has named, each once; some are yet to go.
-    const std::vector<std::string> named = SentGuids(), held = ServerGuids();
+    // The server holds only references that the library has named, each once; some are yet to go. The
+    // cancel can cut the reply to a batch that the server has stored: its references are known by the GUIDs
+    // that they went with.
+    const std::vector<std::string> named = SentGuids(true), held = ServerGuids();
     EXPECT_EQ(std::ranges::adjacent_find(held), held.end());
     EXPECT_TRUE(std::ranges::includes(named, held));
     EXPECT_GT(held.size(), 0u);
