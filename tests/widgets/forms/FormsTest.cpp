@@ -15,7 +15,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStyleOptionButton>
@@ -415,6 +417,68 @@ TEST(AlertDialog, ANameInQuotesIsNotBrokenAtItsHyphen)
         EXPECT_TRUE(std::ranges::any_of(lines, [](const QString& line) {
             return line.contains("paper-") && line.contains("fn2.docx");
         })) << lines.join('|').toStdString();
+    }
+}
+
+// What follows the first blank line, of either kind of line break, explains the bold question before it; an
+// explanation of ten lines or more is a report, shown whole in a view that scrolls rather than as a label
+// that would take the alert past the screen.
+TEST(AlertDialog, ShowsTheExplanationBelowTheQuestionAndALongReportInAScrollingView)
+{
+    const auto lines = [](int count) {
+        std::wstring text;
+        for (int line = 1; line <= count; ++line)
+            text += (line > 1 ? L"\r" : L"") + std::wstring(L"file ") + std::to_wstring(line) + L".ris";
+        return text;
+    };
+    const struct {
+        std::wstring text;
+        QStringList labels;
+        bool bold;
+        QString report;
+    } cases[] = {
+        {L"Delete the group?\r\rIts references stay.",
+         {"Delete the group?", "Its references stay."},
+         true,
+         {}},
+        {L"Delete the group?\n\nIts references stay.",
+         {"Delete the group?", "Its references stay."},
+         true,
+         {}},
+        {L"Done.", {"Done."}, false, {}},
+        {L"Not imported:\r\r" + lines(9),
+         {"Not imported:", QString::fromStdWString(lines(9)).replace('\r', '\n')},
+         true,
+         {}},
+        {L"Not imported:\r\r" + lines(10),
+         {"Not imported:"},
+         true,
+         QString::fromStdWString(lines(10)).replace('\r', '\n')},
+    };
+    for (const auto& [text, labels, bold, report] : cases) {
+        SCOPED_TRACE(QString::fromStdWString(text).toStdString());
+        OnNextDialog([&](QDialog& dialog) {
+            QStringList shown;
+            std::vector<bool> bolds;
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                if (label->pixmap().isNull()) {
+                    shown << label->text().remove(QChar(0x200B));
+                    bolds.push_back(label->font().bold());
+                }
+            }
+            EXPECT_EQ(shown, labels);
+            ASSERT_FALSE(bolds.empty());
+            EXPECT_EQ(bolds.front(), bold);
+            const auto* view = dialog.findChild<QPlainTextEdit*>();
+            EXPECT_EQ(view ? view->toPlainText() : QString(), report);
+            if (view) {
+                EXPECT_TRUE(view->isReadOnly());
+                EXPECT_EQ(view->lineWrapMode(), QPlainTextEdit::NoWrap);
+                EXPECT_LT(dialog.height(), dialog.screen()->availableGeometry().height() / 2);
+            }
+            QTest::keyClick(&dialog, Qt::Key_Return);
+        });
+        RunAlertDialog({.text = text});
     }
 }
 
