@@ -176,6 +176,33 @@ TEST_F(InsertTest, AFullGroupTakesOnlyWhatFits)
                                                       HasSubstr(L"Remove one of its citations"))));
 }
 
+// The references selected in the library join the citation at the caret only as far as it has room: a group
+// of more than it may hold would stay as typed once it was unformatted.
+TEST_F(InsertTest, TheLibrarysSelectionJoinsACitationOnlyWhereItFits)
+{
+    std::wstring typed = L"{Smith, 2000 #1";
+    for (int count = 1; count < WT::kMaxCitationsInGroup - 1; ++count)
+        typed += L";Smith, 2000 #1";
+    write(typed + L"}");
+    run("QMFormatBibliography");
+    putCaretInCitation();
+    run("QMInsertSelectedCitations"); // A library opens with its first row selected.
+    EXPECT_THAT(model()->GetCitations().at(0)->GetData(), SizeIs(WT::kMaxCitationsInGroup));
+
+    for (const char* command : {"QMInsertSelectedCitations", "QMInsertSelectedCitationsFromQM"}) {
+        putCaretInCitation();
+        run(command);
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"already holds 250 references"))) << command;
+    }
+    EXPECT_THAT(model()->GetCitations(), SizeIs(1));
+    EXPECT_THAT(model()->GetCitations().at(0)->GetData(), SizeIs(WT::kMaxCitationsInGroup));
+
+    run("QMUnformatCitations");
+    run("QMFormatBibliography");
+    ASSERT_THAT(model()->GetCitations(), SizeIs(1));
+    EXPECT_THAT(model()->GetCitations().at(0)->GetData(), SizeIs(WT::kMaxCitationsInGroup));
+}
+
 TEST_F(InsertTest, TheListFollowsTheDesktopApplication)
 {
     ASSERT_TRUE(Platform::EventEndpoint::shared().listen(Platform::kWordProcessorProgram));

@@ -122,13 +122,17 @@ void insertSelectedCitations(AskBeforeCutting ask, std::wstring_view chosen = {}
     const WT::DocumentPtr document = ValidateInsertPoint(InsideCitation::Allowed);
     ValidateQuillmark();
     const WTSuspendBackgroundTasks suspended;
+    // They join the citation that the caret is in, which takes only what fits.
+    const int citationsInGroup = citationsAtSelection(*document);
+    if (!PreflightMaxCitationsInGroup(citationsInGroup, "Move the cursor out of it to begin another."))
+        return;
     std::vector<WT::Citation> citations = WT::IServer::CreateInstance()->GetSelectedRefs(chosen);
     if (citations.empty())
         RefuseCommand(LoadString(Text::NothingSelected));
-    if (std::ssize(citations) > WT::kMaxCitationsInGroup) {
-        if (ask == AskBeforeCutting::Yes && !ConfirmFewerCitations(WT::kMaxCitationsInGroup))
+    if (const int room = WT::kMaxCitationsInGroup - citationsInGroup; std::ssize(citations) > room) {
+        if (ask == AskBeforeCutting::Yes && !ConfirmFewerCitations(room))
             return;
-        citations.resize(WT::kMaxCitationsInGroup);
+        citations.resize(room);
     }
     DoInsertCitations(document, std::move(citations), Place::AtSelection,
                       WT::UndoName::InsertSelectedCitations);
