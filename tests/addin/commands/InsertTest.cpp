@@ -139,6 +139,36 @@ TEST_F(InsertTest, PlacesThatTakeNoCitationAreRefused)
     EXPECT_EQ(text(), before);
 }
 
+TEST_F(InsertTest, ACitationGoesOnlyIntoTheStoriesAndViewsThatTakeOne)
+{
+    const std::string box = "<w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r></w:p></w:txbxContent>";
+    document = word.addMarkup(
+        "<w:p><w:r><w:t>Birds sing.</w:t></w:r><w:r><mc:AlternateContent><mc:Choice>" + box +
+            "</mc:Choice><mc:Fallback>" + box +
+            "</mc:Fallback></mc:AlternateContent></w:r><w:sdt><w:sdtPr><w:citation/></w:sdtPr><w:sdtContent>"
+            "<w:r><w:t>theirs</w:t></w:r></w:sdtContent></w:sdt></w:p>",
+        {{"comments", R"(<w:comment w:id="0"><w:p><w:r><w:t>remark</w:t></w:r></w:p></w:comment>)"},
+         {"header", "<w:p><w:r><w:t>top</w:t></w:r></w:p>"}});
+    const auto insertAt = [&](const Word::RangePtr& range) {
+        StartOf(range)->Select();
+        run("QMInsertSelectedCitations");
+    };
+    insertAt(RangeOf(document, L"remark", Word::StoryType::Comments));
+    insertAt(RangeOf(document, L"top", Word::StoryType::Header));
+    insertAt(RangeOf(document, L"eir"));
+    document->ActiveWindow()->View()->SetType(Word::ViewType::Reading);
+    insertAt(RangeOf(document, L"sing"));
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(HasSubstr(L"only in the text"), HasSubstr(L"only in the text"),
+                            HasSubstr(L"content control"), HasSubstr(L"this view")));
+    EXPECT_THAT(citations(), IsEmpty());
+
+    document->ActiveWindow()->View()->SetType(Word::ViewType::Print);
+    insertAt(RangeOf(document, L"sing"));
+    insertAt(RangeOf(document, L"boxed", Word::StoryType::TextFrame));
+    EXPECT_THAT(citations(), ElementsAre(L"(Brown 2010)", L"(Brown 2010)"));
+}
+
 TEST_F(InsertTest, AFullGroupTakesOnlyWhatFits)
 {
     std::wstring typed = L"{Smith, 2000 #1";
