@@ -9,6 +9,7 @@
 #include "engine/store/sql/Connection.h"
 #include "foundation/text/ServiceText.h"
 #include "foundation/text/TextCase.h"
+#include "services/IWordListService.h"
 #include "support/AlertScript.h"
 #include "support/HeldPool.h"
 
@@ -170,6 +171,31 @@ TEST(FieldEdits, ChangeFieldEditsEachRecordAndCountsThoseChanged)
         {.field = Field::Title, .edit = Edit::InsertAfter, .spaceBefore = true, .text = ToServiceText(bold)},
         nullptr, changed));
     EXPECT_EQ(RecordOf(id).GetField(Field::Title), CStyledString(L"plain ") + bold);
+}
+
+TEST(FieldEdits, AChangeOfCaseLeavesThePhrasesOfTheChangeCaseListAsWritten)
+{
+    const auto list = Quillmark::IWordListService::List::ChangeCase;
+    TestLibrary library;
+    ASSERT_OK(GetWordListService()->SetWords(list, std::vector<std::string>{"DNA", "pH", "New York"}));
+    const struct {
+        Orvane::TextCases textCase;
+        const wchar_t* title;
+    } cases[] = {
+        {Orvane::TextCases::Lower, L"the DNA of pH in new york and New York"},
+        {Orvane::TextCases::Upper, L"THE DNA OF pH IN NEW YORK AND New York"},
+        {Orvane::TextCases::Sentence, L"The DNA of pH in new york and New York"},
+    };
+    for (const auto& [textCase, title] : cases) {
+        const RecordId id = library.add({{Field::Title, L"The DNA of pH in New york and New York"}});
+        int changed = 0;
+        ASSERT_OK(GetDatabaseExtension()->ChangeField(
+            *ListOf({id}),
+            {.field = Field::Title, .edit = FieldChange::Edit::ChangeCase, .textCase = int(textCase)},
+            nullptr, changed));
+        EXPECT_EQ(RecordOf(id).GetField(Field::Title).text(), title);
+    }
+    ASSERT_OK(GetWordListService()->SetWords(list, GetWordListService()->GetDefaultWords(list)));
 }
 
 TEST(FieldEdits, MoveAndCopyFields)

@@ -2,6 +2,7 @@
 
 #include "engine/core/Guard.h"
 #include "engine/core/Progress.h"
+#include "engine/core/Registry.h"
 #include "engine/store/Transaction.h"
 #include "engine/store/records/BulkEdit.h"
 #include "engine/store/records/RecordList.h"
@@ -11,6 +12,7 @@
 #include "foundation/text/TextCase.h"
 #include "foundation/text/Utf8.h"
 #include "foundation/text/Words.h"
+#include "services/IWordListService.h"
 
 #include <QScopeGuard>
 #include <QThreadPool>
@@ -292,6 +294,18 @@ AsideNotes gatherNotes(Library& library, const std::shared_ptr<const Plan>& plan
     return aside;
 }
 
+// The user's change-case list: phrases, as acronyms, that a change of case leaves as they are written.
+std::vector<std::wstring> keptByChangeOfCase()
+{
+    std::vector<std::wstring> phrases;
+    using Quillmark::IWordListService;
+    if (const auto lists = Service<IWordListService>(ServiceID::WordLists)) {
+        for (const std::string& phrase : lists->GetWords(IWordListService::List::ChangeCase))
+            phrases.push_back(UTF8ToWide(phrase));
+    }
+    return phrases;
+}
+
 // Works out on several threads what changes in each record, then stores those that change, with the names
 // and keywords that they bring to the term lists: many, aside (RecordStore::editAside), the terms in the
 // same transaction; else in one transaction. Answers the sum of the counts. The reckoner must be safe to call
@@ -441,6 +455,8 @@ int ChangeField(const IRecordList& records, const IDatabaseExtension::FieldChang
     using Edit = IDatabaseExtension::FieldChange::Edit;
     Require(IsStoredField(change.field), Status::NotFound);
     const CStyledString text = FromServiceText(change.text);
+    const std::vector<std::wstring> keptPhrases =
+        change.edit == Edit::ChangeCase ? keptByChangeOfCase() : std::vector<std::wstring>{};
     return static_cast<int>(storeChanges(records, progress, [&](const RecordView& record) -> Change {
         const CStyledString before = styledTextOf(record, change.field);
         CStyledString after;
@@ -461,7 +477,7 @@ int ChangeField(const IRecordList& records, const IDatabaseExtension::FieldChang
         case Edit::Clear: break;
         case Edit::ChangeCase:
             after = before;
-            Orvane::SetCase(after, static_cast<Orvane::TextCases>(change.textCase));
+            Orvane::SetCase(after, static_cast<Orvane::TextCases>(change.textCase), keptPhrases);
             break;
         }
         if (after == before)
