@@ -166,8 +166,9 @@ bool do_sync_activation(QWidget* parent, SignInPurpose purpose, const std::wstri
                                                           : StoredPassword(params.m_strUsername).c_str());
     for (;;) {
         const bool confirmed = SyncActivationDlg(params, purpose, parent).doModal();
-        // What was typed as the address stays, even when the dialog was cancelled.
-        if (confirmed || !params.m_strUsername.empty())
+        // What was typed as the address stays, even when the dialog was cancelled, but for an account that
+        // is set up: cancelled, it keeps its address and the password kept for it.
+        if (confirmed || (!params.m_strUsername.empty() && !is_configured()))
             (void)StoreAccount(params.m_strUsername, StoredPassword(params.m_strUsername));
         if (!confirmed)
             return false;

@@ -92,9 +92,11 @@ SyncActivationDlg::SyncActivationDlg(CQMWParams& params, SignInPurpose purpose, 
 
 bool SyncActivationDlg::doModal()
 {
-    if (exec() != QDialog::Accepted)
-        return false;
+    const bool accepted = exec() == QDialog::Accepted;
+    // The address typed stays for the next time, also after Cancel; the password only with OK.
     m_params.m_strUsername = m_email->text().toStdWString();
+    if (!accepted)
+        return false;
     m_params.m_strPassword = m_password->text().toStdWString();
     m_params.m_bValid = true;
     return true;

@@ -440,6 +440,42 @@ TEST_F(SyncTest, AWrongPasswordIsToldAndNotStored)
     EXPECT_FALSE(controllerOf(library).isSyncLibrary());
 }
 
+// The address typed before Cancel is there the next time the dialog opens; no password is kept with it.
+TEST_F(SyncTest, CancellingTheSignInKeepsTheAddressTyped)
+{
+    ILibraryWindow& library = launchWith(1);
+    QString shownAgain;
+    OnNextDialog<SyncActivationDlg>([](SyncActivationDlg& dialog) {
+        const auto fields = dialog.findChildren<QLineEdit*>();
+        fields[0]->setText("typed@example.invalid");
+        fields[1]->setText("never kept");
+        dialog.reject();
+    });
+    ASSERT_TRUE(run("tools.sync", library.window()));
+    EXPECT_EQ(strSyncUserName.value(), L"typed@example.invalid");
+    EXPECT_EQ(StoredAccount().password, "");
+    EXPECT_FALSE(Quillmark::SyncHelper::is_configured());
+    EXPECT_FALSE(controllerOf(library).isSyncing());
+
+    OnNextDialog<SyncActivationDlg>([&](SyncActivationDlg& dialog) {
+        shownAgain = dialog.findChildren<QLineEdit*>()[0]->text();
+        dialog.reject();
+    });
+    ASSERT_TRUE(run("tools.sync", library.window()));
+    EXPECT_EQ(shownAgain, "typed@example.invalid");
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+
+    // An account that is set up keeps its address and its password when another is typed and cancelled.
+    signInDirectly();
+    OnNextDialog<SyncActivationDlg>([](SyncActivationDlg& dialog) {
+        dialog.findChildren<QLineEdit*>()[0]->setText("other@example.invalid");
+        dialog.reject();
+    });
+    EXPECT_FALSE(Quillmark::SyncHelper::do_sync_activation(library.window(), SignInPurpose::Sync));
+    EXPECT_EQ(strSyncUserName.value(), kUser);
+    EXPECT_EQ(StoredAccount().password, "correct horse");
+}
+
 // A sign-in that the service is slow to answer is cancelled without a question, since nothing was done yet,
 // where Cancel asked whether to give up work of which some "has already occurred and cannot be undone".
 TEST_F(SyncTest, CancellingASlowSignInAsksNothingAndStoresNothing)
