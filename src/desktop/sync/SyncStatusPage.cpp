@@ -137,9 +137,10 @@ Counts PutLocalCounts(OVServices::IDatabase& database, SyncStatusInfo& info)
         if (GetGroupsExtension()->GetGroupSets(*groups, sets) == Status::Ok)
             info.emplace(Item::LocalGroupSets, Count(static_cast<std::int64_t>(sets.size())));
     }
-    const long files = CountResources(database, IDatabaseSync::kFile);
-    info.emplace(Item::LocalFiles, Count(files));
-    counts.resources = files + CountResources(database, IDatabaseSync::kFigure);
+    // With the figures, as the service counts its resources.
+    counts.resources =
+        CountResources(database, IDatabaseSync::kFile) + CountResources(database, IDatabaseSync::kFigure);
+    info.emplace(Item::LocalFiles, Count(counts.resources));
     return counts;
 }
 

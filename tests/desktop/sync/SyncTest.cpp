@@ -35,6 +35,7 @@
 #include "services/IDatabaseService.h"
 #include "services/IDatabaseSync.h"
 #include "services/IGroupsExtension.h"
+#include "services/IImageCollection.h"
 #include "services/IPdfCollection.h"
 #include "services/ISyncService.h"
 #include "support/ApplicationFont.h"
@@ -1224,6 +1225,13 @@ TEST_F(SyncTest, TheStatusCountsBothSidesAndTheBytesOfTheFilesOnline)
                                         MakeRecord({{Field::Title, L"Two"}})};
     const auto ids = IdsOf(*counted.addAll(records));
     counted.attach(ids[0], counted.folder().write("mega.pdf", "%PDF-1.4\n" + std::string(1048576 - 9, '0')));
+    // A figure is counted among the attached files on both sides, as the service counts it.
+    CBasePtr<Quillmark::IImageCollection> figures;
+    ASSERT_EQ(GetDatabaseExtension()->GetImageCollection(*counted, figures), Status::Ok);
+    std::string figure;
+    ASSERT_EQ(figures->AddFigure(counted.folder().write("plot.png", "\x89PNG\r\n\x1a\n plot").utf8(), figure),
+              Status::Ok);
+    counted.change(ids[1], {{Field::Figure, Common::UTF8ToWide(figure)}});
     CBasePtr<OVServices::IGroups> groups;
     ASSERT_EQ(counted->GetGroups(groups), Status::Ok);
     CBasePtr<OVServices::IGroup> reading;
@@ -1244,11 +1252,11 @@ TEST_F(SyncTest, TheStatusCountsBothSidesAndTheBytesOfTheFilesOnline)
         {Item::LocalReferences, L"2"},
         {Item::LocalGroups, L"1"},
         {Item::LocalGroupSets, L"1"},
-        {Item::LocalFiles, L"1"},
+        {Item::LocalFiles, L"2"},
         {Item::ServerReferences, L"2"},
         {Item::ServerGroups, L"1"},
         {Item::ServerGroupSets, L"1"},
-        {Item::ServerFiles, L"1 (1.00 MB)"},
+        {Item::ServerFiles, L"2 (1.00 MB)"},
         // Counts of thousands are written as every count is shown.
         {Item::ReferenceLimit, countText(100000) + L" (" + countText(99998) + L" remaining)"},
         {Item::GroupLimit, countText(5000) + L" (" + countText(4999) + L" remaining)"}};
@@ -1270,7 +1278,7 @@ TEST_F(SyncTest, TheStatusCountsBothSidesAndTheBytesOfTheFilesOnline)
     sqlite3_close(store);
     info.clear();
     ASSERT_TRUE(PopulateStatusSettings(controllerOf(library), info));
-    EXPECT_EQ(info[Item::ServerFiles].substr(0, 2), L"2 ");
+    EXPECT_EQ(info[Item::ServerFiles].substr(0, 2), L"3 ");
     EXPECT_EQ(info[Item::Status], L"Not in sync: the counts here and online differ");
 }
 
