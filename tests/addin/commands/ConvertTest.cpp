@@ -1,3 +1,4 @@
+#include "addin/commands/format/FormatCommands.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
 #include "support/FilePanelScript.h"
@@ -37,6 +38,26 @@ TEST_F(ConvertTest, UnformattingBringsBackWhatWasTyped)
     run("QMUnformatCitations");
     EXPECT_EQ(TextWithCodes(document->Content()), typed + L"\r");
     EXPECT_EQ(word.undo(document), L"Convert to Unformatted Citations");
+}
+
+// Where the selection holds no citation, unformatting has nothing to do: live formatting goes on, and a saved
+// document stays saved.
+TEST_F(ConvertTest, UnformattingNothingLeavesLiveFormattingOnAndTheDocumentSaved)
+{
+    write(L"Birds {Smith, 2000 #1} sing. Plain words.");
+    run("QMFormatBibliography");
+    document = word.saveAndReopen(document, library.folder() / "paper.docx");
+    ASSERT_TRUE(DoQMGetLiveFormatting());
+    RangeOf(document, L"Plain words")->Select();
+    run("QMUnformatCitations");
+    EXPECT_TRUE(DoQMGetLiveFormatting());
+    EXPECT_TRUE(document->Saved());
+    EXPECT_EQ(word.undo(document), L"");
+
+    model()->GetCitations().at(0)->GetRange()->Select();
+    run("QMUnformatCitations");
+    EXPECT_FALSE(DoQMGetLiveFormatting());
+    EXPECT_THAT(text(), HasSubstr(L"{Smith, 2000 #1}"));
 }
 
 TEST_F(ConvertTest, PlainTextIsACopyOfWhatIsThereNow)

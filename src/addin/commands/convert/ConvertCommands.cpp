@@ -105,8 +105,6 @@ void DoUnformatCitations()
 {
     const WT::DocumentPtr document = ValidateActiveDocument();
     const WTSuspendBackgroundTasks suspended;
-    stopFormatting(*document);
-    const WT::stEdit edit(*document, WT::UndoName::UnformatCitations);
     const WTProgress::Meter meter;
     WTProgress::Begin(LoadString(Text::CollectingToUnformat));
 
@@ -114,6 +112,11 @@ void DoUnformatCitations()
     const bool wholeDocument = selected->Start() == selected->End();
     const std::vector<WT::CitationPtr> citations =
         wholeDocument ? document->GetCitations() : citationsIn(*document, selected);
+    // With nothing to convert, live formatting goes on and the document stays as it was.
+    if (citations.empty() && (!wholeDocument || document->referenceLists().FindAllReferenceLists().empty()))
+        return;
+    stopFormatting(*document);
+    const WT::stEdit edit(*document, WT::UndoName::UnformatCitations);
     const WT::UnformattedSpec syntax;
     WTProgress::Begin(LoadString(Text::Unformatting), citations.size());
     for (const WT::CitationPtr& citation : citations) {
