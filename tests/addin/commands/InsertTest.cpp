@@ -72,6 +72,24 @@ TEST_F(InsertTest, ASelectedWordIsTheQueryAndTheCitationFollowsIt)
     run("QMFindCitations");
 }
 
+// A paragraph selected whole, as a triple click selects it, is the query, and the citation ends it.
+TEST_F(InsertTest, AParagraphSelectedWithItsMarkIsFollowedWithinIt)
+{
+    for (const wchar_t* paragraphs : {L"A finch sings.\rNext one.", L"First one.\rA finch sings."}) {
+        write(paragraphs);
+        const Word::RangePtr paragraph = RangeOf(document, L"A finch sings.");
+        model()->GetSelection()->SetRange(paragraph->Start(), paragraph->End() + 1);
+        ASSERT_EQ(model()->GetSelection()->Text(), L"A finch sings.\r");
+        dialogs.answer([](Dialog dialog) {
+            EXPECT_EQ(dialog.find<QLineEdit>().text(), "A finch sings.");
+            dialog.search("Smith");
+            dialog.press("Insert");
+        });
+        run("QMFindCitations");
+        EXPECT_THAT(text(), HasSubstr(L"A finch sings. (Smith 2000)\r")) << paragraphs;
+    }
+}
+
 TEST_F(InsertTest, ACitationJoinsTheOneThatTheCaretIsInButNoNote)
 {
     write(L"");

@@ -80,8 +80,12 @@ int citationsAtSelection(WT::IDocument& document)
 
 void moveBehindSelectedText(const Word::SelectionPtr& selection)
 {
-    const std::wstring text = selection->Text();
-    selection->Collapse(Word::CollapseDirection::End);
+    std::wstring text = selection->Text();
+    // A paragraph selected with its mark is followed within it, not at the start of the next.
+    int end = selection->End();
+    for (; !text.empty() && text.back() == L'\r'; --end)
+        text.pop_back();
+    selection->SetRange(end, end);
     if (!text.empty() && std::wstring_view(L"\n\r\t ").find(text.back()) == std::wstring_view::npos)
         selection->TypeText(L" ");
 }
