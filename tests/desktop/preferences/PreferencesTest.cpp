@@ -428,6 +428,48 @@ TEST_F(Preferences, ClashingCitationSymbolsAreRefusedAndThePanelStaysEdited)
     EXPECT_THAT(text, testing::MatchesRegex("\\[Li, 2001 #[0-9]+\\]"));
 }
 
+// A citation is read by the first character of each marker, so that "##" would lose the record number that
+// it was written with.
+TEST_F(Preferences, TheRecordNumberAndPrefixMarkersTakeOneCharacter)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::TemporaryCitations);
+    auto& page = pageOf<TemporaryCitationsPage>(window, PreferencePanel::TemporaryCitations);
+    using Symbol = TemporaryCitationsPage::Symbol;
+    const struct {
+        Symbol symbol;
+        const char* typed;
+        QString shown;
+    } cases[] = {
+        {Symbol::RecordNumber, "##", "#"},
+        {Symbol::Prefix, "~~", "~"},
+        {Symbol::RecordNumber, "\xF0\x9F\x94\x96!", "\xF0\x9F\x94\x96"}, // one character of two UTF-16 units
+        {Symbol::Open, "<<", "<<"},
+        {Symbol::Close, ">>", ">>"},
+        {Symbol::Notes, "NB:", "NB:"},
+    };
+    for (const auto& [symbol, typed, shown] : cases) {
+        QLineEdit& field = page.symbolField(symbol);
+        field.selectAll();
+        QTest::keyClick(&field, Qt::Key_Delete);
+        // A key at a time, as a keyboard types any character.
+        for (const char32_t character : QString::fromUtf8(typed).toUcs4()) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                          QString::fromUcs4(&character, 1));
+            QApplication::sendEvent(&field, &key);
+        }
+        EXPECT_EQ(field.text(), shown) << typed;
+    }
+    EXPECT_EQ(page.examples()[1], QString::fromUtf8("<<See ~Smith, 2001 \xF0\x9F\x94\x96") + "117>>");
+
+    // Put in whole, as a paste, or not at all.
+    QLineEdit& marker = page.symbolField(Symbol::RecordNumber);
+    marker.clear();
+    marker.insert("%%");
+    EXPECT_EQ(marker.text(), "");
+    window.doRevertPanel();
+}
+
 TEST_F(Preferences, EmptiedColumnsCloseUpAndOpeningKeepsTheLayout)
 {
     launch();

@@ -9,6 +9,7 @@
 #include "widgets/forms/WrappingCheckBox.h"
 #include "widgets/forms/WrappingRow.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 
 using namespace Common::Preferences;
 
@@ -31,6 +33,23 @@ constexpr std::array<const char*, TemporaryCitationsPage::kSymbols> kLabels = {
 constexpr std::array<const char*, 3> kExampleLabels = {
     "IDS_PREFS_TYPICAL_CITATION", "IDS_PREFS_PREFIX_CITATION", "IDS_PREFS_NOTE_CITATION"};
 
+// A temporary citation is read by the first character of these markers, though written with all of them: a
+// longer one would come back without its record number or its prefix.
+bool isOneCharacter(TemporaryCitationsPage::Symbol symbol)
+{
+    return symbol == TemporaryCitationsPage::RecordNumber || symbol == TemporaryCitationsPage::Prefix;
+}
+
+class OneCharacter : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override
+    {
+        return input.toUcs4().size() < 2 ? Acceptable : Invalid;
+    }
+};
+
 } // namespace
 
 TemporaryCitationsPage::TemporaryCitationsPage() : m_useField(new WrappingCheckBox), m_field(new QComboBox)
@@ -41,6 +60,10 @@ TemporaryCitationsPage::TemporaryCitationsPage() : m_useField(new WrappingCheckB
     for (int symbol = 0; symbol < kSymbols; ++symbol) {
         m_symbols[symbol] = new QLineEdit;
         m_symbols[symbol]->setMaximumWidth(m_symbols[symbol]->fontMetrics().horizontalAdvance('M') * 12);
+        if (isOneCharacter(Symbol(symbol))) {
+            m_symbols[symbol]->setValidator(new OneCharacter(m_symbols[symbol]));
+            connect(m_symbols[symbol], &QLineEdit::inputRejected, this, [] { QApplication::beep(); });
+        }
         form->addRow(qLocalString(kLabels[symbol]), m_symbols[symbol]);
         connect(m_symbols[symbol], &QLineEdit::textChanged, this, &TemporaryCitationsPage::setExamples);
     }
