@@ -111,3 +111,30 @@ TEST(CitationXml, SkipsWhatItDoesNotKnow)
             .name,
         "1");
 }
+
+TEST(CitationXml, StyledTextKeepsEachRunsLookAndInnerStylesAddToOuterOnes)
+{
+    const TextStyle symbol{
+        .face = Face::Bold | Face::Italic, .size = 14, .characterSet = 2, .font = FontName(L"Symbol")};
+    expectForm(
+        LayoutDefaultsSpec{CStyledString(L"B", {.face = Face::Bold}) + L"p" + CStyledString(L"I", symbol)},
+        R"(<QMLayoutDefaults><ReflistTitle><style face="bold">B</style>p)"
+        R"(<style face="bold italic" font="Symbol" charset="2" size="14">I</style></ReflistTitle>)"
+        "</QMLayoutDefaults>");
+
+    const std::pair<const char*, CStyledString> cases[] = {
+        {R"(<style face="bold">a<style face="italic">b</style></style>)",
+         CStyledString(L"a", {.face = Face::Bold}) +
+             CStyledString(L"b", {.face = Face::Bold | Face::Italic})},
+        {R"(<style face="superscript underline">a</style>)",
+         CStyledString(L"a", {.face = Face::Superscript | Face::Underline})},
+        {R"(<style font="Serif" size="12"><style font="default" size="50%">a</style></style>)",
+         CStyledString(L"a", {.size = 12, .font = FontName(L"Serif")})},
+        {R"(<b face="smallcaps">a</b>)", CStyledString(L"a", {.face = Face::SmallCaps})},
+    };
+    for (const auto& [title, text] : cases) {
+        const std::string xml =
+            std::string("<QMLayoutDefaults><ReflistTitle>") + title + "</ReflistTitle></QMLayoutDefaults>";
+        EXPECT_TRUE(loaded<LayoutDefaultsSpec>(xml).ReflistTitle == text) << title;
+    }
+}
