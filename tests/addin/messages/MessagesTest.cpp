@@ -19,6 +19,8 @@ TEST(AddinMessages, FailureIsShownOnceOrNotAtAll)
         {[] { throw CUserException(); }, {}},
         {[] { RefuseCommand(L"No document."); }, {L"No document."}},
         {[] { throw std::runtime_error("Zu spät."); }, {L"Zu spät."}},
+        {[] { throw std::runtime_error(""); }, {L"The operation failed."}},
+        {[] { throw std::bad_alloc(); }, {L"There is not enough memory to complete the operation."}},
         {[] { throw 23008; }, {L"A error occurred. ID = 23008"}},
         {[] { throw short(-5); }, {L"A error occurred. ID = -5"}},
         {[] { throw 'x'; }, {L"The command could not be completed because of an unexpected error."}},
