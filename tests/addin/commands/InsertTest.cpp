@@ -72,14 +72,18 @@ TEST_F(InsertTest, ASelectedWordIsTheQueryAndTheCitationFollowsIt)
     run("QMFindCitations");
 }
 
-// A paragraph selected whole, as a triple click selects it, is the query, and the citation ends it.
-TEST_F(InsertTest, AParagraphSelectedWithItsMarkIsFollowedWithinIt)
+// A paragraph selected whole, as a triple click selects it, keeps its mark: Find Citations takes it as the
+// query and ends it with the citation, Insert Selected Citations puts the citation in its place.
+TEST_F(InsertTest, AParagraphSelectedWithItsMarkKeepsIt)
 {
-    for (const wchar_t* paragraphs : {L"A finch sings.\rNext one.", L"First one.\rA finch sings."}) {
+    const auto selectParagraph = [&](const wchar_t* paragraphs) {
         write(paragraphs);
         const Word::RangePtr paragraph = RangeOf(document, L"A finch sings.");
         model()->GetSelection()->SetRange(paragraph->Start(), paragraph->End() + 1);
         ASSERT_EQ(model()->GetSelection()->Text(), L"A finch sings.\r");
+    };
+    for (const wchar_t* paragraphs : {L"A finch sings.\rNext one.", L"First one.\rA finch sings."}) {
+        selectParagraph(paragraphs);
         dialogs.answer([](Dialog dialog) {
             EXPECT_EQ(dialog.find<QLineEdit>().text(), "A finch sings.");
             dialog.search("Smith");
@@ -88,6 +92,9 @@ TEST_F(InsertTest, AParagraphSelectedWithItsMarkIsFollowedWithinIt)
         run("QMFindCitations");
         EXPECT_THAT(text(), HasSubstr(L"A finch sings. (Smith 2000)\r")) << paragraphs;
     }
+    selectParagraph(L"First one.\rA finch sings.\rNext one.");
+    run("QMInsertSelectedCitations"); // A library opens with its first row selected.
+    EXPECT_THAT(text(), StartsWith(L"First one.\r(Brown 2010)\rNext one.\r"));
 }
 
 TEST_F(InsertTest, ACitationJoinsTheOneThatTheCaretIsInButNoNote)

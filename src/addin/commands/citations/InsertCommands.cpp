@@ -78,14 +78,22 @@ int citationsAtSelection(WT::IDocument& document)
                                                               : 0;
 }
 
+// A paragraph selected with its mark, as a triple click selects it, keeps the mark: a citation that takes the
+// selection's place stands in that paragraph, and one that follows it ends the paragraph.
+void leaveOutParagraphMarks(const Word::SelectionPtr& selection)
+{
+    const std::wstring text = selection->Text();
+    const auto marks =
+        std::distance(text.rbegin(),
+                      std::ranges::find_if(text.rbegin(), text.rend(), [](wchar_t c) { return c != L'\r'; }));
+    if (marks > 0)
+        selection->SetRange(selection->Start(), selection->End() - static_cast<int>(marks));
+}
+
 void moveBehindSelectedText(const Word::SelectionPtr& selection)
 {
-    std::wstring text = selection->Text();
-    // A paragraph selected with its mark is followed within it, not at the start of the next.
-    int end = selection->End();
-    for (; !text.empty() && text.back() == L'\r'; --end)
-        text.pop_back();
-    selection->SetRange(end, end);
+    const std::wstring text = selection->Text();
+    selection->Collapse(Word::CollapseDirection::End);
     if (!text.empty() && std::wstring_view(L"\n\r\t ").find(text.back()) == std::wstring_view::npos)
         selection->TypeText(L" ");
 }
@@ -100,10 +108,13 @@ void insertGroup(WT::IDocument& document, std::vector<WT::Citation> citations, P
         return;
     }
     const Word::SelectionPtr selection = document.GetSelection();
-    if (enclosing)
+    if (enclosing) {
         EndOf(enclosing->GetRange())->Select();
-    else if (place == Place::AfterSelection)
-        moveBehindSelectedText(selection);
+    } else {
+        leaveOutParagraphMarks(selection);
+        if (place == Place::AfterSelection)
+            moveBehindSelectedText(selection);
+    }
     document.InsertCitationGroup(selection->Range(), WT::MakeUnformatted(citations), citations);
     selection->Collapse(Word::CollapseDirection::End);
 }
