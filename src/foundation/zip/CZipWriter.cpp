@@ -259,11 +259,11 @@ void CZipWriter::AddEntry(std::string name, std::string bytes, Method method)
     m_entries.push_back({.name = std::move(name), .bytes = std::move(bytes), .method = method, .size = size});
 }
 
-// Links are followed, except back into a folder that is `above`.
+// Links are followed, except back into a folder that is `above`. A backslash in a name is a character of it,
+// as the reader takes it, and no folder's end.
 void CZipWriter::addItem(const fs::path& item, std::string name, std::vector<fs::path>& above)
 {
     std::error_code error;
-    std::ranges::replace(name, '\\', '/');
     const fs::file_status status = fs::status(item, error);
     if (fs::is_other(status))
         return;

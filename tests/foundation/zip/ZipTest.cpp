@@ -88,6 +88,8 @@ TEST_F(Zip, AFolderComesBackIdenticalHereAndElsewhere)
     // Several megabytes, which go on their way to the disk a part at a time.
     SetFileTime(folder.write("source/PDF/é λ 😀.pdf", noise(2'500'001)), time);
     folder.write("source/.empty", "");
+    // A backslash is a character of the name here, and no folder's end.
+    folder.write("source/PDF/Smith\\Jones.pdf", "x");
     CDir::create(source / "nothing");
     writer.AddFileOrFolder(source);
     ASSERT_TRUE(writer.Save(archive));
@@ -95,7 +97,8 @@ TEST_F(Zip, AFolderComesBackIdenticalHereAndElsewhere)
     EXPECT_EQ(watcher->percent, 100);
 
     ASSERT_TRUE(reader.Open(archive) && reader.Unzip(unpacked));
-    EXPECT_THAT(reader.EntryNames(), ElementsAre(".empty", "PDF/", "PDF/é λ 😀.pdf", "nothing/"));
+    EXPECT_THAT(reader.EntryNames(),
+                ElementsAre(".empty", "PDF/", "PDF/Smith\\Jones.pdf", "PDF/é λ 😀.pdf", "nothing/"));
     EXPECT_TRUE(succeeds("diff", {"-r", source.qstring(), unpacked.qstring()}));
     EXPECT_EQ(GetFileTime(unpacked / "PDF/é λ 😀.pdf"), time);
     const CPath fresh = folder / "fresh";
