@@ -311,6 +311,18 @@ TEST_F(InsertTest, AFigureIsFoundAndInserted)
     EXPECT_THAT(text(), StartsWith(L"(Figure 1)"));
     EXPECT_THAT(text(), HasSubstr(L"Notes"));
     EXPECT_EQ(document->Content()->InlineShapes()->Count(), 1);
+
+    // A paragraph selected with its mark is cited at its end, and the figure follows it.
+    write(L"A finch sings.\rNext one.");
+    const Word::RangePtr paragraph = RangeOf(document, L"A finch sings.");
+    model()->GetSelection()->SetRange(paragraph->Start(), paragraph->End() + 1);
+    dialogs.answer([](Dialog dialog) {
+        dialog.search("song");
+        dialog.press("Insert");
+    });
+    run("QMInsertFigure");
+    EXPECT_THAT(text(), StartsWith(L"A finch sings.(Figure 1)\r"));
+    EXPECT_THAT(text(), HasSubstr(L"Notes\rNext one.\r"));
 }
 
 TEST_F(InsertTest, TheUserResolvesOrIgnoresWhatMatchesNoRecord)

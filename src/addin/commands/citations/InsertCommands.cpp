@@ -79,7 +79,7 @@ int citationsAtSelection(WT::IDocument& document)
 }
 
 // A paragraph selected with its mark, as a triple click selects it, keeps the mark: a citation that takes the
-// selection's place stands in that paragraph, and one that follows it ends the paragraph.
+// selection's place stands in that paragraph, and one or a figure that follows it ends the paragraph.
 void leaveOutParagraphMarks(const Word::SelectionPtr& selection)
 {
     const std::wstring text = selection->Text();
@@ -204,6 +204,7 @@ void DoInsertFigure()
         const WT::stWordWaitCursor cursor;
         const WTProgress::Meter meter;
         const WT::stEdit edit(*document, WT::UndoName::InsertFigure);
+        leaveOutParagraphMarks(document->GetSelection());
         DoInsertFigures(*document, dialog.figures(), *layout);
         FormatFigures(*document, *layout, RebuildCaptions::No);
     }
