@@ -58,6 +58,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
@@ -426,6 +427,31 @@ TEST_F(Preferences, ClashingCitationSymbolsAreRefusedAndThePanelStaysEdited)
     std::string text;
     ASSERT_EQ(GetRecordListExtension()->GetTemporaryCitations(*ListOf({id}), text), Status::Ok);
     EXPECT_THAT(text, testing::MatchesRegex("\\[Li, 2001 #[0-9]+\\]"));
+}
+
+// The example shows the form that Quillmark writes, and finds the record by: the field's value after the
+// marker.
+TEST_F(Preferences, TheExamplesOfAFieldInPlaceOfTheRecordNumberShowItAfterTheMarker)
+{
+    TestLibrary records;
+    const RecordId id =
+        records.add({{Field::Author, L"Li, Bo"}, {Field::Year, L"2001"}, {Field::AccessionNumber, L"A-17"}});
+    const auto restore = qScopeGuard([] {
+        bUseOtherField.reset();
+        strOtherField.reset();
+    });
+    launch();
+    PreferencesController& window = open(PreferencePanel::TemporaryCitations);
+    auto& page = pageOf<TemporaryCitationsPage>(window, PreferencePanel::TemporaryCitations);
+    page.useFieldBox().click();
+    page.fieldPopup().setCurrentIndex(
+        page.fieldPopup().findText(QString::fromStdWString(GetFieldName(Field::AccessionNumber))));
+    EXPECT_THAT(page.examples().mid(0, 2),
+                ElementsAre("{Smith, 2001 #Accession Number}", "{See \\Smith, 2001 #Accession Number}"));
+    window.doSavePreferences();
+    std::string text;
+    ASSERT_EQ(GetRecordListExtension()->GetTemporaryCitations(*ListOf({id}), text), Status::Ok);
+    EXPECT_EQ(text, "{Li, 2001 #A-17}");
 }
 
 // A citation is read by the first character of each marker, so that "##" would lose the record number that

@@ -152,8 +152,9 @@ QStringList TemporaryCitationsPage::examples() const
 void TemporaryCitationsPage::setExamples()
 {
     const auto symbol = [this](Symbol which) { return m_symbols[which]->text(); };
+    // As the field's value follows the marker in a citation, where the number would.
     const auto recordPart = [&](const char* number) {
-        return m_useField->isChecked() ? m_field->currentText() : symbol(RecordNumber) + number;
+        return symbol(RecordNumber) + (m_useField->isChecked() ? m_field->currentText() : number);
     };
     m_examples[0]->setText(
         qLocalString("IDS_TYPICAL_CITATION", symbol(Open), recordPart("71"), symbol(Close)));
