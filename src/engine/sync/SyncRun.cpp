@@ -307,11 +307,11 @@ void SyncRun::execute()
     case kStepApplyGroupSet:
     case kStepApplyGroup:
     case kStepApplyReference:
-        if (m_context.chunks.empty()) {
+        if (m_context.chunks.empty())
             m_steps.pop_front();
-        } else if (m_applier.applySome(kSlice)) {
+        else if (m_applier.applySome(kSlice))
             m_steps.push_front(kStepGetResourceData);
-        }
+        showApplied(step);
         break;
     case kStepGetResourceData: fetchResource(); break;
     case kStepSaveUsns:
@@ -657,6 +657,7 @@ void SyncRun::onChunks()
 {
     const bool whole = m_context.type == SyncType::Full || m_context.type == SyncType::Recovery;
     const long count = static_cast<long>(m_context.chunks.size());
+    m_page = {count, 0};
     // A full listing is checked against the library only once it is whole, also when a page brought nothing
     // of this kind: checked before, it would delete what later pages bring.
     if (whole && chunkDue())
@@ -685,6 +686,19 @@ void SyncRun::onChunks()
         break;
     default: break;
     }
+}
+
+// The chunk whose files are fetched next counts once they are in.
+void SyncRun::showApplied(int step)
+{
+    const long applied = std::max<long>(0, m_page.size - static_cast<long>(m_context.chunks.size()));
+    if (applied == m_page.shown)
+        return;
+    m_page.shown = applied;
+    progress(step == kStepApplyGroupSet ? "IDS_SYNC_RETRIEVING_GROUP_SETS"
+             : step == kStepApplyGroup  ? "IDS_SYNC_RETRIEVING_GROUPS"
+                                        : "IDS_SYNC_RETRIEVING_REFERENCES",
+             applied, m_page.size);
 }
 
 void SyncRun::fetchResource()

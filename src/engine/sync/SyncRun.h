@@ -90,6 +90,7 @@ private:
     bool chunkDue() const;
     void fetch(QMWebSync::SyncChunkType kind, const char* caption);
     void onChunks();
+    void showApplied(int step);
     void saveUsns();
     void fetchResource();
     void send();
@@ -123,6 +124,10 @@ private:
     long m_online = 0, m_matched = 0; // References of the online library, and the library's among them.
     std::set<int> m_previewed;        // The library's references that the preview found.
     std::int64_t m_lastAfter = -1;
+    // The chunks that the last page brought, and how many of them the progress has shown as applied.
+    struct Page {
+        long size = 0, shown = 0;
+    } m_page;
     long m_uploads = 0;           // The local changes that there were to send when the uploads began.
     std::future<long> m_counting; // Of those, on the pool.
     std::size_t m_feedRead = 0;   // Entries that the last page of the feed added; 1 before the first.

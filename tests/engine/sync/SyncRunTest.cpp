@@ -558,6 +558,45 @@ TEST_F(SyncRunTest, AServerThatGoesAwayMidwayLosesNothingAndDoublesNothing)
     EXPECT_EQ(a->GetRecordCount(), 120);
 }
 
+// The progress moves on as the chunks of each page are applied, not only as the pages come.
+TEST_F(SyncRunTest, TheProgressFollowsTheChunksAsTheyAreApplied)
+{
+    LoopbackSyncServer::WriteSettings(server.address(), "<max-entries>10</max-entries>");
+    const auto added = IdsOf(*AddNumbered(a, 30));
+    NewGroup(*a, "Reading", GroupType::Plain, {added[0]});
+    // Also where a page ends with a reference whose file is fetched after it.
+    for (const RecordId& id : added)
+        a.attach(id, a.folder().write("paper.pdf", "%PDF-1.4 " + TextOf(id, Field::Title)));
+    ASSERT_EQ(Sync(a).status, 0);
+
+    auto watching = CreateInstance<Observer>();
+    std::map<std::string, std::vector<std::pair<long, long>>> shown;
+    watching->onProgress = [&](const char* caption, long done, long total) {
+        if (total > 0)
+            shown[caption].emplace_back(done, total);
+    };
+    ASSERT_EQ(Sync(b, watching).status, 0);
+    ASSERT_EQ(b->GetRecordCount(), 30);
+    EXPECT_THAT(shown["IDS_SYNC_RETRIEVING_GROUPS"],
+                testing::ElementsAre(testing::Pair(0, 1), testing::Pair(1, 1)));
+    // Each page of references goes from none of its chunks up to all of them, one at a time here, before the
+    // next page comes.
+    const auto& references = shown["IDS_SYNC_RETRIEVING_REFERENCES"];
+    ASSERT_FALSE(references.empty());
+    long pages = 0;
+    for (std::size_t each = 0; each < references.size(); ++each) {
+        const auto [done, total] = references[each];
+        if (done == 0) {
+            ++pages;
+            EXPECT_TRUE(each == 0 || references[each - 1].first == references[each - 1].second);
+        } else {
+            EXPECT_EQ(references[each - 1], std::pair(done - 1, total));
+        }
+    }
+    EXPECT_GE(pages, 3);
+    EXPECT_EQ(references.back().first, references.back().second);
+}
+
 // What the library can't store, as on a full disk, is told as the library tells it, and comes with the next
 // sync: the run gave the user only the service's number for it.
 TEST_F(SyncRunTest, WhatTheLibraryCannotStoreIsToldAndComesNextTime)
@@ -1194,8 +1233,10 @@ TEST_F(SyncRunTest, AReferenceDeletedOnlineGoesThoughTheRunStoppedBeforeItsNotic
     // Cancelled after the run's first slice of what the page brought: its next turn comes behind it.
     auto stopping = CreateInstance<Observer>();
     CBasePtr<ISyncRun> run;
+    bool cancelling = false;
     stopping->onProgress = [&](const char* caption, long, long total) {
-        if (std::string_view(caption) == "IDS_SYNC_RETRIEVING_REFERENCES" && total > 0)
+        if (std::string_view(caption) == "IDS_SYNC_RETRIEVING_REFERENCES" && total > 0 &&
+            !std::exchange(cancelling, true))
             QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { run->Cancel(); }); });
     };
     ASSERT_EQ(GetSyncService()->StartSync(*b, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
