@@ -58,6 +58,11 @@ TEST_F(ConvertTest, UnformattingNothingLeavesLiveFormattingOnAndTheDocumentSaved
     run("QMUnformatCitations");
     EXPECT_FALSE(DoQMGetLiveFormatting());
     EXPECT_THAT(text(), HasSubstr(L"{Smith, 2000 #1}"));
+    // With no citation left, the caret's unformatting still takes the bibliography away.
+    EXPECT_THAT(text(), HasSubstr(L"Zebra finch song"));
+    document->ActiveWindow()->Selection()->SetRange(0, 0);
+    run("QMUnformatCitations");
+    EXPECT_EQ(text(), L"Birds {Smith, 2000 #1} sing. Plain words.\r");
 }
 
 TEST_F(ConvertTest, PlainTextIsACopyOfWhatIsThereNow)
