@@ -13,7 +13,7 @@ std::wstring CSoapException::GetErrorMessage() const
     if (m_code == kFault)
         return UTF8ToWide(m_description);
     if (m_code == kReplyTooLong)
-        return L"The server sent a reply larger than Quillmark accepts.";
+        return UTF8ToWide(SoapStatusText(m_code));
     return L"Soap error: " + std::to_wstring(m_code) + L"\r" + UTF8ToWide(m_description);
 }
 
@@ -36,6 +36,9 @@ std::string SoapStatusText(int code, std::string_view reason)
     case kNamespace:
     case kUtf: text = "The server's reply is not the XML that Quillmark expects."; break;
     case kEndOfMessage: text = "There was not memory enough to read the server's reply."; break;
+    case CSoapException::kReplyTooLong:
+        text = "The server sent a reply larger than Quillmark accepts.";
+        break;
     case kZlib: text = "The server's compressed reply could not be expanded."; break;
     case kMime:
     case kMime + 1:

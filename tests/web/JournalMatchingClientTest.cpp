@@ -1,3 +1,4 @@
+#include "support/web/HostileWeb.h"
 #include "support/web/LoopbackHttpServer.h"
 #include "web/SitePrefs.h"
 #include "web/sync/SyncTransport.h"
@@ -121,6 +122,27 @@ TEST(JournalMatchingClient, AnswersAreReadByTheirErrorCodeAndMessage)
         EXPECT_EQ(Info(bag, Transfer::akRequestID), each.id) << each.body.data();
         EXPECT_THAT(Info(bag, Transfer::akMessage), HasSubstr(each.message)) << each.body.data();
         EXPECT_EQ(Info(bag, Transfer::akErrorCode), each.fault) << each.body.data();
+    }
+}
+
+// A reply larger than a reply may be says so; a whole one that isn't JSON is a page that isn't the service's.
+TEST(JournalMatchingClient, AReplyTooLargeIsToldAsSuch)
+{
+    HostileWeb web;
+    const struct {
+        const char* path;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"/values?count=2&bytes=40000000", Venuefit::kOther,
+         "(10005)\n\nThe server sent a reply larger than Quillmark accepts.\n\nConsult"},
+        {"/file?bytes=1000", Venuefit::kUnavailable, "The online service is unavailable."},
+    };
+    for (const auto& each : cases) {
+        auto bag = Bag(web.address(each.path));
+        EXPECT_EQ(CodeOf([&] { Venuefit::GetRequestID(bag, nullptr); }), each.code) << each.path;
+        EXPECT_THAT(Info(bag, Transfer::akMessage), HasSubstr(each.message)) << each.path;
+        EXPECT_EQ(Info(bag, Transfer::akRequestID), "") << each.path;
     }
 }
 
