@@ -125,8 +125,9 @@ TEST(JournalMatchingClient, AnswersAreReadByTheirErrorCodeAndMessage)
     }
 }
 
-// A reply larger than a reply may be says so; a whole one that isn't JSON is a page that isn't the service's.
-TEST(JournalMatchingClient, AReplyTooLargeIsToldAsSuch)
+// A reply that breaks off is a connection lost, which may be tried again; one larger than a reply may be
+// says so; and a whole one that isn't JSON is still a page that isn't the service's.
+TEST(JournalMatchingClient, AReplyCutShortOrTooLargeIsToldAsSuch)
 {
     HostileWeb web;
     const struct {
@@ -134,6 +135,8 @@ TEST(JournalMatchingClient, AReplyTooLargeIsToldAsSuch)
         int code;
         const char* message;
     } cases[] = {
+        {"/file?bytes=100000&cut=5000", Venuefit::kNoConnection,
+         "Quillmark could not connect to the online service."},
         {"/values?count=2&bytes=40000000", Venuefit::kOther,
          "(10005)\n\nThe server sent a reply larger than Quillmark accepts.\n\nConsult"},
         {"/file?bytes=1000", Venuefit::kUnavailable, "The online service is unavailable."},

@@ -14,6 +14,8 @@
 
 #include <stdsoap2.h>
 
+#include <cstdint>
+
 using Common::ToUTF8;
 using Common::UTF8ToWide;
 
@@ -62,11 +64,18 @@ std::string Post(soap* context, const std::string& url, const std::string& body)
         fail();
     if (soap_begin_recv(context))
         fail();
+    // The runtime takes a connection that closes before the length that the head declared as the reply's
+    // end: what came is then the start of an answer, which would read as a page that isn't the service's.
+    const std::uint64_t declared = context->length;
     size_t length = 0;
     const char* bytes = soap_http_get_body(context, &length);
     std::string answer = bytes ? std::string(bytes, length) : std::string();
     if (soap_end_recv(context))
         fail();
+    if (declared > 0 && length < declared) {
+        soap_closesock(context);
+        throw CSoapException(CSoapException::kEndOfInput);
+    }
     soap_closesock(context);
     return answer;
 }
