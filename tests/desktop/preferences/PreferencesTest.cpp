@@ -178,6 +178,18 @@ void type(QLineEdit& field, const QString& text, bool andReturn = false)
         QTest::keyClick(&field, Qt::Key_Return);
 }
 
+// Over what the field holds, a key at a time, as a keyboard types any character.
+void typeOver(QLineEdit& field, const QString& text)
+{
+    field.setFocus();
+    field.selectAll();
+    QTest::keyClick(&field, Qt::Key_Delete);
+    for (const char32_t character : text.toUcs4()) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&character, 1));
+        QApplication::sendEvent(&field, &key);
+    }
+}
+
 QString shown(const QAbstractButton& box)
 {
     return box.isChecked() ? "on" : "off";
@@ -476,14 +488,7 @@ TEST_F(Preferences, TheRecordNumberAndPrefixMarkersTakeOneCharacter)
     };
     for (const auto& [symbol, typed, shown] : cases) {
         QLineEdit& field = page.symbolField(symbol);
-        field.selectAll();
-        QTest::keyClick(&field, Qt::Key_Delete);
-        // A key at a time, as a keyboard types any character.
-        for (const char32_t character : QString::fromUtf8(typed).toUcs4()) {
-            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
-                          QString::fromUcs4(&character, 1));
-            QApplication::sendEvent(&field, &key);
-        }
+        typeOver(field, QString::fromUtf8(typed));
         EXPECT_EQ(field.text(), shown) << typed;
     }
     EXPECT_EQ(page.examples()[1], QString::fromUtf8("<<See ~Smith, 2001 \xF0\x9F\x94\x96") + "117>>");
@@ -494,6 +499,30 @@ TEST_F(Preferences, TheRecordNumberAndPrefixMarkersTakeOneCharacter)
     marker.insert("%%");
     EXPECT_EQ(marker.text(), "");
     window.doRevertPanel();
+}
+
+// As the delimiters, the markers are no letters or digits: a marker "n" would read "Johnson" as "Joh".
+TEST_F(Preferences, ALetterOrDigitAsTheRecordNumberOrPrefixMarkerIsRefused)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::TemporaryCitations);
+    auto& page = pageOf<TemporaryCitationsPage>(window, PreferencePanel::TemporaryCitations);
+    using Symbol = TemporaryCitationsPage::Symbol;
+    const struct {
+        const char *number, *prefix;
+        bool refused;
+    } cases[] = {
+        {"n", "\\", true}, {"1", "\\", true}, {"#", "S", true}, {"#", "\xC3\xA9", true}, {"%", "~", false},
+    };
+    for (const auto& [number, prefix, refused] : cases) {
+        typeOver(page.symbolField(Symbol::RecordNumber), QString::fromUtf8(number));
+        typeOver(page.symbolField(Symbol::Prefix), QString::fromUtf8(prefix));
+        window.doSavePreferences();
+        EXPECT_EQ(alerts.takeTexts().size(), refused ? 1u : 0u) << number << " " << prefix;
+        EXPECT_EQ(strRecNumMarker.qstring(), refused ? "#" : "%") << number << " " << prefix;
+    }
+    strRecNumMarker.reset();
+    strPrefixMarker.reset();
 }
 
 TEST_F(Preferences, EmptiedColumnsCloseUpAndOpeningKeepsTheLayout)

@@ -40,6 +40,14 @@ bool isOneCharacter(TemporaryCitationsPage::Symbol symbol)
     return symbol == TemporaryCitationsPage::RecordNumber || symbol == TemporaryCitationsPage::Prefix;
 }
 
+// A letter or a digit as one of them would end the author or year that holds it, as "n" ends "Johnson" at
+// "Joh".
+bool isReadable(std::wstring_view marker)
+{
+    return std::ranges::none_of(
+        marker, [](wchar_t c) { return QChar::isLetter(char32_t(c)) || (c >= L'0' && c <= L'9'); });
+}
+
 class OneCharacter : public QValidator {
 public:
     using QValidator::QValidator;
@@ -130,7 +138,8 @@ bool TemporaryCitationsPage::save()
     std::ranges::transform(m_symbols, symbols.begin(),
                            [](const QLineEdit* field) { return field->text().toStdWString(); });
     if (!ValidateCitationSymbols(symbols[Open], symbols[Close], symbols[Notes], symbols[Prefix],
-                                 symbols[RecordNumber])) {
+                                 symbols[RecordNumber]) ||
+        !isReadable(symbols[RecordNumber]) || !isReadable(symbols[Prefix])) {
         PresentAlert({.text = wLocalString("IDS_CITATION_MARKER"), .parent = this});
         return false;
     }
