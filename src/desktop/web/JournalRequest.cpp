@@ -9,6 +9,7 @@
 #include "gateway/RecordExchange.h"
 #include "web/SitePrefs.h"
 #include "web/venuefit/Venuefit.h"
+#include "widgets/progress/ProgressCallback.h"
 #include "widgets/urls/QMURL.h"
 
 namespace {
@@ -48,9 +49,12 @@ void RequestJournals(const OVServices::IRecordList& records, QWidget* parent)
     details->SetInfo(Transfer::kUser, Common::UTF8ToWide(account.user).c_str());
     details->SetInfo(Transfer::kPassword, Common::UTF8ToWide(account.password).c_str());
     try {
-        Venuefit::VFHelper::authenticate(details, nullptr);
-        Venuefit::VFHelper::get_request_id(details, nullptr);
-        Venuefit::VFHelper::add_citations(details, nullptr);
+        // The calls show what they do, and the user may cancel them, which tells nothing; the window goes
+        // before anything is told or opened.
+        const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateUndoableProgress();
+        Venuefit::VFHelper::authenticate(details, progress.get());
+        Venuefit::VFHelper::get_request_id(details, progress.get());
+        Venuefit::VFHelper::add_citations(details, progress.get());
     } catch (int code) {
         std::wstring message;
         if (code != Venuefit::kCancelled && details->GetInfo(Transfer::kMessage, message) == 0 &&

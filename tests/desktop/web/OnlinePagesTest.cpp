@@ -7,9 +7,15 @@
 #include "gateway/RecordExchange.h"
 #include "support/AlertScript.h"
 #include "support/LaunchScript.h"
+#include "support/OnceProgressShows.h"
+#include "support/ProgressWindow.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/journals/LoopbackJournalMatching.h"
+#include "widgets/progress/QMProgressWindowController.h"
+
+#include <QAbstractButton>
+#include <QTest>
 
 #include "foundation/text/Utf8.h"
 
@@ -130,6 +136,35 @@ TEST_F(OnlinePagesTest, ARefusedSignInIsToldAndOpensNothing)
     EXPECT_THAT(service.takeRequests(), ElementsAre(StartsWith("UserStore.authenticate")));
     EXPECT_THAT(launches.takeLaunches(), IsEmpty());
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"The e-mail address or password is wrong."));
+}
+
+// The calls show their steps in a progress window, whose Cancel ends one that the service is slow to answer:
+// the run goes no further, and nothing is told or opened.
+TEST_F(OnlinePagesTest, ACancelledRequestForJournalsGoesNoFurtherAndTellsNothing)
+{
+    LoopbackJournalMatching service;
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(Common::UTF8ToWide(LoopbackJournalMatching::kUser),
+                                                    Common::UTF8ToWide(LoopbackJournalMatching::kPassword)));
+    service.stall("Venuefit.getRequestID", 60);
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
+    bool pressed = false;
+    const OnceProgressShows cancel(
+        [&](QDialog& window) {
+            for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+                if (!pressed && button->text().remove('&') == "Cancel") {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    pressed = true;
+                }
+        },
+        {.prompt = "Retrieving Account Information..."});
+    focusGroups(*m_library);
+    EXPECT_TRUE(run("groups.venuefit", m_library->window()));
+    EXPECT_TRUE(pressed);
+    EXPECT_THAT(service.takeRequests(),
+                ElementsAre(StartsWith("UserStore.authenticate"), StartsWith("Venuefit.getRequestID")));
+    EXPECT_THAT(launches.takeLaunches(), IsEmpty());
+    EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+    EXPECT_EQ(ProgressWindow(), nullptr);
 }
 
 TEST_F(OnlinePagesTest, AReferenceWindowInFrontLinksItsOwnRecordAndAReportOfNothingIsTold)
