@@ -247,18 +247,26 @@ TEST_F(FilterEditor, ShowsTheTopicsWholeAtALargeFont)
     }
 }
 
-TEST_F(FilterEditor, APortLeftEmptyStaysTheStandardOne)
+// A port the file holds comes back when the field is emptied; a file without one keeps the standard port.
+TEST_F(FilterEditor, AnEmptiedPortGetsBackItsValueAndAMissingOneStaysTheStandardOne)
 {
     launch();
-    QMFilterEditorController& window = edit(ContentKind::Connection, "PubMed (NLM)");
-    showPage(window, "Connection Settings");
-    QLineEdit& port = control<QLineEdit>(window, FilterParameter::Port);
-    ASSERT_EQ(port.text(), "");
-    emit port.editingFinished();
-    window.currentPanel()->StoreData(window.document());
-    EXPECT_EQ(port.text(), "");
-    EXPECT_EQ(window.document().GetParam(FilterParameter::Port), "");
-    window.document().setDocumentEdited(false);
+    for (const auto& [name, loaded] :
+         {std::pair("Library of Congress", true), std::pair("PubMed (NLM)", false)}) {
+        QMFilterEditorController& window = edit(ContentKind::Connection, name);
+        showPage(window, "Connection Settings");
+        QLineEdit& port = control<QLineEdit>(window, FilterParameter::Port);
+        const QString shown = port.text();
+        ASSERT_EQ(shown.isEmpty(), !loaded) << name;
+        port.selectAll();
+        QTest::keyClick(&port, Qt::Key_Backspace);
+        emit port.editingFinished();
+        window.currentPanel()->StoreData(window.document());
+        EXPECT_EQ(port.text(), shown) << name;
+        EXPECT_EQ(window.document().GetParam(FilterParameter::Port), shown) << name;
+        window.document().setDocumentEdited(false);
+        closeAndForget(window);
+    }
 }
 
 TEST_F(FilterEditor, RevertDropsTheEditsAndClosingAsksFirst)

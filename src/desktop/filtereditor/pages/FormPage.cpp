@@ -129,6 +129,8 @@ void FormPage::load(Row& row, FilterEditorDocument& document)
         NumberFieldValidator::Rule rule = control.range;
         const bool tooSmall = number < control.smallest;
         rule.defaultValue = tooSmall ? control.range.defaultValue : number;
+        if (control.blankWhenUnset)
+            rule.canBeBlank = row.loaded.trimmed().isEmpty();
         NumberFieldValidator::addTextField(row.text, rule);
         row.text->setText(tooSmall ? QString::number(rule.defaultValue) : row.loaded);
         break;

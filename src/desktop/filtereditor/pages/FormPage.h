@@ -45,6 +45,9 @@ struct FormControl {
     NumberFieldValidator::Rule range = {};
     // A number below this loads as `range.defaultValue`.
     int smallest = 0;
+    // A value the file doesn't hold loads blank and may stay so; one it holds comes back when the field is
+    // left empty.
+    bool blankWhenUnset = false;
     const char* onText = nullptr;
     const char* offText = nullptr;
 };

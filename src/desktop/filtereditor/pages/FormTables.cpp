@@ -169,11 +169,12 @@ const FormTable& ConnectionSettingsPage()
     static const FormTable table{{
         {.kind = K::Text, .parameter = P::HostDescription, .label = "Host description:"},
         {.kind = K::Text, .parameter = P::Host, .label = "Host name or address:"},
-        // An empty port is the standard one, which a field left empty must not turn into 0.
+        // A file without a port searches the standard one, which a field left empty must not turn into 0.
         {.kind = K::Number,
          .parameter = P::Port,
          .label = "Port:",
-         .range = {.minimum = 0, .maximum = 65535, .canBeBlank = true}},
+         .range = {.minimum = 0, .maximum = 65535},
+         .blankWhenUnset = true},
         {.kind = K::Text, .parameter = P::DatabaseDescription, .label = "Database description:"},
         {.kind = K::Text, .parameter = P::Database, .label = "Database name:"},
         {.kind = K::Text, .parameter = P::ElementSet, .label = "Element set name:"},
