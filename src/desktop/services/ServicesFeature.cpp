@@ -21,6 +21,7 @@
 #include "sharedkit/QMHelpContext.h"
 
 #include <QFileInfo>
+#include <QString>
 
 #include <sstream>
 
@@ -66,11 +67,12 @@ EventReply status()
     return replyWith({{kCanServe, true}});
 }
 
-// Of the records in every open library that hold the text in any field.
+// Of the records in every open library that hold the text in any field. A selection often ends with the
+// line break or the space after it, and one across lines breaks where its text wrapped: those are spaces.
 RecordList search(const std::string& text)
 {
     SearchTerm term;
-    term.value = Common::UTF8ToWide(text);
+    term.value = QString::fromStdString(text).simplified().toStdWString();
     const std::string query = SearchSpec{.terms = {term}}.make_xml_query();
     RecordList all;
     for (const ILibraryWindow* library : QMDocumentController::shared().libraryDocuments()) {
@@ -128,7 +130,8 @@ public:
     EventReply find(const Platform::Event& event)
     {
         const std::string* text = event.parameters[kText].get<std::string>();
-        if (!text || text->empty() || QMDocumentController::shared().libraryDocuments().empty())
+        if (!text || QString::fromStdString(*text).trimmed().isEmpty() ||
+            QMDocumentController::shared().libraryDocuments().empty())
             return {};
         const RecordList hits = search(*text);
         if (!hits || hits->GetCount() == 0)

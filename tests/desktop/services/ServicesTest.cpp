@@ -127,6 +127,22 @@ TEST_F(ServicesTest, FindsInEveryOpenLibraryAndKeepsTheHitsForTheirRows)
     EXPECT_TRUE(ask(kRowCitation, {{kRow, "0"}})[kCitation].isNull());
 }
 
+// What another program's selection holds around and between its words, as the line break that a triple click
+// takes with a line, or the break where a title wrapped, finds what the words find.
+TEST_F(ServicesTest, FindsTheSelectedWordsWhateverSpaceSurroundsThem)
+{
+    launchWithBoth();
+    for (const auto& [selected, hits] : {std::pair{"Smith\n", 3},
+                                         {"  Cell growth\r\n", 1},
+                                         {"Cell\ngrowth", 1},
+                                         {"\tMoons ", 1},
+                                         {"Cell  growth", 1}}) {
+        EXPECT_EQ(ask(kFind, {{kText, selected}})[kCitation], EventValue(std::int64_t{hits})) << selected;
+    }
+    // Space alone is no text to find.
+    EXPECT_TRUE(ask(kFind, {{kText, " \n"}})[kCitation].isNull());
+}
+
 // The window of hits stays open as a library closes: its rows fail to the asker, and no alert of this
 // program's, which the test would fail at, takes the user away from them.
 TEST_F(ServicesTest, AHitWhoseLibraryHasClosedFailsToTheAskerAlone)
