@@ -383,8 +383,11 @@ int SoapConnection::transmit(const char* bytes, size_t count)
     if (m_cancelled)
         return m_soap->error = SOAP_EOF;
     const int timeout = static_cast<int>(m_receiveTimeout);
+    // Without a connection the runtime writes to a stream that a caller gave it, or else to the standard
+    // output, as it does for an address that names no server: a request, with its password or its key, goes
+    // nowhere but to a server.
     if (!soap_valid_socket(m_soap->socket))
-        return m_send(m_soap, bytes, count);
+        return m_soap->os ? m_send(m_soap, bytes, count) : m_soap->error = QMWebAddresses::kRefusedAddress;
     // What doesn't fit now waits here, where a cancel or the time-out ends the wait: the runtime's send would
     // wait for all of it, as long as a server that stops reading likes.
     if (m_soap->ssl) {
@@ -485,6 +488,9 @@ size_t SoapConnection::Receive(soap* context, char* bytes, size_t count)
     const int timeout = static_cast<int>(connection.m_receiveTimeout);
     size_t received = 0;
     if (!soap_valid_socket(context->socket)) {
+        // Nor is an answer read from the standard input.
+        if (!context->is)
+            return 0;
         received = connection.m_receive(context, bytes, count);
     } else if (context->ssl) {
         if (!SSL_has_pending(context->ssl) && !connection.waitFor(context->socket, POLLIN, timeout))

@@ -2,6 +2,7 @@
 #include "web/SoapConnection.h"
 #include "web/sync/SyncFailures.h"
 #include "web/sync/SyncSoapServer.h"
+#include "web/venuefit/Venuefit.h"
 
 #include "foundation/text/Utf8.h"
 #include "support/HeldPool.h"
@@ -21,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -779,6 +781,51 @@ TEST(SyncSignInTest, APasswordGoesToNoOtherComputerOverPlainHttp)
     local->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
     local->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
     EXPECT_EQ(FailureOf([&] { Call(Operation::Authenticate, local); }), 0);
+}
+
+// An address that names no server, as Settings.xml may give, leaves the runtime without a connection, where
+// it would write the request to the standard output and read an answer from the standard input: nothing of
+// it goes anywhere, and the call is refused as an address that isn't a secure server's.
+TEST(SyncSignInTest, APasswordGoesNowhereWhenTheAddressNamesNoServer)
+{
+    QTemporaryFile written;
+    ASSERT_TRUE(written.open());
+    std::fflush(stdout);
+    const int output = ::dup(STDOUT_FILENO);
+    ::dup2(written.handle(), STDOUT_FILENO);
+    std::vector<std::string> messages;
+    for (const char* address : {"?clientid=QMR7", "", "https://", "sync.example.invalid/qmwservices/xrpc"}) {
+        auto bag = Bag(address);
+        bag->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+        bag->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+        try {
+            Call(Operation::Authenticate, bag);
+            ADD_FAILURE() << "signed in at " << address;
+        } catch (const CSoapException& failure) {
+            messages.push_back(Translate(failure).message);
+        }
+        CBasePtr<Transfer::ITransferDetails> journals;
+        Venuefit::VFHelper::init_settings(journals);
+        journals->SetInfo(Transfer::akJSONServer, address);
+        journals->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+        journals->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+        try {
+            Venuefit::Authenticate(journals, nullptr);
+            ADD_FAILURE() << "signed in to journal matching at " << address;
+        } catch (int) {
+            std::string message;
+            journals->GetInfo(Transfer::akMessage, message);
+            messages.push_back(message);
+        }
+    }
+    std::fflush(stdout);
+    ::dup2(output, STDOUT_FILENO);
+    ::close(output);
+    // The file shares its place with the output that wrote to it.
+    ASSERT_TRUE(written.seek(0));
+    EXPECT_EQ(written.readAll().toStdString(), "");
+    for (const std::string& message : messages)
+        EXPECT_THAT(message, HasSubstr("the server's address must begin with \u201chttps://\u201d."));
 }
 
 TEST(SyncReplyTest, AReplyThatCantBeReadIsToldInWords)
