@@ -10,6 +10,8 @@
 
 #include <gmock/gmock.h>
 
+#include <zlib.h>
+
 namespace {
 
 using testing::HasSubstr;
@@ -39,6 +41,21 @@ std::string Info(const CBasePtr<Transfer::ITransferDetails>& bag, const char* ke
     std::string text;
     bag->GetInfo(key, text);
     return text;
+}
+
+QByteArray Gzip(const QByteArray& text)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray packed(static_cast<qsizetype>(deflateBound(&stream, text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return packed;
 }
 
 TEST(JournalMatchingClient, RequestsAreWrittenInTheServicesOrder)
@@ -112,6 +129,8 @@ TEST(JournalMatchingClient, AnswersAreReadByTheirErrorCodeAndMessage)
         {"404 Not Found", "{}", Venuefit::kOther, "", "(404)", ""},
         {"200 OK", "<html>Sign in to this network</html>", Venuefit::kUnavailable, "",
          "The online service is unavailable.", ""},
+        // Compressed, its length is the compressed one, here longer than what it expands to.
+        {"200 OK\r\nContent-Encoding: gzip", Gzip(R"({"api":[{"rval":"r9"}]})"), 0, "r9", "", ""},
     };
     for (const Case& each : cases) {
         LoopbackHttpServer server([&](const LoopbackHttpServer::Request&) {

@@ -66,7 +66,8 @@ std::string Post(soap* context, const std::string& url, const std::string& body)
         fail();
     // The runtime takes a connection that closes before the length that the head declared as the reply's
     // end: what came is then the start of an answer, which would read as a page that isn't the service's.
-    const std::uint64_t declared = context->length;
+    // The length of a compressed reply is that of what came, not of what it expands to.
+    const std::uint64_t declared = context->zlib_in == SOAP_ZLIB_NONE ? context->length : 0;
     size_t length = 0;
     const char* bytes = soap_http_get_body(context, &length);
     std::string answer = bytes ? std::string(bytes, length) : std::string();
