@@ -1,3 +1,5 @@
+#include "support/sync/LoopbackSyncServer.h"
+#include "support/sync/TestCertificates.h"
 #include "support/web/HostileWeb.h"
 #include "support/web/LoopbackHttpServer.h"
 #include "web/SitePrefs.h"
@@ -166,6 +168,18 @@ TEST(JournalMatchingClient, AReplyCutShortOrTooLargeIsToldAsSuch)
         EXPECT_THAT(Info(bag, Transfer::akMessage), HasSubstr(each.message)) << each.path;
         EXPECT_EQ(Info(bag, Transfer::akRequestID), "") << each.path;
     }
+}
+
+// A secure connection that can't be made says why, as the sync's does.
+TEST(JournalMatchingClient, AnUntrustedServerIsToldWithTheReason)
+{
+    TestCertificates certificates;
+    LoopbackSyncServer server({.certificate = certificates.server()});
+    auto bag = Bag(server.clientAddress());
+    EXPECT_EQ(CodeOf([&] { Venuefit::GetRequestID(bag, nullptr); }), Venuefit::kOther);
+    EXPECT_THAT(Info(bag, Transfer::akMessage),
+                HasSubstr("(30)\n\nThe server's certificate is not trusted, or no secure connection could be "
+                          "made with it: unable to get local issuer certificate.\n\nConsult"));
 }
 
 } // namespace

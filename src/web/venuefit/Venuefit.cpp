@@ -56,8 +56,11 @@ std::string Post(soap* context, const std::string& url, const std::string& body)
     soap_set_omode(context, SOAP_IO_STORE);
     const auto fail = [context] {
         const int code = context->error;
+        // The secure connection's reason, where that is what failed.
+        const char* reason = code == CSoapException::kSslError ? soap_fault_string(context) : nullptr;
+        std::string description = reason ? reason : "";
         soap_closesock(context);
-        throw CSoapException(code);
+        throw CSoapException(code, {}, std::move(description));
     };
     if (soap_POST(context, url.c_str(), nullptr, "application/json; charset=utf-8") ||
         soap_send_raw(context, body.data(), body.size()) || soap_end_send(context))
@@ -143,7 +146,7 @@ QJsonValue Exchange(int call, const std::string& url, const std::string& request
         break;
     case CSoapException::kCancelled: code = kCancelled; break;
     default: {
-        const std::string words = SoapStatusText(failure.GetErrorCode());
+        const std::string words = SoapStatusText(failure.GetErrorCode(), failure.GetDescription());
         message = "An error has occurred while communicating with the Quillmark server. (" +
                   std::to_string(failure.GetErrorCode()) + ")\n\n" + (words.empty() ? "" : words + "\n\n") +
                   "Consult Quillmark documentation or Help for more information.";
