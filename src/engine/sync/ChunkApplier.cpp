@@ -767,16 +767,29 @@ void ChunkApplier::checkClientItems(SyncItemType kind)
     for (const CSyncChunk& chunk : m_context.chunks)
         listed.insert(chunk.guid);
     BatchMode batch(*m_context.library);
-    for (const SyncRow& row : m_context.items().synced(static_cast<unsigned>(kind))) {
+    const SyncItems items = m_context.items();
+    for (const SyncRow& row : items.synced(static_cast<unsigned>(kind))) {
         if (listed.contains(row.guid))
             continue;
-        if (m_context.type == SyncType::Recovery || row.actions) {
+        if (m_context.type == SyncType::Recovery) {
             Transaction transaction(*m_context.library);
             SyncItems::forget(transaction, row.item);
             transaction.commit();
         } else {
             deleteLocal(row);
         }
+    }
+    // What was changed here goes to the server again whole, as new: sent as a change, it carried only what
+    // changed, and the server, which no longer had the rest, kept a reference without its content.
+    for (const SyncRow& row : items.changed(static_cast<unsigned>(kind))) {
+        if (listed.contains(row.guid))
+            continue;
+        Transaction transaction(*m_context.library);
+        if (kind == SyncItemType::Reference)
+            SendAgain(transaction, items, row);
+        else
+            SyncItems::forget(transaction, row.item);
+        transaction.commit();
     }
 }
 

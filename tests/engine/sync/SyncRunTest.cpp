@@ -1402,6 +1402,41 @@ TEST_F(SyncRunTest, AFullSyncWhoseListingBreaksOffDeletesNothing)
     EXPECT_EQ(Count(b, IDatabaseSync::kSynced), 32);
 }
 
+// A full sync, which the server asks for once it has lost what it held, deletes the references that it no
+// longer lists, but those changed here since the last sync, which go to it again whole.
+TEST_F(SyncRunTest, AFullSyncKeepsAndSendsAgainWhatTheServerLostButWasChangedHere)
+{
+    const RecordId changed = a.add({{Field::Title, L"Lost, rated here since"}, {Field::Author, L"Li, Bo"}});
+    a.attach(changed, a.folder().write("paper.pdf", "%PDF-1.4 lost"));
+    a.add({{Field::Title, L"Lost"}});
+    a.add({{Field::Title, L"Kept"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    a.change(ByTitle(a).at("Lost, rated here since"), {{Field::Rating, L"80"}});
+    sqlite3* store = nullptr;
+    ASSERT_EQ(sqlite3_open((server.data() / "sync.sqlite").utf8().c_str(), &store), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(store,
+                           "DELETE FROM items WHERE kind = 'file' OR"
+                           " (kind = 'reference' AND content NOT LIKE '%Kept%')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(store);
+    server.restart(
+        {"--full-sync-before", QString::number(QDateTime::currentMSecsSinceEpoch() + 3600 * 1000)});
+
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_THAT(ByTitle(a),
+                testing::ElementsAre(testing::Key("Kept"), testing::Key("Lost, rated here since")));
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+    server.restart();
+    ASSERT_EQ(Sync(b).status, 0);
+    const auto there = ByTitle(b);
+    ASSERT_THAT(there, testing::ElementsAre(testing::Key("Kept"), testing::Key("Lost, rated here since")));
+    EXPECT_EQ(TextOf(there.at("Lost, rated here since"), Field::Author), "Li, Bo");
+    EXPECT_EQ(TextOf(there.at("Lost, rated here since"), Field::Rating), "80");
+    EXPECT_THAT(TextOf(there.at("Lost, rated here since"), Field::FileAttachments),
+                testing::HasSubstr("paper.pdf"));
+}
+
 TEST_F(SyncRunTest, AnEditMadeWhileItsReferenceIsSentGoesInTheSyncThatFollows)
 {
     const RecordId id = a.add({{Field::Title, L"Before"}});
