@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -103,6 +105,54 @@ void ioDestroy(aio_context_t context)
     (void)::syscall(SYS_io_destroy, context);
 }
 
+// The system's contexts of reads under way, kept for the batches that come next. Putting one away waits until
+// every processor has passed a point where nothing of it can be in use, tens of milliseconds on a busy
+// machine: at a million files, a context put away after each batch held up the reading more than the disk
+// did. Those kept go with the process.
+class Contexts {
+public:
+    struct Context {
+        aio_context_t id = 0;
+        unsigned events = 0; // As many reads as it takes at once.
+    };
+
+    // None where the system has none to give.
+    std::optional<Context> take(unsigned events)
+    {
+        {
+            const std::scoped_lock lock(m_mutex);
+            if (const auto kept = std::ranges::find_if(
+                    m_kept, [&](const Context& context) { return context.events >= events; });
+                kept != m_kept.end()) {
+                const Context taken = *kept;
+                m_kept.erase(kept);
+                return taken;
+            }
+        }
+        Context made{0, std::max(events, kEvents)};
+        if (ioSetup(made.events, &made.id) != 0)
+            return std::nullopt;
+        return made;
+    }
+    // With no read under way in it.
+    void keep(const Context& context)
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_kept.push_back(context);
+    }
+
+private:
+    static constexpr unsigned kEvents = 1024; // A batch's files.
+    std::mutex m_mutex;
+    std::vector<Context> m_kept;
+};
+
+Contexts& contexts()
+{
+    static Contexts kept;
+    return kept;
+}
+
 } // namespace
 
 // A file whose pages weren't all in memory: open, to be read from the disk.
@@ -186,14 +236,16 @@ void FileBatch::readFromDisk(std::vector<Unread>& unread)
         total += lengthOf(file);
     }
     void* block = nullptr;
-    aio_context_t context = 0;
-    if (::posix_memalign(&block, kAlignment, total) != 0 || ioSetup(unsigned(unread.size()), &context) != 0) {
+    std::optional<Contexts::Context> kept;
+    if (::posix_memalign(&block, kAlignment, total) != 0 ||
+        !(kept = contexts().take(unsigned(unread.size())))) {
         std::free(block);
         for (const Unread& file : unread)
             m_bytes[file.index] = readAsUsual(file.descriptor, file.size);
         return;
     }
     m_block.reset(static_cast<char*>(block));
+    const aio_context_t context = kept->id;
     std::vector<iocb> requests(unread.size());
     std::vector<iocb*> asked(unread.size());
     for (std::size_t i = 0; i < unread.size(); ++i) {
@@ -216,7 +268,8 @@ void FileBatch::readFromDisk(std::vector<Unread>& unread)
     }
     std::vector<char> done(unread.size());
     std::vector<io_event> events(std::size_t(std::max(submitted, 1L)));
-    for (long finished = 0; finished < submitted;) {
+    long finished = 0;
+    while (finished < submitted) {
         const long some = ioGetEvents(context, 1, submitted - finished, events.data());
         if (some < 0 && errno == EINTR)
             continue;
@@ -232,7 +285,11 @@ void FileBatch::readFromDisk(std::vector<Unread>& unread)
         }
         finished += some;
     }
-    ioDestroy(context); // Which waits for any still under way.
+    // Where some reads weren't told of, putting the context away waits for them, as the block must.
+    if (finished == submitted)
+        contexts().keep(*kept);
+    else
+        ioDestroy(context);
     for (std::size_t i = 0; i < unread.size(); ++i) {
         if (!done[i])
             m_bytes[unread[i].index] = readAsUsual(unread[i].descriptor, unread[i].size);
