@@ -5,10 +5,15 @@
 #include "foundation/text/TextPieces.h"
 #include "widgets/urls/QMURL.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace {
+
+// What a linked file may be: as long as a PDF that finding full text would take, and as long in coming.
+constexpr std::int64_t kMostBytes = std::int64_t(256) << 20;
+constexpr int kMostMs = 10 * 60'000;
 
 bool isWebAddress(const QString& text)
 {
@@ -29,8 +34,12 @@ Field ConvertLink(std::wstring& text)
 {
     text = std::wstring(Common::Trim(text));
     if (isWebAddress(ToQString(text))) {
-        const QMURL::DownloadResult download = QMURL::DownloadURL({.address = text});
-        return download ? attachmentOf(download.file, text) : Field::Url;
+        const QMURL::DownloadResult download =
+            QMURL::DownloadURL({.address = text, .maxBytes = kMostBytes, .totalTimeoutMs = kMostMs});
+        // A server's error page is no file of the reference's, whatever its type says.
+        if (download && download.isErrorPage())
+            QFile::remove(download.file.qstring());
+        return download && !download.isErrorPage() ? attachmentOf(download.file, text) : Field::Url;
     }
     if (QMURL::HasScheme(text))
         return Field::Url;

@@ -11,12 +11,15 @@
 #include "foundation/files/CFileUtils.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/RecordExchange.h"
+#include "platform/Folders.h"
 #include "support/NextDialog.h"
 #include "support/OnceProgressShows.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "support/web/HostileWeb.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
 #include <QApplication>
@@ -494,11 +497,21 @@ TEST_F(ImportTest, ALinkGoesToTheFieldWhereItBelongs)
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         QTcpSocket* socket = server.nextPendingConnection();
         QObject::connect(socket, &QTcpSocket::readyRead, [socket] {
-            const QByteArray type = socket->readAll().contains("page") ? "text/html" : "application/pdf";
+            const QByteArray request = socket->readAll();
+            if (request.contains("gone")) {
+                socket->write(
+                    "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nContent-Type: text/plain\r\n\r\n"
+                    "Not found");
+                return;
+            }
+            const QByteArray type = request.contains("page") ? "text/html" : "application/pdf";
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Type: " + type + "\r\n\r\nabc");
         });
     });
     const std::wstring site = L"HTTP://127.0.0.1:" + std::to_wstring(server.serverPort());
+    // A server's error page, and a file without end, which filled the disk, stay addresses.
+    const HostileWeb hostile;
+    const std::wstring endless = Common::UTF8ToWide(hostile.address("/file?length=0&bytes=4294967296"));
     const struct {
         std::wstring text;
         Field field;
@@ -506,6 +519,8 @@ TEST_F(ImportTest, ALinkGoesToTheFieldWhereItBelongs)
     } cases[] = {
         {site + L"/paper.pdf?x=1", Field::FileAttachments, L".pdf"},
         {site + L"/page", Field::Url, L"/page"},
+        {site + L"/gone.pdf", Field::Url, L"/gone.pdf"},
+        {endless, Field::Url, L"4294967296"},
         {L" ftp://host/a.pdf\n", Field::Url, L"ftp://host/a.pdf"},
         {folder.write("a b#.pdf", "").wide(), Field::FileAttachments, L"/a%20b%23.pdf"},
         {folder.path().wide(), Field::Notes, L""},
@@ -516,6 +531,7 @@ TEST_F(ImportTest, ALinkGoesToTheFieldWhereItBelongs)
         EXPECT_EQ(link.field, field);
         EXPECT_THAT(link.text, EndsWith(ending));
     }
+    EXPECT_FALSE(QFileInfo::exists(Platform::Folders::temporary() + "/gone.pdf"));
 }
 
 TEST(DoiField, IsReadInTheShapesThatUsersGiveIt)
