@@ -174,12 +174,13 @@ TEST_F(CommandDialogs, LetTabReachEveryButtonOfTheirRows)
     for (const auto order : {QDialogButtonBox::KdeLayout, QDialogButtonBox::GnomeLayout}) {
         QApplication::setStyle(new ButtonLayoutStyle(order));
         for (const char* command :
-             {"edit.changeText", "edit.preferences", "file.compressedLibrary", "file.openSharedLibrary",
-              "groups.createFromGroups", "groups.createSmart", "groups.venuefit", "help.customizer",
-              "references.attachFigure", "references.findDuplicates", "references.goTo",
+             {"edit.changeText",          "edit.preferences",          "file.compressedLibrary",
+              "file.openSharedLibrary",   "groups.createFromGroups",   "groups.createSmart",
+              "groups.venuefit",          "help.customizer",           "help.inkwell",
+              "references.attachFigure",  "references.findDuplicates", "references.goTo",
               "references.recordSummary", "tools.changeAndMoveFields", "tools.defineTermLists",
-              "tools.librarySummary", "tools.linkTermLists", "tools.onlineSearch", "tools.sortLibrary",
-              "tools.subjectBibliography"}) {
+              "tools.librarySummary",     "tools.linkTermLists",       "tools.onlineSearch",
+              "tools.sortLibrary",        "tools.subjectBibliography"}) {
             activate(library.window());
             selectFor(command, library, ids);
             EXPECT_THAT(buttonsThatTabMissesIn(command, library.window()), IsEmpty())
@@ -203,14 +204,28 @@ TEST_F(CommandDialogs, GiveEachControlItsOwnKey)
         std::ranges::move(ContextMenuFaults(window), std::back_inserter(faults));
         return faults;
     };
-    for (const char* command :
-         {"edit.changeText",           "edit.preferences",        "file.compressedLibrary",
-          "file.openSharedLibrary",    "groups.createFromGroups", "groups.createSmart",
-          "groups.venuefit",           "help.customizer",         "references.attachFigure",
-          "references.findDuplicates", "references.goTo",         "references.recordSummary",
-          "tools.changeAndMoveFields", "tools.defineTermLists",   "tools.librarySummary",
-          "tools.linkTermLists",       "tools.onlineSearch",      "tools.sortLibrary",
-          "tools.subjectBibliography", "window.connectionStatus", "references.new"}) {
+    for (const char* command : {"edit.changeText",
+                                "edit.preferences",
+                                "file.compressedLibrary",
+                                "file.openSharedLibrary",
+                                "groups.createFromGroups",
+                                "groups.createSmart",
+                                "groups.venuefit",
+                                "help.customizer",
+                                "help.inkwell",
+                                "references.attachFigure",
+                                "references.findDuplicates",
+                                "references.goTo",
+                                "references.recordSummary",
+                                "tools.changeAndMoveFields",
+                                "tools.defineTermLists",
+                                "tools.librarySummary",
+                                "tools.linkTermLists",
+                                "tools.onlineSearch",
+                                "tools.sortLibrary",
+                                "tools.subjectBibliography",
+                                "window.connectionStatus",
+                                "references.new"}) {
         activate(library.window());
         selectFor(command, library, ids);
         EXPECT_THAT(faultsOfWhatOpens(command, library.window(), shared), IsEmpty()) << command;
@@ -233,13 +248,13 @@ TEST_F(CommandDialogs, TakeTabAsTheEyeReadsThem)
         return faults;
     };
     for (const char* command :
-         {"edit.changeText",           "edit.preferences",        "file.compressedLibrary",
-          "file.openSharedLibrary",    "groups.createFromGroups", "groups.createSmart",
-          "groups.venuefit",           "help.customizer",         "references.attachFigure",
-          "references.findDuplicates", "references.goTo",         "references.recordSummary",
-          "tools.changeAndMoveFields", "tools.defineTermLists",   "tools.librarySummary",
-          "tools.linkTermLists",       "tools.onlineSearch",      "tools.sortLibrary",
-          "tools.subjectBibliography", "window.connectionStatus"}) {
+         {"edit.changeText",          "edit.preferences",          "file.compressedLibrary",
+          "file.openSharedLibrary",   "groups.createFromGroups",   "groups.createSmart",
+          "groups.venuefit",          "help.customizer",           "help.inkwell",
+          "references.attachFigure",  "references.findDuplicates", "references.goTo",
+          "references.recordSummary", "tools.changeAndMoveFields", "tools.defineTermLists",
+          "tools.librarySummary",     "tools.linkTermLists",       "tools.onlineSearch",
+          "tools.sortLibrary",        "tools.subjectBibliography", "window.connectionStatus"}) {
         activate(library.window());
         selectFor(command, library, ids);
         EXPECT_THAT(faultsOfWhatOpens(command, library.window(), jumps), IsEmpty()) << command;
@@ -297,6 +312,7 @@ TEST_F(CommandDialogs, FitASmallScreenAtALargeScale)
                                 "file.openSharedLibrary",
                                 "groups.venuefit",
                                 "help.customizer",
+                                "help.inkwell",
                                 "window.connectionStatus"}) {
         activate(library.window());
         selectFor(command, library, ids);

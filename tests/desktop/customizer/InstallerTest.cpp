@@ -408,25 +408,30 @@ std::pair<QMenu*, QAction*> customizerItem(QWidget& window)
     return {};
 }
 
-TEST_F(CustomizerMenuTest, HelpCustomizerOpensTheWizardOnTheComponents)
+// Help > Customizer opens the wizard on the components, Help > Inkwell for Word on the add-in alone.
+TEST_F(CustomizerMenuTest, TheHelpMenuOpensTheWizardOnTheComponentsOrOnTheAddIn)
 {
     launch();
-    QString title;
-    int page = -1;
-    bool shown = false;
-    OnNextDialog([&](QDialog& wizard) {
-        shown = true;
-        title = wizard.windowTitle();
-        if (const auto* window = qobject_cast<CustomizerWindow*>(&wizard))
-            page = window->shownPage();
-        for (QPushButton* button : wizard.findChildren<QPushButton*>())
-            if (button->text() == "Cancel")
-                button->click();
-    });
-    EXPECT_TRUE(run("help.customizer"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }));
-    EXPECT_EQ(title, "Quillmark R7 Customizer");
-    EXPECT_EQ(page, kComponentsPage);
+    for (const auto& [command, expectedPage] :
+         {std::pair{"help.customizer", kComponentsPage}, std::pair{"help.inkwell", kInkwellWelcomePage}}) {
+        SCOPED_TRACE(command);
+        QString title;
+        int page = -1;
+        bool shown = false;
+        OnNextDialog([&](QDialog& wizard) {
+            shown = true;
+            title = wizard.windowTitle();
+            if (const auto* window = qobject_cast<CustomizerWindow*>(&wizard))
+                page = window->shownPage();
+            for (QPushButton* button : wizard.findChildren<QPushButton*>())
+                if (button->text() == "Cancel")
+                    button->click();
+        });
+        EXPECT_TRUE(run(command));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }));
+        EXPECT_EQ(title, "Quillmark R7 Customizer");
+        EXPECT_EQ(page, expectedPage);
+    }
 }
 
 // A held Ctrl+W reached the library window behind the wizard, which wasn't modal, and closed it; the wizard's

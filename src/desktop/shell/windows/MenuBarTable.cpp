@@ -179,6 +179,7 @@ const MenuTable kHelpMenu = {
     "-",
     "help.checkForUpdates",
     "help.customizer",
+    "help.inkwell",
     "help.about",
 };
 
