@@ -761,36 +761,43 @@ void ChunkApplier::deleteGroupSet(const SyncRow& row)
     transaction.commit();
 }
 
-void ChunkApplier::checkClientItems(SyncItemType kind)
+bool ChunkApplier::checkClientItems(SyncItemType kind)
 {
     std::unordered_set<std::string> listed;
     for (const CSyncChunk& chunk : m_context.chunks)
         listed.insert(chunk.guid);
     BatchMode batch(*m_context.library);
     const SyncItems items = m_context.items();
-    for (const SyncRow& row : items.synced(static_cast<unsigned>(kind))) {
-        if (listed.contains(row.guid))
-            continue;
-        if (m_context.type == SyncType::Recovery) {
-            Transaction transaction(*m_context.library);
-            SyncItems::forget(transaction, row.item);
-            transaction.commit();
-        } else {
-            deleteLocal(row);
-        }
-    }
-    // What was changed here goes to the server again whole, as new: sent as a change, it carried only what
-    // changed, and the server, which no longer had the rest, kept a reference without its content.
-    for (const SyncRow& row : items.changed(static_cast<unsigned>(kind))) {
-        if (listed.contains(row.guid))
-            continue;
+    // What goes to the server again goes whole, as new, and a reference with its files: sent as a change, it
+    // carried only what changed, and the server, which no longer had the rest, kept a reference without its
+    // content.
+    const auto sendAgain = [&](const SyncRow& row) {
         Transaction transaction(*m_context.library);
         if (kind == SyncItemType::Reference)
             SendAgain(transaction, items, row);
         else
             SyncItems::forget(transaction, row.item);
         transaction.commit();
+    };
+    bool again = false;
+    for (const SyncRow& row : items.synced(static_cast<unsigned>(kind))) {
+        if (listed.contains(row.guid))
+            continue;
+        if (m_context.type == SyncType::Recovery) {
+            sendAgain(row);
+            again = true;
+        } else {
+            deleteLocal(row);
+        }
     }
+    // What was changed here goes again in a full sync too.
+    for (const SyncRow& row : items.changed(static_cast<unsigned>(kind))) {
+        if (listed.contains(row.guid))
+            continue;
+        sendAgain(row);
+        again = true;
+    }
+    return again;
 }
 
 std::int64_t ChunkApplier::revertLocalChanges()

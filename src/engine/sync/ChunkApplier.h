@@ -23,8 +23,8 @@ public:
     bool applySome(std::chrono::milliseconds slice);
     // In a full or recovery sync, once the server's items of the kind are all queued: what the library has
     // synced and the server no longer lists is deleted, or, with changes of its own or in a recovery, sent
-    // again as new.
-    void checkClientItems(SyncItemType kind);
+    // again as new. True when anything is to be sent again.
+    bool checkClientItems(SyncItemType kind);
     // The server refused the library's changes, as it refuses those of a member who may only read it: its
     // new and changed references, groups and group sets go, and so do its deletions, so that the server's
     // versions come in again. The number after which they come.

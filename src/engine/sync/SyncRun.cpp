@@ -300,9 +300,10 @@ void SyncRun::execute()
     case kStepCheckClientGroups:
     case kStepCheckClientReferences:
         m_steps.pop_front();
-        m_applier.checkClientItems(step == kStepCheckClientGroupSets ? SyncItemType::GroupSet
-                                   : step == kStepCheckClientGroups  ? SyncItemType::Group
-                                                                     : SyncItemType::Reference);
+        if (m_applier.checkClientItems(step == kStepCheckClientGroupSets ? SyncItemType::GroupSet
+                                       : step == kStepCheckClientGroups  ? SyncItemType::Group
+                                                                         : SyncItemType::Reference))
+            queueUploads();
         break;
     case kStepApplyGroupSet:
     case kStepApplyGroup:
@@ -528,11 +529,24 @@ void SyncRun::layOut(SyncType type)
     }
     m_uploads = 0;
     m_counting = {};
-    if (m_context.items().hasChanges() && !CSitePrefs::GetSetting(CSitePrefs::kSyncReceiveOnly))
-        for (int step = kStepBeginUploads; step <= kStepUploadPendingResources; ++step)
-            m_steps.push_back(step);
+    if (m_context.items().hasChanges())
+        queueUploads();
     prepareFeed();
     m_steps.push_back(kStepGetActivityFeed);
+}
+
+// Behind the steps that take in the server's items, where they aren't queued yet: the library's items that a
+// full or recovery sync finds the server no longer has go in the same sync.
+void SyncRun::queueUploads()
+{
+    if (CSitePrefs::GetSetting(CSitePrefs::kSyncReceiveOnly) ||
+        std::ranges::find(m_steps, kStepBeginUploads) != m_steps.end())
+        return;
+    const auto feed = std::ranges::find(m_steps, kStepGetActivityFeed);
+    std::vector<int> uploads;
+    for (int step = kStepBeginUploads; step <= kStepUploadPendingResources; ++step)
+        uploads.push_back(step);
+    m_steps.insert(feed, uploads.begin(), uploads.end());
 }
 
 void SyncRun::prepareFeed()

@@ -84,6 +84,7 @@ private:
     void countUploads();
     void chooseType();
     void layOut(SyncType type);
+    void queueUploads();
     // The server's references are read once first, to tell the user how many of them are the library's.
     void previewMerge();
     void prepareChunks(std::int64_t afterUsn);

@@ -1437,6 +1437,34 @@ TEST_F(SyncRunTest, AFullSyncKeepsAndSendsAgainWhatTheServerLostButWasChangedHer
                 testing::HasSubstr("paper.pdf"));
 }
 
+// A recovery sync sends again, with its files, what the server no longer lists.
+TEST_F(SyncRunTest, ARecoverySyncSendsAgainWhatTheServerLost)
+{
+    const RecordId lost = a.add({{Field::Title, L"Lost"}});
+    a.attach(lost, a.folder().write("paper.pdf", "%PDF-1.4 lost"));
+    a.add({{Field::Title, L"Kept"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    sqlite3* store = nullptr;
+    ASSERT_EQ(sqlite3_open((server.data() / "sync.sqlite").utf8().c_str(), &store), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(store,
+                           "DELETE FROM items WHERE kind = 'file' OR"
+                           " (kind = 'reference' AND content NOT LIKE '%Kept%')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(store);
+    server.restart(
+        {"--recovery-sync-before", QString::number(QDateTime::currentMSecsSinceEpoch() + 3600 * 1000)});
+
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_THAT(ByTitle(a), testing::ElementsAre(testing::Key("Kept"), testing::Key("Lost")));
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+    server.restart();
+    ASSERT_EQ(Sync(b).status, 0);
+    const auto there = ByTitle(b);
+    ASSERT_THAT(there, testing::ElementsAre(testing::Key("Kept"), testing::Key("Lost")));
+    EXPECT_THAT(TextOf(there.at("Lost"), Field::FileAttachments), testing::HasSubstr("paper.pdf"));
+}
+
 TEST_F(SyncRunTest, AnEditMadeWhileItsReferenceIsSentGoesInTheSyncThatFollows)
 {
     const RecordId id = a.add({{Field::Title, L"Before"}});

@@ -368,7 +368,7 @@ void SyncService::syncState(Call& call)
     call.build.value(result, "currentTime", Now());
     call.build.value(result, "readOnly", std::string(readOnly ? "1" : "0"));
     call.build.value(result, "fullSyncBefore", m_options.fullSyncBefore);
-    call.build.value(result, "recoverySyncBefore", "0");
+    call.build.value(result, "recoverySyncBefore", m_options.recoverySyncBefore);
     call.build.value(result, "updateCount", m_store.updateCount(id));
 }
 

@@ -22,6 +22,8 @@ public:
         const std::atomic<long long>* connections = nullptr;
         // What the sync state names as the time before which a client must sync all again.
         long long fullSyncBefore = 0;
+        // And before which it must send again what the server no longer lists.
+        long long recoverySyncBefore = 0;
         // After that many chunk requests, the answers are not "OK" and carry nothing; -1 for never.
         int wholeChunks = -1;
         // References of this title, and groups and group sets of this name, are refused, one by one.

@@ -370,6 +370,9 @@ int main(int argc, char** argv)
     options.addOption({"encoding", "Sends every answer chunked, or compressed with gzip.", "chunked|gzip"});
     options.addOption({"full-sync-before", "Asks clients that synced before this time (ms) for a full sync.",
                        "milliseconds", "0"});
+    options.addOption({"recovery-sync-before",
+                       "Asks clients that synced before this time (ms) for a recovery sync.", "milliseconds",
+                       "0"});
     options.addOption(
         {"refuse-title", "Refuses every reference of this title, and every group of this name.", "title"});
     options.addOption(
@@ -411,12 +414,12 @@ int main(int argc, char** argv)
     std::wstring key, secret;
     CSitePrefs::GetSetting(CSitePrefs::kDevKey, key);
     CSitePrefs::GetSetting(CSitePrefs::kSecret, secret);
-    SyncService service(store,
-                        {Common::ToUTF8(key), Common::ToUTF8(secret), data + "/files", &gHandlingMicroseconds,
-                         &gConnections, options.value("full-sync-before").toLongLong(),
-                         options.value("whole-chunks").toInt(), options.value("refuse-title"),
-                         options.value("registration-errors").toInt(),
-                         options.value("sign-in-lag").toLongLong(), options.isSet("items-first")});
+    SyncService service(
+        store, {Common::ToUTF8(key), Common::ToUTF8(secret), data + "/files", &gHandlingMicroseconds,
+                &gConnections, options.value("full-sync-before").toLongLong(),
+                options.value("recovery-sync-before").toLongLong(), options.value("whole-chunks").toInt(),
+                options.value("refuse-title"), options.value("registration-errors").toInt(),
+                options.value("sign-in-lag").toLongLong(), options.isSet("items-first")});
 
     Mishaps mishaps{Gate(options.value("hold-after-writes").toInt(), data),
                     AfterWrites(options.value("fault-after-writes").toInt()),
