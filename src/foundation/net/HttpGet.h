@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -71,6 +72,7 @@ private:
     void onData();
     void onFinished();
     bool contentFailed() const;
+    bool hand(QByteArrayView bytes);
     void fail(const QString& description);
     void finish();
     void drop();
@@ -80,10 +82,15 @@ private:
     Options m_options;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<QNetworkReply> m_reply;
+    // Expands a compressed body, where the server sent one.
+    class Expansion;
+    std::unique_ptr<Expansion> m_expansion;
     QTimer m_deadline;
     QUrl m_current;
     qint64 m_received = 0;
     int m_redirects = 0;
+    QByteArray m_encoding;
+    bool m_expanding = false;
     bool m_begun = false;
     bool m_redirecting = false;
     bool m_cancelled = false; // Or ended.

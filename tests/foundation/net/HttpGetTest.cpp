@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <zlib.h>
+
 namespace {
 
 using Reply = LoopbackHttpServer::Reply;
@@ -160,7 +162,7 @@ TEST_F(Fetch, AnEndlessOrTricklingReplyEndsAtItsBounds)
     EXPECT_GT(trickled.received, 1) << "the silence limit never came";
 }
 
-// Qt stops expanding a body that a few kilobytes make into hundreds of megabytes: the reply fails, and what
+// A body that a few kilobytes make into hundreds of megabytes stops being expanded: the reply fails, and what
 // came before is no answer. It came as the whole reply, the fetch complete.
 TEST_F(Fetch, ACompressedReplyThatExpandsAThousandfoldFails)
 {
@@ -176,6 +178,60 @@ TEST_F(Fetch, ACompressedReplyThatExpandsAThousandfoldFails)
         EXPECT_TRUE(expanded.body.isEmpty());
         if (MemoryPeak::kShowsWhatIsHeld)
             EXPECT_LT(peak.rise(), std::uint64_t(32) << 20);
+    }
+}
+
+// A compressed body is expanded by the fetch, which knows where its stream ends: one cut short, which Qt
+// took for the whole reply (144 bytes of a PDF of 20,009), fails, and a whole one arrives as it was sent,
+// in either form that "deflate" comes in, or in gzip.
+TEST_F(Fetch, ACompressedReplyCutShortFailsAndAWholeOneArrives)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    for (int i = 0; i < 20000; ++i)
+        pdf += char((i * 7919) % 251);
+    const QByteArray zlib = qCompress(pdf).mid(4); // Without Qt's length before it.
+    const QByteArray raw = zlib.mid(2, zlib.size() - 6);
+    const auto gzip = [](const QByteArray& bytes) {
+        z_stream stream = {};
+        deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+        QByteArray out(static_cast<qsizetype>(deflateBound(&stream, bytes.size())), '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        stream.avail_in = static_cast<uInt>(bytes.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        deflate(&stream, Z_FINISH);
+        out.resize(static_cast<qsizetype>(stream.total_out));
+        deflateEnd(&stream);
+        return out;
+    };
+    const struct {
+        QByteArray body;
+        const char* encoding;
+        bool whole;
+    } cases[] = {
+        {zlib.left(zlib.size() / 2), "deflate", false},
+        {gzip(pdf).left(gzip(pdf).size() - 9), "gzip", false},
+        {zlib, "deflate", true},
+        {raw, "deflate", true},
+        {gzip(pdf), "gzip", true},
+        {"", "gzip", true},
+    };
+    for (const auto& [body, encoding, whole] : cases) {
+        SCOPED_TRACE(std::string(encoding) + " of " + std::to_string(body.size()));
+        LoopbackHttpServer compressed([&](const LoopbackHttpServer::Request&) {
+            return Reply{body, "200 OK\r\nContent-Type: application/pdf\r\nContent-Encoding: " +
+                                   QByteArray(encoding)};
+        });
+        Recorder fetched;
+        QMURL::HttpGet get(QString::fromStdString(compressed.address("/paper.pdf")), fetched);
+        ASSERT_TRUE(fetched.wait());
+        if (whole) {
+            EXPECT_EQ(fetched.events, (std::vector<std::string>{"begin 200", "complete"}));
+            EXPECT_EQ(fetched.body, body.isEmpty() ? QByteArray() : pdf);
+        } else {
+            EXPECT_EQ(fetched.events,
+                      (std::vector<std::string>{"begin 200", "failed", "begin 0", "complete"}));
+        }
     }
 }
 
