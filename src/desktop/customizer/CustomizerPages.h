@@ -55,6 +55,9 @@ public:
     // Whether every component was changed as asked, for the pages that end a change, and, when there is
     // one, the reason that one wasn't.
     virtual void setOutcome(bool succeeded, const QString& reason) = 0;
+    // What installing the add-in alone answered (1 installed, -1 no word processor to take it, else failed),
+    // for the page that ends it.
+    virtual void setInkwellOutcome(int answer, const QString& reason) = 0;
     virtual bool agreed() const = 0;
     // 0 install, 1 alternate locations, 2 uninstall.
     virtual int inkwellChoice() const = 0;

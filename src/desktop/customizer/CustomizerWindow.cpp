@@ -77,12 +77,13 @@ CustomizerWindow::CustomizerWindow(qcController& controller, QWidget* parent)
     m_title->setObjectName(QStringLiteral("title"));
 
     addPages();
-    for (const int page : {kFinishPage, kUninstalledPage})
+    for (const int page : {kFinishPage, kUninstalledPage, kInkwellSummaryPage})
         m_outcomeTexts[page] = m_stack->widget(m_pageIndex[page])->findChild<QLabel*>();
     m_searching = m_stack->widget(m_pageIndex[kSearchPage])->findChild<QLabel*>();
     m_patchQuestion = m_stack->widget(m_pageIndex[kCopiesFoundPage])->findChild<QLabel*>();
     m_patchQuestion->setTextFormat(Qt::PlainText); // A folder's name is not markup.
     setOutcome(true, {});
+    setInkwellOutcome(1, {});
 
     auto* right = new QVBoxLayout;
     right->addWidget(m_title);
@@ -129,7 +130,6 @@ CustomizerWindow::~CustomizerWindow()
 
 void CustomizerWindow::addPages()
 {
-    const QString program = qLocalString("Quillmark R7 Installer");
     addPage(
         kSearchPage,
         textPage(qLocalString("Looking for Microsoft Word and the components of Quillmark on this computer…"),
@@ -166,8 +166,7 @@ void CustomizerWindow::addPages()
     addPage(kWordsFoundPage, wordsFoundPage());
     addPage(kLocationsPage, locationsPage());
     addPage(kInkwellWelcomePage, inkwellPage());
-    addPage(kInkwellSummaryPage,
-            textPage(qLocalString("The Inkwell add-in is installed. Click Done to close the %@.", program)));
+    addPage(kInkwellSummaryPage, outcomePage()); // Its text tells whether a word processor took the add-in.
     addPage(kInkwellFinishPage,
             textPage(qLocalString("Quillmark Inkwell has been removed from this computer.")));
 }
@@ -483,6 +482,20 @@ void CustomizerWindow::setOutcome(bool succeeded, const QString& reason)
             : qLocalString(
                   "Some components of Quillmark could not be removed. The install log, %@, tells which.",
                   log) +
+                  why);
+}
+
+void CustomizerWindow::setInkwellOutcome(int answer, const QString& reason)
+{
+    const QString why = reason.isEmpty() ? QString() : ' ' + reason;
+    m_outcomeTexts[kInkwellSummaryPage]->setText(
+        answer == 1 ? qLocalString("The Inkwell add-in is installed. Click Done to close the Customizer.")
+        : answer == -1
+            ? qLocalString("No Microsoft Word was found on this computer, so the Inkwell add-in was not "
+                           "installed. To install it, choose alternate locations for Inkwell and add the "
+                           "Microsoft Word that should have it.")
+            : qLocalString("The Inkwell add-in could not be installed. The install log, %@, tells why.",
+                           QString::fromStdString(InstallLog::file().string())) +
                   why);
 }
 

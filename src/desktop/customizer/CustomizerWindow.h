@@ -41,6 +41,7 @@ public:
     void setServicesChoiceEnabled(bool enabled) override;
     void setSpotlightChoiceEnabled(bool enabled) override;
     void setOutcome(bool succeeded, const QString& reason) override;
+    void setInkwellOutcome(int answer, const QString& reason) override;
     bool agreed() const override;
     int inkwellChoice() const override;
     void reloadComponents() override;

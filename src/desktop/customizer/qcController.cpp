@@ -451,7 +451,9 @@ void qcController::initialInstall()
 {
     logBanner("**  Initial install                                 **", 3);
     m_components.installWordMode(Components::Remove, 0);
-    m_components.installWordMode(Components::Install, 0);
+    const int answer = m_components.installWordMode(Components::Install, 0);
+    if (m_pages)
+        m_pages->setInkwellOutcome(answer, m_files.rightsFailure());
     nextState();
 }
 

@@ -575,6 +575,36 @@ TEST_F(CustomizerTest, UninstallRemovesEveryExternalComponentOnlyWhenAgreed)
     EXPECT_EQ(alerts.takeTexts().size(), 2u);
 }
 
+// The texts of the page that the wizard shows.
+std::string shownText(const CustomizerWindow& window)
+{
+    QStringList shown;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisibleTo(&window))
+            shown << label->text();
+    return shown.join('\n').toStdString();
+}
+
+// The add-in alone, installed where no word processor was found, said that it was installed.
+TEST_F(CustomizerTest, InstallingTheAddInAloneSaysWhetherAWordProcessorTookIt)
+{
+    for (const bool withHost : {false, true}) {
+        SCOPED_TRACE(withHost);
+        if (withHost)
+            writeHost(root, "Write 16", 16);
+        qcController controller;
+        CustomizerWindow window(controller);
+        controller.start(qcController::kInkwellFromMenu);
+        ASSERT_EQ(window.shownPage(), kInkwellWelcomePage);
+        controller.next(); // Install, the first choice.
+        ASSERT_EQ(window.shownPage(), kInkwellSummaryPage);
+        EXPECT_THAT(shownText(window), HasSubstr(withHost ? "The Inkwell add-in is installed."
+                                                          : "the Inkwell add-in was not installed"));
+        EXPECT_EQ(QFileInfo(data("qmwrite/Startup/Word/Quillmark INKW Word 16.bundle")).isSymLink(),
+                  withHost);
+    }
+}
+
 // Without a word processor there is no add-in to remove: that is no failure of the uninstall.
 TEST_F(CustomizerTest, UninstallWithoutAWordProcessorSaysThatAllWasRemoved)
 {
@@ -584,11 +614,7 @@ TEST_F(CustomizerTest, UninstallWithoutAWordProcessorSaysThatAllWasRemoved)
     alerts.answer(L"Yes");
     controller.doUninstall();
     ASSERT_EQ(window.shownPage(), kUninstalledPage);
-    QStringList shown;
-    for (const QLabel* label : window.findChildren<QLabel*>())
-        if (label->isVisibleTo(&window))
-            shown << label->text();
-    EXPECT_THAT(shown.join('\n').toStdString(),
+    EXPECT_THAT(shownText(window),
                 HasSubstr("The external components of Quillmark have been removed from this computer."));
     EXPECT_THAT(logText(),
                 HasSubstr("Uninstalling: Inkwell for each Microsoft Word found Result: Succeeded"));
