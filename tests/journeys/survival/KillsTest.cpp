@@ -289,6 +289,9 @@ protected:
 
     // A library of that many references and a plain group "Held", of all of them or empty; its id.
     std::string createLibraryWithGroup(int records, bool holdingAll);
+    // Kills the worker while it changes the keywords of every reference, from `firstStep`, which the
+    // library's references have the step before's of.
+    void expectKeywordsChangedWithTheirTerms(const char* kind, int firstStep);
 
     // The library as it opens after a kill, which must be whole.
     CBasePtr<IDatabase> reopen() { return reopen(library); }
@@ -672,12 +675,10 @@ TEST_F(Kills, AFieldSetInManyIsAllOrNothing)
 // stored as one transaction after the change has answered, and the next step goes after it: however the
 // worker is killed, all of them have one step's keywords, never an older one than was stored before, and the
 // list has that step's term and none of a later one.
-TEST_F(Kills, AChangeOfTextInManyComesWithItsTermsOrNotAtAll)
+void Kills::expectKeywordsChangedWithTheirTerms(const char* kind, int firstStep)
 {
-    constexpr int kMany = 20'000;
-    createLibrary(library, kMany);
-    for (int kill = 0, step = 0, stored = -1; kill < plan.kills; ++kill) {
-        const std::vector<int> acknowledged = killWorker("changemany", randomDelay(2500), step);
+    for (int kill = 0, step = firstStep, stored = firstStep - 1; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker(kind, randomDelay(2500), step);
         const auto database = reopen();
         const int last = acknowledged.empty() ? step - 1 : acknowledged.back();
         const int found = storedStepOf(*database, Field::Keywords, stored, last);
@@ -695,6 +696,29 @@ TEST_F(Kills, AChangeOfTextInManyComesWithItsTermsOrNotAtAll)
         step = std::max(last, found) + 1;
         ThrowOnError(database->Close());
     }
+}
+
+TEST_F(Kills, AChangeOfTextInManyComesWithItsTermsOrNotAtAll)
+{
+    createLibrary(library, 20'000);
+    expectKeywordsChangedWithTheirTerms("changemany", 0);
+}
+
+// Change Text, each step finding the keywords that the references have and putting its own in their place.
+TEST_F(Kills, TextReplacedInManyComesWithItsTermsOrNotAtAll)
+{
+    {
+        CBasePtr<IDatabase> database;
+        ThrowOnError(GetDatabaseService()->CreateDatabase(library.utf8(), database));
+        std::string xml(RecordXml::kExportOpening);
+        for (int i = 0; i < 20'000; ++i)
+            AppendRecordXml(xml, MakeRecord({{Field::Title, L"Target " + std::to_wstring(i)},
+                                             {Field::Keywords, Work::batchLabel(0).toStdWString()}}));
+        CBasePtr<IRecordList> added;
+        ThrowOnError(database->ImportRecords(xml + std::string(RecordXml::kExportClosing), nullptr, added));
+        ThrowOnError(database->Close());
+    }
+    expectKeywordsChangedWithTheirTerms("replacemany", 1);
 }
 
 // The Authors list updated from many references, which gathers far more terms than it holds, is numbered

@@ -141,6 +141,20 @@ protected:
                                                 nullptr, changed));
     }
 
+    // The keywords of all the library's references, which are one step's, found and replaced by this step's
+    // with Change Text.
+    void replaceMany(int step) const
+    {
+        const std::string keywords = TextOf(AllRecords()->GetRecordID(0), Field::Keywords);
+        Quillmark::IDatabaseExtension::Replacement replacement{
+            .matchCase = true,
+            .find = keywords.empty() ? std::string("none") : keywords,
+            .replacement = ToServiceText(Work::batchLabel(step).toStdWString())};
+        std::int64_t replaced = 0;
+        ThrowOnError(GetDatabaseExtension()->ReplaceFieldText(*AllRecords(), Field::Keywords, replacement,
+                                                              nullptr, replaced));
+    }
+
     // A list made anew for the step, holding the step's term, and then the Authors list updated from all the
     // library's references: it gathers far more than it holds, and the new list follows it in the table, so
     // that it is numbered after that one, each step anew.
@@ -455,6 +469,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             setMany(step);
         else if (kind == "changemany")
             changeMany(step);
+        else if (kind == "replacemany")
+            replaceMany(step);
         else if (kind == "compress")
             compress(step);
         else if (kind == "renumber")
