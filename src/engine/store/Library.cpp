@@ -5,6 +5,7 @@
 #include "engine/store/SyncTracker.h"
 #include "engine/store/Transaction.h"
 #include "engine/store/api/Database.h"
+#include "engine/store/files/FilesInDoubt.h"
 #include "engine/store/groups/GroupStore.h"
 #include "engine/store/records/LibrarySort.h"
 #include "engine/store/records/RecordList.h"
@@ -233,8 +234,10 @@ void Library::open(OpenOptions options)
     sort().load();
     m_hasSnapshot = !m_readOnly; // One may have been left by a crash, or copied with the folder.
     removeSnapshot();
-    if (!m_readOnly)
+    if (!m_readOnly) {
         m_dataFolder.removeAbandoned();
+        FilesInDoubt::ReleaseAbandoned(*this);
+    }
 
     std::vector<std::filesystem::path> companions = {m_dataFolder.path().native()};
     for (const CPath& companion : LibraryFile::CompanionsOf(m_path))

@@ -566,6 +566,82 @@ TEST_F(Kills, AttachedFilesAreThereForEveryLinkThatIsStored)
     }
 }
 
+// The attached PDFs of many references renamed after their label, which each step sets anew in all of them:
+// however the worker is killed, every reference links one file, its own and whole, under the name of one step
+// for all of them, never an older one than was stored before.
+TEST_F(Kills, AttachmentsRenamedInManyKeepTheirFilesUnderTheOldNameOrTheNew)
+{
+    constexpr int kMany = 400;
+    ASSERT_TRUE(CDir::create(files));
+    {
+        CBasePtr<IDatabase> database;
+        ThrowOnError(GetDatabaseService()->CreateDatabase(library.utf8(), database));
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
+        std::string xml(RecordXml::kExportOpening);
+        for (int target = 0; target < kMany; ++target) {
+            const CPath file = files / Work::pdfName(target, 0).toStdString();
+            ASSERT_TRUE(CFileUtils::write(file, Work::paper(target, 1024).toStdString()));
+            Quillmark::IPdfCollection::Edit edit;
+            ThrowOnError(collection->AddLink({file.utf8()}, true,
+                                             {Quillmark::RenameOptions::Scheme::KeepName}, {}, edit));
+            ASSERT_TRUE(CFileUtils::remove(file));
+            AppendRecordXml(xml, MakeRecord({{Field::Title, std::to_wstring(target)},
+                                             {Field::FileAttachments, Common::UTF8ToWide(edit.fieldText)}}));
+        }
+        CBasePtr<IRecordList> added;
+        ThrowOnError(database->ImportRecords(xml + std::string(RecordXml::kExportClosing), nullptr, added));
+        ThrowOnError(database->Close());
+    }
+    const CPath data = folder / "Library.Data";
+    for (int kill = 0, step = 0, stored = -1; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker("renamemany", randomDelay(4000), step);
+        const int last = acknowledged.empty() ? step - 1 : acknowledged.back();
+        const auto database = reopen();
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
+        const CBasePtr<IRecordList> all = allOf(*database);
+        const std::vector<std::string> titles = TextsOf(*all, Field::Title);
+        const std::vector<std::string> fields = TextsOf(*all, Field::FileAttachments);
+        ASSERT_EQ(std::ssize(fields), kMany);
+        std::set<std::string> names, linked;
+        bool asAttached = true; // Each file under its own first name yet.
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const auto links = collection->GetLinks(fields[i]);
+            ASSERT_EQ(links.size(), 1u) << titles[i];
+            const CPath file(links[0].path);
+            EXPECT_EQ(ContentsOf(file), Work::paper(std::stoi(titles[i]), 1024).toStdString())
+                << links[0].link;
+            const std::string name = file.get_item(CPath::item_name).utf8();
+            asAttached = asAttached && name == Work::pdfName(std::stoi(titles[i]), 0).toStdString();
+            names.insert(name);
+            linked.insert(file.canonical().utf8());
+        }
+        int found = asAttached && stored < 0 ? -1 : -2;
+        for (int one = std::max(stored, 0); !asAttached && names.size() == 1 && one <= last + 1; ++one) {
+            if (*names.begin() == Work::batchLabel(one).toStdString() + ".pdf")
+                found = one;
+        }
+        ASSERT_NE(found, -2) << names.size() << " names, " << *names.begin() << " first, after step " << last;
+        stored = found;
+        step = std::max(last, found) + 1;
+        // Nor is a file left that no reference links, under a name of the step that the kill stopped or of
+        // the one before, which the next rename would have had to go round.
+        QStringList unlinked;
+        for (QDirIterator item(data.qstring() + "/PDF", QDir::Files, QDirIterator::Subdirectories);
+             item.hasNext();) {
+            if (const QString file = item.next();
+                !linked.contains(CPath(file.toStdString()).canonical().utf8()))
+                unlinked << file;
+        }
+        EXPECT_TRUE(unlinked.isEmpty())
+            << unlinked.size() << " unlinked, as " << unlinked.value(0).toStdString();
+        ThrowOnError(database->Close());
+        checkFolder();
+        expectNothingHiddenInDataFolder();
+    }
+}
+
 TEST_F(Kills, TheTrashTakesAndEmptiesWholeBatches)
 {
     createLibrary(library, 0);

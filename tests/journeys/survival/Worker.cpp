@@ -155,6 +155,18 @@ protected:
                                                               nullptr, replaced));
     }
 
+    // The attached PDF of every reference of the library renamed after its label, which the step first sets
+    // anew in all of them, as Rename does it.
+    void renameMany(int step) const
+    {
+        ThrowOnError(GetDatabaseExtension()->SetField(*AllRecords(), Field::Label,
+                                                      Work::batchLabel(step).toStdString(), nullptr));
+        Quillmark::LinkCounts counts;
+        ThrowOnError(GetDatabaseExtension()->RenameAttachments(
+            *AllRecords(), {Quillmark::RenameOptions::Scheme::Custom, {Field::Label}}, nullptr, counts));
+        ASSERT_EQ(counts.failed, 0);
+    }
+
     // A list made anew for the step, holding the step's term, and then the Authors list updated from all the
     // library's references: it gathers far more than it holds, and the new list follows it in the table, so
     // that it is numbered after that one, each step anew.
@@ -471,6 +483,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             changeMany(step);
         else if (kind == "replacemany")
             replaceMany(step);
+        else if (kind == "renamemany")
+            renameMany(step);
         else if (kind == "compress")
             compress(step);
         else if (kind == "renumber")

@@ -49,10 +49,13 @@ CPath DataFolder::fileOf(const FileLink& link) const
     return file.canonical().wide().starts_with(m_path.canonical().wide() + L'/') ? file : CPath();
 }
 
-FileLink DataFolder::addCopy(Field field, const CPath& source, std::string_view name) const
+FileLink DataFolder::addCopy(Field field, const CPath& source, std::string_view name,
+                             const Placing& placing) const
 {
     Require(source.exists(), field == Field::Figure ? Status::SourceImageMissing : Status::SourcePdfMissing);
     const FileLink link = freshLink(field, name);
+    if (placing)
+        placing(link);
     addCopyAs(link, source);
     return link;
 }
@@ -64,13 +67,15 @@ FileLink DataFolder::addBytes(Field field, std::string_view bytes, std::string_v
     return link;
 }
 
-FileLink DataFolder::addRenamed(const FileLink& link, std::string_view name) const
+FileLink DataFolder::addRenamed(const FileLink& link, std::string_view name, const Placing& placing) const
 {
     const CPath source = fileOf(link);
     Require(!link.storedName().empty() && source.exists(), Status::SourcePdfMissing);
     FileLink renamed{link.field, link.text.substr(0, link.text.rfind('/') + 1) + FitName(name)};
     if (fileOf(renamed).exists())
         renamed = freshLink(link.field, name);
+    if (placing)
+        placing(renamed);
     place(renamed, [&](const CPath& target) { return LinkOrCopy(source, target); });
     return renamed;
 }

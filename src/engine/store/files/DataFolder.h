@@ -2,6 +2,8 @@
 
 #include "engine/store/files/FileLink.h"
 
+#include <functional>
+
 namespace Engine {
 
 // The folder N.Data beside the library N.qmk: attached files, figures, and whatever can be rebuilt. It knows
@@ -19,11 +21,15 @@ public:
     // name that a symbolic link leads out of the folder.
     CPath fileOf(const FileLink& link) const;
 
+    // Told of a file's link before the file is made.
+    using Placing = std::function<void(const FileLink&)>;
+
     // The name is made fit for a file first. A source may be a folder.
-    FileLink addCopy(Field field, const CPath& source, std::string_view name) const;
+    FileLink addCopy(Field field, const CPath& source, std::string_view name,
+                     const Placing& placing = {}) const;
     FileLink addBytes(Field field, std::string_view bytes, std::string_view name) const;
     // Gives a stored file a second name, so that the first can still be gone back to.
-    FileLink addRenamed(const FileLink& link, std::string_view name) const;
+    FileLink addRenamed(const FileLink& link, std::string_view name, const Placing& placing = {}) const;
     // Puts a copy exactly where a link leads.
     void addCopyAs(const FileLink& link, const CPath& source) const;
     // Puts a copy in place of the file where a link leads, which is whole, old or new, at every moment.

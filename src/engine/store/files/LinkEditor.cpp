@@ -20,8 +20,8 @@ std::string nameOf(const FileLink& link)
 
 } // namespace
 
-LinkEditor::LinkEditor(const DataFolder& folder, std::string_view fieldText)
-    : m_folder(folder), m_links(FileLink::AllIn(kField, fieldText))
+LinkEditor::LinkEditor(const DataFolder& folder, std::string_view fieldText, DataFolder::Placing placing)
+    : m_folder(folder), m_links(FileLink::AllIn(kField, fieldText)), m_placing(std::move(placing))
 {
 }
 
@@ -36,7 +36,8 @@ void LinkEditor::add(const Quillmark::IPdfCollection::Source& source, bool relat
             noteAdded(m_folder.addBytes(kField, source.bytes, newNameFor(source.name, naming, record))));
     } else if (relative) {
         const std::string name = source.name.empty() ? nameOf(file) : source.name;
-        m_links.push_back(noteAdded(m_folder.addCopy(kField, file, newNameFor(name, naming, record))));
+        m_links.push_back(
+            noteAdded(m_folder.addCopy(kField, file, newNameFor(name, naming, record), m_placing)));
     } else {
         Require(file.exists(), Status::SourcePdfMissing);
         m_links.push_back(FileLink::ToOutsideFile(file));
@@ -54,7 +55,8 @@ void LinkEditor::makeRelative(const FileNaming& naming, const FieldTexts& record
     for (FileLink& link : m_links) {
         if (const CPath file = link.outsideFile(); !file.empty()) {
             const Status status = Guard([&] {
-                link = noteAdded(m_folder.addCopy(kField, file, newNameFor(nameOf(file), naming, record)));
+                link = noteAdded(
+                    m_folder.addCopy(kField, file, newNameFor(nameOf(file), naming, record), m_placing));
             });
             ++(status == Status::Ok ? counts.changed : counts.failed);
         }
@@ -66,7 +68,7 @@ void LinkEditor::rename(int index, std::string_view name)
 {
     FileLink& link = at(index);
     if (DataFolder::FitName(name) != nameOf(link))
-        link = noteAdded(m_folder.addRenamed(link, name));
+        link = noteAdded(m_folder.addRenamed(link, name, m_placing));
 }
 
 void LinkEditor::renameAfterFields(std::span<const int> indexes, const FileNaming& naming,

@@ -14,7 +14,8 @@ public:
 
     static constexpr int kLinkLimit = 45;
 
-    LinkEditor(const DataFolder& folder, std::string_view fieldText);
+    // `placing` is told of each file's link before the file is made.
+    LinkEditor(const DataFolder& folder, std::string_view fieldText, DataFolder::Placing placing = {});
 
     std::string fieldText() const { return FileLink::FieldText(m_links); }
     // The links of the files that it has added.
@@ -39,6 +40,7 @@ private:
     const DataFolder& m_folder;
     std::vector<FileLink> m_links;
     std::vector<FileLink> m_added;
+    DataFolder::Placing m_placing;
 };
 
 } // namespace Engine

@@ -5,11 +5,13 @@
 #include "engine/store/SyncTracker.h"
 #include "engine/store/Transaction.h"
 #include "engine/store/files/FileUse.h"
+#include "engine/store/files/FilesInDoubt.h"
 #include "engine/store/files/LinkEditor.h"
 #include "engine/store/records/CacheAhead.h"
 #include "engine/store/records/RecordStore.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace OVServices;
 using namespace Quillmark;
@@ -25,21 +27,35 @@ constexpr std::size_t kNotesPerStatement = 1024;
 using LinkChange =
     std::function<void(LinkEditor&, RecordDraft&, const LinkEditor::FieldTexts&, const DataFolder&)>;
 
-// The files that a change adds go if it fails, and those that it replaces go once it is stored.
+// The files that a change adds go if it fails, and those that it replaces go once it is stored; until then
+// both are in doubt, as they are for a program stopped on the way.
 void editLinks(const IRecordList& records, IProgress* progress, const LinkChange& change,
                const char* title = "IDS_ENGINE_CHANGING")
 {
+    std::optional<FilesInDoubt> doubts;
     const auto edit = [&](Transaction& transaction, int number, RecordDraft& record) {
         const Library& library = transaction.library();
+        const auto noted = [&](const FileLink& link) {
+            if (!doubts)
+                doubts.emplace(library);
+            doubts->note(link);
+        };
         const RecordDraft before = record;
         const std::string bytes = before.pack();
         const RecordView view(number, bytes);
-        LinkEditor links(library.dataFolder(), before.text(Field::FileAttachments));
+        LinkEditor links(library.dataFolder(), before.text(Field::FileAttachments), noted);
         change(links, record, [&](Field field) { return view.plainText(field); }, library.dataFolder());
         if (links.added().empty())
             return;
 
         record.setText(Field::FileAttachments, links.fieldText());
+        for (const Field field : kLinkFields) {
+            const auto kept = FileLink::AllIn(field, record.text(field));
+            for (const FileLink& link : FileLink::AllIn(field, before.text(field))) {
+                if (std::ranges::find(kept, link) == kept.end())
+                    noted(link);
+            }
+        }
         transaction.afterRollback([&library, added = FileLink::FieldText(links.added())] {
             ReleaseFiles(library, Field::FileAttachments, added, {});
         });
