@@ -1,13 +1,12 @@
 #include "foundation/net/HttpGet.h"
 
+#include "foundation/net/BodyExpansion.h"
 #include "foundation/net/SharedCookies.h"
 #include "foundation/net/SuggestedFileName.h"
 #include "foundation/strings/LocalString.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-
-#include <zlib.h>
 
 namespace QMURL {
 namespace {
@@ -24,74 +23,6 @@ bool IsRedirect(int status)
 }
 
 } // namespace
-
-// Qt expands a compressed body only where it asked for one itself, and then takes a stream that was cut short
-// for a whole one, as the end of a reply without a length would be: the fetch asks for it and expands it
-// here, knowing where the stream ends. As Qt did, a body that expands more than 40-fold past its first 10 MB
-// fails, and none of it reaches the sink before that much has been expanded or the reply has ended.
-class HttpGet::Expansion {
-public:
-    static constexpr qint64 kChecksAfter = qint64(10) << 20;
-    static constexpr qint64 kMostRatio = 40;
-
-    explicit Expansion(bool raw) : m_ok(inflateInit2(&m_stream, raw ? -MAX_WBITS : MAX_WBITS + 32) == Z_OK) {}
-    ~Expansion() { inflateEnd(&m_stream); }
-
-    // False where the bytes aren't a compressed stream, or expand beyond what a reply may.
-    bool expand(QByteArrayView bytes, const std::function<bool(QByteArrayView)>& take)
-    {
-        m_given += bytes.size();
-        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-        m_stream.avail_in = static_cast<uInt>(bytes.size());
-        while (m_ok && m_stream.avail_in > 0) {
-            if (m_ended) {
-                // Another member of a gzip stream; what follows the stream otherwise is no part of it.
-                constexpr Bytef kGzipMagic = 0x1f;
-                if (*m_stream.next_in != kGzipMagic)
-                    break;
-                inflateReset(&m_stream);
-                m_ended = false;
-            }
-            char out[64 * 1024];
-            m_stream.next_out = reinterpret_cast<Bytef*>(out);
-            m_stream.avail_out = sizeof out;
-            const uInt before = m_stream.avail_in;
-            const int result = inflate(&m_stream, Z_NO_FLUSH);
-            m_in += before - m_stream.avail_in;
-            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-                return m_ok = false;
-            m_ended = result == Z_STREAM_END;
-            const qsizetype made = static_cast<qsizetype>(sizeof out - m_stream.avail_out);
-            m_out += made;
-            if (m_out > kChecksAfter && m_out > kMostRatio * m_in)
-                return m_ok = false;
-            m_held.append(out, made);
-            if (m_out > kChecksAfter && !handOn(take))
-                return false;
-            if (result == Z_BUF_ERROR && made == 0)
-                break;
-        }
-        return m_ok;
-    }
-    // What is still held, at the reply's end; false where the stream hadn't ended.
-    bool finish(const std::function<bool(QByteArrayView)>& take)
-    {
-        return (m_ended || m_given == 0) && handOn(take);
-    }
-
-private:
-    bool handOn(const std::function<bool(QByteArrayView)>& take)
-    {
-        const QByteArray held = std::exchange(m_held, {});
-        return held.isEmpty() || take(held);
-    }
-
-    z_stream m_stream = {};
-    bool m_ok;
-    bool m_ended = false;
-    qint64 m_given = 0, m_in = 0, m_out = 0;
-    QByteArray m_held;
-};
 
 HttpGet::HttpGet(const QString& address, Sink& sink, Options options)
     : m_address(address),
@@ -155,7 +86,7 @@ void HttpGet::request(const QUrl& url)
     question.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
     question.setTransferTimeout(m_options.transferTimeoutMs);
     question.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    question.setRawHeader("Accept-Encoding", "gzip, deflate");
+    question.setRawHeader("Accept-Encoding", BodyExpansion::kAcceptEncoding);
     m_reply = m_network->get(question);
     m_reply->setReadBufferSize(kReadBuffer);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpGet::onMetaData);
@@ -203,13 +134,12 @@ void HttpGet::onMetaData()
     m_begun = true;
     if (head.expectedLength > m_options.maxBytes)
         return fail(qLocalString("The reply is larger than can be taken."));
-    const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
-    if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
-        m_expansion = std::make_unique<Expansion>(false);
-        m_encoding = encoding;
-        head.expectedLength = -1; // Its length is the compressed one.
-    } else if (!encoding.isEmpty() && encoding != "identity") {
+    const QByteArray encoding = m_reply->rawHeader("Content-Encoding");
+    if (!BodyExpansion::IsReadable(encoding))
         return fail(qLocalString("The reply is compressed in a way that can't be read."));
+    if (BodyExpansion::IsCompressed(encoding)) {
+        m_expansion = std::make_unique<BodyExpansion>(encoding);
+        head.expectedLength = -1; // Its length is the compressed one.
     }
     m_sink.begin(head);
 }
@@ -227,19 +157,7 @@ void HttpGet::onData()
         hand(bytes);
         return;
     }
-    if (bytes.isEmpty())
-        return;
-    const bool first = !m_expanding;
-    m_expanding = true;
-    if (m_expansion->expand(bytes, [this](QByteArrayView expanded) { return hand(expanded); }))
-        return;
-    // Some servers label a raw deflate stream as "deflate" with its header left out.
-    if (first && m_encoding == "deflate" && m_reply) {
-        m_expansion = std::make_unique<Expansion>(true);
-        if (m_expansion->expand(bytes, [this](QByteArrayView expanded) { return hand(expanded); }))
-            return;
-    }
-    if (m_reply)
+    if (!m_expansion->expand(bytes, [this](QByteArrayView expanded) { return hand(expanded); }) && m_reply)
         fail(qLocalString("The reply could not be expanded."));
 }
 

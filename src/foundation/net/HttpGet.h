@@ -7,12 +7,13 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
 
 namespace QMURL {
+
+class BodyExpansion;
 
 // Fetches one web address into memory, in the background of the thread's event loop, and tells a sink what
 // arrives. Only http and https are fetched, also on redirects, which the sink allows or refuses one by one.
@@ -82,15 +83,12 @@ private:
     Options m_options;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<QNetworkReply> m_reply;
-    // Expands a compressed body, where the server sent one.
-    class Expansion;
-    std::unique_ptr<Expansion> m_expansion;
+    // Where the server sent a compressed body.
+    std::unique_ptr<BodyExpansion> m_expansion;
     QTimer m_deadline;
     QUrl m_current;
     qint64 m_received = 0;
     int m_redirects = 0;
-    QByteArray m_encoding;
-    bool m_expanding = false;
     bool m_begun = false;
     bool m_redirecting = false;
     bool m_cancelled = false; // Or ended.

@@ -1,6 +1,7 @@
 #include "foundation/net/URLDownload.h"
 
 #include "foundation/files/CFileReplacement.h"
+#include "foundation/net/BodyExpansion.h"
 #include "foundation/net/SuggestedFileName.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
@@ -40,6 +41,7 @@ public:
         QNetworkRequest request{QUrl(ToQString(m_download.address))};
         request.setHeader(QNetworkRequest::UserAgentHeader, ToQString(m_download.userAgent));
         request.setTransferTimeout(kSilenceTimeoutMs);
+        request.setRawHeader("Accept-Encoding", BodyExpansion::kAcceptEncoding);
         if (m_download.target.empty()) {
             const QString name = PlainFileName(request.url().fileName());
             m_download.target = freePath(Platform::Folders::temporary(), name.isEmpty() ? "download" : name);
@@ -96,12 +98,20 @@ public:
             return {.error = wLocalString("The server sent more than %@.",
                                           QLocale().formattedDataSize(m_download.maxBytes)),
                     .status = status};
+        if (m_unexpanded)
+            return {.error = wLocalString("The server's reply could not be expanded, or was cut short."),
+                    .status = status};
         if (m_reply->error() != QNetworkReply::NoError && !isErrorPage())
             return {.error = (m_failure.isEmpty() ? m_reply->errorString() : m_failure).toStdWString(),
                     .status = status};
         write();
-        if (m_refusedHTML || m_tooLong)
+        if (!m_refusedHTML && !m_tooLong && !m_unexpanded && m_expansion &&
+            !m_expansion->finish([this](QByteArrayView bytes) { return keep(bytes); }))
+            m_unexpanded = !m_tooLong;
+        if (m_refusedHTML || m_tooLong || m_unexpanded)
             return finish();
+        if (!m_file)
+            m_file.emplace(m_path = choosePath());
         if (!m_file->commit())
             return {.error = Common::UTF8ToWide(m_file->error()), .status = status};
         return {.file = m_path, .status = status};
@@ -122,21 +132,45 @@ private:
             QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
             return;
         }
-        if (m_refusedHTML || m_tooLong)
+        if (m_refusedHTML || m_tooLong || m_unexpanded)
             return;
         const QByteArray bytes = m_reply->readAll();
+        const QByteArray encoding = m_reply->rawHeader("Content-Encoding");
+        if (!BodyExpansion::IsReadable(encoding))
+            return unexpanded();
+        if (!BodyExpansion::IsCompressed(encoding)) {
+            keep(bytes);
+            return;
+        }
+        if (!m_expansion)
+            m_expansion.emplace(encoding);
+        if (!m_expansion->expand(bytes, [this](QByteArrayView expanded) { return keep(expanded); }) &&
+            !m_tooLong)
+            unexpanded();
+    }
+
+    void unexpanded()
+    {
+        m_unexpanded = true;
+        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+
+    bool keep(QByteArrayView bytes)
+    {
         m_received += bytes.size();
-        // A reply that says it is longer fails before any of it is written.
+        // A reply that says it is longer fails before any of it is written; where it is compressed, it says
+        // the length of what was compressed.
         const QVariant said = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (m_download.maxBytes > 0 && (m_received > m_download.maxBytes ||
                                         (said.isValid() && said.toLongLong() > m_download.maxBytes))) {
             m_tooLong = true;
             QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
-            return;
+            return false;
         }
         if (!m_file)
             m_file.emplace(m_path = choosePath());
-        m_file->write(bytes.toStdString());
+        m_file->write(std::string(bytes.data(), static_cast<size_t>(bytes.size())));
+        return true;
     }
 
     CPath choosePath() const
@@ -156,8 +190,11 @@ private:
     std::optional<CFileReplacement> m_file;
     qint64 m_received = 0;
     int m_percent = -1;
+    // Where the server sent a compressed body; the plain one passes through it as it is.
+    std::optional<BodyExpansion> m_expansion;
     bool m_refusedHTML = false;
     bool m_tooLong = false;
+    bool m_unexpanded = false;
     QTimer m_deadline;
     bool m_tookTooLong = false;
     // Qt's text of the first error, which an abort for it would replace.

@@ -70,8 +70,8 @@ TEST_F(Download, ATricklingReplyEndsAtItsTotalTime)
     EXPECT_EQ(ContentsOf(target), "old");
 }
 
-// A compressed body that expands beyond Qt's bound fails the download as Qt tells of it, and leaves the
-// target as it was: one whose chunks never ended held the download for good, with no total time given.
+// A compressed body that expands a thousandfold fails the download, and leaves the target as it was: one
+// whose chunks never ended held the download for good, with no total time given.
 TEST_F(Download, ACompressedReplyThatExpandsAThousandfoldFailsAtOnce)
 {
     const HostileWeb hostile;
@@ -80,9 +80,30 @@ TEST_F(Download, ACompressedReplyThatExpandsAThousandfoldFailsAtOnce)
         const auto result =
             QMURL::DownloadURL({.address = Common::UTF8ToWide(hostile.address(path)), .target = target});
         EXPECT_FALSE(result);
-        EXPECT_THAT(result.error, testing::HasSubstr(L"Decompression failed"));
+        EXPECT_EQ(result.error, L"The server's reply could not be expanded, or was cut short.");
         EXPECT_EQ(ContentsOf(target), "old");
     }
+}
+
+// A compressed body whose stream was cut short, which Qt took for the whole file, fails and leaves the target
+// as it was; a whole one arrives expanded.
+TEST_F(Download, ACompressedReplyCutShortFailsAndAWholeOneArrives)
+{
+    const QByteArray file = QByteArray("new file ").repeated(2000);
+    const QByteArray zlib = qCompress(file).mid(4); // Without Qt's length before it.
+    const auto serve = [&](const QByteArray& body) {
+        response = "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        return QMURL::Download{L"http://127.0.0.1:" + std::to_wstring(server.serverPort()) + L"/file.ris",
+                               target};
+    };
+    const auto cut = QMURL::DownloadURL(serve(zlib.left(zlib.size() - 8)));
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(cut.error, L"The server's reply could not be expanded, or was cut short.");
+    EXPECT_EQ(ContentsOf(target), "old");
+
+    EXPECT_EQ(QMURL::DownloadURL(serve(zlib)).file, target);
+    EXPECT_EQ(QByteArray::fromStdString(ContentsOf(target)), file);
 }
 
 } // namespace
