@@ -433,4 +433,35 @@ TEST_F(Remote, OnlyTheRecordsAskedForAreTakenOfAServerThatSendsMore)
     EXPECT_EQ(text(0, Field::Title), "Article 1");
 }
 
+// A compressed reply whose stream was cut short, which Qt took for the whole reply, fails the retrieval and
+// takes none of its records, neither those before the cut nor the one cut in two (two were taken); a whole
+// one is taken.
+TEST_F(Remote, ACompressedReplyCutShortTakesNoRecord)
+{
+    QString medline;
+    for (int n = 1; n <= 3; ++n)
+        medline +=
+            QString("\nPMID- 900%1\nTI  - Article %1 of a long and remarkable title\nAU  - Author %1\n")
+                .arg(n);
+    const QByteArray zlib = qCompress(medline.toUtf8()).mid(4); // Without Qt's length before it.
+    QByteArray body;
+    LoopbackHttpServer web([&](const Request& request) {
+        if (!request.url.path().endsWith("efetch.fcgi"))
+            return TestWebServices::Answer(request);
+        return Reply{body, "200 OK\r\nContent-Encoding: deflate"};
+    });
+    open(ChangedConnection("PubMed (NLM)", {{Parameter::Host, web.address("/eutils")}}));
+    ASSERT_EQ(search({row(L"Title", L"x")}), Status::Ok);
+    body = zlib;
+    ASSERT_EQ(retrieve(0, 3), Status::Ok);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(text(2, Field::Title), "Article 3 of a long and remarkable title");
+
+    records.clear();
+    body = zlib.left(zlib.size() - 20);
+    EXPECT_EQ(retrieve(0, 3), Status::RemoteReceive);
+    EXPECT_THAT(remote->GetErrorText(), HasSubstr("could not be understood"));
+    EXPECT_TRUE(records.empty());
+}
+
 } // namespace

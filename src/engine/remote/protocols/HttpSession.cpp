@@ -1,6 +1,7 @@
 #include "engine/remote/protocols/HttpSession.h"
 
 #include "engine/remote/RemoteError.h"
+#include "foundation/net/BodyExpansion.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "foundation/text/Utf8.h"
@@ -11,6 +12,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <optional>
 #include <thread>
 
 using std::chrono::steady_clock;
@@ -103,13 +105,31 @@ HttpSession::Reply HttpSession::request(const QUrl& address) const
                      });
     QNetworkRequest question(address);
     question.setHeader(QNetworkRequest::UserAgentHeader, "Quillmark");
+    // A compressed body is expanded here, where a stream cut short is told from a whole one.
+    question.setRawHeader("Accept-Encoding", QMURL::BodyExpansion::kAcceptEncoding);
     QNetworkReply* reply = network.get(question);
     // Looked at as the bytes arrive: between two looks of the loop a whole reply of hundreds of megabytes
-    // came, which reading took ten times its size of memory.
-    const auto isTooLong = [&] { return reply->bytesAvailable() > kLargestReply; };
+    // came, which reading took ten times its size of memory. A compressed one is expanded as it comes.
+    std::string expanded;
+    std::optional<QMURL::BodyExpansion> expansion;
+    bool isBad = false;
+    const auto take = [&](QByteArrayView bytes) {
+        expanded.append(bytes.data(), static_cast<size_t>(bytes.size()));
+        return expanded.size() <= static_cast<size_t>(kLargestReply);
+    };
+    const auto read = [&] {
+        const QByteArray encoding = reply->rawHeader("Content-Encoding");
+        if (!QMURL::BodyExpansion::IsReadable(encoding))
+            isBad = true;
+        else if (!QMURL::BodyExpansion::IsCompressed(encoding))
+            isBad = reply->bytesAvailable() > kLargestReply;
+        else if (const QByteArray bytes = reply->readAll(); !isBad && !bytes.isEmpty())
+            isBad = !(expansion ? *expansion : expansion.emplace(encoding)).expand(bytes, take);
+    };
     QObject::connect(reply, &QIODevice::readyRead, &wait, [&] {
         lastHeard = steady_clock::now();
-        if (isTooLong())
+        read();
+        if (isBad)
             wait.quit();
     });
     QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
@@ -123,7 +143,7 @@ HttpSession::Reply HttpSession::request(const QUrl& address) const
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &wait, &QEventLoop::quit);
     for (tick.start(kPollInterval);; wait.exec()) {
-        if (isTooLong() || isUnreadable())
+        if (isBad || isUnreadable())
             FailAsBadReply();
         if (reply->isFinished())
             break;
@@ -137,8 +157,11 @@ HttpSession::Reply HttpSession::request(const QUrl& address) const
     // Qt's own text would show the whole address.
     if (reply->error() != QNetworkReply::NoError && status <= Success)
         throw RemoteError(Status::RemoteUnableToConnect, wLocalString("IDS_REMOTE_UNREACHABLE", host));
+    read();
+    if (isBad || (expansion && !expansion->finish(take)))
+        FailAsBadReply();
     return {status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString(),
-            reply->readAll().toStdString()};
+            expansion ? std::move(expanded) : reply->readAll().toStdString()};
 }
 
 void HttpSession::pause(std::chrono::milliseconds duration) const
