@@ -127,9 +127,8 @@ void ShareLibraryController::setUpTable()
     header->setSectionResizeMode(kPerson, QHeaderView::Stretch);
     header->setSectionResizeMode(kStatus, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(kPermission, QHeaderView::ResizeToContents);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(kPerson, Qt::AscendingOrder);
     header->setSectionsClickable(true);
+    showServiceOrder();
     connect(header, &QHeaderView::sortIndicatorChanged, this, &ShareLibraryController::sortBy);
 }
 
@@ -209,8 +208,20 @@ bool ShareLibraryController::Matches(const std::wstring& text, const std::wstrin
     return filter.empty() || Folded(text).contains(Folded(filter));
 }
 
+// The people come as the service lists them until a column is clicked, and the header shows no order
+// meanwhile: one that a click left would claim a sort that a reload or a search has undone.
+void ShareLibraryController::showServiceOrder()
+{
+    QHeaderView* header = m_table->horizontalHeader();
+    const QSignalBlocker quiet(header);
+    header->setSortIndicatorShown(false);
+    // No column, so that the first click on any one sorts it ascending.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
 void ShareLibraryController::filterUserList()
 {
+    showServiceOrder();
     m_filteredUserList.clear();
     for (const SharedLibraryUser& person : m_userList)
         if (Matches(person.user, m_filter))
@@ -219,6 +230,9 @@ void ShareLibraryController::filterUserList()
 
 void ShareLibraryController::sortBy(int column, Qt::SortOrder order)
 {
+    if (column < 0)
+        return;
+    m_table->horizontalHeader()->setSortIndicatorShown(true);
     const auto key = [column](const SharedLibraryUser& person) {
         // Open invitations before members, read and write before read only.
         return column == kStatus       ? QString::number(person.member)

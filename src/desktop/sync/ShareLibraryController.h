@@ -55,6 +55,7 @@ private:
     QDialogButtonBox* buttonRow();
 
     void updateUserList();
+    void showServiceOrder();
     void filterUserList();
     void loadTable();
     void sortBy(int column, Qt::SortOrder order);

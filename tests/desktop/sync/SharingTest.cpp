@@ -91,6 +91,13 @@ void Invite(ShareLibraryController& dialog, const std::wstring& addresses)
     invite->click();
 }
 
+void ClickHeader(QHeaderView& header, int section)
+{
+    QTest::mouseClick(
+        header.viewport(), Qt::LeftButton, {},
+        {header.sectionViewportPosition(section) + header.sectionSize(section) / 2, header.height() / 2});
+}
+
 // The first line of the popover that says `part`; none when none does.
 QTreeWidgetItem* LineOf(const ActivityPopover& shown, const QString& part)
 {
@@ -169,6 +176,8 @@ TEST_F(SharingTest, TheOwnerInvitesSomeoneWhoJoinsThenChangesTheirPermissionAndR
         EXPECT_EQ(dialog.windowTitle(), "Share Library");
         EXPECT_THAT(KeyboardFaults(dialog), testing::IsEmpty());
         EXPECT_TRUE(RowsOf(dialog).empty());
+        EXPECT_FALSE(dialog.findChild<QTableWidget*>()->horizontalHeader()->isSortIndicatorShown())
+            << "the service's order is no column's";
         EXPECT_EQ(dialog.findChild<QLabel*>("status")->text(), "Seats taken: 0 of the library's 25.");
         Invite(dialog, kFriend);
         EXPECT_THAT(RowsOf(dialog),
@@ -199,13 +208,27 @@ TEST_F(SharingTest, TheOwnerInvitesSomeoneWhoJoinsThenChangesTheirPermissionAndR
         EXPECT_EQ(RowsOf(dialog).front().front(), QString::fromStdWString(kFriend));
         header->setSortIndicator(ShareLibraryController::kPerson, Qt::DescendingOrder);
         EXPECT_EQ(RowsOf(dialog).front().front(), "zed@example.invalid");
+        EXPECT_TRUE(header->isSortIndicatorShown());
         dialog.findChild<QLineEdit*>("search")->setText("FRIEND");
         EXPECT_THAT(RowsOf(dialog), testing::SizeIs(1));
         dialog.findChild<QLineEdit*>("search")->clear();
+        // The search lists them as the service does, and the header no longer claims the sort.
+        EXPECT_FALSE(header->isSortIndicatorShown());
+
+        // A click sorts by its column, first ascending, then the other way.
+        ClickHeader(*header, ShareLibraryController::kPerson);
+        EXPECT_TRUE(header->isSortIndicatorShown());
+        EXPECT_EQ(header->sortIndicatorSection(), ShareLibraryController::kPerson);
+        EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        EXPECT_EQ(RowsOf(dialog).front().front(), QString::fromStdWString(kFriend));
+        ClickHeader(*header, ShareLibraryController::kPerson);
+        EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        EXPECT_EQ(RowsOf(dialog).front().front(), "zed@example.invalid");
 
         Choose(dialog, 0, ShareLibraryController::kRevoke);
         EXPECT_THAT(RowsOf(dialog),
                     ElementsAre(ElementsAre(QString::fromStdWString(kFriend), "Member", "Read & Write")));
+        EXPECT_FALSE(header->isSortIndicatorShown()) << "the list is reloaded in the service's order";
     });
     ASSERT_TRUE(run("file.shareLibrary", window.window()));
     EXPECT_TRUE(alerts.takeTexts().empty());
