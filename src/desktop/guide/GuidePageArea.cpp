@@ -1,17 +1,22 @@
 #include "desktop/guide/GuidePageArea.h"
 
+#include "desktop/guide/GuideText.h"
+
 #include <QFrame>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtMath>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -23,6 +28,43 @@ constexpr QSize kPageSize{560, 380};
 constexpr int kPageMargin = 28;
 // The size that the pictures are drawn for, which they keep where the page has the room.
 constexpr QSizeF kPictureSize{480, 180};
+
+// The size of a picture in that room.
+QSizeF PictureSizeIn(QSizeF room)
+{
+    return kPictureSize *
+           std::min({1.0, room.width() / kPictureSize.width(), room.height() / kPictureSize.height()});
+}
+
+// A picture as drawn: its SVG, its size, the colour of its ink and its pixels to a point.
+struct PictureLook {
+    QByteArray svg;
+    QSizeF size;
+    QColor ink;
+    double ratio = 1;
+
+    bool operator==(const PictureLook&) const = default;
+};
+
+// On any thread.
+QImage Draw(const PictureLook& look)
+{
+    QSvgRenderer renderer(QByteArray(look.svg).replace("currentColor", look.ink.name().toLatin1()));
+    QImage drawn((look.size * look.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(look.ratio);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(QPointF(), look.size));
+    return drawn;
+}
+
+// A picture drawn on a thread of the pool, for a turn to come.
+struct DrawnAhead {
+    const PictureLook look;
+    std::mutex mutex;
+    QImage drawn; // Once it is.
+};
 
 } // namespace
 
@@ -39,6 +81,21 @@ public:
     }
     const QByteArray& picture() const { return m_svg; }
 
+    // Draws `svg` for a room of that size on a thread of the pool, where drawing it as the page turns to it
+    // took 1 to 2 ms of the window's thread; that turn takes it if it was drawn by then, else draws it
+    // itself.
+    void drawAhead(QByteArray svg, QSizeF room)
+    {
+        auto ahead = std::make_shared<DrawnAhead>(
+            PictureLook{std::move(svg), PictureSizeIn(room), ink(), devicePixelRatioF()});
+        m_ahead = ahead;
+        QThreadPool::globalInstance()->start([ahead] {
+            QImage drawn = Draw(ahead->look);
+            const std::scoped_lock lock(ahead->mutex);
+            ahead->drawn = std::move(drawn);
+        });
+    }
+
     QSize sizeHint() const override { return kPictureSize.toSize(); }
     QSize minimumSizeHint() const override { return {0, 0}; }
 
@@ -47,52 +104,51 @@ protected:
     {
         if (m_svg.isEmpty())
             return;
-        const QSizeF room = size();
-        const double scale =
-            std::min({1.0, room.width() / kPictureSize.width(), room.height() / kPictureSize.height()});
-        QRectF frame(QPointF(), kPictureSize * scale);
+        QRectF frame(QPointF(), PictureSizeIn(size()));
         frame.moveCenter(QRectF(rect()).center());
         QPainter painter(this);
-        painter.drawPixmap(frame.topLeft(), drawn(frame.size()));
+        painter.drawImage(frame.topLeft(), drawn(frame.size()));
     }
 
 private:
+    QColor ink() const { return palette().color(QPalette::Text); }
+
     // The picture at that size in the text's colour, drawn again only when one of them changes: the page is
     // painted again at each step of a turn and at each snapshot that a turn takes.
-    const QPixmap& drawn(QSizeF size)
+    const QImage& drawn(QSizeF size)
     {
-        const QColor ink = palette().color(QPalette::Text);
-        const double ratio = devicePixelRatioF();
-        if (m_drawn.isNull() || m_drawnSize != size || m_drawnInk != ink ||
-            m_drawn.devicePixelRatio() != ratio) {
-            QSvgRenderer renderer(QByteArray(m_svg).replace("currentColor", ink.name().toLatin1()));
-            m_drawn = QPixmap((size * ratio).toSize());
-            m_drawn.setDevicePixelRatio(ratio);
-            m_drawn.fill(Qt::transparent);
-            QPainter painter(&m_drawn);
-            painter.setRenderHint(QPainter::Antialiasing);
-            renderer.render(&painter, QRectF(QPointF(), size));
-            m_drawnSize = size;
-            m_drawnInk = ink;
+        PictureLook look{m_svg, size, ink(), devicePixelRatioF()};
+        if (m_drawn.isNull() || m_drawnLook != look) {
+            m_drawn = takeAhead(look);
+            if (m_drawn.isNull())
+                m_drawn = Draw(look);
+            m_drawnLook = std::move(look);
         }
         return m_drawn;
     }
 
+    // What was drawn ahead in that look, if it has been.
+    QImage takeAhead(const PictureLook& look)
+    {
+        if (!m_ahead || m_ahead->look != look)
+            return {};
+        const std::shared_ptr<DrawnAhead> ahead = std::exchange(m_ahead, nullptr);
+        const std::scoped_lock lock(ahead->mutex);
+        return std::move(ahead->drawn);
+    }
+
     QByteArray m_svg;
-    QPixmap m_drawn;
-    QSizeF m_drawnSize;
-    QColor m_drawnInk;
+    QImage m_drawn;
+    PictureLook m_drawnLook;
+    std::shared_ptr<DrawnAhead> m_ahead;
 };
 
 GuidePageArea::GuidePageArea(QWidget* parent)
-    : QWidget(parent), m_page(new QFrame), m_text(new QLabel), m_picture(new GuidePicture)
+    : QWidget(parent), m_page(new QFrame), m_text(new GuideText), m_picture(new GuidePicture)
 {
     m_page->setFrameShape(QFrame::StyledPanel);
     m_page->setAutoFillBackground(true);
     m_page->setBackgroundRole(QPalette::Base); // as the desktop's theme changes
-    m_text->setTextFormat(Qt::MarkdownText);
-    m_text->setWordWrap(true);
-    m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_text->setForegroundRole(QPalette::Text);
     auto* column = new QVBoxLayout(m_page);
     column->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
@@ -123,6 +179,14 @@ QPixmap GuidePageArea::turnTo(const GuideSide& side)
     m_page->layout()->activate();
     m_shown = m_page->grab();
     return m_shown;
+}
+
+void GuidePageArea::prepare(const GuideSide& side)
+{
+    // The picture takes what the text leaves of the page, which is laid out for the side that it shows.
+    const int text = m_text->heightFor(side.text, m_text->width());
+    m_picture->drawAhead(side.picture,
+                         QSizeF(m_picture->width(), m_picture->height() + m_text->height() - text));
 }
 
 QPixmap GuidePageArea::shownPicture()

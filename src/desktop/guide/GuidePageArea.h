@@ -6,8 +6,8 @@
 #include <QWidget>
 
 class GuidePicture;
+class GuideText;
 class QFrame;
-class QLabel;
 
 // The page of the guide, its text above its picture, and the pictures of its turning while an animation runs:
 // a slide to a neighbouring page or a turn about the vertical axis, each from a snapshot of either side.
@@ -24,6 +24,9 @@ public:
     // Sets the page to `side` and answers a picture of it, for a motion that ends there: laid out once, where
     // a picture taken aside laid the page out three times, 6 to 14 ms of the window's thread at each turn.
     QPixmap turnTo(const GuideSide& side);
+    // Readies `side` for a turn to it that is to come: its text laid out, its picture drawn on a thread of
+    // the pool.
+    void prepare(const GuideSide& side);
     // A picture of the page as it shows, for a motion that begins there: the one that the last turn ended
     // on, where nothing has changed since, else drawn now.
     QPixmap shownPicture();
@@ -52,7 +55,7 @@ protected:
 
 private:
     QFrame* m_page;
-    QLabel* m_text;
+    GuideText* m_text;
     GuidePicture* m_picture;
     Motion m_motion = Motion::None;
     QPixmap m_from;

@@ -292,6 +292,9 @@ void QMGSController::updatePageDisplay()
 
     const QPixmap from = m_pageView->shownPicture();
     const QPixmap to = m_pageView->turnTo(side(m_currPageNum, false));
+    // A slide of more than one page goes on to the next as this one ends.
+    if (m_destPageNum != m_currPageNum)
+        m_pageView->prepare(side(m_currPageNum + (forward ? 1 : -1), false));
 
     const GuidePage& page = GuidePages()[m_currPageNum];
     m_pageTextButton->setText(qLocalString(page.link.title));

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QWindow>
@@ -187,6 +188,34 @@ TEST_F(Guide, APageTakesTheColoursOfAThemeThatTheDesktopTurnsTo)
     EXPECT_EQ(leaving.pixelColor(leaving.width() / 2, 8).rgb(), base.rgb());
     clock.settle();
     EXPECT_EQ(guide.currentPage(), 2);
+}
+
+// A side readied for a turn to come, as the first slides at the opening ready the next, turns to the same
+// picture as one that wasn't, in the colours that the page shows when it turns, even where they have changed
+// since.
+TEST_F(Guide, ASideReadiedAheadShowsAsItWouldHave)
+{
+    auto* page = guide.findChild<GuidePageArea*>();
+    ASSERT_TRUE(page);
+    const GuideSide first = GuidePageSide("page1-front"), second = GuidePageSide("page2-front");
+    QPalette dark(QColor(252, 252, 252), QColor(42, 46, 50));
+    dark.setColor(QPalette::Base, QColor(27, 30, 32));
+    dark.setColor(QPalette::Text, QColor(252, 252, 252));
+    for (const bool themeChanged : {false, true}) {
+        guide.setPalette(QPalette());
+        (void)page->turnTo(first);
+        page->prepare(second);
+        QThreadPool::globalInstance()->waitForDone();
+        if (themeChanged)
+            guide.setPalette(dark);
+        const QImage readied = page->turnTo(second).toImage();
+        (void)page->turnTo(first);
+        EXPECT_EQ(readied, page->turnTo(second).toImage()) << themeChanged;
+        EXPECT_EQ(readied.pixelColor(readied.width() / 2, 8).rgb(),
+                  page->palette().color(QPalette::Base).rgb())
+            << themeChanged;
+    }
+    guide.setPalette(QPalette());
 }
 
 // Given less room than it needs by a display that has no window manager to keep it, it takes its least back.
