@@ -38,6 +38,8 @@ constexpr std::size_t kBatch = 1024;
 // Read from the disk at once, while another is parsed: each waits for the disk much longer than for the
 // processor.
 constexpr std::size_t kBatchesRead = 6;
+// Parsed at once, so that one is parsed while another waits for its files.
+constexpr std::size_t kBatchesParsed = 2;
 // Batches whose files the list is yet to be told of.
 constexpr std::size_t kBatchesListed = 64;
 constexpr auto kNotRunning = "Quillmark is not running, and the file holds only the record's number.";
@@ -257,9 +259,9 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
         m_index.forget(file);
         mapping.remove(file);
     }
-    // While a batch is taken, the next is parsed and those after it are read from the disk, and the shards
-    // store each as they come to it: none of them waits for what this thread does between two batches, nor
-    // for a shard that stopped to write out the words it gathered.
+    // While a batch is taken, the next ones are parsed and those after them are read from the disk, and the
+    // shards store each as they come to it: none of them waits for what this thread does between two batches,
+    // nor for a shard that stopped to write out the words it gathered.
     std::deque<std::future<FileBatch>> fetching; // Of the batches after the one parsed, in turn.
     const auto fetch = [&](std::size_t start) {
         if (start < dueFiles.size())
@@ -282,17 +284,18 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
             return entriesIn(files, batch);
         });
     };
-    std::future<std::vector<std::optional<MetadataIndex::Entry>>> reading;
-    if (!dueFiles.empty())
-        reading = parse(0);
+    std::deque<std::future<std::vector<std::optional<MetadataIndex::Entry>>>> parsing; // In turn.
+    for (std::size_t ahead = 0; ahead < kBatchesParsed && ahead * kBatch < dueFiles.size(); ++ahead)
+        parsing.push_back(parse(ahead * kBatch));
     // The list is told of the files of each batch taken on a thread of its own, as the batches go.
     bool anyTaken = false;
     WorkQueue listing(kBatchesListed);
     for (std::size_t start = 0; start < dueFiles.size(); start += kBatch) {
         const auto batch = batchAt(start);
-        std::vector<std::optional<MetadataIndex::Entry>> carried = reading.get();
-        if (start + kBatch < dueFiles.size())
-            reading = parse(start + kBatch);
+        std::vector<std::optional<MetadataIndex::Entry>> carried = parsing.front().get();
+        parsing.pop_front();
+        if (start + kBatchesParsed * kBatch < dueFiles.size())
+            parsing.push_back(parse(start + kBatchesParsed * kBatch));
         std::vector<MetadataIndex::Entry> entries;
         std::vector<std::size_t> taken; // Of `files`.
         for (std::size_t index = 0; index < batch.size(); ++index) {
