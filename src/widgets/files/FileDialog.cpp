@@ -9,16 +9,19 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTreeView>
 
 namespace {
 
+using namespace Qt::StringLiterals;
 using Kind = FilePanel::Kind;
 
 constexpr QSize kDialogSize(760, 480);
@@ -31,6 +34,29 @@ QString nameFilter(const FilePanel::Type& type)
         patterns << "*." + ToQString(extension);
     return ToQString(type.name) + " (" + (patterns.isEmpty() ? "*" : patterns.join(' ')) + ")";
 }
+
+// Leaves out the files that SQLite keeps beside a library while it is open, its log and its index of the
+// log, which are no file a user could mean to open, import, attach or replace.
+class WithoutLibraryCompanions : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    static bool isCompanion(const QString& name)
+    {
+        for (const QLatin1StringView suffix : {"-wal"_L1, "-shm"_L1, "-journal"_L1}) {
+            if (name.endsWith(suffix, Qt::CaseInsensitive))
+                return HasPathExtension(CPath(name.chopped(suffix.size())), {L"qmk"});
+        }
+        return false;
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        return !isCompanion(
+            sourceModel()->index(row, 0, parent).data(QFileSystemModel::FileNameRole).toString());
+    }
+};
 
 class FileDialog : public QFileDialog {
 public:
@@ -47,6 +73,7 @@ public:
                     : panel.kind == Kind::OpenMany ? ExistingFiles
                                                    : ExistingFile);
         setOption(ShowDirsOnly, panel.kind == Kind::Folder);
+        setProxyModel(new WithoutLibraryCompanions(this));
         if (!panel.title.empty())
             setWindowTitle(ToQString(panel.title));
         if (!panel.button.empty())

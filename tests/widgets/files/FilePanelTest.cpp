@@ -12,7 +12,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -143,6 +145,33 @@ TEST(FilePanel, DialogLinesTheAccessorysControlsUpWithTheFileName)
             dialog.reject();
         });
         RunFileDialog({.accessory = accessory});
+    }
+}
+
+// SQLite's log and its index beside an open library are no file to choose, whatever the panel is for.
+TEST(FilePanel, DialogLeavesOutALibrarysOwnFiles)
+{
+    const TemporaryFolder folder;
+    for (const char* name : {"a.qmk", "a.qmk-wal", "a.qmk-shm", "a.QMK-journal", "b.ris", "notes-wal.txt",
+                             "b.ris-wal", "c.qmkp/c.qmk"})
+        folder.write(name, "");
+    const std::vector<std::string> shown = {"a.qmk", "b.ris", "b.ris-wal", "c.qmkp", "notes-wal.txt"};
+    for (const FilePanel::Kind kind :
+         {FilePanel::Kind::Open, FilePanel::Kind::OpenFileOrFolder, FilePanel::Kind::Save}) {
+        std::vector<std::string> listed;
+        OnNextDialog([&](QDialog& dialog) {
+            const QListView& files = *dialog.findChild<QListView*>("listView");
+            const auto rows = [&] { return files.model()->rowCount(files.rootIndex()); };
+            EXPECT_TRUE(QTest::qWaitFor([&] { return rows() >= static_cast<int>(shown.size()); }));
+            QTest::qWait(100); // for any rows that would come in after
+            for (int row = 0; row < rows(); ++row)
+                listed.push_back(
+                    files.model()->index(row, 0, files.rootIndex()).data().toString().toStdString());
+            dialog.reject();
+        });
+        RunFileDialog({.kind = kind, .folder = folder.path()});
+        std::ranges::sort(listed);
+        EXPECT_EQ(listed, shown) << static_cast<int>(kind);
     }
 }
 
