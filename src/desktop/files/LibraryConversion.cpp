@@ -6,11 +6,14 @@
 #include "desktop/shell/documents/StagingFolder.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/files/CDir.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/files/FilePanel.h"
 #include "foundation/strings/LocalString.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
 #include "widgets/progress/ProgressCallback.h"
+
+#include <QScopeGuard>
 
 namespace LibraryConversion {
 namespace {
@@ -66,14 +69,21 @@ CPath convertPackage(const CPath& package)
         PresentError(wLocalString("IDS_LIBRARY_IN_USE", target.copy_unicode_item(CPath::item_name)));
         return {};
     }
-    if (!CDir::copy(package, target, true)) {
+    // Made whole beside the target and its libraries converted, before it takes the target's place in one
+    // step: a program stopped on the way leaves the package that was there.
+    const CPath staged = Orvane::CP::StagingPathBeside(target.native()).string();
+    const auto unstage = qScopeGuard([&] { CDir::remove(staged); });
+    if (!CDir::copy(package, staged)) {
         reportFailure();
         return {};
     }
-    if (convertPackageContents(target))
-        return target;
-    CDir::remove(target);
-    return {};
+    if (!convertPackageContents(staged))
+        return {};
+    if (!CDir::replace(staged, target)) {
+        reportFailure();
+        return {};
+    }
+    return target;
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
 
 namespace Orvane::CP {
 namespace {
@@ -38,11 +41,17 @@ void copyItem(const fs::path& source, const fs::path& target)
     fs::last_write_time(target, fs::last_write_time(source), ignored);
 }
 
-// One file replaces another in one step; where a folder is involved, the old item must make way first.
+// One file replaces another in one step, and a folder another too where the file system can swap them: else
+// the old item must make way first, and a program stopped between the two renames leaves neither in place.
 void moveOver(const fs::path& source, const fs::path& target)
 {
     if (!fs::exists(fs::symlink_status(target)) || (!fs::is_directory(source) && !fs::is_directory(target)))
         return fs::rename(source, target);
+    std::error_code ignored;
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        fs::remove_all(source, ignored); // Where the old item now is.
+        return;
+    }
     const fs::path old = StagingPathBeside(target);
     fs::rename(target, old);
     try {
@@ -51,7 +60,6 @@ void moveOver(const fs::path& source, const fs::path& target)
         fs::rename(old, target);
         throw;
     }
-    std::error_code ignored;
     fs::remove_all(old, ignored);
 }
 
@@ -93,6 +101,17 @@ bool CDir::copy(const CPath& source, const CPath& target, bool overwrite)
     } catch (const fs::filesystem_error& error) {
         fs::remove_all(staged, ignored);
         errno = error.code().value(); // For the caller to tell why, as after a failed system call.
+        return false;
+    }
+}
+
+bool CDir::replace(const CPath& source, const CPath& target)
+{
+    try {
+        moveOver(itemItself(source), itemItself(target));
+        return true;
+    } catch (const fs::filesystem_error& error) {
+        errno = error.code().value();
         return false;
     }
 }

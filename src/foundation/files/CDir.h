@@ -20,6 +20,9 @@ public:
     // Copies a folder or file with permissions and modification times; links inside a folder stay links. The
     // target is replaced only once the copy is whole. False when either of the two holds the other.
     static bool copy(const CPath& source, const CPath& target, bool overwrite = false);
+    // Puts an item in the target's place, in place of whatever is there: in one step, folders too, where the
+    // file system can swap two items.
+    static bool replace(const CPath& source, const CPath& target);
     // With all that it holds. Links are removed, never followed.
     static bool remove(const CPath& path);
 

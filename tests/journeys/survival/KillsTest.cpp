@@ -198,9 +198,11 @@ protected:
         return killWorker(kind, delay, firstStep, library);
     }
     // With folders to watch, the kill comes when something other than the text of PDFs is made in them.
-    // `tracer`, the arguments of a strace that may kill the worker first, attaches once it is ready.
+    // `tracer`, the arguments of a strace that may kill the worker first, attaches once it is ready; with it,
+    // `killsAt` may have the kill come as soon as it holds, of what the worker printed so far.
     std::vector<int> killWorker(const char* kind, milliseconds delay, int firstStep, const CPath& library,
-                                const std::vector<std::string>& watched = {}, const QStringList& tracer = {})
+                                const std::vector<std::string>& watched = {}, const QStringList& tracer = {},
+                                const std::function<bool(const QByteArray&)>& killsAt = {})
     {
         QProcess worker;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -236,8 +238,18 @@ protected:
             worker.waitForBytesWritten();
         }
         if (!tracer.isEmpty()) {
-            if (!worker.waitForFinished(static_cast<int>(delay.count())))
+            if (killsAt)
+                (void)QTest::qWaitFor(
+                    [&] {
+                        output += worker.readAllStandardOutput();
+                        return killsAt(output) || worker.state() == QProcess::NotRunning;
+                    },
+                    static_cast<int>(delay.count()));
+            if (!worker.waitForFinished(killsAt ? 0 : static_cast<int>(delay.count())))
                 worker.kill();
+            // A worker that strace holds is told dead to this process only once strace has let it go.
+            if (killsAt)
+                strace.kill();
         } else if (watched.empty()) {
             const Killer killer(worker.processId(), delay);
         } else {
@@ -1020,6 +1032,38 @@ TEST_F(Kills, AFormerCopyWhoseNameAnotherCopyTookIsKeptAndTold)
     EXPECT_TRUE(told.contains("The library \"Copy.qmk\" could not be put back")) << told.toStdString();
     EXPECT_TRUE(told.contains(former.qstring())) << told.toStdString();
     EXPECT_EQ(integrityOf(former / "Copy.qmk"), "ok");
+}
+
+// An older package converted into one that the user replaces, again and again: the new package is made whole
+// beside it, its library converted, and takes the old one's place in one step, so that a kill at any moment
+// leaves one of them there, whole. Where the old package, or its library, moved aside first, strace holds the
+// worker just after that move, and the kill comes then.
+TEST_F(Kills, APackageConvertedInPlaceOfAnotherLeavesOneOrTheOther)
+{
+    QFile scope("/proc/sys/kernel/yama/ptrace_scope");
+    if (::geteuid() != 0 && scope.open(QIODevice::ReadOnly) && scope.readAll().trimmed() != "0")
+        GTEST_SKIP() << "strace may not attach to the worker, which isn't its child.";
+    createLibrary(library, 0);
+    const CPath older = files / "Older.qmkp", converted = files / "Converted.qmkp",
+                inIt = converted / "X.qmk";
+    ASSERT_TRUE(CDir::create(older));
+    createLibrary(older / "X.qmk", Work::kBatch);
+    MakeFirstVersion(older / "X.qmk");
+    // strace matches a rename by the name that it moves, and a swap of two items is no rename.
+    const std::vector<int> acknowledged =
+        killWorker("convertpackage", milliseconds(60'000), 0, library, {},
+                   {"-f", "-qq", "-o", "/dev/null", "-P", converted.qstring(), "-P", inIt.qstring(), "-e",
+                    "trace=rename", "-e", "inject=rename:delay_exit=60s:when=1"},
+                   [&](const QByteArray& output) {
+                       return output.contains("\nack 2\n") ||
+                              (output.contains("\nack 0\n") && !converted.exists()) ||
+                              (converted.exists() && !inIt.exists());
+                   });
+    ASSERT_TRUE(converted.is_directory()) << "after " << acknowledged.size() << " steps";
+    CBasePtr<IDatabase> opened;
+    ASSERT_EQ(GetDatabaseService()->OpenDatabase(inIt.utf8(), {}, nullptr, opened), Status::Ok);
+    EXPECT_EQ(allOf(*opened)->GetCount(), Work::kBatch);
+    ThrowOnError(opened->Close());
 }
 
 TEST_F(Kills, AnExpansionThatWasStoppedLeavesNothingHiddenOnceTheLibraryIsOpened)

@@ -1,4 +1,5 @@
 #include "desktop/files/CompressedLibrary.h"
+#include "desktop/files/LibraryConversion.h"
 #include "desktop/pdf/PdfDocumentCache.h"
 #include "desktop/pdf/annotations/NoteDocument.h"
 #include "desktop/shell/documents/FileMoves.h"
@@ -214,6 +215,20 @@ protected:
             return true;
         });
         ASSERT_EQ(texts.size(), asks ? 1u : 0u);
+    }
+
+    // An older package converted into the package that the step before made, which the user agrees to
+    // replace.
+    void convertPackage()
+    {
+        const CPath converted = files / "Converted.qmkp";
+        const bool replaces = converted.exists();
+        alerts.answer(L"Yes");
+        if (replaces)
+            alerts.answer(L"Replace");
+        filePanels.answer(converted);
+        ASSERT_EQ(LibraryConversion::convertOnOpening(files / "Older.qmkp"), converted);
+        ASSERT_EQ(alerts.takeTexts().size(), replaces ? 2u : 1u);
     }
 
     // A batch more, and a sync of the library with the account, to its end.
@@ -493,6 +508,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             importPdfs(step);
         else if (kind == "copy")
             saveACopy(step);
+        else if (kind == "convertpackage")
+            convertPackage();
         else if (kind == "expand")
             expand(step);
         else if (kind == "notes")
