@@ -1034,3 +1034,19 @@ TEST(SyncTlsTest, AKeptSecureConnectionCarriesTheNextFrontObjectsCalls)
 }
 
 } // namespace
+
+// A compressed reply whose stream the server never ended was cut short, its document whole or not.
+TEST_F(SyncCallTest, ACompressedReplyCutShortFailsTheCall)
+{
+    HostileWeb hostile;
+    for (const char* query :
+         {"/values?gzip=1&unfinished=1&count=2&bytes=1000", "/values?gzip=1&unfinished=1&count=1&bytes=0"}) {
+        try {
+            Call(Operation::GetSyncState, Bag(hostile.address(query)));
+            ADD_FAILURE() << "took " << query;
+        } catch (const CSoapException& failure) {
+            EXPECT_THAT(Translate(failure).message, HasSubstr("compressed reply could not be expanded"))
+                << query;
+        }
+    }
+}

@@ -1,8 +1,9 @@
 // Answers every request as a broken or hostile server would, on 127.0.0.1, without holding what it sends:
 //
 //   /values?count=N&bytes=B        a sync reply of N values of B bytes each (8 of 60 MB by default), its
-//                                  length given; with gzip=1 compressed, its length not given; with
-//                                  total=T one value, and the reply T bytes long with its header
+//                                  length given; with gzip=1 compressed, its length not given, and
+//                                  with unfinished=1 too its document whole but its stream never ended;
+//                                  with total=T one value, and the reply T bytes long with its header
 //   /attachment?bytes=B&part=1     a sync download whose attachment's part begins and then brings B bytes
 //                                  that no boundary ends; with part=0 no part begins after the document
 //   /file?bytes=B&length=1         a PDF of B bytes, its length given; with length=0 it ends as the
@@ -161,7 +162,9 @@ void Values(int socket, const QUrlQuery& query)
     for (long long each = 0; each < count; ++each)
         if (!body.send(opening) || !body.fill(bytes, 'a') || !body.send(closing))
             return;
-    if (body.send(end))
+    if (query.queryItemValue("unfinished") == "1")
+        body.send(end.data(), end.size(), Z_SYNC_FLUSH);
+    else if (body.send(end))
         body.end();
 }
 
