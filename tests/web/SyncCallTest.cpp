@@ -847,6 +847,11 @@ TEST(SyncReplyTest, AReplyThatCantBeReadIsToldInWords)
         // The request, with the user's token, goes nowhere else.
         {"307 Temporary Redirect\r\nLocation: http://127.0.0.2:9/qmwservices/xrpc", "",
          "sent the request on to another address"},
+        // A fault that says nothing, or only what steers a terminal, is told as the sync's error.
+        {xml, "<?xml version=\"1.0\"?><response><error code=\"Server.Unknown\"/></response>",
+         "Consult Quillmark documentation"},
+        {xml, "<?xml version=\"1.0\"?><response><error>\x1b\x07 \n</error></response>",
+         "Consult Quillmark documentation"},
     };
     for (const auto& each : cases) {
         status = each.status;
@@ -860,6 +865,20 @@ TEST(SyncReplyTest, AReplyThatCantBeReadIsToldInWords)
                 << failure.GetErrorCode();
             EXPECT_THAT(message, HasSubstr(each.words)) << failure.GetErrorCode();
         }
+    }
+    // A fault's own text is shown as it stands, without what steers a terminal, and cut to what an alert
+    // shows.
+    status = xml;
+    body = "<?xml version=\"1.0\"?><response><error code=\"Server.SyncException.accessDenied\">No\x1b[31m " +
+           QByteArray(2 << 20, 'x') + "</error></response>";
+    try {
+        Call(Operation::GetSyncState, Bag(server.address("/qmwservices/xrpc")));
+        ADD_FAILURE() << "a fault was taken";
+    } catch (const CSoapException& failure) {
+        const SyncFailure translated = Translate(failure);
+        EXPECT_EQ(translated.status, kAccessDenied);
+        EXPECT_THAT(translated.message, testing::StartsWith("No[31m xxx"));
+        EXPECT_LT(translated.message.size(), 2100u);
     }
     EXPECT_THAT(Translate(CSoapException(45)).message, HasSubstr("a value longer than Quillmark accepts"));
     EXPECT_THAT(Translate(CSoapException(77)).message,
