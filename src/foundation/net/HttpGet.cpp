@@ -195,8 +195,9 @@ void HttpGet::onFinished()
 
 bool HttpGet::contentFailed() const
 {
-    // Qt's errors of content are an error page's own, which is delivered, but for a status below 400: as a
-    // compressed body that Qt stopped expanding, whose bytes so far came as the whole reply, or never ended.
+    // Qt's errors of content are an error page's own, which is delivered, but for a status below 400, where
+    // they say that the reply itself broke, as framing that can't be read: its bytes so far are no whole
+    // reply. (The fetch expands a compressed body itself, so Qt's errors are never of its compression.)
     return m_reply->error() >= QNetworkReply::ContentAccessDenied &&
            m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < kFirstErrorPage;
 }
