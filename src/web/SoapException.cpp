@@ -69,6 +69,33 @@ std::string SoapStatusText(int code, std::string_view reason)
     return words;
 }
 
+// A fault's text is the server's own, shown as it stands but for the characters that say nothing and steer
+// a terminal, and cut to what an alert can show, at a character's edge.
+std::string ShownFaultText(std::string_view description)
+{
+    constexpr size_t kLongest = 2000;
+    std::string text;
+    for (const char each : description)
+        if ((static_cast<unsigned char>(each) >= 0x20 && each != 0x7f) || each == '\n' || each == '\r' ||
+            each == '\t')
+            text += each;
+    const auto blank = [](char each) { return each == ' ' || each == '\n' || each == '\r' || each == '\t'; };
+    while (!text.empty() && blank(text.back()))
+        text.pop_back();
+    size_t start = 0;
+    while (start < text.size() && blank(text[start]))
+        ++start;
+    text.erase(0, start);
+    if (text.size() > kLongest) {
+        size_t end = kLongest;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text.resize(end);
+        text += "\u2026";
+    }
+    return text;
+}
+
 bool CSoapException::IsAuthorizationFailure() const
 {
     return m_code == kFault &&

@@ -41,6 +41,9 @@ private:
 // is not trusted."; empty for one that says nothing more than its number. The runtime's own reason, as the
 // secure connection's, follows where it is given.
 std::string SoapStatusText(int code, std::string_view reason = {});
+// A fault's text as the user is shown it: without the characters that say nothing and steer a terminal, and
+// no longer than an alert can show. Empty where the fault says nothing.
+std::string ShownFaultText(std::string_view description);
 
 // Nothing for 0.
 void FailSoapError(int code, const char* faultCode = "", const char* description = "");

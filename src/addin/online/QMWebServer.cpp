@@ -403,8 +403,12 @@ std::wstring TranslateErrorMessage(const CSoapException& failure)
     case 10002:
     case 13:
     case 39: return LoadString(25097);
-    case CSoapException::kFault: return failure.GetErrorMessage();
     case CSoapException::kEndOfInput: return LoadString(25098);
+    case CSoapException::kFault:
+        // A fault that says nothing is told by its number, as another failure is.
+        if (const std::string text = ShownFaultText(failure.GetDescription()); !text.empty())
+            return UTF8ToWide(text);
+        [[fallthrough]];
     default: {
         const std::wstring code = std::to_wstring(failure.GetErrorCode());
         std::wstring message = LoadString(25099, code, code);

@@ -8,33 +8,6 @@ namespace QMWebSync {
 
 namespace {
 
-constexpr size_t kLongestFaultText = 2000;
-
-// A fault's text is the server's own, shown as it stands but for the characters that say nothing and steer
-// a terminal, and cut to what an alert can show, at a character's edge.
-std::string FaultText(const std::string& description)
-{
-    std::string text;
-    for (const char each : description)
-        if ((static_cast<unsigned char>(each) >= 0x20 && each != 0x7f) || each == '\n' || each == '\t')
-            text += each;
-    const auto blank = [](char each) { return each == ' ' || each == '\n' || each == '\t'; };
-    while (!text.empty() && blank(text.back()))
-        text.pop_back();
-    size_t start = 0;
-    while (start < text.size() && blank(text[start]))
-        ++start;
-    text.erase(0, start);
-    if (text.size() > kLongestFaultText) {
-        size_t end = kLongestFaultText;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;
-        text.resize(end);
-        text += "\u2026";
-    }
-    return text;
-}
-
 std::string ErrorText(int code, const std::string& description)
 {
     const std::string words = SoapStatusText(code, description);
@@ -78,7 +51,7 @@ SyncFailure Translate(const CSoapException& failure)
                            : fault == "Server.AuthenticationToken.registrationError" ? kRegistration
                            : fault == "Server.fileStorageLimitExceeded"              ? kStorageFull
                                                                                      : kOtherFailure;
-        std::string text = FaultText(failure.GetDescription());
+        std::string text = ShownFaultText(failure.GetDescription());
         // A fault that says nothing is told as an error of the sync's own.
         return {status, text.empty() && status != kNoFailure ? ErrorText(code, {}) : std::move(text)};
     }

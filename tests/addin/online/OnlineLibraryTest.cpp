@@ -231,6 +231,17 @@ TEST_F(OnlineLibraryTest, AFailedCallTellsOnceAndLeavesTheDocument)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"The service failed at FormatBibliography")));
     EXPECT_EQ(text(), before);
 
+    // A fault that says nothing is told by its number; a fault's text is cut to what an alert can show.
+    online.failNextSaying("FormatBibliography", 0);
+    run("QMWFormatBibliography");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"(12, 12)")));
+    online.failNextSaying("FormatBibliography", 2 << 20);
+    run("QMWFormatBibliography");
+    const std::vector<std::wstring> told = alerts.takeTexts();
+    ASSERT_THAT(told, ElementsAre(HasSubstr(L"xxxxxxxx")));
+    EXPECT_LT(told.front().size(), 2100u);
+    EXPECT_EQ(text(), before);
+
     online.stop();
     run("QMWFormatBibliography");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not connect")));
@@ -295,6 +306,17 @@ TEST_F(OnlineLibraryTest, ACallShowsWhatItAsksOnTheMeterWhoseCancelEndsTheComman
     EXPECT_TRUE(runAndCancel("QMWFormatBibliography", "Formatting the citations and the bibliography…"));
     EXPECT_EQ(ProgressWindow(), nullptr);
     EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+    EXPECT_EQ(text(), before);
+
+    // A fault that says nothing is told by its number; a fault's text is cut to what an alert can show.
+    online.failNextSaying("FormatBibliography", 0);
+    run("QMWFormatBibliography");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"(12, 12)")));
+    online.failNextSaying("FormatBibliography", 2 << 20);
+    run("QMWFormatBibliography");
+    const std::vector<std::wstring> told = alerts.takeTexts();
+    ASSERT_THAT(told, ElementsAre(HasSubstr(L"xxxxxxxx")));
+    EXPECT_LT(told.front().size(), 2100u);
     EXPECT_EQ(text(), before);
 
     online.stop();

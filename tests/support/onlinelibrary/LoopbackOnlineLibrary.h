@@ -37,6 +37,11 @@ public:
     {
         control("fault=" + operation + "&version=" + std::to_string(soapVersion));
     }
+    // The next call of that operation is answered by a fault whose text is that many bytes, none at 0.
+    void failNextSaying(const std::string& operation, size_t bytes)
+    {
+        control("fault=" + operation + "&bytes=" + std::to_string(bytes));
+    }
     void stop() { m_server.stop(); }
 
 private:

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <arpa/inet.h>
@@ -55,6 +56,8 @@ struct Service {
     std::string fault;
     // The SOAP version of that fault: a service may answer in 1.2 whatever it was asked in.
     int faultVersion = 1;
+    // Its text where the test gave one, as "" or 2 MB of it, in place of the service's own.
+    std::optional<std::string> faultText;
     // Whether the session check answers that a session is active.
     bool active = true;
 };
@@ -143,6 +146,9 @@ int Get(soap* context)
         if (query.contains("fault")) {
             gService.fault = query["fault"];
             gService.faultVersion = query["version"] == "2" ? 2 : 1;
+            gService.faultText.reset();
+            if (query.contains("bytes"))
+                gService.faultText = std::string(std::stoul(query["bytes"]), 'x');
         }
         if (query.contains("active"))
             gService.active = query["active"] != "0";
@@ -364,6 +370,10 @@ int Prepare(soap* context, const std::string& operation)
         return SOAP_EOF;
     }
     if (!gService.fault.empty() && gService.fault == operation) {
+        if (const auto text = std::exchange(gService.faultText, std::nullopt)) {
+            gService.fault.clear();
+            return Fault(context, "SOAP-ENV:Server.Internal", *text);
+        }
         if (gService.faultVersion == 2) {
             soap_set_version(context, 2);
             return Fault(context, "SOAP-ENV:Receiver",
