@@ -56,7 +56,12 @@ std::string SoapStatusText(int code, std::string_view reason)
         text = "Quillmark sends nothing to another computer over a connection that others could read: the "
                "server's address must begin with \u201chttps://\u201d.";
         break;
-    default: return {};
+    default:
+        // A reply of success that holds no answer, as a page or a file, fails as its HTTP status.
+        if (code >= 200 && code < 300)
+            text = "The server's reply is not the XML that Quillmark expects.";
+        else
+            return {};
     }
     std::string words = Common::LocalString(text);
     // The last line of the reason, without the library's code before it: "certificate verify failed".

@@ -9,11 +9,13 @@
 #include "foundation/text/Utf8.h"
 #include "platform/Folders.h"
 #include "support/LaunchScript.h"
+#include "support/MemoryPeak.h"
 #include "support/ProgressWindow.h"
 #include "support/addin/AddinTest.h"
 
 #include "support/onlinelibrary/LoopbackOnlineLibrary.h"
 #include "support/sync/TestProxy.h"
+#include "support/web/HostileWeb.h"
 #include "web/SitePrefs.h"
 
 #include <QScopeGuard>
@@ -292,6 +294,62 @@ TEST_F(OnlineLibraryTest, AStalledOrTricklingReplyEndsTheCallWithOneMessage)
     EXPECT_THAT(alerts.takeTexts(), IsEmpty());
     QFile::remove(settings.fileName());
     CSitePrefs::ReadSettings();
+}
+
+// A description may send the service's calls to a server that answers as a hostile one would: each command
+// fails with one message in words, and the document stays as it was.
+TEST_F(OnlineLibraryTest, CallsThatADescriptionSendsToAHostileServerFailWithOneMessage)
+{
+    const QString folder = Platform::Folders::applicationData() + "/Quillmark";
+    QDir().mkpath(folder);
+    QFile settings(folder + "/Settings.xml");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("<settings><web><receive-timeout>1</receive-timeout></web></settings>");
+    settings.close();
+    CSitePrefs::ReadSettings();
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(settings.fileName());
+        CSitePrefs::ReadSettings();
+    });
+
+    write(L"A finch.");
+    citeOnline("zebra");
+    const std::wstring before = text();
+    const struct {
+        const char* endpoint;
+        const wchar_t* words;
+    } cases[] = {
+        // A reply that isn't the service's is refused at its first element, however long it is.
+        {"/values?count=8&bytes=62914560", L"not the XML"},
+        {"/values?fault=1&count=8&bytes=62914560", L"larger than Quillmark accepts"},
+        {"/values?fault=1&gzip=1&count=80&bytes=6291456", L"larger than Quillmark accepts"},
+        // A fault is the call's failure whether or not its compressed stream ended.
+        {"/values?fault=1&gzip=1&unfinished=1&count=1&bytes=10", L"The values follow."},
+        {"/nested?depth=100", L"not the XML"},
+        {"/file?bytes=100000&cut=5000", L"not the XML"},
+        {"/file?bytes=100000&length=0", L"not the XML"},
+        {"/chunked", L"not the XML"},
+        {"/attachment?bytes=100000000", L"larger than Quillmark accepts"},
+        {"/trickle?xml=1&every=200", L"broke off"},
+        {"/page?kind=unclosed&bytes=100000", L"not the XML"},
+    };
+    CSitePrefs prefs;
+    const MemoryPeak peak;
+    for (const auto& each : cases) {
+        HostileWeb hostile(HostileWeb::Endpoint{each.endpoint});
+        prefs.setAddress(Common::UTF8ToWide(hostile.address("")));
+        for (const char* command : {"QMWFormatBibliography", "QMWFindCitations"}) {
+            if (std::string_view(command) == "QMWFindCitations")
+                dialogs.answer([](Dialog dialog) { dialog.search("zebra"); });
+            run(command);
+            EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(each.words)))
+                << each.endpoint << " " << command;
+            EXPECT_EQ(text(), before);
+        }
+    }
+    // Replies of 480 MB and more are held to the 64 MB of a reply.
+    if (MemoryPeak::kShowsWhatIsHeld)
+        EXPECT_LT(peak.rise(), 300u << 20);
 }
 
 // The meter tells what the service is asked, and its Cancel ends the command at once, telling nothing; the

@@ -7,7 +7,8 @@
 // The server of tests/support/web/hostile on a free port of 127.0.0.1, which answers as a broken or hostile
 // one would without holding what it sends: sync replies too long as a whole, downloads whose attachment
 // never ends or that nest too deep, files far longer than said or in chunks without end, and a file or a
-// web service's answer that trickles; or a catalogue that trickles.
+// web service's answer that trickles; or a catalogue that trickles. A web service's description may point
+// its calls at any of these.
 class HostileWeb {
 public:
     HostileWeb() { m_server.start({}); }
@@ -19,6 +20,14 @@ public:
     explicit HostileWeb(Trickling trickling)
     {
         m_server.start({}, {"--trickle-every", QString::number(trickling.everyMs)});
+    }
+    // A web service whose description's endpoint is that path of this server, such as "/trickle?xml=1".
+    struct Endpoint {
+        std::string path;
+    };
+    explicit HostileWeb(const Endpoint& endpoint)
+    {
+        m_server.start({}, {"--endpoint", QString::fromStdString(endpoint.path)});
     }
     int port() const { return m_server.port(); }
 

@@ -3,6 +3,7 @@
 //   /values?count=N&bytes=B        a sync reply of N values of B bytes each (8 of 60 MB by default), its
 //                                  length given; with gzip=1 compressed, its length not given, and
 //                                  with unfinished=1 too its document whole but its stream never ended;
+//                                  with fault=1 the values are the detail of a SOAP fault, of status 500;
 //                                  with total=T one value, and the reply T bytes long with its header
 //   /attachment?bytes=B&part=1     a sync download whose attachment's part begins and then brings B bytes
 //                                  that no boundary ends; with part=0 no part begins after the document
@@ -17,6 +18,9 @@
 //                                  "unclosed" (links whose element never ends), "unterminated" (start tags
 //                                  that never end), "nested" (links deep inside elements) or "loop" (a link
 //                                  to itself and one to a page that links back)
+//
+// With --endpoint PATH, /wsdl is a web service's description whose endpoint is PATH of this server, with its
+// arguments, so that a client's calls past the description meet one of the answers above.
 //
 // With --trickle-every MS it reads nothing and speaks no HTTP: each connection gets the start of a BER
 // element said to be of 256 MB, as a Z39.50 server's answer begins, and then a byte at that interval, until
@@ -134,16 +138,24 @@ void Values(int socket, const QUrlQuery& query)
     long long count = query.hasQueryItem("count") ? query.queryItemValue("count").toLongLong() : 8;
     long long bytes = query.hasQueryItem("bytes") ? query.queryItemValue("bytes").toLongLong() : 60ll << 20;
     const bool compressed = query.queryItemValue("gzip") == "1";
-    const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><fn rc=\"OK\"><map>";
-    const std::string end = "</map></fn></response>";
-    const std::string opening = "<val name=\"v\">", closing = "</val>";
+    // With fault=1 the values are the detail of a SOAP fault.
+    const bool fault = query.queryItemValue("fault") == "1";
+    const std::string start =
+        fault ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV=\""
+                "http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>"
+                "SOAP-ENV:Server</faultcode><faultstring>The values follow.</faultstring><detail>"
+              : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><fn rc=\"OK\"><map>";
+    const std::string end =
+        fault ? "</detail></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>" : "</map></fn></response>";
+    const std::string opening = fault ? "<value>" : "<val name=\"v\">",
+                      closing = fault ? "</value>" : "</val>";
     const auto length = [&] {
         return static_cast<long long>(start.size() + end.size()) +
                count * (static_cast<long long>(opening.size() + closing.size()) + bytes);
     };
     const auto head = [&] {
-        std::string head =
-            "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n";
+        std::string head = std::string(fault ? "HTTP/1.1 500 Internal Server Error" : "HTTP/1.1 200 OK") +
+                           "\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n";
         head += compressed ? "Content-Encoding: gzip\r\n"
                            : "Content-Length: " + std::to_string(length()) + "\r\n";
         return head + "\r\n";
@@ -312,6 +324,22 @@ void Page(int socket, const QUrlQuery& query)
     SendAll(socket, tail);
 }
 
+int gPort = 0;
+std::string gEndpoint;
+
+void Description(int socket)
+{
+    const QString endpoint = QString::fromStdString(gEndpoint).toHtmlEscaped();
+    const std::string description =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<wsdl:definitions "
+        "xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\" "
+        "xmlns:wsdlsoap=\"http://schemas.xmlsoap.org/wsdl/soap/\"><wsdl:service name=\"qwserver\"><wsdl:port "
+        "name=\"qwserverSoap\"><wsdlsoap:address location=\"http://127.0.0.1:" +
+        std::to_string(gPort) + endpoint.toStdString() + "\"/></wsdl:port></wsdl:service></wsdl:definitions>";
+    SendAll(socket,
+            Head("text/xml; charset=utf-8", static_cast<long long>(description.size())) + description);
+}
+
 void Serve(int socket, const QString& log)
 {
     std::string request;
@@ -343,6 +371,8 @@ void Serve(int socket, const QString& log)
         Nested(socket, query);
     else if (path == "/page")
         Page(socket, query);
+    else if (path == "/wsdl" && !gEndpoint.empty())
+        Description(socket);
     else
         SendAll(socket, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     // What the client sent and didn't have read is dropped without a reset, which would lose the answer.
@@ -372,6 +402,8 @@ int main(int argc, char** argv)
             port = std::atoi(argv[i + 1]);
         else if (option == "--data")
             data = QString::fromLocal8Bit(argv[i + 1]);
+        else if (option == "--endpoint")
+            gEndpoint = argv[i + 1];
         else if (option == "--trickle-every")
             trickleEvery = std::atoi(argv[i + 1]);
     }
@@ -389,7 +421,8 @@ int main(int argc, char** argv)
     }
     socklen_t size = sizeof address;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    std::printf("listening on %d\n", ntohs(address.sin_port));
+    gPort = ntohs(address.sin_port);
+    std::printf("listening on %d\n", gPort);
     std::fflush(stdout);
     const QString log = data.isEmpty() ? QString() : data + "/requests.log";
     for (;;) {
