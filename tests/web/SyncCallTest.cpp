@@ -1069,3 +1069,31 @@ TEST_F(SyncCallTest, ACompressedReplyCutShortFailsTheCall)
         }
     }
 }
+
+// A reply cut off midway, its length given or not, or a page, a file or a SOAP fault where the service's
+// reply should be, fails the call with a message in words.
+TEST_F(SyncCallTest, AReplyCutOffOrNotTheServicesFailsTheCallInWords)
+{
+    HostileWeb hostile;
+    const struct {
+        const char* query;
+        const char* words;
+    } cases[] = {
+        {"/values?count=2&bytes=1000&cut=500", "could not connect"},
+        {"/values?count=2&bytes=1000&cut=500&length=0", "could not connect"},
+        // Only the document's end is missing.
+        {"/values?count=2&bytes=1000&cut=1020&length=0", "could not connect"},
+        {"/values?fault=1&count=1&bytes=10", "could not connect"},
+        {"/page?kind=unclosed&bytes=100000", "could not connect"},
+        {"/file?bytes=100000&length=0", "is not the XML"},
+        {"/chunked?bytes=100000", "is not the XML"},
+    };
+    for (const auto& each : cases) {
+        try {
+            Call(Operation::GetSyncState, Bag(hostile.address(each.query)));
+            ADD_FAILURE() << "took " << each.query;
+        } catch (const CSoapException& failure) {
+            EXPECT_THAT(Translate(failure).message, HasSubstr(each.words)) << each.query;
+        }
+    }
+}

@@ -4,6 +4,8 @@
 //                                  length given; with gzip=1 compressed, its length not given, and
 //                                  with unfinished=1 too its document whole but its stream never ended;
 //                                  with fault=1 the values are the detail of a SOAP fault, of status 500;
+//                                  with cut=C it closes C bytes into the values, and with length=0 its
+//                                  length is not given;
 //                                  with total=T one value, and the reply T bytes long with its header
 //   /attachment?bytes=B&part=1     a sync download whose attachment's part begins and then brings B bytes
 //                                  that no boundary ends; with part=0 no part begins after the document
@@ -36,6 +38,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -101,10 +104,17 @@ public:
     }
 
     bool send(const std::string& text) { return send(text.data(), text.size(), Z_NO_FLUSH); }
+    // The connection closes once that many bytes of the body have gone, as sent.
+    void cutAfter(long long bytes) { m_left = bytes; }
+
     bool send(const char* bytes, size_t count, int flush = Z_NO_FLUSH)
     {
-        if (!m_compressed)
-            return SendAll(m_socket, bytes, count);
+        if (!m_compressed) {
+            const size_t sent =
+                static_cast<size_t>(std::min<long long>(m_left, static_cast<long long>(count)));
+            m_left -= static_cast<long long>(sent);
+            return SendAll(m_socket, bytes, sent) && sent == count;
+        }
         m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
         m_stream.avail_in = static_cast<uInt>(count);
         do {
@@ -129,6 +139,7 @@ public:
 private:
     int m_socket;
     bool m_compressed;
+    long long m_left = std::numeric_limits<long long>::max();
     z_stream m_stream = {};
     char m_out[kBlock];
 };
@@ -156,8 +167,10 @@ void Values(int socket, const QUrlQuery& query)
     const auto head = [&] {
         std::string head = std::string(fault ? "HTTP/1.1 500 Internal Server Error" : "HTTP/1.1 200 OK") +
                            "\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n";
-        head += compressed ? "Content-Encoding: gzip\r\n"
-                           : "Content-Length: " + std::to_string(length()) + "\r\n";
+        if (compressed)
+            head += "Content-Encoding: gzip\r\n";
+        else if (query.queryItemValue("length") != "0")
+            head += "Content-Length: " + std::to_string(length()) + "\r\n";
         return head + "\r\n";
     };
     if (query.hasQueryItem("total")) {
@@ -171,6 +184,8 @@ void Values(int socket, const QUrlQuery& query)
     Body body(socket, compressed);
     if (compressed ? !SendAll(socket, head()) || !body.send(start) : !SendAll(socket, head() + start))
         return;
+    if (query.hasQueryItem("cut"))
+        body.cutAfter(query.queryItemValue("cut").toLongLong());
     for (long long each = 0; each < count; ++each)
         if (!body.send(opening) || !body.fill(bytes, 'a') || !body.send(closing))
             return;
