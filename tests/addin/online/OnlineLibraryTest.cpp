@@ -352,6 +352,34 @@ TEST_F(OnlineLibraryTest, CallsThatADescriptionSendsToAHostileServerFailWithOneM
         EXPECT_LT(peak.rise(), 300u << 20);
 }
 
+// A sign-in page of the service's naming that never ends, or is far too long, fails the sign-in with one
+// message; one that signs nobody in is the user's to answer.
+TEST_F(OnlineLibraryTest, ASignInPageThatIsTooLongOrSignsNobodyInFailsTheCommand)
+{
+    write(L"A finch.");
+    citeOnline("zebra");
+    const std::wstring before = text();
+    HostileWeb hostile;
+    const MemoryPeak peak;
+    for (const char* path : {"/values", "/chunked"}) {
+        online.signInAt(hostile.address(path));
+        online.expireSessions();
+        run("QMWFormatBibliography");
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"larger than Quillmark accepts"))) << path;
+        EXPECT_EQ(text(), before);
+    }
+    // 480 MB and a page without end are held to the 64 MB of a reply.
+    if (MemoryPeak::kShowsWhatIsHeld)
+        EXPECT_LT(peak.rise(), 300u << 20);
+
+    online.signInAt(hostile.address("/page"));
+    online.expireSessions();
+    dialogs.answer([](Dialog dialog) { dialog.press("Cancel"); });
+    run("QMWFormatBibliography");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"not signed in")));
+    EXPECT_EQ(text(), before);
+}
+
 // The meter tells what the service is asked, and its Cancel ends the command at once, telling nothing; the
 // call given up doesn't hold back the next one.
 TEST_F(OnlineLibraryTest, ACallShowsWhatItAsksOnTheMeterWhoseCancelEndsTheCommand)

@@ -5,6 +5,7 @@
 #include "foundation/text/Utf8.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -41,6 +42,11 @@ LoopbackOnlineLibrary::LoopbackOnlineLibrary(const std::vector<std::string>& rec
     prefs.setRemember(true);
     prefs.m_password = Common::UTF8ToWide(kPassword);
     prefs.SavePassword();
+}
+
+void LoopbackOnlineLibrary::signInAt(const std::string& address)
+{
+    control("application=" + QUrl::toPercentEncoding(QString::fromStdString(address)).toStdString());
 }
 
 void LoopbackOnlineLibrary::control(const std::string& query)

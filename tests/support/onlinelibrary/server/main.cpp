@@ -56,6 +56,8 @@ struct Service {
     std::string fault;
     // The SOAP version of that fault: a service may answer in 1.2 whatever it was asked in.
     int faultVersion = 1;
+    // Where the sign-in is, where the test named another server.
+    std::string application;
     // Its text where the test gave one, as "" or 2 MB of it, in place of the service's own.
     std::optional<std::string> faultText;
     // Whether the session check answers that a session is active.
@@ -150,6 +152,8 @@ int Get(soap* context)
             if (query.contains("bytes"))
                 gService.faultText = std::string(std::stoul(query["bytes"]), 'x');
         }
+        if (query.contains("application"))
+            gService.application = query["application"];
         if (query.contains("active"))
             gService.active = query["active"] != "0";
         return Page(context, SOAP_HTML, "text/plain", "ok");
@@ -394,7 +398,7 @@ int ns1__ApplicationUrl(struct soap* context, std::string& url)
     Log("ApplicationUrl");
     if (const int status = Prepare(context, "ApplicationUrl"))
         return status;
-    url = gService.address + "/app";
+    url = gService.application.empty() ? gService.address + "/app" : gService.application;
     return SOAP_OK;
 }
 
