@@ -131,6 +131,12 @@ TEST(JournalMatchingClient, AnswersAreReadByTheirErrorCodeAndMessage)
         {"404 Not Found", "{}", Venuefit::kOther, "", "(404)", ""},
         {"200 OK", "<html>Sign in to this network</html>", Venuefit::kUnavailable, "",
          "The online service is unavailable.", ""},
+        // A message of blanks and what steers a terminal says nothing; the service's own is cut to what an
+        // alert can show.
+        {"200 OK", "{\"errc\":\"Server.Busy\",\"errm\":\"\\u001b\\u0007 \\n\"}", Venuefit::kOther, "",
+         "An error has occurred", "Server.Busy"},
+        {"200 OK", "{\"errc\":\"Server.Busy\",\"errm\":\"" + QByteArray(2 << 20, 'x') + "\"}",
+         Venuefit::kOther, "", "xxxxxxxx\u2026", "Server.Busy"},
         // Compressed, its length is the compressed one, here longer than what it expands to.
         {"200 OK\r\nContent-Encoding: gzip", Gzip(R"({"api":[{"rval":"r9"}]})"), 0, "r9", "", ""},
     };
@@ -143,6 +149,7 @@ TEST(JournalMatchingClient, AnswersAreReadByTheirErrorCodeAndMessage)
         EXPECT_EQ(Info(bag, Transfer::akRequestID), each.id) << each.body.data();
         EXPECT_THAT(Info(bag, Transfer::akMessage), HasSubstr(each.message)) << each.body.data();
         EXPECT_EQ(Info(bag, Transfer::akErrorCode), each.fault) << each.body.data();
+        EXPECT_LT(Info(bag, Transfer::akMessage).size(), 2100u);
     }
 }
 

@@ -141,8 +141,12 @@ QJsonValue Exchange(int call, const std::string& url, const std::string& request
         break;
     case CSoapException::kFault:
         details->SetInfo(Transfer::akErrorCode, failure.GetFaultCode().c_str());
-        message = failure.GetDescription();
+        message = ShownFaultText(failure.GetDescription());
         code = failure.GetFaultCode() == kInvalidUserCredentials ? kInvalidCredentials : kOther;
+        if (message.empty())
+            message = "An error has occurred while communicating with the Quillmark server. (" +
+                      std::to_string(failure.GetErrorCode()) +
+                      ")\n\nConsult Quillmark documentation or Help for more information.";
         break;
     case CSoapException::kCancelled: code = kCancelled; break;
     default: {
