@@ -1,11 +1,15 @@
+#include "addin/commands/EntryPoint.h"
+#include "addin/commands/citations/InsertCommands.h"
 #include "addin/commands/format/FormatRequests.h"
 #include "addin/document/CitationPlaces.h"
 #include "addin/document/Fields.h"
+#include "addin/link/WTServer.h"
 #include "bibstyle/BibStyleRec.h"
 #include "bibstyle/StyleFile.h"
 #include "citation/IServer.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/prefs/Preferences.h"
+#include "foundation/record/RecordIdText.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
@@ -14,10 +18,12 @@
 #include "services/IImageCollection.h"
 #include "support/addin/AddinTest.h"
 
+#include <QCryptographicHash>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QtEndian>
 
 using testing::AllOf;
 using testing::ElementsAre;
@@ -256,6 +262,41 @@ TEST_F(InsertTest, TheLibrarysSelectionJoinsACitationOnlyWhereItFits)
     run("QMFormatBibliography");
     ASSERT_THAT(model()->GetCitations(), SizeIs(1));
     EXPECT_THAT(model()->GetCitations().at(0)->GetData(), SizeIs(WT::kMaxCitationsInGroup));
+}
+
+// The application asks before sending more than a group holds, but only the add-in knows how many the
+// citation at the caret has room for: it says so before it takes fewer, and No takes none.
+TEST_F(InsertTest, TheLibrarysRequestSaysWhatACitationWithLittleRoomTakes)
+{
+    std::wstring typed = L"{Smith, 2000 #1";
+    for (int count = 1; count < WT::kMaxCitationsInGroup - 2; ++count)
+        typed += L";Smith, 2000 #1";
+    write(typed + L"}");
+    run("QMFormatBibliography");
+    const QByteArray hash =
+        QCryptographicHash::hash(library.path().qstring().toUtf8(), QCryptographicHash::Sha1);
+    const OVServices::DatabaseKey key{qFromBigEndian<quint64>(hash.data()) & ~std::uint64_t{1}};
+    std::wstring chosen;
+    for (int number : {2, 3, 1})
+        chosen += Common::UTF8ToWide(RecordIdToText({key, number})) + L'\n';
+    const auto insertFromLibrary = [&] {
+        putCaretInCitation();
+        CallEntryPoint(CreateServer_QM, [&] { DoInsertSelectedCitationsFromQM(chosen); });
+        settle();
+    };
+
+    alerts.answer(L"No");
+    insertFromLibrary();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(AllOf(HasSubstr(L"no more than 250 references"),
+                                                      HasSubstr(L"only the first 2 of those"))));
+    EXPECT_THAT(model()->GetCitations().at(0)->GetData(), SizeIs(WT::kMaxCitationsInGroup - 2));
+
+    alerts.answer(L"Yes");
+    insertFromLibrary();
+    EXPECT_THAT(alerts.takeTexts(), SizeIs(1));
+    const std::vector<WT::Citation> taken = model()->GetCitations().at(0)->GetData();
+    ASSERT_THAT(taken, SizeIs(WT::kMaxCitationsInGroup));
+    EXPECT_EQ(taken.back().recordNumber(), 3);
 }
 
 TEST_F(InsertTest, TheListFollowsTheDesktopApplication)

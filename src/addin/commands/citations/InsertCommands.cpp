@@ -145,7 +145,9 @@ void insertSelectedCitations(AskBeforeCutting ask, std::wstring_view chosen = {}
     if (citations.empty())
         RefuseCommand(LoadString(Text::NothingSelected));
     if (const int room = WT::kMaxCitationsInGroup - citationsInGroup; std::ssize(citations) > room) {
-        if (ask == AskBeforeCutting::Yes && !ConfirmFewerCitations(room))
+        // The application asks before it sends more than a group holds; how many the citation at the caret
+        // takes only the add-in knows, and says.
+        if ((ask == AskBeforeCutting::Yes || room < WT::kMaxCitationsInGroup) && !ConfirmFewerCitations(room))
             return;
         citations.resize(room);
     }
