@@ -166,8 +166,18 @@ int cite()
     }
     if (!canServe(*quillmark))
         return Failure;
-    const std::optional<EventValue> reply = ask(*quillmark, kSelectionCitation);
-    const std::string citation = reply ? text(*reply, kCitation) : std::string();
+    const EventReply reply = quillmark->call({kEventClass, kSelectionCitation, {}});
+    if (reply.error == EventError::Failed) {
+        // The application says why; that is the user's answer, not that nothing was selected.
+        const std::string failed = Common::LocalString("Could not get citation data.");
+        showError(reply.message.empty() ? failed : failed + "\n\n" + reply.message);
+        return Failure;
+    }
+    if (!reply.ok()) {
+        std::cerr << "qmservice: " << Common::LocalString("Could not connect to Quillmark") << std::endl;
+        return Failure;
+    }
+    const std::string citation = text(reply.value, kCitation);
     if (citation.size() <= 2) {
         showError(
             Common::LocalString("There are no references selected in the frontmost Quillmark library."));

@@ -225,6 +225,18 @@ TEST_F(ServicesTest, CitesTheSelectionOfTheFrontmostLibrary)
     EXPECT_FALSE(clipboard.read("UTF8_STRING")) << "not taken";
 }
 
+// When the application answers the request for a citation with a failure, the user is told that, and why,
+// rather than that nothing was selected.
+TEST_F(ServicesTest, ACitationThatFailsIsNotTakenForNoSelection)
+{
+    launchWithBoth();
+    const std::string why = "Record 2 of the library “Thesis.qmk” is damaged.";
+    EventEndpoint::shared().setHandler(
+        kEventClass, kSelectionCitation,
+        [why](const Event&, EventConnection&) { return EventReply::failure(why); });
+    EXPECT_EQ(qmservice({"cite"}, 3), "qmservice: Could not get citation data.\n\n" + why);
+}
+
 TEST_F(ServicesTest, FindsNothingWithNoLibraryOpen)
 {
     launchWithNone();
