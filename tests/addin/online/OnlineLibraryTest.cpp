@@ -350,6 +350,16 @@ TEST_F(OnlineLibraryTest, CallsThatADescriptionSendsToAHostileServerFailWithOneM
     // Replies of 480 MB and more are held to the 64 MB of a reply.
     if (MemoryPeak::kShowsWhatIsHeld)
         EXPECT_LT(peak.rise(), 300u << 20);
+
+    // A description cut off, its endpoint whole or not, sends no call anywhere (whole, it is 323 bytes on
+    // the five digits of a free port).
+    for (const long long cut : {100ll, 278ll, 322ll}) {
+        HostileWeb hostile(HostileWeb::Endpoint{"/page", cut});
+        prefs.setAddress(Common::UTF8ToWide(hostile.address("")));
+        run("QMWFormatBibliography");
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"unavailable"))) << cut;
+        EXPECT_THAT(hostile.takeRequests(), ElementsAre(HasSubstr("GET /wsdl"))) << cut;
+    }
 }
 
 // A sign-in page of the service's naming that never ends, or is far too long, fails the sign-in with one

@@ -22,12 +22,15 @@ public:
         m_server.start({}, {"--trickle-every", QString::number(trickling.everyMs)});
     }
     // A web service whose description's endpoint is that path of this server, such as "/trickle?xml=1".
+    // Where cut is not negative, the description breaks off after that many bytes.
     struct Endpoint {
         std::string path;
+        long long cut = -1;
     };
     explicit HostileWeb(const Endpoint& endpoint)
     {
-        m_server.start({}, {"--endpoint", QString::fromStdString(endpoint.path)});
+        m_server.start({}, {"--endpoint", QString::fromStdString(endpoint.path), "--cut-description",
+                            QString::number(endpoint.cut)});
     }
     int port() const { return m_server.port(); }
 

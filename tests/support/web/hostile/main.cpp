@@ -22,7 +22,8 @@
 //                                  to itself and one to a page that links back)
 //
 // With --endpoint PATH, /wsdl is a web service's description whose endpoint is PATH of this server, with its
-// arguments, so that a client's calls past the description meet one of the answers above.
+// arguments, so that a client's calls past the description meet one of the answers above; with
+// --cut-description N the connection closes after N bytes of it, its whole length given.
 //
 // With --trickle-every MS it reads nothing and speaks no HTTP: each connection gets the start of a BER
 // element said to be of 256 MB, as a Z39.50 server's answer begins, and then a byte at that interval, until
@@ -341,6 +342,7 @@ void Page(int socket, const QUrlQuery& query)
 
 int gPort = 0;
 std::string gEndpoint;
+long long gDescriptionCut = -1;
 
 void Description(int socket)
 {
@@ -351,8 +353,11 @@ void Description(int socket)
         "xmlns:wsdlsoap=\"http://schemas.xmlsoap.org/wsdl/soap/\"><wsdl:service name=\"qwserver\"><wsdl:port "
         "name=\"qwserverSoap\"><wsdlsoap:address location=\"http://127.0.0.1:" +
         std::to_string(gPort) + endpoint.toStdString() + "\"/></wsdl:port></wsdl:service></wsdl:definitions>";
-    SendAll(socket,
-            Head("text/xml; charset=utf-8", static_cast<long long>(description.size())) + description);
+    const size_t sent = gDescriptionCut < 0
+                            ? description.size()
+                            : std::min(description.size(), static_cast<size_t>(gDescriptionCut));
+    SendAll(socket, Head("text/xml; charset=utf-8", static_cast<long long>(description.size())) +
+                        description.substr(0, sent));
 }
 
 void Serve(int socket, const QString& log)
@@ -419,6 +424,8 @@ int main(int argc, char** argv)
             data = QString::fromLocal8Bit(argv[i + 1]);
         else if (option == "--endpoint")
             gEndpoint = argv[i + 1];
+        else if (option == "--cut-description")
+            gDescriptionCut = std::atoll(argv[i + 1]);
         else if (option == "--trickle-every")
             trickleEvery = std::atoi(argv[i + 1]);
     }
