@@ -27,6 +27,10 @@ void Refuse(const std::wstring& message, QWidget* parent)
                   .buttons = {wLocalString("OK")},
                   .title = L"Quillmark",
                   .parent = parent});
+    // The field that the caller gives the keyboard to takes it only in the active window, which the closed
+    // alert leaves to the window manager to give back, where one runs at all.
+    if (parent)
+        parent->window()->activateWindow();
 }
 
 void Fit(QDialog& dialog)

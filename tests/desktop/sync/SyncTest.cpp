@@ -49,6 +49,7 @@
 #include "support/sync/SyncElsewhere.h"
 #include "support/sync/TestProxy.h"
 #include "widgets/Icons.h"
+#include "widgets/alerts/AlertDialog.h"
 #include "widgets/commands/CommandActions.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
@@ -358,6 +359,39 @@ TEST_F(SyncTest, TheSignInSaysWhatTheAccountIsAskedFor)
             EXPECT_EQ(prompt.contains("asks for it again each time it starts"),
                       !Platform::Keychain::persists());
         }
+}
+
+// Once the alert about an empty field has closed, the keyboard is back in that field of the sign-in.
+TEST_F(SyncTest, TheSignInGivesTheKeyboardBackToTheFieldItRefused)
+{
+    ILibraryWindow& library = launchWith(1);
+    const ScopedAlertPresenter shown(RunAlertDialog);
+    QWidget* focused = nullptr;
+    QList<QLineEdit*> fields;
+    QString typed;
+    OnNextDialog<SyncActivationDlg>([&](SyncActivationDlg& dialog) {
+        fields = dialog.findChildren<QLineEdit*>();
+        fields[0]->setText(QString::fromStdWString(kUser));
+        QTimer::singleShot(0, [] {
+            (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            QWidget* alert = QApplication::activeModalWidget();
+            for (QPushButton* button : alert->findChildren<QPushButton*>()) {
+                if (button->text().remove('&') == "OK")
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        dialog.accept();
+        (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == fields[1]; }, 5000);
+        focused = QApplication::focusWidget();
+        if (focused)
+            QTest::keyClicks(focused, "typed");
+        typed = fields[1]->text();
+        dialog.reject();
+    });
+    EXPECT_TRUE(run("tools.sync", library.window()));
+    ASSERT_EQ(fields.size(), 2);
+    EXPECT_EQ(focused, fields[1]);
+    EXPECT_EQ(typed, "typed");
 }
 
 TEST_F(SyncTest, TheSignInAsksForThePasswordOfTheAccountThatSignedInBefore)
