@@ -42,6 +42,9 @@ public:
     virtual bool Information(Word::Information item) = 0;
     // The table cell in which the range starts, its last paragraph mark included.
     virtual RangePtr CellRange() = 0;
+    // In a text box, the place of the main text where the box stands, collapsed; null in any other story, and
+    // for a box that stands in a note or in a box that does.
+    virtual RangePtr Anchor() = 0;
 
     // Without field characters, and without the codes of the fields that begin in the range, unless they
     // are asked for; then there is one character for each position.

@@ -35,8 +35,12 @@ public:
         const auto& notes = story == Word::StoryType::Footnotes ? m_footnotes : m_closingNotes;
         const auto next = std::ranges::lower_bound(notes, result->Start(), {}, &Note::textStart);
         if ((story != Word::StoryType::Footnotes && story != Word::StoryType::ClosingNotes) ||
-            next == notes.begin())
-            return {citation, result->Start(), FootnoteInfo::NotInNote, static_cast<int>(story)};
+            next == notes.begin()) {
+            // A text box is read where it stands in the text, as a note is at its mark.
+            const Word::RangePtr anchor = story == Word::StoryType::TextFrame ? result->Anchor() : nullptr;
+            return {citation, anchor ? anchor->Start() : result->Start(), FootnoteInfo::NotInNote,
+                    static_cast<int>(story)};
+        }
 
         const Note& note = *std::prev(next);
         const Word::RangePtr whole = citation->GetRange();

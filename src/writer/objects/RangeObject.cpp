@@ -191,6 +191,16 @@ Word::RangePtr RangeObject::CellRange()
     return new RangeObject(m_extent.at({story.paragraph(first).start, story.paragraph(last).end}));
 }
 
+Word::RangePtr RangeObject::Anchor()
+{
+    const PieceNode* anchor = m_extent.story().anchorInMainText();
+    if (!anchor)
+        return nullptr;
+    const int position = PositionOf(anchor);
+    Story& mainText = m_extent.document().content().mainText();
+    return new RangeObject({&m_extent.document(), mainText, {position, position}});
+}
+
 std::wstring RangeObject::Text()
 {
     return (m_includesFieldCodes ? RawText : ShownText)(m_extent.story(), m_extent.span());

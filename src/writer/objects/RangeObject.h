@@ -33,6 +33,7 @@ public:
     Word::RangePtr Next(Word::Unit unit) override;
     bool Information(Word::Information item) override;
     Word::RangePtr CellRange() override;
+    Word::RangePtr Anchor() override;
 
     std::wstring Text() override;
     void SetIncludeFieldCodes(bool include) override { m_includesFieldCodes = include; }

@@ -72,7 +72,7 @@ TEST_F(FormatTest, AListAfterAClosingHeadingIsSetAsTextAndLeavesNoEmptyHeading)
     EXPECT_EQ(blank->Previous()->Style()->NameLocal(), L"Chapter Heading");
 }
 
-TEST_F(FormatTest, NumbersFollowTheReadingOrderThroughNotes)
+TEST_F(FormatTest, NumbersFollowTheReadingOrderThroughNotesAndTextBoxes)
 {
     write(L"One {Smith, 2000 #1}[^See {Jones, 1999 #2}] three {Brown, 2010 #3}.");
     formatWith(L"Numbered");
@@ -80,6 +80,24 @@ TEST_F(FormatTest, NumbersFollowTheReadingOrderThroughNotes)
     model()->GetCitations().front()->Delete();
     run("QMFormatBibliography");
     EXPECT_THAT(citations(), ElementsAre(L"[2]", L"[1]"));
+
+    // A text box is read where it stands, however short its own text.
+    const std::string box =
+        "<w:txbxContent><w:p><w:r><w:t>{Jones, 1999 #2}</w:t></w:r></w:p></w:txbxContent>";
+    document =
+        word.addMarkup("<w:p><w:r><w:t>Birds sing {Smith, 2000 #1}.</w:t></w:r></w:p><w:p><w:r><w:t>Owls"
+                       "</w:t></w:r><w:r><mc:AlternateContent><mc:Choice>" +
+                       box + "</mc:Choice><mc:Fallback>" + box +
+                       "</mc:Fallback></mc:AlternateContent></w:r><w:r><w:t xml:space=\"preserve\"> hoot "
+                       "{Brown, 2010 #3}.</w:t></w:r></w:p>");
+    formatWith(L"Numbered");
+    EXPECT_THAT(citations(), ElementsAre(L"[1]", L"[3]", L"[2]"));
+    document = word.saveAndReopen(document, library.folder() / "paper.docx");
+    run("QMFormatBibliography");
+    EXPECT_THAT(citations(), ElementsAre(L"[1]", L"[3]", L"[2]"));
+    const std::wstring list = fieldsTagged(kRefListTag).at(0)->Result()->Text();
+    EXPECT_LT(list.find(L"Smith"), list.find(L"Jones"));
+    EXPECT_LT(list.find(L"Jones"), list.find(L"Brown"));
 }
 
 TEST_F(FormatTest, FieldsThatTouchAreMergedButNotAcrossStories)
