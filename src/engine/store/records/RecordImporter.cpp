@@ -18,6 +18,10 @@ namespace Engine {
 
 namespace {
 
+// Some 400 MB of a RIS file's records. A smaller import's commit waits a second at most for the disk, and
+// writing out the log from the 16,384th record on made storing 100,000 records 1.5 to 2 times as long.
+constexpr int kStoredBeforeWriteOut = 1 << 18;
+
 std::optional<std::array<std::uint64_t, 2>> hashOf(std::string_view key)
 {
     if (key.empty())
@@ -113,6 +117,8 @@ RecordId RecordImporter::store(const std::optional<KeyHash>& key,
     if (m_added.empty())
         library.sync().requireMember(m_transaction);
     const int number = insert(library.records(), termsGathered ? TermUpdate::No : m_terms);
+    if (++m_storedCount == kStoredBeforeWriteOut)
+        m_writeOut.emplace(library.path());
     if (!m_added.empty() && m_added.back()[1] + 1 == number)
         m_added.back()[1] = number;
     else
@@ -157,6 +163,7 @@ CBasePtr<OVServices::IRecordList> RecordImporter::commit(OVServices::IProgress* 
     m_transaction.beforeCommit([this](OVServices::IProgress* progress) { noteAdded(progress); });
     // Taken once the library's listeners have been told, so that a million ids aren't held twice meanwhile.
     m_transaction.commit(progress);
+    m_writeOut.reset();
     return CreateInstance<RecordList>(std::move(m_transaction.changes().created));
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/RecordDraft.h"
 #include "engine/query/DuplicateKey.h"
 #include "engine/store/Transaction.h"
+#include "engine/store/sql/LogWriteOut.h"
 
 #include <array>
 #include <unordered_set>
@@ -66,6 +67,9 @@ private:
     void noteAdded(OVServices::IProgress* progress);
 
     Transaction m_transaction;
+    // From the many-thousandth record to the commit, so that the commit waits for the last of the log only.
+    std::optional<LogWriteOut> m_writeOut;
+    int m_storedCount = 0;
     TermUpdate m_terms;
     std::optional<DuplicateKey> m_duplicateKey; // Nothing until the first question.
     std::unordered_set<KeyHash, HashOfKeyHash> m_knownKeys;
