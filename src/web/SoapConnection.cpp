@@ -274,6 +274,7 @@ void SoapConnection::beginCall()
     m_replyBytes = 0;
     m_replyLimit = kLongestReply;
     m_replyTooLong = false;
+    m_compressedReplyUnended = false;
     m_freshRead = false;
     m_handedFrom = m_handedTo = nullptr;
 }
@@ -513,6 +514,9 @@ size_t SoapConnection::Receive(soap* context, char* bytes, size_t count)
         }
     }
     connection.m_freshRead = received > 0;
+    // The runtime reads on in a compressed body only until its stream ends.
+    if (received == 0 && (context->mode & SOAP_ENC_ZLIB))
+        connection.m_compressedReplyUnended = true;
     return received;
 }
 

@@ -54,6 +54,9 @@ public:
     void allowAttachment(std::uint64_t bytes) { m_replyLimit += bytes; }
     // Whether the call's reply was refused for its length.
     bool replyTooLong() const { return m_replyTooLong; }
+    // Whether the reply was compressed and the connection ended, or its wait did, before the stream did: the
+    // runtime takes what it read for the whole reply all the same, which may have been cut anywhere.
+    bool compressedReplyUnended() const { return m_compressedReplyUnended; }
     static SoapConnection& Of(soap* context);
     // Certificates that the test's servers present are trusted besides the system's; empty for none.
     static void TrustAuthorities(const QString& pemFile);
@@ -108,6 +111,7 @@ private:
     std::uint64_t m_replyBytes = 0;
     std::uint64_t m_replyLimit = kLongestReply;
     bool m_replyTooLong = false;
+    bool m_compressedReplyUnended = false;
     // The buffer that the runtime last read into, as it was first handed over.
     bool m_freshRead = false;
     const char* m_handedFrom = nullptr;

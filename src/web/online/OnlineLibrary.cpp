@@ -118,6 +118,10 @@ void CInkwSoapWorker::begin()
 
 void CInkwSoapWorker::FailSoapError(int status)
 {
+    // The runtime takes a compressed reply for whole where the connection closed before its stream ended, and
+    // tells a fault in it by the fault's text: what it read may have been cut anywhere.
+    if (Web::SoapConnection::Of(m_soap).compressedReplyUnended())
+        status = CSoapException::kEndOfInput;
     if (status == SOAP_OK)
         return;
     std::string faultCode, description;

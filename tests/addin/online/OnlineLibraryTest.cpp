@@ -323,8 +323,11 @@ TEST_F(OnlineLibraryTest, CallsThatADescriptionSendsToAHostileServerFailWithOneM
         {"/values?count=8&bytes=62914560", L"not the XML"},
         {"/values?fault=1&count=8&bytes=62914560", L"larger than Quillmark accepts"},
         {"/values?fault=1&gzip=1&count=80&bytes=6291456", L"larger than Quillmark accepts"},
-        // A fault is the call's failure whether or not its compressed stream ended.
-        {"/values?fault=1&gzip=1&unfinished=1&count=1&bytes=10", L"The values follow."},
+        // A compressed fault is told only once its stream has ended: one that the server left unended, as it
+        // closed or stopped sending, may have been cut anywhere.
+        {"/values?fault=1&gzip=1&count=1&bytes=10", L"The values follow."},
+        {"/values?fault=1&gzip=1&unfinished=1&count=1&bytes=10", L"broke off"},
+        {"/values?fault=1&gzip=1&unfinished=1&held=1&count=1&bytes=10", L"broke off"},
         {"/nested?depth=100", L"not the XML"},
         {"/file?bytes=100000&cut=5000", L"not the XML"},
         {"/file?bytes=100000&length=0", L"not the XML"},

@@ -2,7 +2,8 @@
 //
 //   /values?count=N&bytes=B        a sync reply of N values of B bytes each (8 of 60 MB by default), its
 //                                  length given; with gzip=1 compressed, its length not given, and
-//                                  with unfinished=1 too its document whole but its stream never ended;
+//                                  with unfinished=1 too its document whole but its stream never ended,
+//                                  and with held=1 then the connection open until the client hangs up;
 //                                  with fault=1 the values are the detail of a SOAP fault, of status 500;
 //                                  with cut=C it closes C bytes into the values, and with length=0 its
 //                                  length is not given;
@@ -190,9 +191,13 @@ void Values(int socket, const QUrlQuery& query)
     for (long long each = 0; each < count; ++each)
         if (!body.send(opening) || !body.fill(bytes, 'a') || !body.send(closing))
             return;
-    if (query.queryItemValue("unfinished") == "1")
-        body.send(end.data(), end.size(), Z_SYNC_FLUSH);
-    else if (body.send(end))
+    if (query.queryItemValue("unfinished") == "1") {
+        if (body.send(end.data(), end.size(), Z_SYNC_FLUSH) && query.queryItemValue("held") == "1") {
+            char block[4096];
+            while (::recv(socket, block, sizeof block, 0) > 0) {
+            }
+        }
+    } else if (body.send(end))
         body.end();
 }
 
