@@ -264,9 +264,10 @@ TEST_F(InsertTest, TheLibrarysSelectionJoinsACitationOnlyWhereItFits)
     EXPECT_THAT(model()->GetCitations().at(0)->GetData(), SizeIs(WT::kMaxCitationsInGroup));
 }
 
-// The application asks before sending more than a group holds, but only the add-in knows how many the
-// citation at the caret has room for: it says so before it takes fewer, and No takes none.
-TEST_F(InsertTest, TheLibrarysRequestSaysWhatACitationWithLittleRoomTakes)
+// Only the add-in knows how many the citation at the caret has room for, so the application's request asks
+// nothing: the add-in asks once, with what it will take, whether the citation or the group's bound leaves
+// some out, and No takes none.
+TEST_F(InsertTest, TheLibrarysRequestAsksOnceWhatACitationWithLittleRoomTakes)
 {
     std::wstring typed = L"{Smith, 2000 #1";
     for (int count = 1; count < WT::kMaxCitationsInGroup - 2; ++count)
@@ -276,27 +277,50 @@ TEST_F(InsertTest, TheLibrarysRequestSaysWhatACitationWithLittleRoomTakes)
     const QByteArray hash =
         QCryptographicHash::hash(library.path().qstring().toUtf8(), QCryptographicHash::Sha1);
     const OVServices::DatabaseKey key{qFromBigEndian<quint64>(hash.data()) & ~std::uint64_t{1}};
-    std::wstring chosen;
-    for (int number : {2, 3, 1})
-        chosen += Common::UTF8ToWide(RecordIdToText({key, number})) + L'\n';
-    const auto insertFromLibrary = [&] {
-        putCaretInCitation();
+    const auto records = [&](std::initializer_list<int> numbers, int times = 1) {
+        std::wstring chosen;
+        for (int time = 0; time < times; ++time)
+            for (int number : numbers)
+                chosen += Common::UTF8ToWide(RecordIdToText({key, number})) + L'\n';
+        return chosen;
+    };
+    const auto insertFromLibrary = [&](const std::wstring& chosen) {
         CallEntryPoint(CreateServer_QM, [&] { DoInsertSelectedCitationsFromQM(chosen); });
         settle();
     };
 
-    alerts.answer(L"No");
-    insertFromLibrary();
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(AllOf(HasSubstr(L"no more than 250 references"),
-                                                      HasSubstr(L"only the first 2 of those"))));
-    EXPECT_THAT(model()->GetCitations().at(0)->GetData(), SizeIs(WT::kMaxCitationsInGroup - 2));
-
-    alerts.answer(L"Yes");
-    insertFromLibrary();
-    EXPECT_THAT(alerts.takeTexts(), SizeIs(1));
+    // As many as a group holds, and one more, as the application sends more than that.
+    const std::wstring moreThanAGroup = records({1, 2, 3}, 83) + records({2, 3});
+    const struct {
+        std::wstring chosen;
+        const wchar_t* answer;
+        const wchar_t* question;
+        std::size_t inserted;
+    } cases[] = {
+        {records({2, 3, 1}), L"No", L"only the first 2 of those", 0},
+        {moreThanAGroup, L"No", L"only the first 2 of those", 0},
+        {moreThanAGroup, L"Yes", L"only the first 2 of those", 2},
+    };
+    for (const auto& each : cases) {
+        alerts.answer(each.answer);
+        putCaretInCitation();
+        insertFromLibrary(each.chosen);
+        EXPECT_THAT(alerts.takeTexts(),
+                    ElementsAre(AllOf(HasSubstr(L"no more than 250 references"), HasSubstr(each.question))));
+        EXPECT_THAT(model()->GetCitations().at(0)->GetData(),
+                    SizeIs(WT::kMaxCitationsInGroup - 2 + each.inserted));
+    }
     const std::vector<WT::Citation> taken = model()->GetCitations().at(0)->GetData();
-    ASSERT_THAT(taken, SizeIs(WT::kMaxCitationsInGroup));
-    EXPECT_EQ(taken.back().recordNumber(), 3);
+    EXPECT_EQ(taken.back().recordNumber(), 2);
+
+    // Out of any citation, the group's bound is what leaves one out.
+    putCaret(model()->GetCitations().at(0)->GetRange()->End());
+    model()->GetSelection()->TypeText(L" ");
+    alerts.answer(L"Yes");
+    insertFromLibrary(moreThanAGroup);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"only the first 250 of those")));
+    ASSERT_THAT(model()->GetCitations(), SizeIs(2));
+    EXPECT_THAT(model()->GetCitations().at(1)->GetData(), SizeIs(WT::kMaxCitationsInGroup));
 }
 
 TEST_F(InsertTest, TheListFollowsTheDesktopApplication)

@@ -1,3 +1,4 @@
+#include "citation/automation/Dispatch.h"
 #include "desktop/app/ShellTest.h"
 #include "desktop/app/engine/IUIServicesCallbackImp.h"
 #include "gateway/Accessors.h"
@@ -29,6 +30,9 @@ struct WordProcessor {
         for (const FourCC id : {'PING', 'ACTW', 'INCI', 'NLBC', 'QMSD'}) {
             endpoint.setHandler('INKW', id, [this](const Event& event, EventConnection&) {
                 received.push_back(event.id);
+                if (const auto* records =
+                        event.parameters[Automation::ParameterKeyword(1)].get<std::string>())
+                    chosen.push_back(std::ranges::count(*records, '\n'));
                 EventReply reply;
                 reply.value.set('RSLT', std::int64_t{0});
                 return reply;
@@ -41,6 +45,8 @@ struct WordProcessor {
     }
 
     std::vector<FourCC> received;
+    // How many records each Insert Selected Citations carried.
+    std::vector<std::ptrdiff_t> chosen;
     EventEndpoint endpoint;
 };
 
@@ -110,7 +116,9 @@ TEST_F(EngineServices, TheInkwellCommandsFollowTheWordProcessorComingAndGoing)
     EXPECT_TRUE(QTest::qWaitFor([] { return !stateOf("inkwell.format").enabled; }));
 }
 
-TEST_F(EngineServices, MoreCitationsThanAGroupHoldsAreInsertedOnlyOnceTheUserAgrees)
+// Only the add-in knows how many references the citation at its caret has room for: the application asks
+// nothing, and tells it of more than a group holds by one more.
+TEST_F(EngineServices, MoreCitationsThanAGroupHoldsAreLeftToTheAddinToAskAbout)
 {
     ILibraryWindow& library = launchWithLibrary();
     const WordProcessor word(true);
@@ -132,16 +140,11 @@ TEST_F(EngineServices, MoreCitationsThanAGroupHoldsAreInsertedOnlyOnceTheUserAgr
     ASSERT_EQ(add(250), 250);
     run("inkwell.insertSelected");
     EXPECT_TRUE(QTest::qWaitFor([&] { return inserts() == 1; }));
-    ASSERT_EQ(add(1), 251);
-    alerts.answer(L"No");
-    run("inkwell.insertSelected");
-    EXPECT_EQ(inserts(), 1);
-    alerts.answer(L"Yes");
+    ASSERT_EQ(add(50), 300);
     run("inkwell.insertSelected");
     EXPECT_TRUE(QTest::qWaitFor([&] { return inserts() == 2; }));
-    const std::wstring question = L"Group citations are limited to 250 citations. Would you like to insert "
-                                  L"just the first 250 citations";
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(question, question));
+    EXPECT_THAT(word.chosen, ElementsAre(250, 251));
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
 }
 
 // The word processor that runs makes a new document of the template; a cancelled panel asks it nothing.

@@ -27,7 +27,6 @@ enum class Text {
 
 enum class InsideCitation { Allowed, Refused };
 enum class Place { AfterSelection, AtSelection };
-enum class AskBeforeCutting : bool { No, Yes };
 
 constexpr Word::StoryType kCitingStories[] = {Word::StoryType::MainText, Word::StoryType::Footnotes,
                                               Word::StoryType::ClosingNotes, Word::StoryType::TextFrame};
@@ -132,7 +131,10 @@ void DoInsertCitations(const WT::DocumentPtr& document, std::vector<WT::Citation
     TriggerLiveFormatting(document);
 }
 
-void insertSelectedCitations(AskBeforeCutting ask, std::wstring_view chosen = {})
+// The desktop application's command carries one more record than a group holds where more were selected:
+// the one question, of how many to take, is the add-in's, which knows how many the citation at the caret has
+// room for.
+void insertSelectedCitations(std::wstring_view chosen = {})
 {
     const WT::DocumentPtr document = ValidateInsertPoint(InsideCitation::Allowed);
     ValidateQuillmark();
@@ -145,9 +147,7 @@ void insertSelectedCitations(AskBeforeCutting ask, std::wstring_view chosen = {}
     if (citations.empty())
         RefuseCommand(LoadString(Text::NothingSelected));
     if (const int room = WT::kMaxCitationsInGroup - citationsInGroup; std::ssize(citations) > room) {
-        // The application asks before it sends more than a group holds; how many the citation at the caret
-        // takes only the add-in knows, and says.
-        if ((ask == AskBeforeCutting::Yes || room < WT::kMaxCitationsInGroup) && !ConfirmFewerCitations(room))
+        if (!ConfirmFewerCitations(room))
             return;
         citations.resize(room);
     }
@@ -174,12 +174,12 @@ void DoFindCitations()
 
 void DoInsertSelectedCitations()
 {
-    insertSelectedCitations(AskBeforeCutting::Yes);
+    insertSelectedCitations();
 }
 
 void DoInsertSelectedCitationsFromQM(std::wstring_view chosen)
 {
-    insertSelectedCitations(AskBeforeCutting::No, chosen);
+    insertSelectedCitations(chosen);
 }
 
 void DoInsertNote()

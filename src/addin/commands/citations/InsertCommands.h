@@ -3,9 +3,10 @@
 #include <string_view>
 
 void DoFindCitations();
-// Of the references selected in the server. The user's own command asks before it leaves any out.
+// Of the references selected in the server. Each asks before it leaves any out.
 void DoInsertSelectedCitations();
-// With the records that the desktop application's command carries (IServer::GetSelectedRefs).
+// With the records that the desktop application's command carries (IServer::GetSelectedRefs), one more than
+// a group holds where more were selected.
 void DoInsertSelectedCitationsFromQM(std::wstring_view chosen);
 void DoInsertNote();
 void DoInsertFigure();

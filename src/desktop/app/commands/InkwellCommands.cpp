@@ -53,26 +53,16 @@ bool isPossible(AddinEvent event)
     return IsINKWRunning();
 }
 
-// The add-in takes at most so many references into one group of citations, the first of those selected.
-bool mayInsertSelected()
-{
-    const ILibraryWindow* library = QMDocumentController::shared().frontDocument();
-    if (!library || library->selectedCount() <= kMostInAGroup)
-        return true;
-    const Alert question{.text = wLocalString("IDS_INSERT_CITATIONS_LIMIT", kMostInAGroup, kMostInAGroup),
-                         .buttons = {wLocalString("Yes"), wLocalString("No")},
-                         .parent = library->window()};
-    return PresentAlert(question).button == 0;
-}
-
 // The records that the command inserts are those selected now, one to a line, as the server reads them: the
 // word processor may take the command only later, as one that has stopped, and the user may select others.
+// One more than a group of citations holds tells the add-in that there were more: only it knows how many the
+// citation at its caret has room for, and it asks the user, once, whether to take the first of them.
 std::wstring chosenRecords()
 {
     std::wstring chosen;
     if (const ILibraryWindow* library = QMDocumentController::shared().frontDocument()) {
         const ILibraryWindow::RecordList selected = library->GetSelectedRecordList();
-        for (const RecordId& id : selected->GetRecordIDs() | std::views::take(kMostInAGroup))
+        for (const RecordId& id : selected->GetRecordIDs() | std::views::take(kMostInAGroup + 1))
             chosen += Common::UTF8ToWide(RecordIdToText(id)) + L'\n';
     }
     return chosen;
@@ -106,7 +96,7 @@ void InkwellCommands::initialize()
             [&row] {
                 if (row.event != AddinEvent::InsertCitations)
                     SendAE2Addin(row.event);
-                else if (mayInsertSelected())
+                else
                     insertSelected();
             },
             [this, &row](CommandState& state) {
