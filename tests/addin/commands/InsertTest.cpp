@@ -490,6 +490,37 @@ TEST_F(InsertTest, AStyleOfNotesPutsEachCitationInAFootnoteOfItsOwn)
     EXPECT_THAT(text(), StartsWith(L"Owls hoot.\r"));
 }
 
+// Citations side by side are one group, in a note as in the text: those typed so share a note, and so do
+// those cited where the caret stands behind the note's mark, as it does once the citation before went into
+// it; the note comes back into the text as the one group.
+TEST_F(InsertTest, CitationsSideBySideShareANoteAsTheyShareAGroup)
+{
+    write(L"Birds sing {Smith, 2000 #1}{Jones, 1999 #2}. Owls hoot.");
+    formatWith(L"Chicago 17th Footnote");
+    ASSERT_EQ(document->Footnotes()->Count(), 1);
+    EXPECT_THAT(document->Footnotes()->Item(1)->Range()->Text(),
+                AllOf(StartsWith(L"Ann Smith, “Zebra Finch Song"), HasSubstr(L"; Carl Jones, ")));
+    formatWith(L"Author-Date");
+    EXPECT_EQ(document->Footnotes()->Count(), 0);
+    EXPECT_THAT(text(), StartsWith(L"Birds sing (Jones 1999; Smith 2000). Owls hoot."));
+
+    write(L"Owls hoot. Birds sing.");
+    formatWith(L"Chicago 17th Footnote");
+    putCaret(RangeOf(document, L"hoot")->End());
+    cite("Smith");
+    cite("Jones");
+    run("QMInsertSelectedCitations");
+    settle();
+    ASSERT_EQ(document->Footnotes()->Count(), 1);
+    EXPECT_THAT(document->Footnotes()->Item(1)->Range()->Text(),
+                AllOf(StartsWith(L"Ann Smith, “Zebra Finch Song"), HasSubstr(L"; Carl Jones, "),
+                      HasSubstr(L"; Eve Brown, ")));
+    EXPECT_THAT(text(), StartsWith(L"Owls hoot\x02. Birds sing.\r"));
+    formatWith(L"Author-Date");
+    EXPECT_EQ(document->Footnotes()->Count(), 0);
+    EXPECT_THAT(text(), StartsWith(L"Owls hoot (Brown 2010; Jones 1999; Smith 2000). Birds sing."));
+}
+
 // A citation in another field's result, where no note can be, stays in the text under a style of notes, and
 // makes no note of the user's a note of the add-in's: the user's own note of one citation stays a note under
 // a style that cites in the text.

@@ -9,6 +9,7 @@
 #include "addin/dialogs/CEditNoteDlg.h"
 #include "addin/dialogs/search/CCitationSearchDlg.h"
 #include "addin/dialogs/search/CFigureSearchDlg.h"
+#include "addin/document/CitationPlaces.h"
 #include "addin/document/Fields.h"
 #include "addin/document/WTProgress.h"
 #include "addin/document/figures/Figures.h"
@@ -69,12 +70,21 @@ bool isNote(const WT::Citation& citation)
     return !citation.Note.empty();
 }
 
+// The citation that new references join: the one that the caret is in, or the one of the note whose mark it
+// stands behind. Null where they begin a citation of their own.
+WT::CitationPtr citationJoined(WT::IDocument& document)
+{
+    WT::CitationPtr joined = GetEnclosingCitation(document);
+    if (!joined)
+        joined = WT::CitationOfNoteBehind(document);
+    return joined && !isNote(joined->GetData().front()) ? joined : nullptr;
+}
+
 // How many citations new ones would join.
 int citationsAtSelection(WT::IDocument& document)
 {
-    const WT::CitationPtr enclosing = GetEnclosingCitation(document);
-    return enclosing && !isNote(enclosing->GetData().front()) ? static_cast<int>(enclosing->GetData().size())
-                                                              : 0;
+    const WT::CitationPtr joined = citationJoined(document);
+    return joined ? static_cast<int>(joined->GetData().size()) : 0;
 }
 
 // A paragraph selected with its mark, as a triple click selects it, keeps the mark: a citation that takes the
@@ -99,13 +109,13 @@ void moveBehindSelectedText(const Word::SelectionPtr& selection)
 
 void insertGroup(WT::IDocument& document, std::vector<WT::Citation> citations, Place place)
 {
-    const WT::CitationPtr enclosing = GetEnclosingCitation(document);
     // A note is never merged with references.
-    if (enclosing && !isNote(enclosing->GetData().front()) && !isNote(citations.front())) {
-        citations.insert(citations.begin(), enclosing->GetData().begin(), enclosing->GetData().end());
-        enclosing->Update(WT::MakeUnformatted(citations), citations);
+    if (const WT::CitationPtr joined = citationJoined(document); joined && !isNote(citations.front())) {
+        citations.insert(citations.begin(), joined->GetData().begin(), joined->GetData().end());
+        joined->Update(WT::MakeUnformatted(citations), citations);
         return;
     }
+    const WT::CitationPtr enclosing = GetEnclosingCitation(document);
     const Word::SelectionPtr selection = document.GetSelection();
     if (enclosing) {
         EndOf(enclosing->GetRange())->Select();
