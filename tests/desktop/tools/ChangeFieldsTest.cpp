@@ -176,6 +176,28 @@ TEST_F(ChangeFields, DecliningOrCancellingChangesNothing)
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
 }
 
+// Only one reference goes without the plural ending: none is "0 references", as an empty group shows.
+TEST_F(ChangeFields, CountsNoneAsPlural)
+{
+    ILibraryWindow& library = open();
+    for (const auto& [shown, question, summary] :
+         {std::tuple{std::vector<RecordId>{}, L"Clear the Title field in the 0 references showing",
+                     L"0 changes made in 0 references."},
+          {std::vector{ids[2]}, L"Clear the Title field in the 1 reference showing",
+           L"1 change made in 1 reference."}}) {
+        library.displayRecordList(ListOfIds(shown), nullptr);
+        OnNextDialog([this](QDialog& dialog) {
+            ChooseItem(*dialog.findChild<QComboBox*>("changeField"), "Title");
+            dialog.findChild<QRadioButton*>("changeWhere3")->click();
+            okOf(dialog)->click();
+        });
+        alerts.answer(L"OK");
+        ASSERT_TRUE(run("tools.changeAndMoveFields", window()));
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(question), summary));
+    }
+    EXPECT_EQ(TextOf(ids[2], Field::Title), "");
+}
+
 // Switching between Move and Copy keeps the source field that both lists have; the record number, which only
 // Copy lists, and first, leaves a field to be chosen again, and OK off.
 TEST_F(ChangeFields, SwitchingToMoveOrCopyKeepsTheSourceWhereItCan)

@@ -19,11 +19,6 @@ using Place = CChangeMoveFieldsController::FieldMove::Place;
 
 namespace {
 
-std::wstring plural(std::int64_t count)
-{
-    return getPluralStr(count, false);
-}
-
 const char* caseKey(int textCase)
 {
     switch (static_cast<Orvane::TextCases>(textCase)) {
@@ -47,7 +42,7 @@ std::wstring ChangeFieldsQuestion(const CChangeMoveFieldsController::FieldChange
     const std::wstring detail = change.edit == Edit::ChangeCase ? wLocalString(caseKey(change.textCase))
                                                                 : FromServiceText(change.text).text();
     return wLocalString(keys[static_cast<int>(change.edit)], countText(count), library, detail, field,
-                        plural(count));
+                        getPluralStr(count));
 }
 
 std::wstring MoveFieldsQuestion(const CChangeMoveFieldsController::FieldMove& move, int count,
@@ -58,7 +53,7 @@ std::wstring MoveFieldsQuestion(const CChangeMoveFieldsController::FieldMove& mo
     const std::wstring source = GetFieldName(move.source, move.copy ? "Copy Field" : "Change Move Field");
     const std::wstring destination = GetFieldName(move.destination, "Change Move Field");
     return wLocalString(keys[static_cast<int>(move.place)], countText(count), library,
-                        wLocalString(move.copy ? "Copy" : "Move"), source, destination, plural(count),
+                        wLocalString(move.copy ? "Copy" : "Move"), source, destination, getPluralStr(count),
                         wLocalString(move.copy ? "a copy of" : "the"));
 }
 
@@ -92,8 +87,8 @@ void CChangeMoveFieldsController::showSummary(int changed, int total) const
 {
     ServeWindowAfterChange();
     PresentAlert({.kind = Alert::Kind::Information,
-                  .text = wLocalString("IDS_CHANGETEXT_SUMMARY", countText(changed), plural(changed),
-                                       countText(total), plural(total)),
+                  .text = wLocalString("IDS_CHANGETEXT_SUMMARY", countText(changed), getPluralStr(changed),
+                                       countText(total), getPluralStr(total)),
                   .parent = m_library.window()});
 }
 

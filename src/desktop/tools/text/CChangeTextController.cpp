@@ -23,11 +23,6 @@ using OVServices::IRecordList;
 
 namespace {
 
-std::wstring plural(std::int64_t count)
-{
-    return getPluralStr(count, false);
-}
-
 // The fields whose contents are links.
 constexpr Field kLinkFields[] = {Field::FileAttachments, Field::Figure};
 
@@ -101,10 +96,10 @@ bool CChangeTextController::changeText(const ChangeTextRequest& request) const
     const char* key = isType                ? "IDS_CHANGETEXT_PROMPT_REPLACE_REFTYPE"
                       : replacement.empty() ? "IDS_CHANGETEXT_PROMPT_DELETE"
                                             : "IDS_CHANGETEXT_PROMPT_REPLACE";
-    const std::wstring question =
-        wLocalString(key, countText(shownCount), plural(shownCount), m_library.displayName(), request.find,
-                     foundCount == shownCount && foundCount > 1 ? wLocalString(" all") : std::wstring(),
-                     countText(foundCount), plural(foundCount), replacement);
+    const std::wstring question = wLocalString(
+        key, countText(shownCount), getPluralStr(shownCount), m_library.displayName(), request.find,
+        foundCount == shownCount && foundCount > 1 ? wLocalString(" all") : std::wstring(),
+        countText(foundCount), getPluralStr(foundCount), replacement);
     const Alert alert{.kind = Alert::Kind::Warning,
                       .text = question,
                       .buttons = {wLocalString("OK"), wLocalString("Cancel")},
@@ -127,8 +122,8 @@ bool CChangeTextController::changeText(const ChangeTextRequest& request) const
         return false;
     ServeWindowAfterChange();
     PresentAlert({.kind = Alert::Kind::Information,
-                  .text = wLocalString("IDS_CHANGETEXT_SUMMARY", countText(changes), plural(changes),
-                                       countText(foundCount), plural(foundCount)),
+                  .text = wLocalString("IDS_CHANGETEXT_SUMMARY", countText(changes), getPluralStr(changes),
+                                       countText(foundCount), getPluralStr(foundCount)),
                   .parent = m_library.window()});
     // As the list is now: a smart group that it shows may have let some go meanwhile.
     m_library.messages().Send(DisplayList{.selected = found, .sort = true, .shows = ShownList::Same});
