@@ -89,6 +89,22 @@ TEST_F(ChangeText, ReplacesInOneFieldKeepingCaseAndStyles)
     EXPECT_EQ(IdsOf(*library.GetSelectedRecordList()), std::vector{ids[0]});
 }
 
+// Whole words leave the search of a space as it is, and the change replaces the spaces that it found.
+TEST_F(ChangeText, ReplacesWhatTheSearchFoundBetweenWholeWords)
+{
+    open();
+    answer("Title", " ", "_", {.wholeWords = true});
+    alerts.answer(L"OK");
+    ASSERT_TRUE(run("edit.changeText", window()));
+
+    const auto texts = alerts.takeTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_THAT(texts[0], HasSubstr(L"“ ” was found in 2 references."));
+    EXPECT_EQ(texts[1], L"5 changes made in 2 references.");
+    EXPECT_EQ(TextOf(ids[0], Field::Title), "Cell_death_of_a_cell");
+    EXPECT_EQ(TextOf(ids[1], Field::Title), "Gene_drift");
+}
+
 TEST_F(ChangeText, AReplacementPastedInSmallCapitalsKeepsThem)
 {
     ILibraryWindow& library = open();

@@ -68,10 +68,16 @@ std::wstring caseLike(std::wstring_view matched, std::wstring text)
     return text;
 }
 
-bool isWordEdge(std::wstring_view text, std::size_t start, std::size_t end)
+// Whether a match begins and ends where words do, as a search for whole words has it: not within a word, of
+// which an apostrophe between letters is part, so that a space or a hyphen is replaced between two words,
+// where the search found it. Where the text to find begins or ends with a letter, as it mostly does, the
+// match's side of that edge is a word's.
+bool isWordEdge(std::wstring_view text, std::size_t start, std::size_t end, bool startsWithLetter,
+                bool endsWithLetter)
 {
-    return (start == 0 || !Orvane::IsLetter(text[start - 1])) &&
-           (end >= text.size() || !Orvane::IsLetter(text[end]));
+    const auto inWord = [&](std::size_t index) { return Orvane::IsLetterOrContractor(text, index, true); };
+    return (start == 0 || !inWord(start - 1) || !(startsWithLetter || inWord(start))) &&
+           (end >= text.size() || !inWord(end) || !(endsWithLetter || inWord(end - 1)));
 }
 
 // What changes in one record: new texts of fields, or a new type, and how many changes that makes.
@@ -420,13 +426,15 @@ int ReplaceMatches(CStyledString& text, const IDatabaseExtension::Replacement& h
     const std::wstring haystack = how.matchCase ? original : Orvane::ToLower(original);
     const std::wstring needle = how.matchCase ? find : Orvane::ToLower(find);
     const bool plain = isPlain(replacement);
+    const bool startsWithLetter = Orvane::IsLetter(find.front()),
+               endsWithLetter = Orvane::IsLetter(find.back());
 
     CStyledString result;
     int count = 0;
     std::size_t done = 0;
     for (std::size_t at = haystack.find(needle); at != haystack.npos; at = haystack.find(needle, at)) {
         const std::size_t end = at + needle.size();
-        if (how.wholeWords && !isWordEdge(original, at, end)) {
+        if (how.wholeWords && !isWordEdge(original, at, end, startsWithLetter, endsWithLetter)) {
             ++at;
             continue;
         }
