@@ -111,9 +111,11 @@ public:
             return sharedGroups ? server().SearchSharedGroups(onlineQuery)
                                 : server().SearchLibrary(onlineQuery);
         });
+        // A reply that holds no records that can be read is the service's failure, not a search that the
+        // user gave up, nor one that found nothing.
         SearchResponse response;
         if (!LoadXML(reply, response))
-            return nullptr;
+            throw std::runtime_error(ToUTF8(LoadString(25097)));
         const auto set = ::CreateInstance<CQMWebRecordSet>();
         for (std::string& record : response)
             set->records().AppendRecord(std::move(record), QMWebDatabaseID::Online);

@@ -261,6 +261,24 @@ TEST_F(OnlineLibraryTest, AFailedCallTellsOnceAndLeavesTheDocument)
     EXPECT_EQ(text(), before);
 }
 
+// A search whose answer holds no records that can be read fails with a message and leaves the dialog open,
+// where the dialog closed without a word, as if the user had cancelled it; the next search finds.
+TEST_F(OnlineLibraryTest, ASearchAnsweredWithoutItsRecordsSaysSo)
+{
+    write(L"A finch.");
+    online.garbleNext("SearchLibrary");
+    dialogs.answer([&](Dialog dialog) {
+        dialog.search("zebra");
+        EXPECT_TRUE(dialog.isOpen());
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"unavailable")));
+        dialog.search("zebra");
+        dialog.press("Insert");
+    });
+    run("QMWFindCitations");
+    EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+    EXPECT_THAT(model()->GetCitations(), SizeIs(1));
+}
+
 // A reply that stalls, or trickles so that no wait for it is long, ends the call at the receive time-out,
 // which bounds the call as a whole too, with one message.
 TEST_F(OnlineLibraryTest, AStalledOrTricklingReplyEndsTheCallWithOneMessage)

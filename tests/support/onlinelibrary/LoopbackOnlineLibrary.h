@@ -42,6 +42,8 @@ public:
     {
         control("fault=" + operation + "&bytes=" + std::to_string(bytes));
     }
+    // The next answer of that operation holds, where its XML should be, a text that isn't.
+    void garbleNext(const std::string& operation) { control("garble=" + operation); }
     // The service's application, where the add-in signs in, is at that address from now on.
     void signInAt(const std::string& address);
     void stop() { m_server.stop(); }

@@ -62,6 +62,8 @@ struct Service {
     std::optional<std::string> faultText;
     // Whether the session check answers that a session is active.
     bool active = true;
+    // The next answer of that operation holds, where its XML should be, a text that isn't.
+    std::string garbled;
 };
 
 Service gService;
@@ -156,6 +158,8 @@ int Get(soap* context)
             gService.application = query["application"];
         if (query.contains("active"))
             gService.active = query["active"] != "0";
+        if (query.contains("garble"))
+            gService.garbled = query["garble"];
         return Page(context, SOAP_HTML, "text/plain", "ok");
     }
     return Page(context, 404, "text/plain", "not found");
@@ -445,6 +449,10 @@ int ns1__SearchLibrary(struct soap* context, std::string, std::string xml, int s
             result += record.xml;
     }
     result += "</records></xml>";
+    if (gService.garbled == "SearchLibrary") {
+        gService.garbled.clear();
+        result = "The service is busy.";
+    }
     return SOAP_OK;
 }
 
