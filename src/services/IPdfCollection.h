@@ -41,7 +41,9 @@ struct LinkCounts {
 // address, or "attached-doc://..." for a file in the data folder, which it can't lead out of.
 //
 // The changing operations work on the field's text and save no record. They only ever add files, so an edit
-// can still be abandoned: UpdateFiles gives up what is no longer wanted.
+// can still be abandoned: UpdateFiles gives up what is no longer wanted. Until then the library notes the
+// files that the edit made or is to give up, so that a program stopped before it settled leaves none of them
+// unused.
 class IPdfCollection : public Orvane::IBase {
 public:
     struct LinkInfo {
@@ -85,7 +87,8 @@ public:
     // The PDFs in the data folder among the links at these indexes, or among all when there are none.
     virtual Status RenameLinks(std::span<const int> indexes, const RenameOptions& options,
                                const FieldTexts& record, Edit& edit, LinkCounts& counts) = 0;
-    // Removes the files of the links that are in the old text and not in the new, unless a record uses them.
+    // Removes the files of the links that are in the old text and not in the new, unless a record uses them,
+    // once the edit is stored or given up: it settles what the operations of this collection made so far.
     virtual Status UpdateFiles(std::string_view oldText, std::string_view newText) = 0;
     // The file of one of the record's links has been written anew (notes saved into a PDF, say): sync sends
     // it again and its text is read again. A link that the record doesn't hold changes nothing.

@@ -3,6 +3,7 @@
 #include "engine/store/files/DataFolder.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileReplacement.h"
+#include "foundation/files/CFileUtils.h"
 #include "foundation/prefs/Preferences.h"
 #include "services/IDatabaseScrap.h"
 #include "support/EndedProcess.h"
@@ -136,7 +137,7 @@ TEST_F(Files, NoLinkKeyOrNameLeadsOutOfTheDataFolder)
          {std::string("../secret.pdf"), std::string("Figures/../../secret.pdf"), secret.utf8()}) {
         std::string path;
         EXPECT_EQ(figuresOf(*library)->GetFigurePath(key, path), Status::NotFound) << key;
-        ASSERT_OK(figuresOf(*library)->RemoveFigure(key));
+        ASSERT_OK(figuresOf(*library)->RemoveFigures({&key, 1}, ""));
     }
     EXPECT_EQ(ContentsOf(secret), "secret");
 
@@ -229,6 +230,56 @@ TEST_F(Files, WhatAStoppedCopyLeftGoesWhenTheLibraryOpensOrTheNextFileComesIn)
     library.attach(id, library.folder().write("second.pdf", "second"));
     EXPECT_THAT(hidden(), ElementsAre(running));
     EXPECT_THAT(storedFiles(*library), ElementsAre("paper.pdf", "plot.png", "second.pdf"));
+}
+
+// An edit makes its files before the record that uses them is stored, and gives up those that it takes out
+// after: a program stopped before it settled leaves what it noted, and the next opening of the library
+// releases each file that no record uses. What a running program notes stays until it settles.
+TEST_F(Files, WhatAStoppedEditMadeOrGaveUpGoesWhenTheLibraryOpensUnlessARecordUsesIt)
+{
+    const CPath data = library->GetDataFolder();
+    const auto notes = [&] {
+        std::vector<CPath> found;
+        for (const CPath& item : CDir(data)) {
+            if (item.get_item(CPath::item_name).utf8().starts_with(".qmdoubt-"))
+                found.push_back(item);
+        }
+        return found;
+    };
+    {
+        const auto files = FilesOf(*library);
+        const auto figures = figuresOf(*library);
+        IPdfCollection::Edit edit{TextOf(id, Field::FileAttachments)};
+        ASSERT_OK(files->AddLink({.name = "stored.pdf", .bytes = "stored"}, true, kKeepName, {}, edit));
+        ASSERT_OK(files->DeleteLink(0, edit));
+        library.change(id, {{Field::FileAttachments, Common::UTF8ToWide(edit.fieldText)}});
+        ASSERT_OK(files->AddLink({.name = "unstored.pdf", .bytes = "unstored"}, true, kKeepName, {}, edit));
+        std::string key = TextOf(id, Field::Figure);
+        ASSERT_OK(figures->AddFigure(library.folder().write("chart.png", "chart").utf8(), key));
+        ASSERT_THAT(notes(), testing::SizeIs(2));
+        EXPECT_THAT(storedFiles(*library),
+                    ElementsAre("chart.png", "paper.pdf", "plot.png", "stored.pdf", "unstored.pdf"));
+
+        // As a kill leaves them: noted by a process that has ended.
+        const std::string running = Orvane::CP::StagingOwner(),
+                          ended = Orvane::CP::StagingOwner(EndedProcess());
+        for (const CPath& note : notes()) {
+            std::string name = note.get_item(CPath::item_name).utf8();
+            ASSERT_TRUE(
+                CFileUtils::rename(note, data / name.replace(name.find(running), running.size(), ended)));
+        }
+    }
+    library.reopen();
+    EXPECT_THAT(storedFiles(*library), ElementsAre("plot.png", "stored.pdf"));
+    EXPECT_THAT(notes(), IsEmpty());
+
+    // Settled, an edit leaves no note.
+    const auto files = FilesOf(*library);
+    IPdfCollection::Edit edit{TextOf(id, Field::FileAttachments)};
+    ASSERT_OK(files->AddLink({.name = "given up.pdf", .bytes = "x"}, true, kKeepName, {}, edit));
+    ASSERT_OK(files->UpdateFiles(edit.addedLinks, TextOf(id, Field::FileAttachments)));
+    EXPECT_THAT(notes(), IsEmpty());
+    EXPECT_THAT(storedFiles(*library), ElementsAre("plot.png", "stored.pdf"));
 }
 
 // Beside an attached file, writers of earlier versions made their copies, as a save of notes did before it

@@ -578,6 +578,64 @@ TEST_F(Kills, AttachedFilesAreThereForEveryLinkThatIsStored)
     }
 }
 
+// Attach File copies the file into the library under a name made after the reference's title before it stores
+// the reference: however the worker is killed, each reference links the files of the steps acknowledged,
+// whole and under that name, and no file is left in the library that no reference links.
+TEST_F(Kills, AttachingUnderANewNameLeavesNoFileThatNoReferenceLinks)
+{
+    createLibrary(library, Work::kAttachTargets);
+    ASSERT_TRUE(CDir::create(files));
+    const CPath data = folder / "Library.Data";
+    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker("attachrenamed", randomDelay(2500), step);
+        const auto database = reopen();
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
+        const CBasePtr<IRecordList> all = allOf(*database);
+        const std::vector<std::string> fields = TextsOf(*all, Field::FileAttachments);
+        const std::vector<std::string> titles = TextsOf(*all, Field::Title);
+        const std::vector<RecordId> ids = IdsOf(*all);
+        std::vector<RecordId> holding;
+        std::set<std::string> linked;
+        for (int target = 0; target < Work::kAttachTargets; ++target) {
+            const auto links = collection->GetLinks(fields[target]);
+            const auto mustHave = std::ranges::count_if(
+                acknowledged, [&](int done) { return done % Work::kAttachTargets == target; });
+            ASSERT_GE(std::ssize(links), mustHave) << titles[target];
+            for (const auto& link : links) {
+                const CPath file(link.path);
+                EXPECT_EQ(file.get_item(CPath::item_name).utf8(), titles[target] + ".pdf");
+                const std::string contents = ContentsOf(file);
+                const int step = std::atoi(contents.c_str() + contents.rfind(' ') + 1);
+                EXPECT_EQ(contents, Work::paper(step, Work::kRenamedSize).toStdString()) << link.link;
+                linked.insert(file.canonical().utf8());
+            }
+            if (!links.empty())
+                holding.push_back(ids[target]);
+        }
+        step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
+        QStringList unlinked;
+        for (QDirIterator item(data.qstring() + "/PDF", QDir::Files, QDirIterator::Subdirectories);
+             item.hasNext();) {
+            if (const QString file = item.next();
+                !linked.contains(CPath(file.toStdString()).canonical().utf8()))
+                unlinked << file;
+        }
+        EXPECT_TRUE(unlinked.isEmpty())
+            << unlinked.size() << " unlinked, as " << unlinked.value(0).toStdString();
+        checkFolder();
+        expectNothingHiddenInDataFolder();
+
+        // The references that hold the round's files give way to new ones, which take their files with them,
+        // so that the files of all the rounds never add up to more than one round's.
+        if (!holding.empty()) {
+            ThrowOnError(database->DeleteRecords(*ListOf(holding), nullptr));
+            addTargets(*database, static_cast<int>(holding.size()));
+        }
+        ASSERT_TRUE(CDir::remove(files) && CDir::create(files));
+    }
+}
+
 // The attached PDFs of many references renamed after their label, which each step sets anew in all of them:
 // however the worker is killed, every reference links one file, its own and whole, under the name of one step
 // for all of them, never an older one than was stored before.

@@ -37,6 +37,10 @@ inline QString pdfName(int step, int item)
     return QString("%1-%2.pdf").arg(step).arg(item);
 }
 
+// And those that Attach File copies in and names after their reference, large enough that the kills often
+// come while one is copied.
+inline constexpr int kRenamedSize = 4 * 1024 * 1024;
+
 // A file to attach. Its last line, which a file copied in part lacks, ends in the step's number.
 inline QByteArray paper(int step, int size = 256 * 1024)
 {

@@ -6,6 +6,8 @@
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/files/FilePanel.h"
+#include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/ServiceText.h"
 #include "foundation/text/Utf8.h"
@@ -22,6 +24,7 @@
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTest>
@@ -49,6 +52,9 @@ protected:
             GTEST_SKIP() << "The kill tests start this.";
         if (kind == "sync" || kind == "replace" || kind == "syncfiles" || kind == "upload")
             LoopbackSyncServer::WriteSettings(qgetenv("QM_KILL_SYNC_SERVER").toStdString());
+        if (kind == "attachrenamed")
+            Common::Preferences::nPdfAutoRenameOption =
+                static_cast<int>(Quillmark::RenameOptions::Scheme::Title);
         // The workers share one, as the user's programs do.
         qputenv("TMPDIR", qgetenv("QM_KILL_TEMPORARY"));
         launch({CPath(qgetenv("QM_KILL_LIBRARY").toStdString())});
@@ -76,6 +82,21 @@ protected:
         record.SetField(Field::FileAttachments, Common::UTF8ToWide(edit.fieldText));
         StoreXML(*database, id, record, false);
         // The library has its own copy, and the test's disk room for one round's files only.
+        ASSERT_TRUE(CFileUtils::remove(file));
+    }
+
+    // As the user attaches a file to the selected reference with Attach File, the library keeping a copy of
+    // it under a name made after the reference's title.
+    void attachRenamed(int step)
+    {
+        const CPath file = files / ("paper-" + std::to_string(step) + ".pdf");
+        ASSERT_TRUE(CFileUtils::write(file, Work::paper(step, Work::kRenamedSize).toStdString()));
+        ILibraryWindow& window = *documents().frontDocument();
+        window.selectRecords(*ListOf({AllRecords()->GetRecordIDs()[step % Work::kAttachTargets]}));
+        filePanels.answer(file, 0, [](const FilePanel& panel) {
+            qobject_cast<QCheckBox*>(panel.accessory)->setChecked(true);
+        });
+        ASSERT_TRUE(run("references.attachFile", window.window()));
         ASSERT_TRUE(CFileUtils::remove(file));
     }
 
@@ -486,6 +507,8 @@ TEST_F(KillWorker, WorksUntilKilled)
     for (int step = qEnvironmentVariableIntValue("QM_KILL_STEP");; ++step) {
         if (kind == "attach")
             attach(step);
+        else if (kind == "attachrenamed")
+            attachRenamed(step);
         else if (kind == "trash")
             trash(step);
         else if (kind == "trashmany")

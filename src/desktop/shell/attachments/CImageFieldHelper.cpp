@@ -37,10 +37,8 @@ void CImageFieldHelper::CommitChanges(const CStyledString& savedKey)
 void CImageFieldHelper::RevertChanges()
 {
     // A picture that can't be removed only takes up room.
-    for (const std::string& key : std::exchange(m_addedKeys, {})) {
-        if (key != m_revertKey)
-            std::ignore = m_collection->RemoveFigure(key);
-    }
+    if (!m_addedKeys.empty())
+        std::ignore = m_collection->RemoveFigures(std::exchange(m_addedKeys, {}), m_revertKey);
 }
 
 void CImageFieldHelper::SetRevertFrame(const CStyledString& savedKey)
@@ -50,7 +48,7 @@ void CImageFieldHelper::SetRevertFrame(const CStyledString& savedKey)
 
 bool CImageFieldHelper::InsertImage(CStyledString& fieldText, const CPath& file)
 {
-    std::string key;
+    std::string key = ToUTF8(fieldText.text());
     if (!isPicture(file) || !ReportOnError(m_collection->AddFigure(file.utf8(), key)))
         return false;
     m_addedKeys.push_back(key);

@@ -50,8 +50,12 @@ CPdfFieldHelper::CPdfFieldHelper(OVServices::IDatabase& database, const CStyledS
 void CPdfFieldHelper::CommitChanges(const CStyledString& savedText)
 {
     const std::string saved = ToUTF8(savedText.text());
-    std::ignore = m_collection->UpdateFiles(std::exchange(m_revertFrame, saved), saved);
-    RevertChanges(); // The engine keeps what a stored record uses.
+    // In one call, which settles the edit: the files that the field had, and those added since, but for what
+    // it holds now. The engine keeps what a stored record uses.
+    std::string given = std::exchange(m_revertFrame, saved);
+    if (!m_addedLinks.empty())
+        given += '\r' + std::exchange(m_addedLinks, {});
+    std::ignore = m_collection->UpdateFiles(given, saved);
 }
 
 void CPdfFieldHelper::RevertChanges()

@@ -10,17 +10,29 @@ Status ImageCollection::AddFigure(std::string_view path, std::string& key)
     return Guard([&] {
         m_library->requireChangeable();
         const CPath file{std::string(path)};
-        key =
-            m_library->dataFolder().addCopy(Field::Figure, file, file.get_item(CPath::item_name).utf8()).text;
+        const FileLink replaced{Field::Figure, key};
+        key = m_library->dataFolder()
+                  .addCopy(Field::Figure, file, file.get_item(CPath::item_name).utf8(),
+                           [&](const FileLink& added) {
+                               if (!replaced.storedName().empty())
+                                   note(replaced);
+                               note(added);
+                           })
+                  .text;
     });
 }
 
-Status ImageCollection::RemoveFigure(std::string_view key)
+Status ImageCollection::RemoveFigures(std::span<const std::string> keys, std::string_view kept)
 {
-    return Guard([&] {
+    const Status status = Guard([&] {
         m_library->requireChangeable();
-        ReleaseFile(*m_library, {Field::Figure, std::string(key)});
+        for (const std::string& key : keys) {
+            if (key != kept)
+                (void)Guard([&] { ReleaseFile(*m_library, {Field::Figure, key}); });
+        }
     });
+    m_doubts.reset();
+    return status;
 }
 
 Status ImageCollection::GetFigurePath(std::string_view key, std::string& path) const
@@ -30,6 +42,15 @@ Status ImageCollection::GetFigurePath(std::string_view key, std::string& path) c
         Require(!file.empty(), Status::NotFound);
         path = file.utf8();
     });
+}
+
+void ImageCollection::note(const FileLink& figure)
+{
+    if (!m_doubts) {
+        Require(m_library->dataFolder().path().is_directory(), Status::DataFolderMissing);
+        m_doubts.emplace(*m_library);
+    }
+    m_doubts->note(figure);
 }
 
 } // namespace Engine

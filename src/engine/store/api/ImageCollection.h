@@ -1,7 +1,10 @@
 #pragma once
 
 #include "engine/store/Library.h"
+#include "engine/store/files/FilesInDoubt.h"
 #include "services/IImageCollection.h"
+
+#include <optional>
 
 namespace Engine {
 
@@ -11,11 +14,15 @@ public:
     explicit ImageCollection(Library& library) : m_library(&library) {}
 
     Status AddFigure(std::string_view path, std::string& key) override;
-    Status RemoveFigure(std::string_view key) override;
+    Status RemoveFigures(std::span<const std::string> keys, std::string_view kept) override;
     Status GetFigurePath(std::string_view key, std::string& path) const override;
 
 private:
+    void note(const FileLink& figure);
+
     CBasePtr<Library> m_library;
+    // What the edits have added and replaced since the last RemoveFigures.
+    std::optional<FilesInDoubt> m_doubts;
 };
 
 } // namespace Engine

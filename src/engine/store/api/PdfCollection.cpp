@@ -64,12 +64,15 @@ Status PdfCollection::RenameLinks(std::span<const int> indexes, const RenameOpti
 
 Status PdfCollection::UpdateFiles(std::string_view oldText, std::string_view newText)
 {
-    return Guard([&] {
+    const Status status = Guard([&] {
         if (oldText == newText)
             return;
         m_library->requireChangeable();
         ReleaseFiles(*m_library, Field::FileAttachments, oldText, newText);
     });
+    // Settled even where a file couldn't be removed, which only takes up room.
+    m_doubts.reset();
+    return status;
 }
 
 Status PdfCollection::FileChanged(int record, std::string_view link)
@@ -101,13 +104,28 @@ Status PdfCollection::change(Edit& edit, const std::function<void(LinkEditor&)>&
     });
 }
 
-void PdfCollection::edited(Edit& edit, const std::function<void(LinkEditor&)>& action) const
+void PdfCollection::edited(Edit& edit, const std::function<void(LinkEditor&)>& action)
 {
-    LinkEditor links(m_library->dataFolder(), edit.fieldText);
+    LinkEditor links(m_library->dataFolder(), edit.fieldText, [this](const FileLink& link) { note(link); });
     action(links);
+    // What the edit takes out is given up once it is stored.
+    const auto kept = FileLink::AllIn(Field::FileAttachments, links.fieldText());
+    for (const FileLink& link : FileLink::AllIn(Field::FileAttachments, edit.fieldText)) {
+        if (!link.storedName().empty() && std::ranges::find(kept, link) == kept.end())
+            note(link);
+    }
     std::vector<FileLink> added = FileLink::AllIn(Field::FileAttachments, edit.addedLinks);
     std::ranges::copy(links.added(), std::back_inserter(added));
     edit = {links.fieldText(), FileLink::FieldText(added)};
+}
+
+void PdfCollection::note(const FileLink& link)
+{
+    if (!m_doubts) {
+        Require(m_library->dataFolder().path().is_directory(), Status::DataFolderMissing);
+        m_doubts.emplace(*m_library);
+    }
+    m_doubts->note(link);
 }
 
 } // namespace Engine

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "engine/store/Library.h"
+#include "engine/store/files/FilesInDoubt.h"
 #include "services/IPdfCollection.h"
+
+#include <optional>
 
 namespace Engine {
 
@@ -27,9 +30,12 @@ public:
 
 private:
     Status change(Edit& edit, const std::function<void(LinkEditor&)>& action);
-    void edited(Edit& edit, const std::function<void(LinkEditor&)>& action) const;
+    void edited(Edit& edit, const std::function<void(LinkEditor&)>& action);
+    void note(const FileLink& link);
 
     CBasePtr<Library> m_library;
+    // What the edits have made and given up since the last UpdateFiles.
+    std::optional<FilesInDoubt> m_doubts;
 };
 
 } // namespace Engine

@@ -60,9 +60,12 @@ FileLink DataFolder::addCopy(Field field, const CPath& source, std::string_view 
     return link;
 }
 
-FileLink DataFolder::addBytes(Field field, std::string_view bytes, std::string_view name) const
+FileLink DataFolder::addBytes(Field field, std::string_view bytes, std::string_view name,
+                              const Placing& placing) const
 {
     const FileLink link = freshLink(field, name);
+    if (placing)
+        placing(link);
     place(link, [&](const CPath& target) { return CFileUtils::write(target, bytes); });
     return link;
 }

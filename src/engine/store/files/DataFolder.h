@@ -27,7 +27,8 @@ public:
     // The name is made fit for a file first. A source may be a folder.
     FileLink addCopy(Field field, const CPath& source, std::string_view name,
                      const Placing& placing = {}) const;
-    FileLink addBytes(Field field, std::string_view bytes, std::string_view name) const;
+    FileLink addBytes(Field field, std::string_view bytes, std::string_view name,
+                      const Placing& placing = {}) const;
     // Gives a stored file a second name, so that the first can still be gone back to.
     FileLink addRenamed(const FileLink& link, std::string_view name, const Placing& placing = {}) const;
     // Puts a copy exactly where a link leads.

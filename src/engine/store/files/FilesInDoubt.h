@@ -8,11 +8,12 @@ namespace Engine {
 
 class Library;
 
-// The stored files that a change of many records' links makes and gives up, noted as it goes in a hidden file
-// at the top of the data folder, each before it is made. A program stopped before the change was stored, or
-// before it released the files that it replaced, leaves them noted, and the next opening of the library
-// releases each that no record uses (`ReleaseAbandoned`): else they would lie in the folder for good, and
-// hold the name that the next rename wants.
+// The stored files that a change of links makes and gives up, noted as it goes in a hidden file at the top of
+// the data folder, each before it is made: a change of many records' links, or an edit of one record's
+// attachments or figure, whose files are made before the record that uses them is stored. A program stopped
+// before the change was stored, or before it released the files that it replaced, leaves them noted, and the
+// next opening of the library releases each that no record uses (`ReleaseAbandoned`): else they would lie in
+// the folder for good, and hold the name that the next rename wants.
 class FilesInDoubt {
 public:
     explicit FilesInDoubt(const Library& library);

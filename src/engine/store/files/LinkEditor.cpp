@@ -32,8 +32,8 @@ void LinkEditor::add(const Quillmark::IPdfCollection::Source& source, bool relat
     const CPath file(source.path);
     if (source.path.empty()) {
         Require(!source.name.empty(), Status::SourcePdfMissing);
-        m_links.push_back(
-            noteAdded(m_folder.addBytes(kField, source.bytes, newNameFor(source.name, naming, record))));
+        m_links.push_back(noteAdded(
+            m_folder.addBytes(kField, source.bytes, newNameFor(source.name, naming, record), m_placing)));
     } else if (relative) {
         const std::string name = source.name.empty() ? nameOf(file) : source.name;
         m_links.push_back(
