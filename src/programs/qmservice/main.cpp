@@ -53,10 +53,41 @@ std::shared_ptr<EventConnection> connection(bool launch, bool toFront = false)
     return nullptr;
 }
 
-std::optional<EventValue> ask(EventConnection& quillmark, Request request, EventValue parameters = {})
+// The running application, asked request by request. Once one has gone unanswered, as when the application
+// has stopped or hangs, those after it fail at once with the same reason, rather than each waiting out its
+// time while the window that asks them can't be used.
+class Quillmark {
+public:
+    explicit Quillmark(std::shared_ptr<EventConnection> connection) : m_connection(std::move(connection)) {}
+
+    EventReply call(Request request, EventValue parameters = {})
+    {
+        if (m_unanswered)
+            return *m_unanswered;
+        EventReply reply = m_connection->call({kEventClass, request, std::move(parameters)});
+        if (reply.error == EventError::TimedOut || reply.error == EventError::Disconnected)
+            m_unanswered = reply;
+        return reply;
+    }
+
+    std::optional<EventValue> ask(Request request, EventValue parameters = {})
+    {
+        EventReply reply = call(request, std::move(parameters));
+        return reply.ok() ? std::optional(std::move(reply.value)) : std::nullopt;
+    }
+
+    EventConnection& connection() const { return *m_connection; }
+
+private:
+    std::shared_ptr<EventConnection> m_connection;
+    std::optional<EventReply> m_unanswered;
+};
+
+// What the user is told of a request that failed: what failed, and then why, in the words of the application
+// that failed it, or of the link to it for one that never had its answer.
+std::string failure(const std::string& what, const EventReply& reply)
 {
-    EventReply reply = quillmark.call({kEventClass, request, std::move(parameters)});
-    return reply.ok() ? std::optional(std::move(reply.value)) : std::nullopt;
+    return reply.message.empty() ? what : what + "\n\n" + reply.message;
 }
 
 // On standard error too, for whoever started us from a terminal, and there followed by what the caller
@@ -99,14 +130,14 @@ void refuse(const std::string& why)
     showError(why, false, Common::LocalString("Could Not Establish Communications with Quillmark."));
 }
 
-bool canServe(EventConnection& quillmark)
+bool canServe(Quillmark& quillmark)
 {
-    const std::optional<EventValue> status = ask(quillmark, kStatus);
-    const bool* canServe = status ? (*status)[kCanServe].get<bool>() : nullptr;
+    const EventReply status = quillmark.call(kStatus);
+    const bool* canServe = status.ok() ? status.value[kCanServe].get<bool>() : nullptr;
     if (canServe && *canServe)
         return true;
-    const std::string* message = canServe ? (*status)[kMessage].get<std::string>() : nullptr;
-    refuse(message ? *message : Common::LocalString("Can't determine Quillmark status."));
+    const std::string* message = canServe ? status.value[kMessage].get<std::string>() : nullptr;
+    refuse(message ? *message : failure(Common::LocalString("Can't determine Quillmark status."), status));
     return false;
 }
 
@@ -159,22 +190,23 @@ int deliver(const std::string& result)
 
 int cite()
 {
-    const auto quillmark = connection(false);
-    if (!quillmark) {
+    const auto running = connection(false);
+    if (!running) {
         refuse(Common::LocalString("Can't determine Quillmark status."));
         return Failure;
     }
-    if (!canServe(*quillmark))
+    Quillmark quillmark(running);
+    if (!canServe(quillmark))
         return Failure;
-    const EventReply reply = quillmark->call({kEventClass, kSelectionCitation, {}});
+    const EventReply reply = quillmark.call(kSelectionCitation);
     if (reply.error == EventError::Failed) {
         // The application says why; that is the user's answer, not that nothing was selected.
-        const std::string failed = Common::LocalString("Could not get citation data.");
-        showError(reply.message.empty() ? failed : failed + "\n\n" + reply.message);
+        showError(failure(Common::LocalString("Could not get citation data."), reply));
         return Failure;
     }
     if (!reply.ok()) {
-        std::cerr << "qmservice: " << Common::LocalString("Could not connect to Quillmark") << std::endl;
+        std::cerr << "qmservice: " << failure(Common::LocalString("Could not connect to Quillmark"), reply)
+                  << std::endl;
         return Failure;
     }
     const std::string citation = text(reply.value, kCitation);
@@ -186,19 +218,18 @@ int cite()
     return deliver(citation);
 }
 
-std::string rowText(EventConnection& quillmark, Request request, int row)
+EventReply askOfRow(Quillmark& quillmark, Request request, int row)
 {
     EventValue parameters;
     parameters.set(kRow, std::int64_t{row});
-    const std::optional<EventValue> reply = ask(quillmark, request, std::move(parameters));
-    return reply ? text(*reply, kCitation) : std::string();
+    return quillmark.call(request, std::move(parameters));
 }
 
-std::optional<HitsModel::Row> fetchRow(EventConnection& quillmark, int row)
+std::optional<HitsModel::Row> fetchRow(Quillmark& quillmark, int row)
 {
     EventValue parameters;
     parameters.set(kRow, std::int64_t{row});
-    const std::optional<EventValue> reply = ask(quillmark, kRowFields, std::move(parameters));
+    const std::optional<EventValue> reply = quillmark.ask(kRowFields, std::move(parameters));
     if (!reply)
         return std::nullopt;
     const auto field = [&](Keyword keyword) { return QString::fromStdString(text(*reply, keyword)); };
@@ -220,46 +251,54 @@ int find(const QString& given)
         showError(Common::LocalString("Pasteboard does not contain a string."));
         return Failure;
     }
-    const auto quillmark = connection(true);
-    if (!quillmark) {
+    const auto running = connection(true);
+    if (!running) {
         showError(Common::LocalString("Could Not Launch Quillmark."));
         return Failure;
     }
-    if (!canServe(*quillmark))
+    Quillmark quillmark(running);
+    if (!canServe(quillmark))
         return Failure;
     EventValue parameters;
     parameters.set(kText, selected.toStdString());
-    const std::optional<EventValue> reply = ask(*quillmark, kFind, std::move(parameters));
-    if (!reply) {
-        showError(Common::LocalString("Could not connect to Quillmark"));
+    const EventReply reply = quillmark.call(kFind, std::move(parameters));
+    if (!reply.ok()) {
+        // The application has told why its search failed, or the request had no answer.
+        showError(failure(Common::LocalString(reply.error == EventError::Failed
+                                                  ? "Quillmark could not search its libraries."
+                                                  : "Could not connect to Quillmark"),
+                          reply));
         return Failure;
     }
-    const std::int64_t count = (*reply)[kCitation].valueOr(std::int64_t{0});
+    const std::int64_t count = reply.value[kCitation].valueOr(std::int64_t{0});
     if (count <= 0 || count > std::numeric_limits<int>::max()) {
         showError(Common::LocalString("No matching records were found."), true);
         return Failure;
     }
 
     ResultsWindow window(
-        static_cast<int>(count), [&](int row) { return fetchRow(*quillmark, row); },
-        [&](int row) { return QString::fromStdString(rowText(*quillmark, kRowReference, row)); },
+        static_cast<int>(count), [&](int row) { return fetchRow(quillmark, row); },
+        [&](int row) {
+            return QString::fromStdString(text(askOfRow(quillmark, kRowReference, row).value, kCitation));
+        },
         [&](int column, bool descending) {
             EventValue order;
             order.set(kSortField, std::int64_t{column == 1 ? 1 : column == 2 ? 2 : 0});
             order.set(kDescending, descending);
-            const std::optional<EventValue> reply = ask(*quillmark, kSort, std::move(order));
+            const std::optional<EventValue> reply = quillmark.ask(kSort, std::move(order));
             return reply && (*reply)[kSorted].valueOr(false);
         },
         [&] {
             EventValue topic;
             topic.set(kHelpTopic, std::string("Find and Cite"));
-            quillmark->post({kEventClass, kHelp, std::move(topic)});
+            quillmark.connection().post({kEventClass, kHelp, std::move(topic)});
         });
     if (window.exec() != QDialog::Accepted || !window.chosenRow())
         return Success;
-    const std::string citation = rowText(*quillmark, kRowCitation, *window.chosenRow());
+    const EventReply chosen = askOfRow(quillmark, kRowCitation, *window.chosenRow());
+    const std::string citation = text(chosen.value, kCitation);
     if (citation.empty()) {
-        showError(Common::LocalString("Could not get citation data."));
+        showError(failure(Common::LocalString("Could not get citation data."), chosen));
         return Failure;
     }
     finding.unlock();
@@ -301,29 +340,44 @@ int scan(const QString& given)
         return Failure;
     }
     file.close();
-    const auto quillmark = connection(true);
-    if (!quillmark) {
+    const auto running = connection(true);
+    if (!running) {
         showError(Common::LocalString("Could Not Launch Quillmark."));
         return Failure;
     }
-    if (!canServe(*quillmark))
+    Quillmark quillmark(running);
+    if (!canServe(quillmark))
         return Failure;
 
-    EndpointHandler complete(kScanComplete, [](const Platform::Event&, EventConnection&) {
-        QApplication::quit();
+    // Either may come while the request waits for its answer, before the loop runs that they would end.
+    std::optional<int> ended;
+    const auto end = [&ended](int code) {
+        ended = code;
+        QApplication::exit(code);
+    };
+    EndpointHandler complete(kScanComplete, [&](const Platform::Event&, EventConnection&) {
+        end(Success);
         return EventReply();
     });
-    QObject::connect(quillmark.get(), &EventConnection::closed, qApp, &QApplication::quit);
+    // Gone before its scan window closed: the scan wasn't seen to its end.
+    const QObject scanning;
+    QObject::connect(running.get(), &EventConnection::closed, &scanning, [&] {
+        std::cerr << "qmservice: "
+                  << Common::LocalString("Quillmark quit before the manuscript's scan window closed.")
+                  << std::endl;
+        end(Failure);
+    });
     EventValue parameters;
     parameters.set(kPath, file.fileName().toStdString());
     if (!given.isEmpty())
         parameters.set(kPaper, QFileInfo(given).absoluteFilePath().toStdString());
-    const EventReply reply = quillmark->call({kEventClass, kScan, std::move(parameters)});
+    const EventReply reply = quillmark.call(kScan, std::move(parameters));
+    // The application has shown the user why it couldn't scan the manuscript.
     if (!reply.ok()) {
         std::cerr << "qmservice: " << reply.message << std::endl;
         return Failure;
     }
-    return QApplication::exec();
+    return ended ? *ended : QApplication::exec();
 }
 
 int usage()

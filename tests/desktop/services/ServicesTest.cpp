@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -237,6 +238,46 @@ TEST_F(ServicesTest, ACitationThatFailsIsNotTakenForNoSelection)
     EXPECT_EQ(qmservice({"cite"}, 3), "qmservice: Could not get citation data.\n\n" + why);
 }
 
+// A find that fails says what went wrong: the application's reason when it answered with a failure, the
+// link's when the answer never came, and never that Quillmark couldn't be reached when it could.
+TEST_F(ServicesTest, AFindThatFailsSaysWhy)
+{
+    launchWithBoth();
+    const std::string why = "Record 2 of the library “Thesis.qmk” is damaged.";
+    const std::string unreached = "qmservice: Could not connect to Quillmark\n\n";
+    const struct {
+        const char* name;
+        Request request;
+        EventEndpoint::Handler handler; // None takes the application's own away.
+        std::string told;
+    } cases[] = {
+        {"failed", kFind, [why](const Event&, EventConnection&) { return EventReply::failure(why); },
+         "qmservice: Quillmark could not search its libraries.\n\n" + why},
+        {"quit while searching", kFind,
+         [](const Event&, EventConnection& asker) {
+             asker.close();
+             return EventReply();
+         },
+         unreached + "The other program is no longer running."},
+        {"refused", kFind, {}, unreached + "The other program does not understand the request."},
+        {"an unreadable status", kStatus,
+         [](const Event&, EventConnection&) {
+             EventReply reply;
+             reply.value.set(kCanServe, std::string("yes"));
+             return reply;
+         },
+         "qmservice: Can't determine Quillmark status."},
+    };
+    for (const auto& [name, request, handler, told] : cases) {
+        if (handler)
+            EventEndpoint::shared().setHandler(kEventClass, request, handler);
+        else
+            EventEndpoint::shared().removeHandler(kEventClass, request);
+        EXPECT_EQ(qmservice({"find", "Smith"}, static_cast<int>(std::ranges::count(told, '\n')) + 1), told)
+            << name;
+    }
+}
+
 TEST_F(ServicesTest, FindsNothingWithNoLibraryOpen)
 {
     launchWithNone();
@@ -338,6 +379,27 @@ TEST_F(ServicesTest, ScansAManuscriptInTheApplicationAndDeletesItsCopyWhenTheWin
     EXPECT_EQ(scan.exitCode(), 0);
     EXPECT_TRUE(copies().isEmpty());
     EXPECT_THAT(ContentsOf(folder / "Formatted.rtf"), HasSubstr("Smith"));
+}
+
+// The application quits, or is killed, while its scan window is open: the scan was not seen to its end, which
+// the caller is told.
+TEST_F(ServicesTest, AScanWhoseApplicationQuitsBeforeItsWindowClosesFails)
+{
+    launchWithBoth();
+    EventEndpoint::shared().setHandler(kEventClass, kScan, [](const Event&, EventConnection& asker) {
+        QTimer::singleShot(0, [peer = asker.weak_from_this()] {
+            if (const auto connection = peer.lock())
+                connection->close();
+        });
+        return EventReply();
+    });
+    QProcess scan;
+    scan.start(Folders::programs() + "/qmservice",
+               {"scan", folder.write("Paper.rtf", "{\\rtf1 x}").qstring()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan.state() == QProcess::NotRunning; }, 60'000));
+    EXPECT_EQ(scan.exitCode(), 1);
+    EXPECT_THAT(scan.readAllStandardError().toStdString(),
+                HasSubstr("qmservice: Quillmark quit before the manuscript's scan window closed."));
 }
 
 TEST_F(ServicesTest, OpensTheHelpAtATopic)
