@@ -49,12 +49,16 @@ protected:
         library.displayRecordList(ListOf(ids), ListOf({ids[1]}));
     }
 
+    // Near the top of the row, or below the last for a row past it.
     static bool drop(ILibraryWindow& target, const QMimeData& data, int row)
     {
         QTableView* table = nullptr;
         for (QTableView* candidate : target.window()->findChildren<QTableView*>())
             table = candidate->accessibleName() == "References" ? candidate : table;
-        const QPoint point(100, table->rowViewportPosition(row) + 3);
+        const int last = table->model()->rowCount() - 1;
+        const int top = row > last ? table->rowViewportPosition(last) + table->rowHeight(last) * (row - last)
+                                   : table->rowViewportPosition(row);
+        const QPoint point(100, top + 3);
         QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, {});
         QDropEvent event(point, Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(table->viewport(), &enter);
@@ -148,6 +152,7 @@ TEST_F(ReferenceActions, ACopyOfManyReferencesIsKeptInAFileAndPastedWhole)
     ASSERT_TRUE(run("edit.copy", library.window()));
     const auto* copied = dynamic_cast<const CopiedRecordsMimeData*>(QApplication::clipboard()->mimeData());
     ASSERT_NE(copied, nullptr);
+    EXPECT_FALSE(copied->hasText()) << "as citations only up to 250";
     std::string bytes;
     ASSERT_EQ(copied->bytes()->GetBytes(nullptr, bytes), Status::Ok);
     ASSERT_GT(bytes.size(), 1'800'000u);
@@ -168,6 +173,10 @@ TEST_F(ReferenceActions, ACopyOfManyReferencesIsKeptInAFileAndPastedWhole)
     const std::vector<std::string> titles = TextsOf(*other.GetSelectedRecordList(), Field::Title);
     EXPECT_EQ(std::set(titles.begin(), titles.end()).size(), 600u);
     EXPECT_EQ(TextOf(other.GetSelectedRecordList()->GetRecordID(0), Field::Abstract).size(), 3'003u);
+
+    library.selectRecords(*ListOf(std::vector(many.begin(), many.begin() + 250)));
+    ASSERT_TRUE(run("edit.copy", library.window()));
+    EXPECT_EQ(QApplication::clipboard()->text().count(u'#'), 250);
 }
 
 TEST_F(ReferenceActions, JunkOnTheClipboardIsRefusedWithAMessage)
@@ -349,6 +358,37 @@ TEST_F(ReferenceActions, AnOpenUrlLinkIsOfferedOnlyWithAResolver)
     EXPECT_TRUE(run("references.openUrlLink"));
     EXPECT_THAT(launches.takeLaunches(), testing::Contains(testing::StartsWith("https://resolver.invalid/")));
     Common::Preferences::strOpenURLPath = QString();
+}
+
+TEST_F(ReferenceActions, FilesDroppedOnARowGoToItsReferenceOrToTheWindowThatHasIt)
+{
+    const auto dropBelowTheRows = [&](const CPath& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file.qstring())});
+        return drop(library, data, 3);
+    };
+    const CPath paper = folder.write("paper.pdf", TestPdf{}.bytes());
+    EXPECT_FALSE(dropBelowTheRows(paper)) << "onto no reference";
+    dropFile(0, paper);
+    EXPECT_EQ(fileOf(library, ids[0]).get_item(CPath::item_name).qstring(), "paper.pdf");
+
+    // Its window would store its own links over the stored ones: it takes the file among its edits.
+    library.editReferences(ListOf({ids[2]}));
+    IReferenceEditor* window = library.providers().find<IReferenceEditors>()->getOpenRefWinCon(ids[2]);
+    ASSERT_TRUE(window);
+    dropFile(2, folder.write("notes.pdf", TestPdf{}.bytes()));
+    EXPECT_EQ(TextOf(ids[2], Field::FileAttachments), "");
+    EXPECT_THAT(window->record().GetField(Field::FileAttachments).text(), testing::EndsWith(L"notes.pdf"));
+    ASSERT_TRUE(window->saveIfChanged(SavePrompt::None));
+    EXPECT_THAT(TextOf(ids[2], Field::FileAttachments), testing::EndsWith("notes.pdf"));
+
+    // Nor into the Trash.
+    library.selectRecords(*ListOf({ids[1]}));
+    ASSERT_TRUE(run("references.delete", library.window()));
+    ASSERT_TRUE(library.providers().find<ILibraryGroups>()->selectGroup(kTrashId));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(paper.qstring())});
+    EXPECT_FALSE(drop(library, data, 0));
 }
 
 TEST_F(ReferenceActions, ConvertingLinksCountsOpenEditorsAndTheRestTogether)
