@@ -55,6 +55,17 @@ Word::RangePtr MakeFieldRange(const Word::FieldPtr& field)
     return range;
 }
 
+Word::FieldPtr GetEnclosingHyperlink(const Word::FieldPtr& field)
+{
+    // One around the whole field begins right in front of it.
+    const Word::FieldPtr around = field->Previous();
+    if (!around || around->Type() != Word::FieldType::Hyperlink ||
+        !MakeFieldRange(field)->InRange(around->Result()))
+        return nullptr;
+    const std::wstring code = around->Code()->Text();
+    return code.find(L'"' + std::wstring(kRefListBookmarkPrefix)) != std::wstring::npos ? around : nullptr;
+}
+
 Word::FontPtr GetFirstFont(const Word::RangePtr& range)
 {
     return range->Font()->Duplicate();

@@ -8,6 +8,8 @@ inline constexpr std::wstring_view kCitationTag = L" ADDIN QM.CITE ";
 inline constexpr std::wstring_view kCitationSubfieldTag = L" ADDIN QM.CITE.DATA ";
 inline constexpr std::wstring_view kRefListTag = L" ADDIN QM.REFLIST ";
 inline constexpr std::wstring_view kSectionRefListTag = L" ADDIN QM.SECTION.REFLIST ";
+// Of the bookmarks on the entries of a bibliography, to which citations link.
+inline constexpr std::wstring_view kRefListBookmarkPrefix = L"_QMREF_";
 
 inline constexpr WT::FigureTypes kFigureTypes[] = {WT::FigureTypes::Figure, WT::FigureTypes::Table};
 
@@ -35,6 +37,9 @@ std::wstring QuoteArgument(std::wstring_view text);
 
 // With its field characters.
 Word::RangePtr MakeFieldRange(const Word::FieldPtr& field);
+// The link to an entry of the bibliography that the add-in put around the whole of a citation's field; null
+// when there is none. A link of the user's own in whose text the field stands is not the citation's.
+Word::FieldPtr GetEnclosingHyperlink(const Word::FieldPtr& field);
 Word::FontPtr GetFirstFont(const Word::RangePtr& range);
 
 // New ranges in the same story.

@@ -50,10 +50,8 @@ void WTFormattedCitation::setResult(const CStyledString& text)
 
 Word::RangePtr WTFormattedCitation::GetRange()
 {
-    const Word::RangePtr whole = MakeFieldRange(m_field);
-    const Word::HyperlinksPtr links = m_field->Result()->Hyperlinks();
-    const Word::RangePtr link = links->Count() > 0 ? links->First()->Range() : nullptr;
-    return link && whole->InRange(link) ? link : whole;
+    const Word::FieldPtr link = GetEnclosingHyperlink(m_field);
+    return MakeFieldRange(link ? link : m_field);
 }
 
 void WTFormattedCitation::ClearHyperlinks()

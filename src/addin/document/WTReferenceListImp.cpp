@@ -82,7 +82,8 @@ std::vector<int> firstParagraphs(Items items)
 
 std::wstring MakeReflistBookmarkName(int section, int entry)
 {
-    return L"_QMREF_" + (section == 0 ? L"" : std::to_wstring(section) + L'_') + std::to_wstring(entry + 1);
+    return std::wstring(kRefListBookmarkPrefix) + (section == 0 ? L"" : std::to_wstring(section) + L'_') +
+           std::to_wstring(entry + 1);
 }
 
 void WTReferenceListImp::Update(Items items, std::span<const WT::GroupedRefListItem> groups,

@@ -1,6 +1,7 @@
 #include "addin/document/DocumentTest.h"
 
 #include "addin/document/CitationFieldData.h"
+#include "addin/document/CitationPlaces.h"
 #include "addin/document/Guards.h"
 #include "addin/document/WTUnformatted.h"
 #include "addin/document/WebAddresses.h"
@@ -133,6 +134,32 @@ TEST_F(DocumentTest, EntriesAreIndentedSpacedAndLinkedAsTheLayoutSays)
     EXPECT_EQ(document->Hyperlinks()->First()->Range()->Text(), L"WWW.a.org/x");
     EXPECT_THAT(FindWebAddresses(L"http:// or (https://www.b.org/a_(b)), mailto:c@d;"),
                 ElementsAre(L"https://www.b.org/a_(b", L"mailto:c@d"));
+}
+
+TEST_F(DocumentTest, AUsersOwnLinkAroundACitationStaysTheUsersAndInTheText)
+{
+    write(L"A see X here B");
+    model->InsertFormatted(RangeOf(document, L"X"), L"(S)", {citationOf(L"1", L"2000", L"T")});
+    document->Hyperlinks()->Add(
+        RangeAt(document->Content(), RangeOf(document, L"see")->Start(), RangeOf(document, L"here")->End()),
+        L"http://u.org");
+    const std::wstring userLink = LR"({ HYPERLINK "http://u.org" |see )";
+    WT::LayoutSpec layout = model->settings().GetLayoutSpec();
+    for (const std::wstring shown : {L"(Smith)", L"(Smith, 2000)"}) {
+        layout.HyperlinksEnabled = shown == L"(Smith)";
+        WT::FormatResult result{.referenceList = {{L"Entry\r", {0}}}};
+        result.citations = {
+            {.FormattedText = shown, .Hyperlink = {0, static_cast<int>(shown.size()), 0, {}}}};
+        result.RequestID =
+            model->GetDocState().SetPendingFormat(WT::BuildCitationList(*model), layout).requestId;
+        ASSERT_EQ(ApplyFormatResult(*model, result), FormatOutcome::Applied);
+        EXPECT_THAT(textWithCodes(), HasSubstr(userLink));
+        EXPECT_THAT(text(), HasSubstr(L"see " + shown + L" here"));
+    }
+    EXPECT_EQ(model->GetCitations().at(0)->GetRange()->Text(), L"(Smith, 2000)");
+
+    // In another field's result no note can be made, and the user's text doesn't go into one.
+    EXPECT_FALSE(WT::HasMisplacedCitations(*model, WT::CitationPlace::Notes));
 }
 
 TEST_F(DocumentTest, AStoredLayoutIsKeptWithinBounds)

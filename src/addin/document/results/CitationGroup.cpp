@@ -118,8 +118,7 @@ CitationGroup::presentLinks(const Word::DocumentPtr& document, bool visible) con
     const Word::RangePtr text = citation->Result();
     const Word::RangePtr whole = MakeFieldRange(citation);
     std::vector<Word::FieldPtr> links = whole->Fields()->Items();
-    // One around the whole field begins right in front of it.
-    if (const Word::FieldPtr around = citation->Previous(); around && whole->InRange(around->Result()))
+    if (const Word::FieldPtr around = GetEnclosingHyperlink(citation))
         links.insert(links.begin(), around);
 
     std::vector<PresentLink> present;
