@@ -58,6 +58,10 @@ Word::StylePtr GetBibliographyStyle(const Word::DocumentPtr& document, const Wor
         const Word::ParagraphsPtr paragraphs = list->Paragraphs();
         made->ParagraphFormat()->SetAlignment(
             paragraphs->Item(std::max(paragraphs->Count() - 1, 1))->Format()->Alignment());
+        // The layout's space after an entry parts the entries. The paragraphs of one, as an annotation
+        // under its reference, stand together, where the text's own spacing would part them more.
+        made->ParagraphFormat()->SetSpaceBefore(0);
+        made->ParagraphFormat()->SetSpaceAfter(0);
     });
     imposeFont(style, layout);
     const float spacing = Word::LinesToPoints(static_cast<float>(layout.LineSpacing + 2) / 2);

@@ -130,6 +130,9 @@ TEST_F(DocumentTest, EntriesAreIndentedSpacedAndLinkedAsTheLayoutSays)
     EXPECT_EQ(formatOf(L"Abstract")->FirstLineIndent(), 10);
     EXPECT_EQ(formatOf(L"Abstract")->LeftIndent(), 0);
     EXPECT_EQ(formatOf(L"Abstract")->SpaceAfter(), 18);
+    // The text's paragraphs are spaced apart, but an entry's abstract stands by its reference.
+    EXPECT_GT(formatOf(L"Text")->SpaceAfter(), 0);
+    EXPECT_EQ(formatOf(L"One")->SpaceAfter(), 0);
     EXPECT_EQ(formatOf(L"Two")->LeftIndent(), 36);
     EXPECT_EQ(document->Hyperlinks()->First()->Range()->Text(), L"WWW.a.org/x");
     EXPECT_THAT(FindWebAddresses(L"http:// or (https://www.b.org/a_(b)), mailto:c@d;"),
