@@ -71,6 +71,7 @@ TEST(FieldEdits, ReplacesMatchesByTheChosenRules)
          L"Dog, DOG, dog, dOg", 4},
         {L"DNA repair", Replacing("dna", L"rna", {.retainCapitalisation = true}), L"RNA repair", 1},
         {L"no match", Replacing("xyz", L"dog"), L"no match", 0},
+        {L"Cell and cell", Replacing("cell", L"cell"), L"cell and cell", 1},
         {L"aaa", Replacing("aa", L"b"), L"ba", 1},
         {L"100%20 done", Replacing("%20", L"%1"), L"100%1 done", 1},
     };

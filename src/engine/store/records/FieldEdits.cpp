@@ -441,14 +441,16 @@ int ReplaceMatches(CStyledString& text, const IDatabaseExtension::Replacement& h
         const std::wstring_view matched = std::wstring_view(original).substr(at, needle.size());
         std::wstring words =
             how.retainCapitalisation ? caseLike(matched, replacement.text()) : replacement.text();
-        result += text.Mid(static_cast<int>(done), static_cast<int>(at - done));
-        if (plain)
-            result.AddStyledText(words, text.styleAt(static_cast<int>(at)));
-        else
-            result += CStyledString::FromRuns(words, replacement.runs());
-        done = end;
+        const CStyledString piece = plain ? CStyledString(words, text.styleAt(static_cast<int>(at)))
+                                          : CStyledString::FromRuns(words, replacement.runs());
+        // What it already reads, as "cell" by "cell" where the case isn't matched, is no change.
+        if (piece != text.Mid(static_cast<int>(at), static_cast<int>(needle.size()))) {
+            result += text.Mid(static_cast<int>(done), static_cast<int>(at - done));
+            result += piece;
+            done = end;
+            ++count;
+        }
         at = end;
-        ++count;
     }
     if (count > 0) {
         result += text.Mid(static_cast<int>(done));
