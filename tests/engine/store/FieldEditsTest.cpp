@@ -235,7 +235,15 @@ TEST(FieldEdits, MoveAndCopyFields)
 
     TestLibrary library;
     const RecordId id = library.add({{Field::Label, L"x"}});
+    const RecordId same = library.add({{Field::Label, L"x"}, {Field::Notes, L"x"}});
     int changed = 0;
+    ASSERT_OK(GetDatabaseExtension()->MoveField(
+        *library.all(),
+        {.source = Field::Notes, .destination = Field::Label, .place = Place::Replace, .copy = true}, nullptr,
+        changed));
+    EXPECT_EQ(changed, 1) << "a copy of what it holds is no change";
+    EXPECT_EQ(TextOf(id, Field::Label), "");
+    EXPECT_EQ(TextOf(same, Field::Label), "x");
     ASSERT_OK(GetDatabaseExtension()->MoveField(
         *library.all(),
         {.source = Field::RecordNumber, .destination = Field::Label, .place = Place::Replace, .copy = true},

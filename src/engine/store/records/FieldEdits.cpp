@@ -511,6 +511,9 @@ int MoveField(const IRecordList& records, const IDatabaseExtension::FieldMove& m
         CStyledString destination = draft.styledText(move.destination);
         if (source.empty() && (move.place != Place::Replace || move.skipEmptySources || destination.empty()))
             return {};
+        // A copy over what the destination reads already changes nothing.
+        if (move.place == Place::Replace && move.copy && source == destination)
+            return {};
         if (move.place == Place::After && !destination.empty())
             destination += L' ';
         if (move.place == Place::Before && !destination.empty())
