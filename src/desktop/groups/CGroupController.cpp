@@ -302,11 +302,11 @@ std::optional<int> CGroupController::countOf(std::string_view id) const
     return row ? setOf(*row)->GetCount(id) : std::nullopt;
 }
 
-void CGroupController::onRecordsAdded(const RecordsAdded& message)
+bool CGroupController::onRecordsAdded(const RecordsAdded& message)
 {
     // Not into the group chosen last while the list is no group's: its row isn't lit.
-    if (message.records && m_currentShown && !isTrashActive() && !isReadOnlyActive())
-        addToGroup(currentGroup(), *message.records);
+    return message.records && m_currentShown && !isTrashActive() && !isReadOnlyActive() &&
+           addToGroup(currentGroup(), *message.records);
 }
 
 bool CGroupController::addToGroup(const GroupInfo& row, const IRecordList& records)

@@ -142,7 +142,8 @@ private:
     bool OnIdleTask() override;
     bool IsPriority() const override { return true; }
 
-    void onRecordsAdded(const RecordsAdded& message);
+    // Whether they joined the group.
+    bool onRecordsAdded(const RecordsAdded& message);
     void onClosing();
     void updateSoon(bool relist);
     void update();

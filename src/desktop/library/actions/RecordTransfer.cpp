@@ -6,6 +6,7 @@
 #include "desktop/shell/documents/NewLibraryPanel.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/WindowMessages.h"
 #include "foundation/failure/Alert.h"
@@ -125,7 +126,7 @@ void RecordTransfer::paste()
     if (status == Status::Ok)
         status = GetDatabaseScrap()->ReadRecords(bytes, *m_library.getDatabase(),
                                                  CreateProgressCallback().get(), inserted);
-    showInserted(status, inserted);
+    showInserted(status, inserted, true);
 }
 
 void RecordTransfer::insertRecordsFromList(const OVServices::IRecordList& records)
@@ -133,10 +134,10 @@ void RecordTransfer::insertRecordsFromList(const OVServices::IRecordList& record
     ILibraryWindow::RecordList inserted;
     const Status status =
         m_library.getDatabase()->CopyRecords(records, CreateProgressCallback().get(), inserted);
-    showInserted(status, inserted);
+    showInserted(status, inserted, false);
 }
 
-void RecordTransfer::showInserted(Status status, const ILibraryWindow::RecordList& inserted)
+void RecordTransfer::showInserted(Status status, const ILibraryWindow::RecordList& inserted, bool joinGroup)
 {
     if (status == Status::Cancelled)
         return;
@@ -145,12 +146,15 @@ void RecordTransfer::showInserted(Status status, const ILibraryWindow::RecordLis
                                 L"\n\n" + OVServices::StatusMessage(status),
                             m_library.window());
 
+    // Before they are shown, which may show a list that is no group's.
+    const bool joined = joinGroup && m_library.messages().Send(RecordsAdded{.records = inserted}) > 0;
     if (m_library.showingAllReferences())
         m_library.messages().Send(DisplayGroup{.selection = RecordSelection::Given, .selected = inserted});
-    else // They take their places in the list's order, as in the whole library's; no group holds them.
+    else // They take their places in the list's order, as in the whole library's, and the group's if it has
+         // them.
         m_library.messages().Send(DisplayList{.records = m_library.currentRecordList()->Union(*inserted),
                                               .selected = inserted,
-                                              .shows = ShownList::Other});
+                                              .shows = joined ? ShownList::Group : ShownList::Other});
 }
 
 std::vector<MenuEntry> RecordTransfer::copyTargets()

@@ -20,7 +20,8 @@ private:
     void copy();
     void cut();
     void paste();
-    void showInserted(Status status, const ILibraryWindow::RecordList& inserted);
+    // Pasted records join the group that is shown, as new ones do; dropped ones don't.
+    void showInserted(Status status, const ILibraryWindow::RecordList& inserted, bool joinGroup);
     std::vector<MenuEntry> copyTargets();
     void copyRecords(const std::function<ILibraryWindow*()>& chooseTarget);
 

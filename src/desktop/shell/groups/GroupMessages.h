@@ -40,6 +40,7 @@ struct DisplayModeChanged : Controller::Message<33971> {
 };
 
 // Send this when the user has made or pasted records: they join the selected group, if it takes records.
+// Answers whether they did.
 struct RecordsAdded : Controller::Message<33773> {
     CBasePtr<OVServices::IRecordList> records;
 };

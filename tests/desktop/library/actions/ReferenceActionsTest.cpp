@@ -139,6 +139,31 @@ TEST_F(ReferenceActions, APasteGetsTheReferencesAsTheyWereCopied)
     EXPECT_FALSE(stateOf("edit.paste", other.window()).enabled) << "into what an online search found";
 }
 
+// As a new reference does, and a drop from another library doesn't: those are shown among the group's.
+TEST_F(ReferenceActions, PastedReferencesJoinTheGroupThatIsShown)
+{
+    ILibraryGroups& groups = *library.providers().find<ILibraryGroups>();
+    const std::string group = groups.postGroup(L"Reading", ListOf({ids[0]}).get());
+    ASSERT_FALSE(group.empty());
+    library.selectRecords(*ListOf({ids[0]}));
+    ASSERT_TRUE(run("edit.copy", library.window()));
+    ASSERT_TRUE(run("edit.paste", library.window()));
+    settle();
+    EXPECT_EQ(groups.countOf(group), 2);
+    EXPECT_TRUE(library.showingGroup());
+    EXPECT_THAT(TextsOf(*library.currentRecordList(), Field::Title), ElementsAre("Ants", "Ants"));
+    ASSERT_EQ(library.selectedCount(), 1);
+    EXPECT_NE(library.viewedRecord(), ids[0]);
+
+    // A list that is no group's, as Show Selected References', leaves them to the library.
+    ASSERT_TRUE(run("references.showSelected", library.window()));
+    ASSERT_TRUE(run("edit.paste", library.window()));
+    settle();
+    EXPECT_EQ(groups.countOf(group), 2);
+    EXPECT_FALSE(library.showingGroup());
+    EXPECT_EQ(library.shownCount(), 2);
+}
+
 TEST_F(ReferenceActions, ACopyOfManyReferencesIsKeptInAFileAndPastedWhole)
 {
     std::vector<RecordId> many;
