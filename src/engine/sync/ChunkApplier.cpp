@@ -2,6 +2,7 @@
 
 #include "engine/store/Transaction.h"
 #include "engine/store/files/FileUse.h"
+#include "engine/store/files/FilesInDoubt.h"
 #include "engine/store/files/LinkEditor.h"
 #include "engine/store/groups/GroupStore.h"
 #include "engine/store/records/RecordStore.h"
@@ -1009,11 +1010,14 @@ void ChunkApplier::attachDownloaded(const Download& download, const CPath& downl
         local && local->item.record == download.record ? LinkOf(library, local->item) : std::nullopt;
     BatchMode batch(library);
     FileLink link;
+    std::optional<FilesInDoubt> doubts; // Until the reference that uses the new file is stored.
     if (existing) {
         library.dataFolder().replace(*existing, downloaded);
         link = *existing;
     } else {
-        link = library.dataFolder().addCopy(field, downloaded, SafeName(download.item.name, download.guid));
+        link =
+            library.dataFolder().addCopy(field, downloaded, SafeName(download.item.name, download.guid),
+                                         [&](const FileLink& copy) { doubts.emplace(library).note(copy); });
     }
     QFile::remove(QString::fromStdWString(downloaded.wide()));
     Transaction transaction(library, Transaction::Durability::Deferred);

@@ -330,6 +330,29 @@ protected:
         }
     }
 
+    // No file lies among the library's attachments that no reference links, as a program stopped after it
+    // copied one in and before it stored the reference would leave it.
+    void expectEveryFileLinked(IDatabase& database)
+    {
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(database, collection));
+        std::set<std::string> linked;
+        for (const std::string& field : TextsOf(*allOf(database), Field::FileAttachments)) {
+            for (const auto& link : collection->GetLinks(field))
+                linked.insert(CPath(link.path).canonical().utf8());
+        }
+        QStringList unlinked;
+        for (QDirIterator item((folder / "Library.Data/PDF").qstring(), QDir::Files,
+                               QDirIterator::Subdirectories);
+             item.hasNext();) {
+            if (const QString file = item.next();
+                !linked.contains(CPath(file.toStdString()).canonical().utf8()))
+                unlinked << file;
+        }
+        EXPECT_TRUE(unlinked.isEmpty())
+            << unlinked.size() << " unlinked, as " << unlinked.value(0).toStdString();
+    }
+
     // Only the library, with its companions while it is not closed, and the user's own files are in the
     // library's folder. Hidden leftovers are counted here, and elsewhere those that the next program to write
     // there, or opening the library, has left.
@@ -564,6 +587,7 @@ TEST_F(Kills, AttachedFilesAreThereForEveryLinkThatIsStored)
                 holding.push_back(ids[target]);
         }
         step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
+        expectEveryFileLinked(*database);
         checkFolder();
         expectNothingHiddenInDataFolder();
 
@@ -585,7 +609,6 @@ TEST_F(Kills, AttachingUnderANewNameLeavesNoFileThatNoReferenceLinks)
 {
     createLibrary(library, Work::kAttachTargets);
     ASSERT_TRUE(CDir::create(files));
-    const CPath data = folder / "Library.Data";
     for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
         const std::vector<int> acknowledged = killWorker("attachrenamed", randomDelay(2500), step);
         const auto database = reopen();
@@ -596,7 +619,6 @@ TEST_F(Kills, AttachingUnderANewNameLeavesNoFileThatNoReferenceLinks)
         const std::vector<std::string> titles = TextsOf(*all, Field::Title);
         const std::vector<RecordId> ids = IdsOf(*all);
         std::vector<RecordId> holding;
-        std::set<std::string> linked;
         for (int target = 0; target < Work::kAttachTargets; ++target) {
             const auto links = collection->GetLinks(fields[target]);
             const auto mustHave = std::ranges::count_if(
@@ -608,21 +630,12 @@ TEST_F(Kills, AttachingUnderANewNameLeavesNoFileThatNoReferenceLinks)
                 const std::string contents = ContentsOf(file);
                 const int step = std::atoi(contents.c_str() + contents.rfind(' ') + 1);
                 EXPECT_EQ(contents, Work::paper(step, Work::kRenamedSize).toStdString()) << link.link;
-                linked.insert(file.canonical().utf8());
             }
             if (!links.empty())
                 holding.push_back(ids[target]);
         }
         step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
-        QStringList unlinked;
-        for (QDirIterator item(data.qstring() + "/PDF", QDir::Files, QDirIterator::Subdirectories);
-             item.hasNext();) {
-            if (const QString file = item.next();
-                !linked.contains(CPath(file.toStdString()).canonical().utf8()))
-                unlinked << file;
-        }
-        EXPECT_TRUE(unlinked.isEmpty())
-            << unlinked.size() << " unlinked, as " << unlinked.value(0).toStdString();
+        expectEveryFileLinked(*database);
         checkFolder();
         expectNothingHiddenInDataFolder();
 
@@ -633,6 +646,58 @@ TEST_F(Kills, AttachingUnderANewNameLeavesNoFileThatNoReferenceLinks)
             addTargets(*database, static_cast<int>(holding.size()));
         }
         ASSERT_TRUE(CDir::remove(files) && CDir::create(files));
+    }
+}
+
+// References copied from another library bring copies of their files, made before the one transaction that
+// stores them all: however the worker is killed, the library holds whole copies of all of them or of none,
+// each linking a whole file, and no file is left in the library that no reference links.
+TEST_F(Kills, ReferencesCopiedWithTheirFilesLeaveNoFileThatNoReferenceLinks)
+{
+    createLibrary(library, 0);
+    ASSERT_TRUE(CDir::create(files));
+    {
+        CBasePtr<IDatabase> other;
+        ThrowOnError(GetDatabaseService()->CreateDatabase(Work::otherLibrary(files).utf8(), other));
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*other, collection));
+        std::string xml(RecordXml::kExportOpening);
+        for (int item = 0; item < Work::kBatch; ++item) {
+            const CPath file = files / Work::pdfName(0, item).toStdString();
+            ASSERT_TRUE(CFileUtils::write(file, Work::paper(item).toStdString()));
+            Quillmark::IPdfCollection::Edit edit;
+            ThrowOnError(collection->AddLink({file.utf8()}, true,
+                                             {Quillmark::RenameOptions::Scheme::KeepName}, {}, edit));
+            ASSERT_TRUE(CFileUtils::remove(file));
+            AppendRecordXml(xml, MakeRecord({{Field::Title, std::to_wstring(item)},
+                                             {Field::FileAttachments, Common::UTF8ToWide(edit.fieldText)}}));
+        }
+        CBasePtr<IRecordList> added;
+        ThrowOnError(other->ImportRecords(xml + std::string(RecordXml::kExportClosing), nullptr, added));
+        ThrowOnError(other->Close());
+    }
+    for (int kill = 0; kill < plan.kills; ++kill) {
+        killWorker("copyrecords", randomDelay(2500), 0);
+        const auto database = reopen();
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
+        const CBasePtr<IRecordList> all = allOf(*database);
+        const std::vector<std::string> titles = TextsOf(*all, Field::Title);
+        const std::vector<std::string> fields = TextsOf(*all, Field::FileAttachments);
+        ASSERT_EQ(titles.size() % Work::kBatch, 0u) << titles.size() << " references";
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const auto links = collection->GetLinks(fields[i]);
+            ASSERT_EQ(links.size(), 1u) << titles[i];
+            const CPath file(links[0].path);
+            EXPECT_EQ(ContentsOf(file), Work::paper(std::stoi(titles[i])).toStdString()) << links[0].link;
+        }
+        expectEveryFileLinked(*database);
+        checkFolder();
+        expectNothingHiddenInDataFolder();
+
+        // The copies go, with their files, so that those of all the rounds never add up to more than one's.
+        if (all->GetCount() > 0)
+            ThrowOnError(database->DeleteRecords(*all, nullptr));
     }
 }
 
@@ -1187,6 +1252,7 @@ TEST_F(Kills, PdfsImportedFromAFolderComeWithTheirFiles)
             for (int item = 0; item < Work::kBatch; ++item)
                 EXPECT_TRUE(census.inLibrary("<" + Work::pdfName(imported, item) + ">")) << imported;
         }
+        expectEveryFileLinked(*database);
         checkFolder();
         expectNothingHiddenInDataFolder();
     }

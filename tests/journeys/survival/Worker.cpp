@@ -100,6 +100,18 @@ protected:
         ASSERT_TRUE(CFileUtils::remove(file));
     }
 
+    // The references of the other library copied into this one with their files, as a drag between two
+    // library windows copies them.
+    void copyRecords()
+    {
+        if (!other)
+            ThrowOnError(
+                GetDatabaseService()->OpenDatabase(Work::otherLibrary(files).utf8(), {}, nullptr, other));
+        CBasePtr<IRecordList> all, copies;
+        ThrowOnError(other->GetAllRecords(all));
+        ThrowOnError(database->CopyRecords(*all, nullptr, copies));
+    }
+
     void trash(int step) const
     {
         CBasePtr<IDatabase> trash;
@@ -509,6 +521,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             attach(step);
         else if (kind == "attachrenamed")
             attachRenamed(step);
+        else if (kind == "copyrecords")
+            copyRecords();
         else if (kind == "trash")
             trash(step);
         else if (kind == "trashmany")

@@ -46,10 +46,8 @@ Status ImageCollection::GetFigurePath(std::string_view key, std::string& path) c
 
 void ImageCollection::note(const FileLink& figure)
 {
-    if (!m_doubts) {
-        Require(m_library->dataFolder().path().is_directory(), Status::DataFolderMissing);
+    if (!m_doubts)
         m_doubts.emplace(*m_library);
-    }
     m_doubts->note(figure);
 }
 

@@ -121,10 +121,8 @@ void PdfCollection::edited(Edit& edit, const std::function<void(LinkEditor&)>& a
 
 void PdfCollection::note(const FileLink& link)
 {
-    if (!m_doubts) {
-        Require(m_library->dataFolder().path().is_directory(), Status::DataFolderMissing);
+    if (!m_doubts)
         m_doubts.emplace(*m_library);
-    }
     m_doubts->note(link);
 }
 

@@ -29,6 +29,8 @@ FilesInDoubt::FilesInDoubt(const Library& library)
     : m_path(library.dataFolder().path().native() /
              (std::string(kPrefix) + Orvane::CP::StagingOwner() + '-' + std::to_string(++notesMade)))
 {
+    // Made again, it would take the files away from the others of the library, wherever they have gone.
+    Require(library.dataFolder().path().is_directory(), Status::DataFolderMissing);
     m_descriptor = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     RequireWritten(m_descriptor >= 0);
 }

@@ -163,6 +163,7 @@ CBasePtr<OVServices::IRecordList> RecordImporter::commit(OVServices::IProgress* 
     m_transaction.beforeCommit([this](OVServices::IProgress* progress) { noteAdded(progress); });
     // Taken once the library's listeners have been told, so that a million ids aren't held twice meanwhile.
     m_transaction.commit(progress);
+    m_doubts.reset();
     m_writeOut.reset();
     return CreateInstance<RecordList>(std::move(m_transaction.changes().created));
 }
@@ -173,7 +174,12 @@ void RecordImporter::copyFiles(RecordDraft& record, Field field, const FileSourc
     std::vector<FileLink> links = FileLink::AllIn(field, record.text(field));
     for (FileLink& link : links) {
         if (const CPath source = fileSource(link); !source.empty()) {
-            link = folder.addCopy(field, source, source.get_item(CPath::item_name).utf8());
+            link = folder.addCopy(field, source, source.get_item(CPath::item_name).utf8(),
+                                  [this](const FileLink& copy) {
+                                      if (!m_doubts)
+                                          m_doubts.emplace(m_transaction.library());
+                                      m_doubts->note(copy);
+                                  });
             m_transaction.afterRollback([&folder, link] { folder.remove(link); });
         }
     }

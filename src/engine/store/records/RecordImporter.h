@@ -3,6 +3,7 @@
 #include "engine/core/RecordDraft.h"
 #include "engine/query/DuplicateKey.h"
 #include "engine/store/Transaction.h"
+#include "engine/store/files/FilesInDoubt.h"
 #include "engine/store/sql/LogWriteOut.h"
 
 #include <array>
@@ -66,6 +67,9 @@ private:
     // The records' rows in `record` and sync's notes of them, at the commit.
     void noteAdded(OVServices::IProgress* progress);
 
+    // The files copied in, for a program stopped before the commit; it outlives the transaction, whose
+    // rollback removes them.
+    std::optional<FilesInDoubt> m_doubts;
     Transaction m_transaction;
     // From the many-thousandth record to the commit, so that the commit waits for the last of the log only.
     std::optional<LogWriteOut> m_writeOut;
