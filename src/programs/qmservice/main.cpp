@@ -56,9 +56,9 @@ std::shared_ptr<EventConnection> connection(bool launch, bool toFront = false)
 // The running application, asked request by request. Once one has gone unanswered, as when the application
 // has stopped or hangs, those after it fail at once with the same reason, rather than each waiting out its
 // time while the window that asks them can't be used.
-class Quillmark {
+class DesktopLink {
 public:
-    explicit Quillmark(std::shared_ptr<EventConnection> connection) : m_connection(std::move(connection)) {}
+    explicit DesktopLink(std::shared_ptr<EventConnection> connection) : m_connection(std::move(connection)) {}
 
     EventReply call(Request request, EventValue parameters = {})
     {
@@ -130,7 +130,7 @@ void refuse(const std::string& why)
     showError(why, false, Common::LocalString("Could Not Establish Communications with Quillmark."));
 }
 
-bool canServe(Quillmark& quillmark)
+bool canServe(DesktopLink& quillmark)
 {
     const EventReply status = quillmark.call(kStatus);
     const bool* canServe = status.ok() ? status.value[kCanServe].get<bool>() : nullptr;
@@ -195,7 +195,7 @@ int cite()
         refuse(Common::LocalString("Can't determine Quillmark status."));
         return Failure;
     }
-    Quillmark quillmark(running);
+    DesktopLink quillmark(running);
     if (!canServe(quillmark))
         return Failure;
     const EventReply reply = quillmark.call(kSelectionCitation);
@@ -218,14 +218,14 @@ int cite()
     return deliver(citation);
 }
 
-EventReply askOfRow(Quillmark& quillmark, Request request, int row)
+EventReply askOfRow(DesktopLink& quillmark, Request request, int row)
 {
     EventValue parameters;
     parameters.set(kRow, std::int64_t{row});
     return quillmark.call(request, std::move(parameters));
 }
 
-std::optional<HitsModel::Row> fetchRow(Quillmark& quillmark, int row)
+std::optional<HitsModel::Row> fetchRow(DesktopLink& quillmark, int row)
 {
     EventValue parameters;
     parameters.set(kRow, std::int64_t{row});
@@ -256,7 +256,7 @@ int find(const QString& given)
         showError(Common::LocalString("Could Not Launch Quillmark."));
         return Failure;
     }
-    Quillmark quillmark(running);
+    DesktopLink quillmark(running);
     if (!canServe(quillmark))
         return Failure;
     EventValue parameters;
@@ -345,7 +345,7 @@ int scan(const QString& given)
         showError(Common::LocalString("Could Not Launch Quillmark."));
         return Failure;
     }
-    Quillmark quillmark(running);
+    DesktopLink quillmark(running);
     if (!canServe(quillmark))
         return Failure;
 
