@@ -664,3 +664,33 @@ TEST_F(Import, ReadsAFileInChunksOfAnySize)
         }
     }
 }
+
+// Each value of a field was looked for among all those before it: a record of a million took many minutes.
+TEST_F(Import, ReadsARecordOfAMillionValuesOfAField)
+{
+    constexpr int kValues = 1'000'000;
+    std::string text = "TY  - JOUR\n";
+    for (int i = 0; i < kValues; ++i)
+        text.append("KW  - k").append(std::to_string(i % (kValues / 2))).append("\n");
+    // Two lists of authors that name none alike.
+    for (int i = 0; i < kValues / 2; ++i)
+        text.append("AU  - Li").append(std::to_string(i)).append(", B.\n");
+    for (int i = 0; i < kValues / 2; ++i)
+        text.append("A1  - Wu").append(std::to_string(i)).append(", Bo\n");
+    text.append("ER  - \n");
+    const CPath file = library.folder().path() / "download.txt";
+    ASSERT_TRUE(CFileUtils::write(file, text));
+    const auto format = Engine::FormatOfOption(ImportOption::Filter, "RIS");
+    const Engine::FilterInterpreter interpreter(*format.filter, kNoTranslation);
+    Engine::ByteStream stream(file, 1 << 20);
+    std::vector<Texts> records;
+    interpreter.read(stream, [&](Engine::RecordDraft&& record, std::size_t) {
+        Texts& fields = records.emplace_back();
+        for (const Field field : {Field::Keywords, Field::Author}) {
+            const QStringList values = QString::fromStdString(std::string(record.text(field))).split('\r');
+            fields.push_back(std::to_string(values.size()) + ' ' + values.front().toStdString() + ' ' +
+                             values.back().toStdString());
+        }
+    });
+    EXPECT_EQ(records, (std::vector<Texts>{{"500000 k0 k499999", "1000000 Li0, B. Wu499999, Bo"}}));
+}

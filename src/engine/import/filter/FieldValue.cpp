@@ -77,6 +77,17 @@ bool isStartPage(std::string_view first, std::string_view end)
     return first.find('-') == first.npos || (end.find('-') != end.npos && !endsInEnd);
 }
 
+// What a name that abbreviates it, or that it abbreviates, begins with too.
+std::wstring surnameOf(std::string_view name)
+{
+    std::wstring surname = Common::UTF8ToWide(name);
+    return surname.substr(0, surname.find(L", "));
+}
+
+// Of one surname, those compared with a name that matches none by its place. Only a made-up record holds more
+// of them that no other tag has matched.
+constexpr int kMostNamesakes = 100;
+
 bool isNoteField(Field field)
 {
     return field == Field::Notes || field == Field::ResearchNotes || field == Field::AuthorAddress;
@@ -89,8 +100,37 @@ void FieldValue::add(std::string_view text, int tag, int rank, int line)
     Entry entry{std::string(text), tag, rank, line};
     if (IsAuthorField(m_field))
         addName(std::move(entry));
-    else if (std::ranges::find(m_entries, text, &Entry::text) == m_entries.end())
+    else if (m_texts.insert(entry.text).second)
         m_entries.push_back(std::move(entry));
+}
+
+FieldValue::TagNames& FieldValue::namesOf(int tag)
+{
+    const auto counted = std::ranges::find(m_namesOfTag, tag, &TagNames::tag);
+    return counted != m_namesOfTag.end() ? *counted : m_namesOfTag.emplace_back(TagNames{tag});
+}
+
+void FieldValue::markRepeated(std::size_t at)
+{
+    Entry& entry = m_entries[at];
+    if (m_indexed) {
+        const auto namesakes = m_aloneBySurname.find(surnameOf(entry.text));
+        namesakes->second.erase(at);
+        if (namesakes->second.empty())
+            m_aloneBySurname.erase(namesakes);
+    }
+    entry.isRepeated = true;
+    --namesOf(entry.tag).alone;
+    --m_alone;
+}
+
+void FieldValue::indexAlone()
+{
+    m_indexed = true;
+    for (std::size_t at = 0; at < m_entries.size(); ++at) {
+        if (!m_entries[at].isRepeated)
+            m_aloneBySurname[surnameOf(m_entries[at].text)].insert(at);
+    }
 }
 
 // Databases list each author twice, in full and with initials, each list in the order of the paper: the
@@ -98,33 +138,46 @@ void FieldValue::add(std::string_view text, int tag, int rank, int line)
 // tags that aren't so are the same author when one abbreviates the other.
 void FieldValue::addName(Entry name)
 {
-    const auto counted = std::ranges::find(m_namesOfTag, name.tag, &std::pair<int, int>::first);
-    const int place = counted == m_namesOfTag.end() ? 0 : counted->second++;
-    if (counted == m_namesOfTag.end())
-        m_namesOfTag.emplace_back(name.tag, 1);
-    if (!m_entries.empty() && m_entries.front().tag != name.tag) {
-        const int firstTag = m_entries.front().tag;
-        int before = place;
-        const auto same = std::ranges::find_if(
-            m_entries, [&](const Entry& entry) { return entry.tag == firstTag && before-- == 0; });
-        if (same != m_entries.end() && !same->isRepeated && canBeOnePerson(same->text, name.text)) {
-            if (Common::UTF8ToWide(name.text).size() > Common::UTF8ToWide(same->text).size())
-                same->text = std::move(name.text);
-            same->isRepeated = true;
+    const std::size_t place = std::size_t(namesOf(name.tag).given++);
+    if (!m_entries.empty() && m_entries.front().tag != name.tag && place < m_firstTagAt.size()) {
+        const std::size_t at = m_firstTagAt[place];
+        Entry& same = m_entries[at];
+        if (!same.isRepeated && canBeOnePerson(same.text, name.text)) {
+            markRepeated(at);
+            if (Common::UTF8ToWide(name.text).size() > Common::UTF8ToWide(same.text).size())
+                same.text = std::move(name.text);
             return;
         }
     }
-    for (Entry& known : m_entries) {
-        if (known.tag == name.tag || known.isRepeated)
-            continue;
-        known.isRepeated = known.text == name.text || abbreviates(name.text, known.text);
-        if (!known.isRepeated && abbreviates(known.text, name.text)) {
-            known.text = std::move(name.text);
-            known.isRepeated = true;
-        }
-        if (known.isRepeated)
+    // Only names of other tags that no other tag has given too can be this one.
+    if (m_alone > namesOf(name.tag).alone && !m_indexed)
+        indexAlone();
+    const std::wstring surname = m_indexed ? surnameOf(name.text) : std::wstring();
+    const auto namesakes = m_aloneBySurname.find(surname);
+    if (m_alone > namesOf(name.tag).alone && namesakes != m_aloneBySurname.end()) {
+        int compared = 0;
+        for (const std::size_t at : namesakes->second) {
+            Entry& known = m_entries[at];
+            if (++compared > kMostNamesakes)
+                break;
+            if (known.tag == name.tag)
+                continue;
+            const bool repeated = known.text == name.text || abbreviates(name.text, known.text);
+            const bool abbreviated = !repeated && abbreviates(known.text, name.text);
+            if (!repeated && !abbreviated)
+                continue;
+            markRepeated(at);
+            if (abbreviated)
+                known.text = std::move(name.text);
             return;
+        }
     }
+    if (m_entries.empty() || m_entries.front().tag == name.tag)
+        m_firstTagAt.push_back(m_entries.size());
+    ++namesOf(name.tag).alone;
+    ++m_alone;
+    if (m_indexed)
+        m_aloneBySurname[surname].insert(m_entries.size());
     m_entries.push_back(std::move(name));
 }
 

@@ -2,9 +2,11 @@
 
 #include "services/FieldID.h"
 
+#include <set>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Engine {
@@ -34,13 +36,31 @@ private:
         bool isRepeated = false; // Of a name: another tag has given it too.
     };
 
+    // The names that a tag has given, and how many of its entries no other tag has given too.
+    struct TagNames {
+        int tag;
+        int given = 0;
+        int alone = 0;
+    };
+
     void addName(Entry name);
+    TagNames& namesOf(int tag);
+    void markRepeated(std::size_t at);
+    void indexAlone();
     // One for each tag, the best first.
     std::vector<Entry> alternatives() const;
 
+    // A record may hold a million values of a field: none is looked for among all the others.
     Field m_field;
     std::vector<Entry> m_entries;
-    std::vector<std::pair<int, int>> m_namesOfTag; // How many names each tag has given.
+    std::unordered_set<std::string> m_texts; // Of a field of no names, what its entries hold.
+    std::vector<std::size_t> m_firstTagAt;   // Of a field of names, where the first tag's entries are.
+    std::vector<TagNames> m_namesOfTag;
+    int m_alone = 0; // Of all the tags.
+    // The places of the names that no other tag has given too, by their surnames, once a second tag gives
+    // one.
+    std::unordered_map<std::wstring, std::set<std::size_t>> m_aloneBySurname;
+    bool m_indexed = false;
 };
 
 } // namespace Engine
