@@ -124,8 +124,12 @@ bool expand(CZipReader& reader, const CPath& archive, const CPath& library)
         ReportCreateFailure(library);
         return false;
     }
-    if (!reader.Unzip(DataFolderOf(expanded), CZipReader::Placement::Fresh))
+    // Else a link of the archive leads out of the library's folder, or nowhere.
+    if (!reader.Unzip(DataFolderOf(expanded), CZipReader::Placement::Fresh)) {
+        if (!reader.WasCancelled())
+            PromptInvalidArchive(archive);
         return false;
+    }
 
     using Format = Quillmark::IDatabaseExtension::LibraryFormat;
     Format format = Format::Unknown;

@@ -493,6 +493,7 @@ bool CZipReader::StaysInsideDestination() const
 
 bool CZipReader::Unzip(const CPath& destination, Placement placement, Flush flush)
 {
+    m_cancelled = false;
     if (!m_device || !StaysInsideDestination())
         return false;
     ZipProgress progress(m_progress.get(), "IDS_BEGIN_PROGRESS_EXTRACTING", m_archive,
@@ -501,8 +502,10 @@ bool CZipReader::Unzip(const CPath& destination, Placement placement, Flush flus
     std::vector<std::string> links;
     std::vector<File> files;
     if (!layOut(destination, links, files) || !extractAll(files, placement, flush, progress) ||
-        !linksStayInside(destination, links))
+        !linksStayInside(destination, links)) {
+        m_cancelled = progress.cancelled();
         return false;
+    }
     if (flush == Flush::None)
         return true;
     // What must be on the disk before anything relies on what was unpacked: each file written, and each

@@ -58,6 +58,9 @@ public:
     // is then taken away.
     [[nodiscard]] bool Unzip(const CPath& destination, Placement placement = Placement::Replacing,
                              Flush flush = Flush::OnReturn);
+    // Whether the last Unzip that returned false did so because the user cancelled: else it refused the
+    // archive.
+    bool WasCancelled() const { return m_cancelled; }
 
 private:
     struct Entry;
@@ -87,4 +90,5 @@ private:
     std::unique_ptr<QIODevice> m_device;
     std::uint64_t m_size = 0;
     std::vector<Entry> m_entries;
+    bool m_cancelled = false;
 };

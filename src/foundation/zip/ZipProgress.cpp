@@ -28,6 +28,9 @@ ZipProgress::~ZipProgress()
 bool ZipProgress::advance(std::size_t bytes)
 {
     m_done += static_cast<double>(bytes);
-    return !m_sink || m_sink->UpdateProgress(m_done < m_total ? static_cast<int>(m_done * kComplete / m_total)
-                                                              : kComplete);
+    m_cancelled =
+        m_cancelled ||
+        (m_sink && !m_sink->UpdateProgress(m_done < m_total ? static_cast<int>(m_done * kComplete / m_total)
+                                                            : kComplete));
+    return !m_cancelled;
 }

@@ -15,9 +15,11 @@ public:
 
     // False when the user has cancelled.
     bool advance(std::size_t bytes);
+    bool cancelled() const { return m_cancelled; }
 
 private:
     OVServices::IProgress* m_sink;
     double m_total;
     double m_done = 0;
+    bool m_cancelled = false;
 };

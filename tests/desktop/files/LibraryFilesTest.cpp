@@ -236,6 +236,48 @@ TEST_F(LibraryFiles, WhatIsNoCompressedLibraryLeavesNothingBehind)
     }
 }
 
+// Each entry a file, or a link to what it holds where the bool says so.
+std::string archiveWithLinks(const std::vector<std::tuple<const char*, const char*, bool>>& entries)
+{
+    const CPath file = CPath(QDir::tempPath().toStdString()) / "links.zip";
+    zipFile zip = zipOpen64(file.utf8().c_str(), APPEND_STATUS_CREATE);
+    EXPECT_TRUE(zip);
+    for (const auto& [name, contents, link] : entries) {
+        zip_fileinfo info{};
+        info.external_fa = (link ? 0120777u : 0100644u) << 16;
+        EXPECT_EQ(zipOpenNewFileInZip4_64(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                          Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                          Z_DEFAULT_STRATEGY, nullptr, 0, 3 << 8 | 20, 0, 0),
+                  ZIP_OK);
+        EXPECT_EQ(zipWriteInFileInZip(zip, contents, static_cast<unsigned>(std::strlen(contents))), ZIP_OK);
+        EXPECT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    }
+    EXPECT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    const std::string bytes = CFileUtils::read(file).value_or("");
+    CFileUtils::remove(file);
+    return bytes;
+}
+
+// A link that leads out of the library's folder, or nowhere, or that an entry would be written through, is
+// no part of a library: the archive is refused in words, as one that is no archive.
+TEST_F(LibraryFiles, AnArchiveWhoseLinksLeadOutIsRefusedInWords)
+{
+    openSource();
+    const std::vector<std::tuple<const char*, const char*, bool>> archives[] = {
+        {{"PDF", "../../../outside", true}},
+        {{"PDF", "nowhere", true}},
+        {{"PDF", "../../..", true}, {"PDF/outside", "written", false}},
+    };
+    for (const auto& entries : archives) {
+        SCOPED_TRACE(std::get<1>(entries.front()));
+        EXPECT_FALSE(open(folder.write("Refs.qmkx", archiveWithLinks(entries))));
+        EXPECT_THAT(alerts.takeTexts(),
+                    ElementsAre(StartsWith(
+                        L"Quillmark cannot open this file.  The file is not a valid compressed library.")));
+        EXPECT_THAT(namesIn(folder.path()), ElementsAre("Refs.qmkx"));
+    }
+}
+
 // An entry that expands as no file of a library would, a PDF or a text, is refused before anything is
 // written, as one of 4 GB of zeros in a few megabytes is, even where the disk has room for it.
 TEST_F(LibraryFiles, AnArchiveThatExpandsAsNoLibraryWouldWritesNothingAndSaysWhy)
