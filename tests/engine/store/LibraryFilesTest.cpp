@@ -815,3 +815,37 @@ TEST(LibraryFiles, ALibraryOpenedOnAFullDiskSaysSoAndLeavesNothingBesideIt)
         EXPECT_EQ(Open(copy)->GetRecordCount(), 20);
     }
 }
+
+// A file that is no library, another program's database among them, is refused as damaged and left as it was,
+// with nothing beside it.
+TEST(LibraryFiles, AFileThatIsNoLibraryIsRefusedAndLeftAsItWas)
+{
+    BindTestEngine();
+    const TemporaryFolder folder;
+    const CPath foreign = folder / "foreign.qmk";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(foreign.utf8().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE record (id INTEGER PRIMARY KEY, data BLOB); "
+                               "INSERT INTO record VALUES (1, x'00');"
+                               "CREATE TABLE library (only_row, id, change_count); "
+                               "INSERT INTO library VALUES (1, 'x', 0);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const CPath files[] = {folder.write("empty.qmk", ""), folder.write("text.qmk", "just text\n"),
+                           folder.write("zeros.qmk", std::string(8192, '\0')), foreign};
+    for (const CPath& file : files) {
+        SCOPED_TRACE(file.utf8());
+        const std::string before = *CFileUtils::read(file);
+        EXPECT_EQ(StatusOfOpening(file), Status::DatabaseDamaged);
+        EXPECT_EQ(*CFileUtils::read(file), before);
+    }
+    std::vector<std::string> names;
+    for (const CPath& item : CDir(folder.path()))
+        names.push_back(item.get_item(CPath::item_name).utf8());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"empty.qmk", "foreign.qmk", "text.qmk", "zeros.qmk"}));
+}
