@@ -12,10 +12,14 @@ namespace Engine {
 
 namespace {
 
-// A batch spares the threads a hand-over for each record, and a few of them for each making thread bound what
-// waits in memory: batches of 64 held 3 MB more than one thread making them had.
+// A batch spares the threads a hand-over for each record.
 constexpr std::size_t kBatchSize = 16;
-constexpr std::size_t kBatchesAhead = 2;
+// Batches split and not yet taken by a making thread.
+constexpr std::size_t kLinesAhead = 4;
+// Batches taken by the making threads and not yet stored, made or being made: while the next one to store is
+// late, as when the system leaves its thread aside a moment, the others go on with those after it, so that
+// the storing thread finds the next ones made once it comes.
+constexpr std::size_t kMadeAhead = 12;
 // Building the records and making their keys and terms took the one thread that did it twice as long as
 // splitting the text; storing them takes about as long as the splitting.
 constexpr unsigned kMostMakers = 3;
@@ -27,108 +31,161 @@ struct ReadLines {
 using LinesBatch = std::vector<ReadLines>;
 using Batch = std::vector<ReadRecord>;
 
-// Thrown on the reading and making threads once the storing one has given up.
+// Thrown on the splitting thread once the storing one has given up, or a making one has failed.
 struct Abandoned {};
-
-template <class Batch>
-class Handover {
-public:
-    // On the thread that hands batches on. Waits while the taking thread is far enough behind, and answers
-    // the batches that it has given back: memory is freed at a fraction of the cost on the thread that took
-    // it, without a lock that both threads need.
-    std::deque<Batch> put(Batch&& batch)
-    {
-        std::deque<Batch> taken;
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_abandoned || m_batches.size() < kBatchesAhead; });
-        if (m_abandoned)
-            throw Abandoned{};
-        m_batches.push_back(std::move(batch));
-        taken.swap(m_taken);
-        m_changed.notify_all();
-        return taken;
-    }
-    void finish(std::exception_ptr failure)
-    {
-        const std::scoped_lock lock(m_mutex);
-        m_finished = true;
-        m_failure = std::move(failure);
-        m_changed.notify_all();
-    }
-
-    // On the taking thread. None once the handing on has finished, or the taking been abandoned.
-    std::optional<Batch> take()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_abandoned || m_finished || !m_batches.empty(); });
-        if (m_abandoned || m_batches.empty())
-            return {};
-        Batch batch = std::move(m_batches.front());
-        m_batches.pop_front();
-        m_changed.notify_all();
-        return batch;
-    }
-    void giveBack(Batch&& batch)
-    {
-        const std::scoped_lock lock(m_mutex);
-        m_taken.push_back(std::move(batch));
-    }
-    void abandon()
-    {
-        const std::scoped_lock lock(m_mutex);
-        m_abandoned = true;
-        m_changed.notify_all();
-    }
-    std::exception_ptr failure() const
-    {
-        const std::scoped_lock lock(m_mutex);
-        return m_failure;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Batch> m_batches;
-    std::deque<Batch> m_taken;
-    bool m_finished = false;
-    bool m_abandoned = false;
-    std::exception_ptr m_failure;
-};
-
-// A making thread's batches: the lines that it builds records of, and the records that it has made.
-struct Queues {
-    Handover<LinesBatch> lines;
-    Handover<Batch> made;
-};
 
 unsigned makerCount()
 {
     return std::clamp(std::thread::hardware_concurrency() / 2, 1U, kMostMakers);
 }
 
+// What the threads hand each other, under one lock. The batches are numbered in the text's order; any making
+// thread takes the next one split, and the storing thread takes the made ones in their order. Each batch goes
+// back to be freed by the thread that made what it holds: memory is freed at a fraction of the cost there.
+class Handovers {
+public:
+    explicit Handovers(unsigned makers) : m_given(makers), m_made(kMadeAhead) {}
+
+    // On the splitting thread. Waits while enough batches wait to be made, and answers the lines that have
+    // come back.
+    std::vector<LinesBatch> putLines(LinesBatch&& batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_roomForLines.wait(lock, [&] { return stopped() || m_lines.size() < kLinesAhead; });
+        if (stopped())
+            throw Abandoned{};
+        m_lines.push_back(std::move(batch));
+        ++m_split;
+        m_linesWaiting.notify_one();
+        return std::exchange(m_linesBack, {});
+    }
+    void finishSplitting(std::exception_ptr failure)
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_splitDone = true;
+        m_splitFailure = std::move(failure);
+        m_linesWaiting.notify_all();
+        m_madeWaiting.notify_one();
+    }
+
+    // On a making thread: the next batch to make and its number, once it fits among those not yet stored,
+    // and the made batches of this thread that have come back. None once all is split, or once the storing
+    // or a making thread has failed.
+    struct Taken {
+        std::size_t number = 0;
+        LinesBatch lines;
+        std::vector<Batch> back;
+    };
+    std::optional<Taken> takeLines(unsigned maker)
+    {
+        std::unique_lock lock(m_mutex);
+        m_linesWaiting.wait(lock, [&] {
+            return stopped() || (m_lines.empty() ? m_splitDone : m_taken < m_stored + kMadeAhead);
+        });
+        if (stopped() || m_lines.empty())
+            return {};
+        Taken taken{m_taken++, std::move(m_lines.front()), std::exchange(m_given[maker], {})};
+        m_lines.pop_front();
+        m_roomForLines.notify_one();
+        return taken;
+    }
+    // The batch numbered `number`, made of lines that go back to the splitting thread, or what making it
+    // threw.
+    void putMade(unsigned maker, std::size_t number, LinesBatch&& lines, Batch&& made,
+                 std::exception_ptr failure = {})
+    {
+        const std::scoped_lock lock(m_mutex);
+        Made& slot = m_made[number % kMadeAhead];
+        slot = {std::move(made), maker, true, std::move(failure)};
+        try {
+            m_linesBack.push_back(std::move(lines));
+        } catch (...) { // They are freed here then.
+        }
+        if (slot.failure) {
+            // Those before it are made still, by the threads that took them.
+            m_failed = true;
+            m_roomForLines.notify_all();
+            m_linesWaiting.notify_all();
+        }
+        if (number == m_stored)
+            m_madeWaiting.notify_one();
+    }
+
+    // On the storing thread: the next batch in order, none once all is stored. Throws what making it threw,
+    // or what splitting threw once every batch before it is stored.
+    std::optional<Batch> takeMade()
+    {
+        std::unique_lock lock(m_mutex);
+        Made& slot = m_made[m_stored % kMadeAhead];
+        m_madeWaiting.wait(lock, [&] { return slot.ready || (m_splitDone && m_stored == m_split); });
+        if (!slot.ready) {
+            if (m_splitFailure)
+                std::rethrow_exception(m_splitFailure);
+            return {};
+        }
+        if (slot.failure)
+            std::rethrow_exception(slot.failure);
+        m_storing = slot.maker;
+        slot.ready = false;
+        return std::move(slot.batch);
+    }
+    // The batch that takeMade gave, stored.
+    void giveBack(Batch&& batch)
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_given[m_storing].push_back(std::move(batch));
+        ++m_stored;
+        m_linesWaiting.notify_all();
+    }
+
+    // Stops the others at their next hand-over, once the storing thread has failed.
+    void abandon()
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_abandoned = true;
+        m_roomForLines.notify_all();
+        m_linesWaiting.notify_all();
+    }
+
+private:
+    bool stopped() const { return m_abandoned || m_failed; }
+
+    struct Made {
+        Batch batch;
+        unsigned maker = 0;
+        bool ready = false;
+        std::exception_ptr failure;
+    };
+
+    std::mutex m_mutex;
+    std::condition_variable m_roomForLines, m_linesWaiting, m_madeWaiting;
+    std::deque<LinesBatch> m_lines;
+    std::vector<LinesBatch> m_linesBack;
+    std::vector<std::vector<Batch>> m_given; // By the thread that made them.
+    std::vector<Made> m_made;                // By their numbers modulo kMadeAhead.
+    std::size_t m_split = 0, m_taken = 0, m_stored = 0;
+    unsigned m_storing = 0;
+    bool m_splitDone = false;
+    bool m_abandoned = false; // By the storing thread.
+    bool m_failed = false;    // Making a batch.
+    std::exception_ptr m_splitFailure;
+};
+
 } // namespace
 
 void ReadAhead(const FilterInterpreter& filter, ByteStream& bytes, const ReadRecordMaker& maker,
                const ReadRecordReceiver& store)
 {
-    // The n-th batch goes to maker n modulo their count, and is taken from it in turn, so that the records
-    // are stored in the text's order.
-    std::deque<Queues> makers(makerCount());
-    const auto stopAll = [&] {
-        for (Queues& queues : makers) {
-            queues.lines.abandon();
-            queues.made.abandon();
-        }
-    };
+    const unsigned makers = makerCount();
+    Handovers handovers(makers);
     std::vector<std::jthread> threads;
     threads.emplace_back([&] {
         std::exception_ptr failure;
         try {
-            std::size_t next = 0;
             LinesBatch batch;
             const auto handOn = [&] {
                 // What comes back are lines that were split here, and are freed here.
-                makers[next++ % makers.size()].lines.put(std::exchange(batch, {}));
+                handovers.putLines(std::exchange(batch, {}));
             };
             filter.split(bytes, [&](std::vector<TaggedLine>& lines, std::size_t bytesRead) {
                 batch.push_back({std::move(lines), bytesRead});
@@ -141,57 +198,41 @@ void ReadAhead(const FilterInterpreter& filter, ByteStream& bytes, const ReadRec
         } catch (...) {
             failure = std::current_exception();
         }
-        for (Queues& queues : makers)
-            queues.lines.finish(failure);
+        handovers.finishSplitting(failure);
     });
-    for (Queues& each : makers) {
-        threads.emplace_back([&filter, &queues = each, make = maker] {
-            std::exception_ptr failure;
-            try {
-                RecordBuilder builder(filter.rules());
-                for (auto lines = queues.lines.take(); lines; lines = queues.lines.take()) {
-                    Batch batch;
-                    batch.reserve(lines->size());
-                    for (ReadLines& each : *lines) {
-                        if (auto record = builder.build(each.lines))
-                            make(batch.emplace_back(std::move(*record), each.bytesRead));
+    for (unsigned each = 0; each < makers; ++each) {
+        threads.emplace_back([&filter, &handovers, each, make = maker] {
+            std::optional<RecordBuilder> builder;
+            while (auto taken = handovers.takeLines(each)) {
+                // What comes back was made here, and is freed here.
+                taken->back.clear();
+                Batch batch;
+                std::exception_ptr failure;
+                try {
+                    if (!builder)
+                        builder.emplace(filter.rules());
+                    batch.reserve(taken->lines.size());
+                    for (ReadLines& lines : taken->lines) {
+                        if (auto record = builder->build(lines.lines))
+                            make(batch.emplace_back(std::move(*record), lines.bytesRead));
                     }
-                    queues.lines.giveBack(std::move(*lines));
-                    // What comes back was made here, and is freed here.
-                    queues.made.put(std::move(batch));
+                } catch (...) {
+                    failure = std::current_exception();
                 }
-                failure = queues.lines.failure();
-            } catch (const Abandoned&) {
-            } catch (...) {
-                failure = std::current_exception();
-                queues.lines.abandon();
+                handovers.putMade(each, taken->number, std::move(taken->lines), std::move(batch), failure);
             }
-            queues.made.finish(failure);
         });
     }
-    std::size_t next = 0;
     try {
-        for (;; ++next) {
-            Queues& queues = makers[next % makers.size()];
-            auto batch = queues.made.take();
-            if (!batch)
-                break;
+        while (auto batch = handovers.takeMade()) {
             for (ReadRecord& each : *batch)
                 store(each);
-            queues.made.giveBack(std::move(*batch));
+            handovers.giveBack(std::move(*batch));
         }
     } catch (...) {
-        stopAll();
+        handovers.abandon();
         throw;
     }
-    // The others may have more batches made, after the one that failed.
-    stopAll();
-    threads.clear();
-    std::exception_ptr failure = makers[next % makers.size()].made.failure();
-    for (const Queues& queues : makers)
-        failure = failure ? failure : queues.made.failure();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 } // namespace Engine

@@ -20,12 +20,13 @@ using ReadRecordReceiver = std::function<void(ReadRecord& read)>;
 // Makes what the storing thread needs of a record, ahead of it.
 using ReadRecordMaker = std::function<void(ReadRecord& read)>;
 
-// Reads the records of a text with a filter, a few batches ahead of the caller's thread, which stores them in
+// Reads the records of a text with a filter, some batches ahead of the caller's thread, which stores them in
 // the text's order: the import then takes about as long as its slowest part alone. One thread splits the
-// text into records' tagged lines; a few others take their batches in turn, each building the records of its
-// own and making what `store` needs of each with a copy of the maker, and each frees what `store` has left of
-// them. It runs its course unless `store` throws. What any of them throws ends all, and is thrown here once
-// the others have stopped.
+// text into records' tagged lines; a few others each take the next batch of them as they come free, build its
+// records and make what `store` needs of each with a copy of the maker, and each frees what `store` has left
+// of the records that it made. It runs its course unless `store` throws. What any of them throws ends all,
+// and is thrown here once the others have stopped: of the making threads, what was thrown for the earliest
+// batch, once those before it are stored.
 void ReadAhead(const FilterInterpreter& filter, ByteStream& bytes, const ReadRecordMaker& maker,
                const ReadRecordReceiver& store);
 

@@ -1,3 +1,4 @@
+#include "engine/import/ReadAhead.h"
 #include "engine/import/filter/ByteStream.h"
 #include "engine/import/filter/FilterInterpreter.h"
 #include "engine/import/filter/LineReader.h"
@@ -13,7 +14,10 @@
 
 #include <QUrl>
 
+#include <chrono>
 #include <random>
+#include <set>
+#include <thread>
 
 using namespace Quillmark;
 using testing::HasSubstr;
@@ -428,6 +432,52 @@ TEST_F(Import, StoresTheRecordsOfManyBatchesInTheFilesOrder)
               Status::Ok);
     EXPECT_THAT(result.message, HasSubstr("Line 8602 "));
     EXPECT_EQ(library->GetRecordCount(), 1500);
+}
+
+// The making threads take the next batch as each comes free: whichever makes a batch first, the records are
+// stored in their order, and what is thrown, by a maker or by the storing, ends the reading there.
+TEST_F(Import, ReadsAheadInTheFilesOrderAndStopsAtTheFirstFault)
+{
+    constexpr int kCount = 5'000;
+    std::string ris;
+    for (int n = 0; n < kCount; ++n)
+        ris += "TY  - JOUR\nTI  - " + std::to_string(n) + "\nER  - \n";
+    const auto format = Engine::FormatOfOption(ImportOption::Filter, "RIS");
+    const Engine::FilterInterpreter filter(*format.filter, kNoTranslation);
+    const auto read = [&](std::set<int> makerFaults, int storeFault) {
+        std::vector<int> stored;
+        std::string thrown;
+        Engine::ByteStream bytes(std::string_view(ris), 4096);
+        try {
+            Engine::ReadAhead(
+                filter, bytes,
+                [makerFaults](Engine::ReadRecord& read) {
+                    read.packed = read.record.text(Field::Title);
+                    // Slower now and then, so that later batches are made first.
+                    if (std::stoi(read.packed) % 97 == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    if (makerFaults.contains(std::stoi(read.packed)))
+                        throw std::runtime_error("maker " + read.packed);
+                },
+                [&](Engine::ReadRecord& read) {
+                    stored.push_back(std::stoi(read.packed));
+                    if (stored.back() == storeFault)
+                        throw std::runtime_error("store " + read.packed);
+                });
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            EXPECT_EQ(stored[i], static_cast<int>(i));
+        return std::pair(stored.size(), thrown);
+    };
+    EXPECT_EQ(read({}, -1), std::pair(std::size_t{kCount}, std::string()));
+    EXPECT_EQ(read({}, 2000), std::pair(std::size_t{2001}, std::string("store 2000")));
+    // The batch of the first stores none of its records.
+    const auto [storedBeforeFault, fault] = read({4001, 3001}, -1);
+    EXPECT_EQ(fault, "maker 3001");
+    EXPECT_LE(storedBeforeFault, 3001u);
+    EXPECT_GT(storedBeforeFault, 2900u);
 }
 
 // The thread that reads ahead splits the terms: what they add must be what storing each record adds.
