@@ -196,9 +196,9 @@ TEST_F(WithGroups, TheTrashIsSortedAsideWithWhatChangedMeanwhileInPlace)
     ASSERT_EQ(GetDatabaseExtension()->SetField(*ListOf({trashedOf("Zed")}), Field::Author, "Baker", nullptr),
               Status::Ok);
     ASSERT_TRUE(library->messages().Send(RestoreFromTrash{.records = ListOf({trashedOf("Smith")})}));
-    QThreadPool::globalInstance()->waitForDone();
-    settle();
-    EXPECT_THAT(shown(), ElementsAre("Adams", "Baker", "Young"));
+    // A sort that ends while a change is being stored is handed over a moment after the change.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == Texts{"Adams", "Baker", "Young"}; }))
+        << testing::PrintToString(shown());
 
     // Sorted again by a click, and another list shown before that sort ends: its rows are that list's.
     clickHeader(Field::Year);
