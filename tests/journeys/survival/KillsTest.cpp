@@ -330,19 +330,23 @@ protected:
         }
     }
 
-    // No file lies among the library's attachments that no reference links, as a program stopped after it
-    // copied one in and before it stored the reference would leave it.
-    void expectEveryFileLinked(IDatabase& database)
+    // No file lies among the library's attachments that no reference links, in the library or its Trash, as a
+    // program stopped after it copied one in and before it stored the reference would leave it.
+    static void expectEveryFileLinked(IDatabase& database)
     {
+        CBasePtr<IDatabase> trash;
+        ThrowOnError(database.GetSecondaryDatabase(trash));
         CBasePtr<Quillmark::IPdfCollection> collection;
         ThrowOnError(GetDatabaseExtension()->GetPdfCollection(database, collection));
         std::set<std::string> linked;
-        for (const std::string& field : TextsOf(*allOf(database), Field::FileAttachments)) {
-            for (const auto& link : collection->GetLinks(field))
-                linked.insert(CPath(link.path).canonical().utf8());
+        for (IDatabase* place : {&database, trash.get()}) {
+            for (const std::string& field : TextsOf(*allOf(*place), Field::FileAttachments)) {
+                for (const auto& link : collection->GetLinks(field))
+                    linked.insert(CPath(link.path).canonical().utf8());
+            }
         }
         QStringList unlinked;
-        for (QDirIterator item((folder / "Library.Data/PDF").qstring(), QDir::Files,
+        for (QDirIterator item(QString::fromStdString(database.GetDataFolder()) + "/PDF", QDir::Files,
                                QDirIterator::Subdirectories);
              item.hasNext();) {
             if (const QString file = item.next();
@@ -1788,6 +1792,7 @@ TEST_F(Kills, SyncsOfReferencesWithFilesKilledAtAnyMomentEndTheSameOnBothSidesAn
             for (const OnlineStore::File& file : attached)
                 EXPECT_EQ(file.size, Work::paper(step, Work::kSyncedFileSize).size()) << title;
         }
+        expectEveryFileLinked(*database);
         for (const int done : batchesOf(side))
             for (int item = 0; item < Work::kBatch; ++item)
                 ASSERT_EQ(census.count(Work::batchTitle(done, item)), 1) << "Batch " << done;
