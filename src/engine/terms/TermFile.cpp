@@ -13,9 +13,18 @@ namespace Engine {
 
 namespace {
 
+// Far beyond any list of terms, such as one of every journal with its abbreviations: a larger file is of
+// another kind, picked by mistake, which would be held several times over as it is decoded.
+constexpr std::int64_t kLargestFile = std::int64_t(64) << 20;
+
+bool isUtf16(std::string_view bytes)
+{
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
 std::string decoded(std::string_view bytes)
 {
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+    if (isUtf16(bytes))
         return ToUTF8(CStringConverter("UTF-16").decode_lossy(bytes));
     if (!IsValidUTF8(bytes))
         return ToUTF8(CStringConverter(Orvane::CP::enc_windows_latin1).decode_lossy(bytes));
@@ -37,10 +46,12 @@ std::string_view withoutLeadingMarks(std::string_view line)
 
 std::vector<Term> ReadTermFile(const CPath& file)
 {
+    Require(CFileUtils::size(file).value_or(0) <= kLargestFile, Status::FileTooLarge);
     const auto bytes = CFileUtils::read(file);
     Require(bytes.has_value(), file.exists() ? Status::FileAccessDenied : Status::NotFound);
-    const std::string text = decoded(*bytes);
     // No text holds a NUL: this is another kind of file, such as a library, whose lines would be garbage.
+    Require(isUtf16(*bytes) || bytes->find('\0') == std::string::npos, Status::ConversionError);
+    const std::string text = decoded(*bytes);
     Require(text.find('\0') == std::string::npos, Status::ConversionError);
     std::vector<Term> terms;
     for (const std::string_view line : NonEmptyLines(text)) {

@@ -8,6 +8,7 @@
 #include "services/ITermLists.h"
 #include "services/ITransformService.h"
 #include "support/HeldPool.h"
+#include "support/MemoryPeak.h"
 #include "support/engine/ScriptedProgress.h"
 #include "support/engine/TestLibrary.h"
 
@@ -516,6 +517,22 @@ TEST_F(Terms, FilesAreImportedAndExported)
     EXPECT_EQ(journals->ImportTerms(abbreviated.utf8(), nullptr, added), Status::Ok);
     EXPECT_EQ(added, 0);
     EXPECT_EQ(journals->FindJournal("AB"), (Term{"Animal Behaviour", {"Anim. Behav.", "", "AB"}}));
+}
+
+// A file far larger than any list of terms, such as a video picked by mistake, was read whole and decoded
+// before it was found to be no text: one of a gigabyte took the engine past 2 GB.
+TEST_F(Terms, AFileFarLargerThanAnyListIsRefusedUnread)
+{
+    const auto journals = list("Journals");
+    const CPath large = library.folder().write("large.txt", "Cell\n");
+    std::filesystem::resize_file(large.native(), std::uintmax_t(1) << 30);
+    const int terms = journals->GetTermCount();
+    const MemoryPeak peak;
+    int added = 0;
+    EXPECT_EQ(journals->ImportTerms(large.utf8(), nullptr, added), Status::FileTooLarge);
+    if (MemoryPeak::kShowsWhatIsHeld)
+        EXPECT_LT(peak.rise(), std::uint64_t(64) << 20);
+    EXPECT_EQ(journals->GetTermCount(), terms);
 }
 
 TEST_F(Terms, CompleteTheTermAtTheCaret)
