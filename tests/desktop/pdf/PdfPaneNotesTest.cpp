@@ -343,6 +343,26 @@ TEST_F(PdfPaneNotesTest, TextTypedIntoANotesCardIsInTheFileOnceTheLibraryCloses)
     EXPECT_THAT(textsInFile(0), ElementsAre("First thought, and a second"));
 }
 
+// A card opened and left as it was changes nothing: no new date, nothing to save.
+TEST_F(PdfPaneNotesTest, ANotesCardLeftUntypedLeavesThePdfUnchanged)
+{
+    open(false, {"First thought"});
+    select(0);
+    PdfPaneView& pane = *library->window()->findChild<PdfPaneView*>();
+    pane.setNavigation(PdfPaneView::Navigation::Notes);
+    QListView& list = pane.notesList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.model()->rowCount() == 1; }));
+    const QDateTime dated = layer().notes()->notes(0).front()->data().modificationDate;
+    list.edit(list.model()->index(0, 0));
+    ASSERT_TRUE(list.viewport()->findChild<QTextEdit*>());
+
+    select(1);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    select(0);
+    EXPECT_FALSE(layer().notes()->isDirty());
+    EXPECT_EQ(layer().notes()->notes(0).front()->data().modificationDate, dated);
+}
+
 // SIGTERM, as the end of the session sends it, asks nothing: the text box still being typed is saved.
 TEST_F(PdfPaneNotesTest, ATextBoxBeingTypedIsInTheFileOnceSigtermHasEndedTheProgram)
 {

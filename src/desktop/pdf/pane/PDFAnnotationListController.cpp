@@ -174,6 +174,9 @@ bool PDFAnnotationListController::setData(const QModelIndex& index, const QVaria
         !m_layer.notes() || m_layer.isReadOnly())
         return false;
     const Row& row = m_annotationIdxs[index.row()];
+    // A card left as it was is no edit: it would date the note anew and ask to save the PDF.
+    if (value.toString() == row.note->data().contents)
+        return true;
     NoteData changed = row.note->data();
     changed.contents = value.toString();
     changed.modificationDate = QDateTime::currentDateTime();
