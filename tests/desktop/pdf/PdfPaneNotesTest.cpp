@@ -26,6 +26,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -341,6 +342,32 @@ TEST_F(PdfPaneNotesTest, TextTypedIntoANotesCardIsInTheFileOnceTheLibraryCloses)
     EXPECT_TRUE(library->canCloseLibraryDocument());
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(kSavePrompt));
     EXPECT_THAT(textsInFile(0), ElementsAre("First thought, and a second"));
+}
+
+// A card chosen in the list brings its note into view, where the pages had scrolled past it.
+TEST_F(PdfPaneNotesTest, ChoosingANotesCardScrollsThePagesToTheNote)
+{
+    open(false, {"First thought"});
+    select(0);
+    PdfPaneView& pane = *library->window()->findChild<PdfPaneView*>();
+    pane.setNavigation(PdfPaneView::Navigation::Notes);
+    QListView& list = pane.notesList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.model()->rowCount() == 1; }));
+    const std::shared_ptr<PdfNote> note = layer().notes()->notes(0).front();
+    const auto onScreen = [&] {
+        return view().viewport()->rect().contains(
+            view().pageToViewport(0).mapRect(note->bounds()).toAlignedRect());
+    };
+    view().setScaleFactor(4);
+    view().verticalScrollBar()->setValue(view().verticalScrollBar()->maximum());
+    settle();
+    ASSERT_FALSE(onScreen());
+    ASSERT_EQ(list.model()->rowCount(), 1);
+
+    list.setCurrentIndex(list.model()->index(0, 0));
+    settle();
+    EXPECT_EQ(layer().activeNote(), note.get());
+    EXPECT_TRUE(onScreen());
 }
 
 // A card opened and left as it was changes nothing: no new date, nothing to save.

@@ -81,7 +81,7 @@ PDFAnnotationListController::PDFAnnotationListController(PdfNotesList& table, Pd
             [this](const QModelIndex& current) {
                 if (current.isValid() && current.row() < int(m_annotationIdxs.size()) &&
                     m_layer.activeNote() != m_annotationIdxs[current.row()].note.get())
-                    m_layer.setActiveNote(m_annotationIdxs[current.row()].note);
+                    m_layer.showNote(m_annotationIdxs[current.row()].note);
             });
     m_notesWatch = later;
 }
