@@ -27,6 +27,10 @@ namespace {
 // disk's, or of the page cache's, whichever is larger.
 constexpr std::size_t kAlignment = 4096;
 
+// A record file holds one record's metadata: one far larger, as a library from elsewhere may bring, is no
+// record file, and would be held whole with the rest of its batch.
+constexpr std::size_t kLargestFile = std::size_t(64) << 20;
+
 std::size_t alignedUp(std::size_t length)
 {
     return (length + kAlignment - 1) / kAlignment * kAlignment;
@@ -62,6 +66,8 @@ QByteArray readAsUsual(int descriptor, std::size_t size)
         read += std::size_t(some);
         if (some == 0 || read < std::size_t(bytes.size()))
             break;
+        if (std::size_t(bytes.size()) > kLargestFile)
+            return {};
         bytes.resize(bytes.size() * 2);
     }
     bytes.resize(qsizetype(read));
@@ -192,7 +198,8 @@ FileBatch::FileBatch(std::span<const QString> files) : m_bytes(files.size()), m_
         }
         if (::fstat(descriptor, &about) == 0)
             m_modified[index] = modifiedTime(about);
-        if (!m_modified[index].isValid() || !S_ISREG(about.st_mode) || about.st_size == 0) {
+        if (!m_modified[index].isValid() || !S_ISREG(about.st_mode) || about.st_size == 0 ||
+            std::size_t(about.st_size) > kLargestFile) {
             ::close(descriptor);
             return;
         }

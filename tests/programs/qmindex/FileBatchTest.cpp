@@ -1,4 +1,5 @@
 #include "programs/qmindex/FileBatch.h"
+#include "support/MemoryPeak.h"
 #include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -54,6 +56,26 @@ TEST(FileBatch, ReadsEachFileAsAPlainReadDoes)
         EXPECT_EQ(batch.bytes(i).toStdString(), texts[i]) << files[i].toStdString();
     EXPECT_TRUE(batch.bytes(texts.size()).isEmpty());
     EXPECT_TRUE(batch.bytes(texts.size() + 1).isEmpty());
+}
+
+// A record file holds one record: one of gigabytes, as a library from elsewhere may hold, is read as none,
+// rather than whole with the rest of its batch.
+TEST(FileBatch, AFileFarLargerThanARecordsIsReadAsNone)
+{
+    const TemporaryFolder folder;
+    const QString small = writtenOut(folder, "small", "text"),
+                  cached = folder.write("cached", "more").qstring();
+    const CPath large = folder.write("large", "text");
+    std::filesystem::resize_file(large.native(), std::uintmax_t(4) << 30);
+    const std::vector<QString> files = {small, large.qstring(), cached};
+    const MemoryPeak peak;
+    const FileBatch batch(files);
+    EXPECT_EQ(batch.bytes(0).toStdString(), "text");
+    EXPECT_TRUE(batch.bytes(1).isEmpty());
+    EXPECT_TRUE(batch.modified(1).isValid());
+    EXPECT_EQ(batch.bytes(2).toStdString(), "more");
+    if (MemoryPeak::kShowsWhatIsHeld)
+        EXPECT_LT(peak.rise(), std::uint64_t(64) << 20);
 }
 
 // A file of whole blocks written again in place, longer, once the batch has its length and before it reads
