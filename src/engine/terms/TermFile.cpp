@@ -22,13 +22,27 @@ bool isUtf16(std::string_view bytes)
     return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }
 
+// UTF-16 as a whole; else each line as UTF-8 where it is that and as Latin-1 where it isn't, as import reads
+// them: files joined together each bring their own.
 std::string decoded(std::string_view bytes)
 {
     if (isUtf16(bytes))
         return ToUTF8(CStringConverter("UTF-16").decode_lossy(bytes));
-    if (!IsValidUTF8(bytes))
-        return ToUTF8(CStringConverter(Orvane::CP::enc_windows_latin1).decode_lossy(bytes));
-    return std::string(bytes);
+    if (IsValidUTF8(bytes))
+        return std::string(bytes);
+    const CStringConverter latin1(Orvane::CP::enc_windows_latin1);
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', start), bytes.size() - 1) + 1;
+        const std::string_view line = bytes.substr(start, end - start);
+        if (IsValidUTF8(line))
+            text.append(line);
+        else
+            text.append(ToUTF8(latin1.decode_lossy(line)));
+        start = end;
+    }
+    return text;
 }
 
 // Byte-order marks and spaces, which a list trims, before a line's first term are no part of it. Files joined

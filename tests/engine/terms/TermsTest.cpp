@@ -506,6 +506,13 @@ TEST_F(Terms, FilesAreImportedAndExported)
     EXPECT_EQ(journals->ExportTerms((library.folder() / "out.txt").utf8()), Status::Ok);
     EXPECT_EQ(ContentsOf(library.folder() / "out.txt"), "A\nAnnals\nCell\nZoë\t\tZ.\n");
     EXPECT_EQ(journals->ImportTerms("/no/such/file", nullptr, added), Status::NotFound);
+    // Files joined together, one of UTF-8 and one of Latin-1, are each read as what they are.
+    const auto mixed = list("Keywords");
+    EXPECT_EQ(mixed->ImportTerms(library.folder().write("mixed.txt", "Zo\xC3\xAB\r\nCaf\xE9\r\n").utf8(),
+                                 nullptr, added),
+              Status::Ok);
+    EXPECT_EQ(mixed->ExportTerms((library.folder() / "mixed-out.txt").utf8()), Status::Ok);
+    EXPECT_EQ(ContentsOf(library.folder() / "mixed-out.txt"), "Café\nZoë\n");
 
     // A journal that references brought in first gets the abbreviations of a file read later, and counts, or
     // the user would be told that the file brought nothing; one read again brings nothing.
