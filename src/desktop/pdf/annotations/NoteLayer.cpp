@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDataStream>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cmath>
@@ -40,6 +41,9 @@ NoteLayer::NoteLayer(PdfView& view, QObject* parent) : QObject(parent), m_view(v
     m_autoScroll = new QTimer(this);
     m_autoScroll->setInterval(100);
     connect(m_autoScroll, &QTimer::timeout, this, [this] { autoScrollStep(); });
+    // The text box's editor goes with its page, also where the page scrolls out of view and isn't drawn.
+    for (QScrollBar* bar : {m_view.verticalScrollBar(), m_view.horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { placeEditor(); });
 }
 
 NoteLayer::~NoteLayer()

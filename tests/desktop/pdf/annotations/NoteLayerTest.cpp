@@ -823,6 +823,35 @@ TEST_F(NoteLayerTest, TypingInATextBoxIsKeptWhenTheFileIsSavedOrAnotherShown)
     EXPECT_EQ(box->string(), "Then switched");
 }
 
+// The text box's editor goes with its page as the pages scroll: out of view with it, and back over the box,
+// with what was typed, as it comes back.
+TEST_F(NoteLayerTest, TheTextBoxsEditorScrollsWithItsPage)
+{
+    view.setScaleFactor(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isRendered(); }));
+    layer.chooseTool(NoteKind::FreeText);
+    drag(0, {100, 700}, {300, 650});
+    ASSERT_TRUE(layer.isEditing());
+    QTextEdit& editor = *layer.editor();
+    editor.setPlainText("Typed in place");
+    const auto box = notes->notes(0)[0];
+    const auto overTheBox = [&] {
+        return editor.geometry() == view.pageToViewport(0).mapRect(box->bounds()).toAlignedRect();
+    };
+    ASSERT_TRUE(overTheBox());
+
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QTest::qWait(50);
+    ASSERT_FALSE(view.viewport()->rect().intersects(view.pageToViewport(0).mapRect(box->bounds()).toRect()));
+    EXPECT_FALSE(editor.isVisible() && view.viewport()->rect().intersects(editor.geometry()));
+
+    view.verticalScrollBar()->setValue(0);
+    QTest::qWait(50);
+    EXPECT_TRUE(layer.isEditing());
+    EXPECT_TRUE(overTheBox());
+    EXPECT_EQ(editor.toPlainText(), "Typed in place");
+}
+
 // The text box's editor shows a change of the box's colours and alignment while it is open, the typing
 // and the selection kept; the colour's menu opening leaves it open.
 TEST_F(NoteLayerTest, TheTextBoxsEditorFollowsItsColoursAndAlignment)
