@@ -10,16 +10,19 @@
 #include "widgets/files/FileDialog.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 using testing::ElementsAre;
 using testing::EndsWith;
@@ -37,9 +40,9 @@ protected:
 
     CPath pdf(const std::string& name) const { return folder.write(name, TestPdf{.pages = {name}}.bytes()); }
 
-    CPath picture(const CPath& name) const
+    CPath picture(const CPath& name, QSize size = {400, 200}) const
     {
-        QImage image(400, 200, QImage::Format_RGB32);
+        QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::blue);
         image.save((folder / name).qstring());
         return folder / name;
@@ -222,6 +225,31 @@ TEST_F(Attachments, AreScrolledWhollyIntoViewWhenAdded)
     settle();
     const QWidget& icons = rows.attachments();
     EXPECT_LE(icons.mapTo(rows.viewport(), icons.rect().bottomLeft()).y(), rows.viewport()->height());
+}
+
+// A picture that comes into the figure's row while it has the keyboard, pasted or back by Undo or Redo,
+// shows whole, where the row grew down out of view.
+TEST_F(Attachments, AFigureThatComesIntoItsRowIsScrolledWhollyIntoView)
+{
+    QMRefItemTable& rows = open(id).table();
+    settle();
+    const QWidget& figure = rows.figure();
+    const auto isWhollyShown = [&] {
+        settle();
+        return figure.mapTo(rows.viewport(), figure.rect().bottomLeft()).y() < rows.viewport()->height();
+    };
+    ASSERT_TRUE(rows.selectRow(Field::Figure));
+    ASSERT_TRUE(isWhollyShown());
+    auto* files = new QMimeData;
+    files->setUrls({QUrl::fromLocalFile(picture("tall.png", {200, 400}).qstring())});
+    QApplication::clipboard()->setMimeData(files);
+    ASSERT_TRUE(run("edit.paste"));
+    EXPECT_EQ(figure.height(), 100);
+    EXPECT_TRUE(isWhollyShown());
+    ASSERT_TRUE(run("edit.undo"));
+    ASSERT_TRUE(isWhollyShown());
+    ASSERT_TRUE(run("edit.redo"));
+    EXPECT_TRUE(isWhollyShown());
 }
 
 TEST_F(Attachments, DontSaveInQuickEditTakesTheLinksBackWithTheFiles)

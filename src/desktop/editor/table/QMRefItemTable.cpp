@@ -226,6 +226,13 @@ bool QMRefItemTable::eventFilter(QObject* watched, QEvent* event)
             }
         }
         return false;
+    case QEvent::Resize:
+        // A picture or icons that come into the row with the keyboard, pasted or back by Undo, show whole, as
+        // the caret of a text does.
+        if (m_selected && !textIn(m_selected) && watched == &m_selected->view().widget() &&
+            m_selected->view().widget().hasFocus())
+            scrollToCaret();
+        return false;
     default: return QScrollArea::eventFilter(watched, event);
     }
 }
