@@ -38,7 +38,8 @@ QString QMTLNameController::newListName() const
 
 bool QMTLNameController::isJournalList() const
 {
-    return m_journalList->isVisible() && m_journalList->isChecked();
+    // Asked once the dialog has closed, when nothing in it is visible: the box is hidden only for a rename.
+    return !m_journalList->isHidden() && m_journalList->isChecked();
 }
 
 void QMTLNameController::setControlState()

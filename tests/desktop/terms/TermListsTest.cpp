@@ -229,6 +229,26 @@ TEST_F(TermLists, NamesAreCheckedAsTheyAreTyped)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Length of Term has exceeded Maximum characters allowed."));
 }
 
+// A list made with the journal box ticked holds journals, with their abbreviations; one made without it
+// holds plain terms.
+TEST_F(TermLists, ANewListHoldsJournalsWhenItsBoxIsTicked)
+{
+    open("Authors", QMTermListDialogController::ListsTab);
+    for (const bool journals : {true, false}) {
+        const QString name = journals ? "Serials" : "Places";
+        inDialog<QMTLNameController>([&](QMTLNameController& names) {
+            names.nameField().setText(name);
+            names.findChild<QCheckBox*>()->setChecked(journals);
+            names.okButton().click();
+        });
+        window.onCreateList();
+        ASSERT_TRUE(list(name.toStdString())) << journals;
+        EXPECT_EQ(list(name.toStdString())->IsJournalList(), journals);
+        // A journal list's entries are split by their columns, not by delimiters.
+        EXPECT_EQ(window.delimiterBox(Quillmark::TermDelimiters::Semicolon).isEnabled(), !journals);
+    }
+}
+
 // A list with terms is deleted only when the user agrees; the list before the last takes its place, and with
 // no list left nothing can be done to one.
 TEST_F(TermLists, AListIsDeletedWithItsTermsOnlyWhenTheUserAgrees)
