@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kMostRanked = 2500;
 constexpr int kBusyTimeoutMs = 120'000;
+// How often a shard being made starts writing out what SQLite wrote to it meanwhile.
+constexpr std::chrono::milliseconds kWriteOutEvery{250};
 
 // What a shard of an earlier make held goes: it is made anew.
 constexpr const char* kSchema = R"(
@@ -265,10 +267,13 @@ IndexShard::IndexShard(const QString& file, Use use) : m_file(file)
         }
     }
     open(m_making.isEmpty() ? file : m_making, m_making.isEmpty());
+    if (isMaking())
+        startWritingOut();
 }
 
 IndexShard::~IndexShard()
 {
+    stopWritingOut();
     close();
     if (!m_making.isEmpty())
         QFile::remove(m_making);
@@ -386,12 +391,39 @@ void IndexShard::commit()
         putInPlace();
 }
 
+// A new shard is written without a log or syncs, and the system keeps what was written in memory for minutes
+// unless it runs short of it: at a million records the four shards' gigabytes all waited for the sync as they
+// were put in place, seconds after the last record. Their writing is started as they go instead, beside the
+// shard's own thread, which it doesn't hold up.
+void IndexShard::startWritingOut()
+{
+    const int descriptor = ::open(QFile::encodeName(m_making).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return; // The sync at the end writes it all.
+    m_writingOut = std::jthread([this, descriptor](std::stop_token stop) {
+        std::unique_lock lock(m_writing);
+        while (!m_writeOutDue.wait_for(lock, stop, kWriteOutEvery, [] { return false; }) &&
+               !stop.stop_requested())
+            (void)::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(descriptor);
+    });
+}
+
+void IndexShard::stopWritingOut()
+{
+    if (!m_writingOut.joinable())
+        return;
+    m_writingOut.request_stop();
+    m_writingOut.join();
+}
+
 // Whole and on the disk, the shard made beside takes its file's place, where a find then opens all of it or
 // none. Where the file came meanwhile, made by a find or by another run that may have stored records in it
 // already, what was made is stored in it record by record through its log: copied in whole, it would take the
 // place of those records.
 void IndexShard::putInPlace()
 {
+    stopWritingOut();
     close();
     const QString made = std::exchange(m_making, QString());
     if (!syncFile(made, O_RDONLY)) {

@@ -3,7 +3,11 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -47,6 +51,8 @@ private:
     void open(const QString& file, bool logged);
     void close();
     void putInPlace();
+    void startWritingOut();
+    void stopWritingOut();
     void execute(const char* sql) const;
     void useLog() const;
     void create();
@@ -55,6 +61,11 @@ private:
 
     QString m_file;
     QString m_making; // While the shard is made beside its file.
+    // While it is made: its pages go to the disk as they come, so that the sync as it is put in place
+    // waits only for the last.
+    std::jthread m_writingOut;
+    std::mutex m_writing;
+    std::condition_variable_any m_writeOutDue;
     sqlite3* m_database = nullptr;
     QString m_identity;
     struct Statements;
