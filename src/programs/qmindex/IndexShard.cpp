@@ -1,5 +1,7 @@
 #include "programs/qmindex/IndexShard.h"
 
+#include "programs/qmindex/WorkQueue.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +31,19 @@ constexpr int kMostRanked = 2500;
 constexpr int kBusyTimeoutMs = 120'000;
 // How often a shard being made starts writing out what SQLite wrote to it meanwhile.
 constexpr std::chrono::milliseconds kWriteOutEvery{250};
+
+// Gathering each word of each record in SQLite's table of the words is most of a shard's work, and a shard
+// is written by one thread at a time: while a run makes one anew, the words of its records past the first
+// few thousand are stored in turns, a run of them at a time, by the shard's own thread and by each of its
+// parts beside it, on threads of their own, the shard storing their texts. As it commits, it takes in the
+// parts' pieces of the index and their records' lengths, numbered as they were; a find then sees one index,
+// as if the shard had stored them all. A shard that is there already is written by its thread alone.
+constexpr int kParts = 1;
+constexpr sqlite3_int64 kStoredAlone = 4096;
+constexpr sqlite3_int64 kRecordsInTurn = 64;
+// Records handed to a part at once, and hands that it may have waiting.
+constexpr std::size_t kHandedAtOnce = 64;
+constexpr std::size_t kHandsWaiting = 16;
 
 // What a shard of an earlier make held goes: it is made anew.
 constexpr const char* kSchema = R"(
@@ -46,11 +62,17 @@ INSERT INTO words(words, rank) VALUES('hashsize', 67108864);
 // table of them, in which each word of each record is looked up, then stays in the processor's caches far
 // more, where a larger one missed them twice a word. What it writes the more often is merged 16 pieces at a
 // time, not 4, so that its words are merged over no more often than before. At a million records that took
-// a sixth or so less of the processor's time. The shard has the usual settings once made.
+// a sixth or so less of the processor's time. Each merge is made whole as it comes, none left halfway, so
+// that the shard's parts (below) can be taken in as they are. The shard has the usual settings once made.
 constexpr const char* kMakingSettings = R"(
 INSERT INTO words(words, rank) VALUES('hashsize', 16777216);
-INSERT INTO words(words, rank) VALUES('automerge', 16);
-INSERT INTO words(words, rank) VALUES('crisismerge', 32);
+INSERT INTO words(words, rank) VALUES('automerge', 0);
+INSERT INTO words(words, rank) VALUES('crisismerge', 16);
+)";
+// A part of a shard being made: the words of some of its records, in a file beside it. Their texts are the
+// shard's own, which stores them itself.
+constexpr const char* kPartSchema = R"(
+CREATE VIRTUAL TABLE words USING fts5(contents, content = '', tokenize = 'unicode61 remove_diacritics 2');
 )";
 constexpr const char* kKeptSettings = R"(
 INSERT INTO words(words, rank) VALUES('hashsize', 67108864);
@@ -83,6 +105,11 @@ public:
                           SQLITE_STATIC);
         return *this;
     }
+    Statement& bindBlob(int index, const QByteArray& bytes)
+    {
+        sqlite3_bind_blob(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
     Statement& bind(int index, sqlite3_int64 number)
     {
         sqlite3_bind_int64(m_statement, index, number);
@@ -111,6 +138,11 @@ public:
         return {text, sqlite3_column_bytes(m_statement, column)};
     }
     sqlite3_int64 number(int column) const { return sqlite3_column_int64(m_statement, column); }
+    QByteArray blob(int column) const
+    {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+        return QByteArray(bytes, sqlite3_column_bytes(m_statement, column));
+    }
     double real(int column) const { return sqlite3_column_double(m_statement, column); }
     sqlite3_stmt* handle() const { return m_statement; }
 
@@ -202,6 +234,156 @@ QString makingOf(const QString& file, qint64 process)
     return QString("%1.making-%2").arg(file).arg(process);
 }
 
+QString partFileOf(const QString& file, int part, qint64 process)
+{
+    return QString("%1.making-part%2-%3").arg(file).arg(part).arg(process);
+}
+
+// SQLite's numbers of one to nine bytes, as FTS5 keeps them in its records of the index.
+bool readNumber(QByteArrayView bytes, qsizetype& at, sqlite3_int64& number)
+{
+    quint64 value = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (at >= bytes.size())
+            return false;
+        const auto byte = static_cast<unsigned char>(bytes[at++]);
+        if (i == 8) {
+            value = (value << 8) | byte;
+            break;
+        }
+        value = (value << 7) | (byte & 0x7f);
+        if (!(byte & 0x80))
+            break;
+    }
+    number = static_cast<sqlite3_int64>(value);
+    return true;
+}
+
+void writeNumber(QByteArray& bytes, sqlite3_int64 number)
+{
+    auto value = static_cast<quint64>(number);
+    if (value & (quint64(0xff000000) << 32)) {
+        char nine[9];
+        nine[8] = char(value & 0xff);
+        value >>= 8;
+        for (int i = 7; i >= 0; --i, value >>= 7)
+            nine[i] = char((value & 0x7f) | 0x80);
+        bytes.append(nine, 9);
+        return;
+    }
+    char reversed[9];
+    int length = 0;
+    do {
+        reversed[length++] = char((value & 0x7f) | 0x80);
+        value >>= 7;
+    } while (value != 0);
+    reversed[0] = char(reversed[0] & 0x7f);
+    while (length > 0)
+        bytes.append(reversed[--length]);
+}
+
+// FTS5's record of an index's pieces (its segments), level by level: made whole, none halfway through a
+// merge, as a shard being made and its parts keep them.
+struct Pieces {
+    struct Piece {
+        sqlite3_int64 id = 0, firstPage = 0, lastPage = 0;
+    };
+    QByteArray cookie; // Of the table's settings, as the record begins.
+    sqlite3_int64 written = 0;
+    std::vector<std::vector<Piece>> levels;
+
+    static constexpr sqlite3_int64 kRecord = 10; // Its row among the index's.
+    static constexpr int kIdShift = 37;          // Of a piece's id in the rows of its pages.
+    static constexpr sqlite3_int64 kMostPieces = 2000;
+
+    static Pieces read(QByteArrayView bytes)
+    {
+        Pieces pieces;
+        qsizetype at = 4;
+        sqlite3_int64 levels = 0, count = 0, found = 0;
+        bool whole = bytes.size() >= 4 && readNumber(bytes, at, levels) && readNumber(bytes, at, count) &&
+                     readNumber(bytes, at, pieces.written) && levels >= 0 && levels <= 64;
+        pieces.cookie = bytes.first(std::min<qsizetype>(4, bytes.size())).toByteArray();
+        for (sqlite3_int64 level = 0; whole && level < levels; ++level) {
+            sqlite3_int64 merging = 0, inLevel = 0;
+            whole = readNumber(bytes, at, merging) && readNumber(bytes, at, inLevel) && merging == 0 &&
+                    inLevel >= 0 && inLevel <= kMostPieces;
+            auto& itsPieces = pieces.levels.emplace_back();
+            for (sqlite3_int64 i = 0; whole && i < inLevel; ++i) {
+                Piece& piece = itsPieces.emplace_back();
+                whole = readNumber(bytes, at, piece.id) && readNumber(bytes, at, piece.firstPage) &&
+                        readNumber(bytes, at, piece.lastPage) && piece.id > 0 && piece.id <= kMostPieces;
+                ++found;
+            }
+        }
+        if (!whole || at != bytes.size() || found != count)
+            throw std::runtime_error("The index's record of its pieces could not be read.");
+        return pieces;
+    }
+
+    QByteArray bytes() const
+    {
+        QByteArray bytes = cookie;
+        sqlite3_int64 count = 0;
+        for (const auto& level : levels)
+            count += sqlite3_int64(level.size());
+        writeNumber(bytes, sqlite3_int64(levels.size()));
+        writeNumber(bytes, count);
+        writeNumber(bytes, written);
+        for (const auto& level : levels) {
+            writeNumber(bytes, 0);
+            writeNumber(bytes, sqlite3_int64(level.size()));
+            for (const Piece& piece : level) {
+                writeNumber(bytes, piece.id);
+                writeNumber(bytes, piece.firstPage);
+                writeNumber(bytes, piece.lastPage);
+            }
+        }
+        return bytes;
+    }
+
+    // The lowest id that no piece has.
+    sqlite3_int64 freeId() const
+    {
+        for (sqlite3_int64 id = 1; id <= kMostPieces; ++id) {
+            if (std::ranges::none_of(levels, [id](const auto& level) {
+                    return std::ranges::any_of(level, [id](const Piece& piece) { return piece.id == id; });
+                }))
+                return id;
+        }
+        throw std::runtime_error("The index has too many pieces.");
+    }
+};
+
+// FTS5's counts of the records and of their words, column by column, which its ranking goes by.
+struct Totals {
+    static constexpr sqlite3_int64 kRecord = 1;
+    std::vector<sqlite3_int64> counts;
+
+    static Totals read(QByteArrayView bytes)
+    {
+        Totals totals;
+        for (qsizetype at = 0; at < bytes.size();) {
+            if (!readNumber(bytes, at, totals.counts.emplace_back()))
+                throw std::runtime_error("The index's counts could not be read.");
+        }
+        return totals;
+    }
+    void add(const Totals& other)
+    {
+        counts.resize(std::max(counts.size(), other.counts.size()));
+        for (std::size_t i = 0; i < other.counts.size(); ++i)
+            counts[i] += other.counts[i];
+    }
+    QByteArray bytes() const
+    {
+        QByteArray bytes;
+        for (const sqlite3_int64 count : counts)
+            writeNumber(bytes, count);
+        return bytes;
+    }
+};
+
 // What runs cut short made beside the shard, which are of no use: those of processes that have ended.
 void removeLeftOvers(const QString& file)
 {
@@ -213,6 +395,16 @@ void removeLeftOvers(const QString& file)
         const qint64 process = made.fileName().section('-', -1).toLongLong(&numbered);
         if (numbered && process > 0 && ::kill(pid_t(process), 0) != 0 && errno == ESRCH)
             QFile::remove(made.filePath());
+    }
+}
+
+void run(sqlite3* database, const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(database, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : "unknown failure";
+        sqlite3_free(message);
+        throw std::runtime_error("The index failed: " + text);
     }
 }
 
@@ -231,6 +423,59 @@ bool syncFile(const QString& file, int flags)
 
 } // namespace
 
+// Its file is made for this run alone, without a log or syncs: it goes once taken in, or with the run.
+struct IndexShard::Part {
+    struct Change {
+        sqlite3_int64 record = 0;
+        QByteArray words;
+        bool forget = false;
+    };
+
+    explicit Part(QString file) : file(std::move(file))
+    {
+        QFile::remove(this->file);
+        if (sqlite3_open_v2(this->file.toUtf8().constData(), &database,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            const std::string message = database ? sqlite3_errmsg(database) : "out of memory";
+            close();
+            throw std::runtime_error("The index " + this->file.toStdString() +
+                                     " could not be made: " + message);
+        }
+        QFile::setPermissions(this->file, QFile::ReadOwner | QFile::WriteOwner);
+        run(database, "PRAGMA page_size = 65536; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
+                      "PRAGMA cache_size = -65536;");
+        run(database, kPartSchema);
+        run(database, kMakingSettings);
+        run(database, "BEGIN");
+        words = std::make_unique<Statement>(database, "INSERT INTO words(rowid, contents) VALUES(?1, ?2)");
+        forget = std::make_unique<Statement>(
+            database, "INSERT INTO words(words, rowid, contents) VALUES('delete', ?1, ?2)");
+        queue = std::make_unique<WorkQueue>(kHandsWaiting);
+    }
+    ~Part()
+    {
+        queue.reset(); // What it was yet to do goes undone, and it uses the file no more.
+        close();
+        QFile::remove(file);
+    }
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+
+    void close()
+    {
+        words.reset();
+        forget.reset();
+        sqlite3_close(database);
+        database = nullptr;
+    }
+
+    const QString file;
+    sqlite3* database = nullptr;
+    std::unique_ptr<Statement> words, forget;
+    std::vector<Change> pending; // Yet to be handed over, on the shard's thread.
+    std::unique_ptr<WorkQueue> queue;
+};
+
 // No statement may abort halfway, since each that could would make the words flush to disk.
 struct IndexShard::Statements {
     explicit Statements(sqlite3* database)
@@ -247,10 +492,15 @@ struct IndexShard::Statements {
                "ranking(words) AS rank FROM words WHERE words MATCH ?1 LIMIT ?3) ORDER BY rank LIMIT ?2) "
                "AS hits JOIN records ON records.id = hits.rowid ORDER BY hits.rank"),
           count(database, "SELECT count(*) FROM words WHERE words MATCH ?1"),
+          // The texts of the records whose words a part of a shard being made stores.
+          addText(database, "INSERT INTO words_content(id, c0) VALUES(?1, ?2)"),
+          text(database, "SELECT c0 FROM words_content WHERE id = ?1"),
+          forgetText(database, "DELETE FROM words_content WHERE id = ?1"),
           mapped(database, "PRAGMA mmap_size = 2147418112")
     {
     }
-    Statement lookUp, add, rename, forget, forgetRecord, words, find, count, mapped;
+    Statement lookUp, add, rename, forget, forgetRecord, words, find, count, addText, text, forgetText,
+        mapped;
 };
 
 // A new index's pages written to its log and then again to its file would be written twice, and a large run
@@ -273,6 +523,7 @@ IndexShard::IndexShard(const QString& file, Use use) : m_file(file)
 
 IndexShard::~IndexShard()
 {
+    m_parts.clear();
     stopWritingOut();
     close();
     if (!m_making.isEmpty())
@@ -382,13 +633,144 @@ void IndexShard::begin()
     execute("BEGIN IMMEDIATE");
 }
 
+// A shard being made writes out the words that it gathered with its own settings, then takes the usual ones.
 void IndexShard::commit()
 {
-    if (isMaking())
-        execute(kKeptSettings);
+    for (const auto& part : m_parts) {
+        handOver(*part);
+        part->queue->add([&part = *part] { run(part.database, "COMMIT"); });
+    }
     execute("COMMIT");
+    if (isMaking()) {
+        execute("BEGIN IMMEDIATE");
+        execute(kKeptSettings);
+        execute("COMMIT");
+    }
+    if (!m_parts.empty())
+        takeInParts();
     if (!m_making.isEmpty())
         putInPlace();
+}
+
+IndexShard::Part* IndexShard::partOf(sqlite3_int64 record)
+{
+    if (!isMaking() || record <= kStoredAlone)
+        return nullptr;
+    const auto turn = ((record - kStoredAlone - 1) / kRecordsInTurn) % (kParts + 1);
+    if (turn == 0)
+        return nullptr;
+    if (m_parts.empty()) {
+        for (int part = 1; part <= kParts; ++part)
+            m_parts.push_back(
+                std::make_unique<Part>(partFileOf(m_file, part, QCoreApplication::applicationPid())));
+    }
+    return m_parts[std::size_t(turn - 1)].get();
+}
+
+void IndexShard::storeWords(sqlite3_int64 record, const QByteArray& words)
+{
+    if (Part* part = partOf(record)) {
+        m_statements->addText.bind(1, record).bindUtf8(2, words).step();
+        m_statements->addText.reset();
+        part->pending.push_back({record, words, false});
+        if (part->pending.size() >= kHandedAtOnce)
+            handOver(*part);
+        return;
+    }
+    m_statements->words.bind(1, record).bindUtf8(2, words).step();
+    m_statements->words.reset();
+}
+
+void IndexShard::forgetWords(sqlite3_int64 record)
+{
+    // A part takes a record's words out by the text that it held.
+    if (Part* part = partOf(record)) {
+        Statement& text = m_statements->text;
+        const QByteArray words = text.bind(1, record).step() ? text.utf8(0).toByteArray() : QByteArray();
+        text.reset();
+        if (words.isNull())
+            return;
+        m_statements->forgetText.bind(1, record).step();
+        m_statements->forgetText.reset();
+        part->pending.push_back({record, words, true});
+        return;
+    }
+    m_statements->forget.bind(1, record).step();
+    m_statements->forget.reset();
+}
+
+void IndexShard::handOver(Part& part)
+{
+    if (part.pending.empty())
+        return;
+    part.queue->add([&part, changes = std::move(part.pending)] {
+        for (const Part::Change& change : changes) {
+            Statement& statement = change.forget ? *part.forget : *part.words;
+            statement.bind(1, change.record).bindUtf8(2, change.words).step();
+            statement.reset();
+        }
+    });
+    part.pending.clear();
+    part.pending.reserve(kHandedAtOnce);
+}
+
+// Each part's pieces of the index come in under ids that the shard's own don't have, beside them at their
+// levels, with the lengths of its records and its counts, in a transaction of their own.
+void IndexShard::takeInParts()
+{
+    std::exception_ptr failure;
+    for (const auto& part : m_parts) {
+        try {
+            part->queue->finish();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    const auto recordOf = [this](const char* sql) {
+        Statement read(m_database, sql);
+        return read.step() ? read.blob(0) : QByteArray();
+    };
+    for (const auto& part : m_parts) {
+        part->close();
+        Statement(m_database, "ATTACH DATABASE ?1 AS part").bind(1, part->file).step();
+        execute("BEGIN IMMEDIATE");
+        Pieces whole = Pieces::read(recordOf("SELECT block FROM main.words_data WHERE id = 10"));
+        const Pieces its = Pieces::read(recordOf("SELECT block FROM part.words_data WHERE id = 10"));
+        Totals totals = Totals::read(recordOf("SELECT block FROM main.words_data WHERE id = 1"));
+        totals.add(Totals::read(recordOf("SELECT block FROM part.words_data WHERE id = 1")));
+        {
+            Statement pages(m_database, "INSERT INTO main.words_data(id, block) SELECT id + ?1, block FROM "
+                                        "part.words_data WHERE id >= ?2 AND id < ?3");
+            Statement terms(m_database, "INSERT INTO main.words_idx(segid, term, pgno) SELECT ?1, term, pgno "
+                                        "FROM part.words_idx WHERE segid = ?2");
+            whole.levels.resize(std::max(whole.levels.size(), its.levels.size()));
+            whole.written += its.written;
+            for (std::size_t level = 0; level < its.levels.size(); ++level) {
+                for (const Pieces::Piece& piece : its.levels[level]) {
+                    Pieces::Piece taken = piece;
+                    taken.id = whole.freeId();
+                    pages.bind(1, (taken.id - piece.id) << Pieces::kIdShift)
+                        .bind(2, piece.id << Pieces::kIdShift)
+                        .bind(3, (piece.id + 1) << Pieces::kIdShift)
+                        .step();
+                    pages.reset();
+                    terms.bind(1, taken.id).bind(2, piece.id).step();
+                    terms.reset();
+                    whole.levels[level].push_back(taken);
+                }
+            }
+            execute("INSERT INTO main.words_docsize SELECT * FROM part.words_docsize");
+            Statement write(m_database, "UPDATE main.words_data SET block = ?2 WHERE id = ?1");
+            write.bind(1, Pieces::kRecord).bindBlob(2, whole.bytes()).step();
+            write.reset();
+            write.bind(1, Totals::kRecord).bindBlob(2, totals.bytes()).step();
+        }
+        execute("COMMIT");
+        execute("DETACH DATABASE part");
+    }
+    m_parts.clear();
 }
 
 // A new shard is written without a log or syncs, and the system keeps what was written in memory for minutes
@@ -450,7 +832,7 @@ void IndexShard::putInPlace()
         begin();
         try {
             while (records.step())
-                store(records.text(0), records.text(1), records.utf8(2));
+                store(records.text(0), records.text(1), records.utf8(2).toByteArray());
             execute("COMMIT");
         } catch (...) {
             sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -464,7 +846,7 @@ void IndexShard::putInPlace()
     QFile::remove(made);
 }
 
-void IndexShard::store(const QString& recordFile, const QString& displayName, QByteArrayView words)
+void IndexShard::store(const QString& recordFile, const QString& displayName, const QByteArray& words)
 {
     Statements& statements = *m_statements;
     const bool known = statements.lookUp.bind(1, recordFile).step();
@@ -473,15 +855,13 @@ void IndexShard::store(const QString& recordFile, const QString& displayName, QB
     if (known) {
         statements.rename.bind(1, id).bind(2, displayName).step();
         statements.rename.reset();
-        statements.forget.bind(1, id).step();
-        statements.forget.reset();
+        forgetWords(id);
     } else {
         statements.add.bind(1, recordFile).bind(2, displayName).step();
         statements.add.reset();
         id = sqlite3_last_insert_rowid(m_database);
     }
-    statements.words.bind(1, id).bindUtf8(2, words).step();
-    statements.words.reset();
+    storeWords(id, words);
 }
 
 void IndexShard::forget(const QString& recordFile)
@@ -492,8 +872,7 @@ void IndexShard::forget(const QString& recordFile)
     statements.lookUp.reset();
     if (!known)
         return;
-    statements.forget.bind(1, id).step();
-    statements.forget.reset();
+    forgetWords(id);
     statements.forgetRecord.bind(1, id).step();
     statements.forgetRecord.reset();
 }

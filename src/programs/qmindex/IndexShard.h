@@ -41,7 +41,7 @@ public:
     void commit();
     // Replaces what the shard held of the file: the name that a find shows, and the words that find it, in
     // UTF-8.
-    void store(const QString& recordFile, const QString& displayName, QByteArrayView words);
+    void store(const QString& recordFile, const QString& displayName, const QByteArray& words);
     void forget(const QString& recordFile);
     // `expression` is FTS5 query syntax, best first; a negative limit finds all. Where `total` is given, it
     // is told how many records match.
@@ -53,6 +53,12 @@ private:
     void putInPlace();
     void startWritingOut();
     void stopWritingOut();
+    struct Part;
+    Part* partOf(qint64 record);
+    void storeWords(qint64 record, const QByteArray& words);
+    void forgetWords(qint64 record);
+    void handOver(Part& part);
+    void takeInParts();
     void execute(const char* sql) const;
     void useLog() const;
     void create();
@@ -66,6 +72,9 @@ private:
     std::jthread m_writingOut;
     std::mutex m_writing;
     std::condition_variable_any m_writeOutDue;
+    // While it is made, the words of most of its records are stored in parts beside it, each on a thread of
+    // its own, and taken into it as it commits.
+    std::vector<std::unique_ptr<Part>> m_parts;
     sqlite3* m_database = nullptr;
     QString m_identity;
     struct Statements;

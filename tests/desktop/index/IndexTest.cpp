@@ -755,12 +755,14 @@ TEST(Qmindex, ARunRemovesWhatRunsCutShortLeftBesideTheIndex)
     const qint64 gone = ended.processId();
     ASSERT_TRUE(ended.waitForFinished());
     const QString left = QString("%1/References.0.sqlite.making-%2").arg(index).arg(gone);
+    const QString leftPart = QString("%1/References.2.sqlite.making-part1-%2").arg(index).arg(gone);
     const QString going =
         QString("%1/References.1.sqlite.making-%2").arg(index).arg(QCoreApplication::applicationPid());
-    for (const QString& file : {left, going})
+    for (const QString& file : {left, leftPart, going})
         ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
     EXPECT_EQ(qmindex({"index", records}, home).status, 0);
     EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_FALSE(QFileInfo::exists(leftPart));
     EXPECT_TRUE(QFileInfo::exists(going));
     EXPECT_EQ(QDir(index).entryList({"References.*.sqlite"}, QDir::Files).size(), 4);
     EXPECT_EQ(qmindex({"find", "orbit"}, home).output, QString("Left 1\t%1/Left.1.qmr\n").arg(records));

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 
 using testing::UnorderedElementsAre;
 
@@ -130,4 +131,51 @@ TEST(IndexShard, AShardMadeByARunKeepsTheUsualSettingsOnceMade)
     EXPECT_EQ(settings["automerge"], "4");
     EXPECT_EQ(settings["crisismerge"], "16");
     EXPECT_THAT(filesFound(file, "comet"), UnorderedElementsAre("/records/Made.qmr"));
+}
+
+// A run making a new shard stores the words of most of its records in parts beside it, which the shard takes
+// in as it commits: it finds and ranks as a shard that stored every record itself, records changed or
+// forgotten as it was made too, and is whole by SQLite's own check of it.
+TEST(IndexShard, AShardMadeInPartsFindsAndRanksAsOneThatStoredEachRecordItself)
+{
+    const TemporaryFolder folder;
+    const QString made = folder.path().qstring() + "/References.0.sqlite";
+    const QString stored = folder.path().qstring() + "/References.1.sqlite";
+    const auto fileOf = [](int record) { return QString("/records/%1.qmr").arg(record); };
+    const auto wordsOf = [](int record, const char* changed = "") {
+        QByteArray words = "orbit" + QByteArray(" comet").repeated(record % 4) + " w" +
+                           QByteArray::number(record % 7) + " n" + QByteArray::number(record) + changed;
+        return words;
+    };
+    for (const auto& [file, use] :
+         {std::pair{made, IndexShard::Use::Indexing}, std::pair{stored, IndexShard::Use::Finding}}) {
+        IndexShard shard(file, use);
+        shard.begin();
+        for (int record = 0; record < 6000; ++record)
+            shard.store(fileOf(record), QString::number(record), wordsOf(record));
+        for (int record = 4000; record < 6000; record += 37)
+            shard.store(fileOf(record), "changed", wordsOf(record, " moon"));
+        for (int record = 4010; record < 6000; record += 53)
+            shard.forget(fileOf(record));
+        shard.commit();
+    }
+    EXPECT_EQ(QDir(folder.path().qstring()).entryList({"*.making-*"}, QDir::Files), QStringList());
+    const auto hits = [](const QString& file, const QString& words) {
+        std::vector<std::tuple<std::string, std::string, double>> found;
+        qint64 total = 0;
+        for (const IndexShard::Hit& hit : IndexShard(file).find(words, 100, &total))
+            found.emplace_back(hit.file.toStdString(), hit.displayName.toStdString(), hit.rank);
+        return std::pair(found, total);
+    };
+    for (const char* words : {"orbit", "comet", "w3", "moon", "n4010", "n5999", "\"orbit\" \"w5\"", "n12"})
+        EXPECT_EQ(hits(made, words), hits(stored, words)) << words;
+    EXPECT_EQ(hits(made, "moon").second, 55 - 1); // Those changed, but one forgotten after.
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(made.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(database, "INSERT INTO words(words) VALUES('integrity-check')", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(database);
+    sqlite3_close(database);
 }
