@@ -199,24 +199,27 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
     if (!QFileInfo(dataFolder).isDir() || !QFileInfo(folder).isDir())
         return false;
     const QString mappingFile = folder + '/' + kMapping;
-    // The list of what was indexed is read while the folder is listed and its files' times are read, on
-    // several threads in the order of their inodes: at a million files most of them wait for the disk.
+    // An index made anew holds none of the files, whatever their times, and a list of what was indexed names
+    // another: it isn't read, which at a million files took half a second before the first batch.
+    const bool allDue = m_index.isMadeAnew();
+    // Otherwise it is read while the folder is listed and its files' times are read, on several threads in
+    // the order of their inodes: at a million files most of them wait for the disk.
     std::future<QVariantMap> readingList =
-        std::async(std::launch::async, [&mappingFile] { return readMap(mappingFile); });
+        allDue ? std::future<QVariantMap>()
+               : std::async(std::launch::async, [&mappingFile] { return readMap(mappingFile); });
     std::vector<Listed> listed;
     listRecordFiles(folder, listed);
     std::ranges::sort(listed, {}, &Listed::inode);
     std::vector<QString> files(listed.size());
     std::ranges::transform(listed, files.begin(), &Listed::path);
     listed = {};
-    // An index made anew holds none of them, whatever their times: each file's time is then taken as the file
-    // is read, where a pass of its own would look each up by its name once more before the first is read,
-    // which at a million files takes a second or more.
-    const bool allDue = m_index.isMadeAnew();
+    // Into an index made anew, each file's time is taken as the file is read, where a pass of its own would
+    // look each up by its name once more before the first is read, which at a million files takes a second or
+    // more.
     std::vector<QDateTime> times(files.size());
     if (!allDue)
         inParallel(files.size(), [&](std::size_t index) { times[index] = modifiedTime(files[index]); });
-    QVariantMap mapping = readingList.get();
+    QVariantMap mapping = allDue ? QVariantMap() : readingList.get();
     // What it says was indexed went into another index, or one that has been removed since.
     bool listChanged = mapping.value(kMappingIndex).toString() != m_index.identity();
     if (listChanged)
