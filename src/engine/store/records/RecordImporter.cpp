@@ -130,7 +130,7 @@ RecordId RecordImporter::store(const std::optional<KeyHash>& key,
 // record would look for its place from the top of the table's tree, and of its index's.
 void RecordImporter::noteAdded(OVServices::IProgress* progress)
 {
-    constexpr int kRowsPerStatement = 1 << 16;
+    constexpr int kRowsPerStatement = 1 << 14;
     RecordStore& records = m_transaction.library().records();
     for (const auto& [first, last] : m_added) {
         for (int from = first; from <= last; from += kRowsPerStatement) {

@@ -256,9 +256,14 @@ void RecordStore::insertAsItIs(Transaction& transaction, const RecordView& recor
 // log after a page written there again to commit: a million records' commit read back 1.1 GB.
 void RecordStore::insertRows(Transaction& transaction, int first, int last)
 {
-    transaction.sql().run("WITH RECURSIVE n(number) AS (SELECT ?1 UNION ALL SELECT number + 1 FROM n WHERE "
-                          "number < ?2) INSERT OR FAIL INTO record SELECT number, 0, ?3 FROM n",
-                          first, last, transaction.now());
+    // Read from memory: a recursive query that counted them out took about twice as long, writing each number
+    // into its queue and reading it back.
+    std::vector<std::array<std::int64_t, 2>> rows;
+    rows.reserve(static_cast<std::size_t>(last - first + 1));
+    for (std::int64_t number = first; number <= last; ++number)
+        rows.push_back({number, 0});
+    transaction.sql().run("INSERT OR FAIL INTO record SELECT first, second, ? FROM number_pairs(?)",
+                          transaction.now(), NumberPairs{rows});
 }
 
 void RecordStore::setDates(Transaction& transaction, int number, std::int64_t added, std::int64_t updated)
