@@ -1,6 +1,7 @@
 #include "addin/commands/ActiveServer.h"
 #include "addin/commands/format/SettingsCommands.h"
 #include "addin/commands/preferences/PreferencesCommand.h"
+#include "addin/dialogs/records/RecordListPane.h"
 #include "addin/document/Fields.h"
 #include "addin/messages/Failures.h"
 #include "addin/prefs/QMPrefs.h"
@@ -278,6 +279,40 @@ TEST_F(SettingsTest, TheReferenceAfterThoseDraggedIntoACategoryIsSelected)
         firstTwo.sort();
         EXPECT_EQ(dragFirstTwo(kAll), firstTwo);
         EXPECT_EQ(records.rowCount(), 4);
+        dialog.press("Cancel");
+    });
+    run("QMConfigureReferenceCategoriesDlg");
+}
+
+// With no group selected, as after a Control-click on the one that was, the list is empty and its search
+// field off, and nothing over it asks for a search. A search that finds nothing in a group names what was
+// searched.
+TEST_F(SettingsTest, TheRecordsOfNoGroupAskForNoSearch)
+{
+    run("QMFormatBibliography");
+    dialogs.answer([](Dialog dialog) {
+        QTreeWidget& list = dialog.find<QTreeWidget>();
+        const QTableView& table = dialog.find<QTableView>();
+        const QLineEdit& field = *dialog.find<RecordListPane>().searchField();
+        const auto banner = [&] {
+            const QLabel* const label = table.viewport()->findChild<QLabel*>();
+            return label && label->isVisibleTo(table.viewport()) ? label->text().toStdString()
+                                                                 : std::string();
+        };
+        ASSERT_GT(table.model()->rowCount(), 0);
+        EXPECT_EQ(banner(), "");
+
+        dialog.search("nowhere");
+        EXPECT_EQ(table.model()->rowCount(), 0);
+        EXPECT_THAT(banner(), HasSubstr("nowhere"));
+
+        QTreeWidgetItem* const selected = list.currentItem();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list.visualItemRect(selected).center());
+        ASSERT_TRUE(list.selectedItems().isEmpty());
+        EXPECT_EQ(table.model()->rowCount(), 0);
+        EXPECT_FALSE(field.isEnabled());
+        EXPECT_EQ(banner(), "");
         dialog.press("Cancel");
     });
     run("QMConfigureReferenceCategoriesDlg");

@@ -166,7 +166,9 @@ CBasePtr<WT::IRecordSet> RecordListPane::recordSet() const
 void RecordListPane::updateCueBannerStatus()
 {
     std::wstring text;
-    if (!recordSet())
+    // A list that nothing fills yet asks for a search, unless it can't be searched either, as that of no
+    // category.
+    if (!recordSet() && m_searchField->isEnabled())
         text = LoadString(Text::NoSearchYet);
     else if (m_model->rowCount() == 0 && !m_query.empty())
         text = LoadString(Text::NothingFound, m_query);
