@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -284,9 +285,9 @@ TEST_F(SettingsTest, TheReferenceAfterThoseDraggedIntoACategoryIsSelected)
     run("QMConfigureReferenceCategoriesDlg");
 }
 
-// With no group selected, as after a Control-click on the one that was, the list is empty and its search
-// field off, and nothing over it asks for a search. A search that finds nothing in a group names what was
-// searched.
+// With no group selected, as after a Control-click on the one that was, the list is empty, its search field
+// and Find button off, and nothing over it asks for a search. A search that finds nothing in a group names
+// what was searched.
 TEST_F(SettingsTest, TheRecordsOfNoGroupAskForNoSearch)
 {
     run("QMFormatBibliography");
@@ -312,6 +313,10 @@ TEST_F(SettingsTest, TheRecordsOfNoGroupAskForNoSearch)
         ASSERT_TRUE(list.selectedItems().isEmpty());
         EXPECT_EQ(table.model()->rowCount(), 0);
         EXPECT_FALSE(field.isEnabled());
+        const auto* const find = dialog.find<RecordListPane>().findChild<QPushButton*>();
+        EXPECT_FALSE(find->isEnabled());
+        list.setCurrentItem(selected);
+        EXPECT_TRUE(find->isEnabled());
         EXPECT_EQ(banner(), "");
         dialog.press("Cancel");
     });

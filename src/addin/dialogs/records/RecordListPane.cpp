@@ -56,6 +56,7 @@ QLabel* plainLabel()
 
 RecordListPane::RecordListPane(const QString& lastColumn, QWidget* detail)
     : m_searchField(new QLineEdit),
+      m_find(new QPushButton(qLocalString("&Find"))),
       m_table(
           new TypeSelectTable([this](const QString& text) { RunGuarded([&] { selectByTyping(text); }); })),
       m_model(new RecordListModel(lastColumn, this)),
@@ -70,9 +71,8 @@ RecordListPane::RecordListPane(const QString& lastColumn, QWidget* detail)
         if (text.isEmpty())
             emit searchRequested({});
     });
-    auto* const find = new QPushButton(qLocalString("&Find"));
-    find->setAutoDefault(false);
-    connect(find, &QPushButton::clicked, this,
+    m_find->setAutoDefault(false);
+    connect(m_find, &QPushButton::clicked, this,
             [this] { emit searchRequested(m_searchField->text().toStdWString()); });
     setUpTable();
 
@@ -81,7 +81,7 @@ RecordListPane::RecordListPane(const QString& lastColumn, QWidget* detail)
     auto* const searchRow = new QHBoxLayout;
     layout->addLayout(searchRow);
     searchRow->addWidget(m_searchField, 1);
-    searchRow->addWidget(find);
+    searchRow->addWidget(m_find);
 
     auto* const splitter = new QSplitter(Qt::Vertical);
     splitter->setChildrenCollapsible(false);
@@ -125,9 +125,12 @@ void RecordListPane::setUpTable()
             [this] { RunGuarded([this] { onSelectionChanged(); }); });
 }
 
-// Return in the search field searches, where it would press the dialog's default button.
+// Return in the search field searches, where it would press the dialog's default button. Find searches only
+// while the field can be typed in.
 bool RecordListPane::eventFilter(QObject*, QEvent* event)
 {
+    if (event->type() == QEvent::EnabledChange)
+        m_find->setEnabled(m_searchField->isEnabled());
     if (event->type() != QEvent::KeyPress)
         return false;
     const int key = static_cast<QKeyEvent*>(event)->key();

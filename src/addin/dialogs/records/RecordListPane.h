@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTableView;
 class RecordListModel;
 
@@ -46,6 +47,7 @@ private:
     void updateCueBannerStatus();
 
     QLineEdit* m_searchField;
+    QPushButton* m_find;
     QTableView* m_table;
     RecordListModel* m_model;
     QLabel* m_cueBanner;
