@@ -51,7 +51,7 @@ int Side(const QFontMetrics& metrics)
 
 int AfterClick(int x, int shown, int side)
 {
-    if (x <= 0)
+    if (x < 0)
         return shown;
     const int clicked = x / side + 1;
     return clicked > kMax ? kMax : clicked == shown ? clicked - 1 : clicked;

@@ -235,6 +235,17 @@ TEST_F(SearchPane, SearchesForTheDateAndStarsThatItShows)
     const int side = Stars::Side(stars->fontMetrics());
     QTest::mouseClick(stars, Qt::LeftButton, {}, {5 * side / 2, side / 2});
     EXPECT_EQ(RowTexts(pane()), QStringList{"Rating|Is|60"});
+    // The third star of three puts it out; past the fifth there are five; the first star's edge is the first.
+    const int firstStar = (stars->sizeHint().width() - Stars::kMax * side) / 2;
+    for (const auto& [x, after] : {std::pair{5 * side / 2, "40"},
+                                   {firstStar + 9 * side, "100"},
+                                   {firstStar, "20"},
+                                   {firstStar, "0"},
+                                   {firstStar - 1, "0"}}) {
+        QTest::mouseClick(stars, Qt::LeftButton, {}, {x, side / 2});
+        EXPECT_EQ(RowTexts(pane()), QStringList{"Rating|Is|" + QString(after)}) << x;
+    }
+    QTest::mouseClick(stars, Qt::LeftButton, {}, {5 * side / 2, side / 2});
     StoreXML(*library().getDatabase(), ids.back(), MakeRecord({{Field::Rating, L"60"}}), false);
     EXPECT_EQ(search({{}}), Numbers{4});
 }
