@@ -32,8 +32,6 @@ using Quillmark::SyncOutcome;
 
 namespace {
 
-// After this error only the user can make periodic sync work again, by changing the account.
-constexpr std::wstring_view kInvalidCredentials = L"Server.AuthenticationToken.invalidUserCredentials";
 constexpr std::wstring_view kUnknownError = L"Client.Error.Unknown";
 // The last sync refused a file that the service sent for another than it listed.
 constexpr std::wstring_view kRefusedFile = L"Client.Error.FileMismatch";
@@ -213,7 +211,8 @@ bool CSyncController::isSyncLibrary() const
 
 bool CSyncController::isPeriodicSyncEnabled() const
 {
-    return (bSyncAutomatically || isSharedLibrary()) && strSyncLastError.value() != kInvalidCredentials &&
+    return (bSyncAutomatically || isSharedLibrary()) &&
+           strSyncLastError.value() != Quillmark::SyncHelper::kRefusedCredentials &&
            m_library.displayMode() != DisplayMode::Online && mayWrite() && isSyncLibrary() &&
            Quillmark::SyncHelper::is_configured();
 }

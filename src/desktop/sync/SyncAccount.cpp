@@ -89,6 +89,11 @@ bool is_configured()
 bool StoreAccount(const std::wstring& user, const std::wstring& password)
 {
     const std::wstring previous = strSyncUserName.value();
+    if (Common::Preferences::strSyncLastError.value() == kRefusedCredentials && !user.empty() &&
+        !password.empty() && (user != previous || password != StoredPassword(previous))) {
+        Common::Preferences::strSyncLastError = std::wstring();
+        Common::Preferences::strSyncLastErrorMessage = std::wstring();
+    }
     if (!previous.empty() && previous != user)
         (void)Platform::Keychain::remove(kKeychainService, QString::fromStdWString(previous));
     strSyncUserName = user;

@@ -6,6 +6,7 @@
 #include "web/TransferDetails.h"
 
 #include <string>
+#include <string_view>
 
 class QWidget;
 
@@ -22,10 +23,14 @@ struct SignInResult {
     std::wstring serverErrorCode;
 };
 
+// The service refused the account's password. Periodic sync stays off after it until the account changes.
+inline constexpr std::wstring_view kRefusedCredentials = L"Server.AuthenticationToken.invalidUserCredentials";
+
 SyncAccount StoredAccount();
 // Both the address and the password are there.
 bool is_configured();
-// An empty address or password leaves none stored. False when the keychain refuses the password.
+// An empty address or password leaves none stored. False when the keychain refuses the password. Another
+// address or password than the stored one ends a refusal of the stored one.
 [[nodiscard]] bool StoreAccount(const std::wstring& user, const std::wstring& password);
 
 // A bag for calls of the sync service: its address with this program's identifier, and the limits; with the

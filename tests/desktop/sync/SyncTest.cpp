@@ -942,6 +942,38 @@ TEST_F(SyncTest, ThePreferencesStoreAnAccountOnlyOnceItSignsIn)
     EXPECT_FALSE(Quillmark::SyncHelper::is_configured());
 }
 
+// A password that the service refused keeps periodic sync off until the user gives the account another.
+TEST_F(SyncTest, ARefusedPasswordStopsPeriodicSyncUntilTheAccountChanges)
+{
+    signInDirectly();
+    ILibraryWindow& library = launchWith(1);
+    alerts.answer(L"No");
+    sync(library);
+    alerts.takeTexts();
+    CSyncController& controller = controllerOf(library);
+    ASSERT_TRUE(controller.isPeriodicSyncEnabled());
+
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(kUser, L"old"));
+    strSyncLastError = std::wstring(Quillmark::SyncHelper::kRefusedCredentials);
+    EXPECT_FALSE(controller.isPeriodicSyncEnabled());
+
+    PreferencesController& window =
+        Providers::application().find<PreferencesFeature>()->showPreferences(PreferencePanel::OnlineAccount);
+    auto& page = *dynamic_cast<SyncPage*>(window.page(PreferencePanel::OnlineAccount));
+    // Saved as it was, the account is still the one refused.
+    page.automaticBox().click();
+    page.automaticBox().click();
+    window.doSavePreferences();
+    EXPECT_EQ(strSyncLastError.value(), Quillmark::SyncHelper::kRefusedCredentials);
+    EXPECT_FALSE(controller.isPeriodicSyncEnabled());
+
+    type(page.passwordField(), QString::fromStdWString(kPassword));
+    window.doSavePreferences();
+    EXPECT_TRUE(alerts.takeTexts().empty());
+    EXPECT_TRUE(strSyncLastError.value().empty());
+    EXPECT_TRUE(controller.isPeriodicSyncEnabled());
+}
+
 TEST_F(SyncTest, ThePreferencesSignInStartsWithTheAccountTypedThere)
 {
     ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(L"earlier@example.invalid", L"old"));
