@@ -51,13 +51,22 @@ bool isRecordFile(const QFileInfo& file)
     return file.suffix() == QLatin1String(kRecordEnding.substr(1));
 }
 
-// Where `keys` are given, only their values are read.
-QVariantMap readMap(const QString& file, const QSet<QString>* keys = nullptr)
+// A list of what was indexed names each record file and its time, some 150 bytes a file: this holds one of
+// several million. One larger is no list of ours and would be held whole, and many times over as it is
+// parsed.
+constexpr qint64 kLargestList = qint64(1) << 30;
+
+// Where `keys` are given, only their values are read. None for a file beyond `largest` bytes, or one that
+// grows as it is read.
+QVariantMap readMap(const QString& file, const QSet<QString>* keys = nullptr, qint64 largest = kLargestList)
 {
     QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
+    if (!input.open(QIODevice::ReadOnly) || input.size() > largest)
         return {};
-    const QByteArray bytes = input.readAll();
+    const qint64 size = input.size();
+    const QByteArray bytes = input.read(size + 1);
+    if (bytes.size() > size)
+        return {};
     return keys ? PropertyList::ReadKeys(bytes, *keys) : PropertyList::Read(bytes).toMap();
 }
 

@@ -29,6 +29,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -589,6 +590,33 @@ TEST_F(IndexTest, APackageIsIndexedAgainOnlyWhereItChanged)
     // No record folder in the package's data: nothing there to index.
     QDir(records).removeRecursively();
     EXPECT_EQ(qmindex({"index", package}).status, 1);
+}
+
+// A list of what was indexed far larger than any library's, sparse, is no list: every file is indexed again
+// and listed anew, with the run's memory bounded below the list's size.
+TEST_F(IndexTest, AListOfIndexedFilesFarTooLargeIsReadAsNone)
+{
+    const QString records = folder.path().qstring() + "/Large.Data/SpotLight";
+    QDir().mkpath(records);
+    const QStringList files = {records + "/Large.1.qmr", records + "/Large.2.qmr"};
+    for (const QString& file : files)
+        writeRecordFile(file, "orbit", QFileInfo(file).fileName());
+    QFile(records + "/.full_info_spotlight").open(QIODevice::WriteOnly);
+    ASSERT_EQ(qmindex({"index", records}).status, 0);
+    const QString list = records + "/.mapping.plist";
+    ASSERT_TRUE(QFile::resize(list, qint64(3) << 30));
+
+    QProcess process;
+    process.setChildProcessModifier([] {
+        const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
+        ::setrlimit(RLIMIT_AS, &memory);
+    });
+    startQmindex(process, {"--verbose", "index", records});
+    const Outcome run = finish(process);
+    EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_THAT(run.output.toStdString(), HasSubstr("Indexed 2 record files."));
+    EXPECT_LT(QFileInfo(list).size(), 4096);
+    EXPECT_TRUE(readPropertyList(list).contains(files[1]));
 }
 
 // The files of several batches are all indexed and listed, each batch stored while the next is read: those
