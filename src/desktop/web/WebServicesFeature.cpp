@@ -38,6 +38,8 @@ void OpenLink(CitationIndexLink link, const RecordList& list, QWidget* parent)
         QMURL::LaunchURL(address);
     else if (link == CitationIndexLink::CitationReport)
         PresentAlert({.text = wLocalString("IDS_CREATE_CITATION_REPORT_ERROR"), .parent = parent});
+    else // The menus, validated without reading a record, let the command run for any reference.
+        PresentAlert({.text = wLocalString("IDS_NO_CITATION_INDEX_RECORD"), .parent = parent});
 }
 
 RecordList GroupRecords(ILibraryWindow& library)
@@ -59,8 +61,13 @@ void WebServicesFeature::attach(ILibraryWindow& library)
 {
     CommandTarget& target = CommandTarget::of(&library);
     const auto selected = [&library] { return library.GetSelectedRecordList(); };
-    // Validation reads no record: a selection without an accession opens nothing.
-    const auto linked = [&library] { return library.selectedCount() > 0; };
+    // The library's own references, out of the Trash. Validation reads no record: a reference without an
+    // accession is told so when the command runs.
+    const auto linked = [&library] {
+        const auto* groups = library.providers().find<ILibraryGroups>();
+        return library.selectedCount() > 0 && library.displayMode() != DisplayMode::Online &&
+               !(groups && groups->isTrashActive());
+    };
     QWidget* window = library.window();
     target.handle(
         kViewSourceRecord, [=] { OpenLink(CitationIndexLink::SourceRecord, selected(), window); }, linked);

@@ -1,5 +1,7 @@
 #include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/groups/GroupInfo.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/library/WindowMessages.h"
 #include "desktop/sync/SyncAccount.h"
 #include "desktop/web/CitationIndexLinks.h"
 #include "foundation/prefs/Preferences.h"
@@ -191,6 +193,31 @@ TEST_F(OnlinePagesTest, AReferenceWindowInFrontLinksItsOwnRecordAndAReportOfNoth
     EXPECT_TRUE(run("references.createCitationReport", m_library->window()));
     EXPECT_THAT(launches.takeLaunches(), IsEmpty());
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(wLocalString("IDS_CREATE_CITATION_REPORT_ERROR")));
+}
+
+// Validated without reading a record, the links are offered for any of the library's own references out of
+// the Trash: one without an accession is told so when chosen, and nothing opens.
+TEST_F(OnlinePagesTest, TheSelectionsLinksAreForItsOwnReferencesAndOneWithoutAnAccessionIsTold)
+{
+    const char* const commands[] = {"references.viewSourceRecord", "references.viewRelatedRecords",
+                                    "references.createCitationReport"};
+    m_library->selectRecords(*ListOf({m_ids[1]}));
+    settle();
+    for (const char* command : {"references.viewSourceRecord", "references.viewRelatedRecords"}) {
+        alerts.answer(L"OK");
+        EXPECT_TRUE(run(command, m_library->window())) << command;
+    }
+    EXPECT_THAT(launches.takeLaunches(), IsEmpty());
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(wLocalString("IDS_NO_CITATION_INDEX_RECORD"),
+                                                wLocalString("IDS_NO_CITATION_INDEX_RECORD")));
+
+    auto& groups = *m_library->providers().find<ILibraryGroups>();
+    ASSERT_TRUE(m_library->messages().Send(AddToTrash{.records = ListOf(m_ids)}));
+    ASSERT_TRUE(groups.selectGroup(kTrashId));
+    ASSERT_TRUE(run("edit.selectAll", m_library->window()));
+    ASSERT_EQ(m_library->selectedCount(), 2);
+    for (const char* command : commands)
+        EXPECT_FALSE(stateOf(command, m_library->window()).enabled) << "in the Trash: " << command;
 }
 
 TEST_F(OnlinePagesTest, AGroupsPagesAreForThePanesRowWhileItHasReferences)
