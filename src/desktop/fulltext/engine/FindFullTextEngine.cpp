@@ -1025,7 +1025,6 @@ bool CFindFullTextEngine::GetProvidersFromDoi(const std::wstring& doi)
 
 namespace {
 
-// The cookies that the process holds for the service's host, for its calls.
 // Those that the process holds for the service, by their names in any case.
 std::vector<CLinksSoapServer::Cookie> CookiesFor(const std::string& endpoint)
 {
