@@ -193,6 +193,11 @@ protected:
 
     // This test program, as a worker that does one kind of work until it is killed. Answers the steps
     // acknowledged.
+    // Rounds of a worker that attaches files to the targets, each killed at a random moment; `checkLink`
+    // checks each link of a target against the target's title.
+    template <typename CheckLink>
+    void attachRounds(const char* kind, const CheckLink& checkLink);
+
     std::vector<int> killWorker(const char* kind, milliseconds delay, int firstStep)
     {
         return killWorker(kind, delay, firstStep, library);
@@ -464,6 +469,49 @@ void createLibrary(const CPath& path, int records)
     ThrowOnError(database->Close());
 }
 
+// However the worker is killed, each target links at least the files of its steps acknowledged, each as
+// `checkLink` says, and no file is left in the library that no reference links.
+template <typename CheckLink>
+void Kills::attachRounds(const char* kind, const CheckLink& checkLink)
+{
+    createLibrary(library, Work::kAttachTargets);
+    ASSERT_TRUE(CDir::create(files));
+    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker(kind, randomDelay(2500), step);
+        const auto database = reopen();
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
+        const CBasePtr<IRecordList> all = allOf(*database);
+        const std::vector<std::string> fields = TextsOf(*all, Field::FileAttachments);
+        const std::vector<std::string> titles = TextsOf(*all, Field::Title);
+        const std::vector<RecordId> ids = IdsOf(*all);
+        std::vector<RecordId> holding;
+        for (int target = 0; target < Work::kAttachTargets; ++target) {
+            const auto links = collection->GetLinks(fields[target]);
+            const auto mustHave = std::ranges::count_if(
+                acknowledged, [&](int done) { return done % Work::kAttachTargets == target; });
+            ASSERT_GE(std::ssize(links), mustHave) << titles[target];
+            for (const auto& link : links)
+                checkLink(link, titles[target]);
+            if (!links.empty())
+                holding.push_back(ids[target]);
+        }
+        step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
+        expectEveryFileLinked(*database);
+        checkFolder();
+        expectNothingHiddenInDataFolder();
+
+        // What the round attached goes once it has been checked, so that the files of all the rounds never
+        // add up to more than one round's: the references that hold them give way to new ones, which the
+        // next round attaches to, and take their files with them, and so does what the kill left in files.
+        if (!holding.empty()) {
+            ThrowOnError(database->DeleteRecords(*ListOf(holding), nullptr));
+            addTargets(*database, static_cast<int>(holding.size()));
+        }
+        ASSERT_TRUE(CDir::remove(files) && CDir::create(files));
+    }
+}
+
 // Of work that gives every reference each step's own text in the field: the step that the library has, of
 // those from `stored` (-1 before the first) to the one after `last`, which may have been stored too; -2 where
 // the references differ, or have another.
@@ -566,44 +614,11 @@ TEST_F(Kills, EditsSavedInTheApplicationStay)
 
 TEST_F(Kills, AttachedFilesAreThereForEveryLinkThatIsStored)
 {
-    createLibrary(library, Work::kAttachTargets);
-    ASSERT_TRUE(CDir::create(files));
-    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
-        const std::vector<int> acknowledged = killWorker("attach", randomDelay(2500), step);
-        const auto database = reopen();
-        CBasePtr<Quillmark::IPdfCollection> collection;
-        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
-        const CBasePtr<IRecordList> all = allOf(*database);
-        const std::vector<std::string> fields = TextsOf(*all, Field::FileAttachments);
-        const std::vector<RecordId> ids = IdsOf(*all);
-        std::vector<RecordId> holding;
-        for (int target = 0; target < Work::kAttachTargets; ++target) {
-            const auto links = collection->GetLinks(fields[target]);
-            const auto mustHave = std::ranges::count_if(
-                acknowledged, [&](int done) { return done % Work::kAttachTargets == target; });
-            ASSERT_GE(std::ssize(links), mustHave) << "Target " << target;
-            for (const auto& link : links) {
-                const std::string name = CPath(link.path).get_item(CPath::item_name).utf8();
-                const int step = std::stoi(name.substr(name.find('-') + 1));
-                EXPECT_EQ(ContentsOf(link.path), Work::paper(step).toStdString()) << name;
-            }
-            if (!links.empty())
-                holding.push_back(ids[target]);
-        }
-        step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
-        expectEveryFileLinked(*database);
-        checkFolder();
-        expectNothingHiddenInDataFolder();
-
-        // What the round attached goes once it has been checked, so that the files of all the rounds never
-        // add up to more than one round's: the references that hold them give way to new ones, which the
-        // next round attaches to, and take their files with them, and so does what the kill left in files.
-        if (!holding.empty()) {
-            ThrowOnError(database->DeleteRecords(*ListOf(holding), nullptr));
-            addTargets(*database, static_cast<int>(holding.size()));
-        }
-        ASSERT_TRUE(CDir::remove(files) && CDir::create(files));
-    }
+    attachRounds("attach", [](const Quillmark::IPdfCollection::LinkInfo& link, const std::string&) {
+        const std::string name = CPath(link.path).get_item(CPath::item_name).utf8();
+        const int step = std::stoi(name.substr(name.find('-') + 1));
+        EXPECT_EQ(ContentsOf(link.path), Work::paper(step).toStdString()) << name;
+    });
 }
 
 // Attach File copies the file into the library under a name made after the reference's title before it stores
@@ -611,46 +626,14 @@ TEST_F(Kills, AttachedFilesAreThereForEveryLinkThatIsStored)
 // whole and under that name, and no file is left in the library that no reference links.
 TEST_F(Kills, AttachingUnderANewNameLeavesNoFileThatNoReferenceLinks)
 {
-    createLibrary(library, Work::kAttachTargets);
-    ASSERT_TRUE(CDir::create(files));
-    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
-        const std::vector<int> acknowledged = killWorker("attachrenamed", randomDelay(2500), step);
-        const auto database = reopen();
-        CBasePtr<Quillmark::IPdfCollection> collection;
-        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
-        const CBasePtr<IRecordList> all = allOf(*database);
-        const std::vector<std::string> fields = TextsOf(*all, Field::FileAttachments);
-        const std::vector<std::string> titles = TextsOf(*all, Field::Title);
-        const std::vector<RecordId> ids = IdsOf(*all);
-        std::vector<RecordId> holding;
-        for (int target = 0; target < Work::kAttachTargets; ++target) {
-            const auto links = collection->GetLinks(fields[target]);
-            const auto mustHave = std::ranges::count_if(
-                acknowledged, [&](int done) { return done % Work::kAttachTargets == target; });
-            ASSERT_GE(std::ssize(links), mustHave) << titles[target];
-            for (const auto& link : links) {
-                const CPath file(link.path);
-                EXPECT_EQ(file.get_item(CPath::item_name).utf8(), titles[target] + ".pdf");
-                const std::string contents = ContentsOf(file);
-                const int step = std::atoi(contents.c_str() + contents.rfind(' ') + 1);
-                EXPECT_EQ(contents, Work::paper(step, Work::kRenamedSize).toStdString()) << link.link;
-            }
-            if (!links.empty())
-                holding.push_back(ids[target]);
-        }
-        step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
-        expectEveryFileLinked(*database);
-        checkFolder();
-        expectNothingHiddenInDataFolder();
-
-        // The references that hold the round's files give way to new ones, which take their files with them,
-        // so that the files of all the rounds never add up to more than one round's.
-        if (!holding.empty()) {
-            ThrowOnError(database->DeleteRecords(*ListOf(holding), nullptr));
-            addTargets(*database, static_cast<int>(holding.size()));
-        }
-        ASSERT_TRUE(CDir::remove(files) && CDir::create(files));
-    }
+    attachRounds("attachrenamed",
+                 [](const Quillmark::IPdfCollection::LinkInfo& link, const std::string& title) {
+                     const CPath file(link.path);
+                     EXPECT_EQ(file.get_item(CPath::item_name).utf8(), title + ".pdf");
+                     const std::string contents = ContentsOf(file);
+                     const int step = std::atoi(contents.c_str() + contents.rfind(' ') + 1);
+                     EXPECT_EQ(contents, Work::paper(step, Work::kRenamedSize).toStdString()) << link.link;
+                 });
 }
 
 // References copied from another library bring copies of their files, made before the one transaction that
