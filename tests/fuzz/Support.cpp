@@ -46,7 +46,8 @@ void FormatManuscript(std::string_view bytes,
     try {
         manuscript = read(bytes);
     } catch (const StatusError& error) {
-        Check(error.status() == Status::ScanInvalidFormat, "an unreadable document gave another error");
+        Check(error.status() == Status::ScanInvalidFormat || error.status() == Status::ScanTooLarge,
+              "an unreadable document gave another error");
         return;
     }
     Engine::FormattedPaper paper;

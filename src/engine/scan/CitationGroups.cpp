@@ -21,7 +21,8 @@ CitationGroup groupAt(const Passage& passage, std::size_t begin, std::size_t end
         const bool first = passage.opensNote && passage.text.find_first_not_of(L" \t") == begin;
         group.place = first ? Citation::Place::StartOfNote : Citation::Place::InNote;
     }
-    for (const SourceRange& place : std::span(passage.places).subspan(begin, end - begin)) {
+    for (std::size_t index = begin; index < end; ++index) {
+        const SourceRange place = passage.places[index];
         if (!group.places.empty() && group.places.back().end >= place.begin)
             group.places.back().end = place.end;
         else

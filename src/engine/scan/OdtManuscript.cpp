@@ -39,17 +39,17 @@ constexpr std::string_view kStyleNamespaces =
 
 class OdtManuscript::Reader : public Orvane::XmlHandler {
 public:
-    explicit Reader(Part& part) : m_part(part), m_source(part.xml) {}
+    Reader(Part& part, PassageBudget& budget) : m_part(part), m_source(part.xml), m_budget(budget) {}
 
     // Answers the paragraphs that it has read, unless the entry can't be read.
     std::optional<std::vector<Passage>> read()
     {
-        if (!Common::IsValidUTF8(m_source) || !m_xml.parse(m_source))
+        const bool parsed = Common::IsValidUTF8(m_source) && m_xml.parse(m_source);
+        Require(!m_budget.isSpent(), Status::ScanTooLarge);
+        if (!parsed)
             return std::nullopt;
-        for (Passage& passage : m_passages) {
-            for (SourceRange& place : passage.places)
-                place = {place.begin + m_part.offset, place.end + m_part.offset};
-        }
+        for (Passage& passage : m_passages)
+            passage.places.shift(m_part.offset);
         return std::move(m_passages);
     }
 
@@ -71,7 +71,7 @@ private:
         } else if ((name == "office:body" || name == "office:master-styles") && m_part.stylesPlace.end == 0) {
             m_part.stylesPlace = {tag.begin, tag.begin};
         } else if (kCharacterElements.contains(name) && m_elementIsEmpty && !m_open.empty()) {
-            m_open.back().append(kCharacterElements.at(name), tag);
+            hold(m_open.back().append(kCharacterElements.at(name), tag));
         }
     }
 
@@ -80,6 +80,7 @@ private:
         if (m_foreignDepth > 0) {
             --m_foreignDepth;
         } else if (kParagraphs.contains(name)) {
+            hold(m_open.back().finish());
             m_passages.push_back(std::move(m_open.back()));
             m_open.pop_back();
         } else if (name == "text:note-body") {
@@ -97,20 +98,30 @@ private:
         std::size_t begin = position();
         const bool isReference = m_source[begin] == '&';
         for (const wchar_t character : Common::UTF8ToWide(text)) {
+            if (m_budget.isSpent())
+                return;
             const std::size_t end =
                 isReference ? m_source.find(';', begin) + 1 : begin + Common::ToUTF8({&character, 1}).size();
-            m_open.back().append(character == L'\n' ? L' ' : character, {begin, end});
+            hold(m_open.back().append(character == L'\n' ? L' ' : character, {begin, end}));
             begin = isReference ? begin : end;
         }
     }
 
     std::size_t position() const { return static_cast<std::size_t>(m_xml.byteIndex()); }
 
+    // The parser is told to stop, rather than thrown through.
+    void hold(std::size_t bytes)
+    {
+        if (!m_budget.tryTake(bytes))
+            m_xml.stop();
+    }
+
     Part& m_part;
     std::string_view m_source;
     Orvane::CXmlReader m_xml{*this};
     std::vector<Passage> m_passages;
     std::vector<Passage> m_open; // A note's or a frame's paragraphs lie inside another.
+    PassageBudget& m_budget;
     int m_foreignDepth = 0;
     int m_noteId = 0;
     int m_noteCount = 0;
@@ -208,12 +219,13 @@ try {
             m_styles.xml = std::exchange(bytes, {});
         m_entries.emplace_back(name, std::move(bytes));
     }
-    auto passages = Reader(m_content).read();
+    PassageBudget budget;
+    auto passages = Reader(m_content, budget).read();
     Require(passages.has_value() && m_content.textEnd > 0, Status::ScanInvalidFormat);
     m_passages = std::move(*passages);
     // Headers and footers that can't be read are left as they are.
     m_styles.offset = m_content.xml.size();
-    if (const auto headers = Reader(m_styles).read())
+    if (const auto headers = Reader(m_styles, budget).read())
         m_passages.insert(m_passages.end(), headers->begin(), headers->end());
 } catch (const ZipError&) {
     Fail(Status::ScanInvalidFormat);

@@ -90,6 +90,8 @@ public:
 
 private:
     static constexpr int kDefaultHalfPoints = 24;
+    // A node of the map of fonts in use, with what the allocator adds to it.
+    static constexpr std::size_t kFontUseBytes = 64;
 
     struct Group {
         bool foreign = false;
@@ -205,8 +207,10 @@ private:
     void endParagraph()
     {
         Passage ended = std::exchange(m_open.back(), {.noteId = m_open.back().noteId});
-        if (!ended.text.empty())
+        if (!ended.text.empty()) {
+            m_budget.take(ended.finish());
             m_manuscript.m_passages.push_back(std::move(ended));
+        }
     }
 
     bool isText() { return !group().foreign && !group().deleted; }
@@ -217,7 +221,7 @@ private:
             return;
         if (m_leadByte) {
             m_open.back().text.back() = decode({std::exchange(m_leadByte, 0), byte});
-            m_open.back().places.back().end = m_position;
+            m_budget.take(m_open.back().places.extendLast(m_position));
             return;
         }
         const bool ascii = static_cast<unsigned char>(byte) < 0x80;
@@ -241,7 +245,7 @@ private:
         if (m_fallbackLeft <= 0)
             return false;
         --m_fallbackLeft;
-        m_open.back().places.back().end = m_position;
+        m_budget.take(m_open.back().places.extendLast(m_position));
         return true;
     }
 
@@ -265,9 +269,12 @@ private:
         if (!isText() || addsToLastCharacter())
             return;
         m_leadByte = 0;
-        m_open.back().append(character, {m_tokenStart, m_position});
-        if (group().storyDepth == 0)
-            ++m_fontUse[{group().font, group().halfPoints}];
+        m_budget.take(m_open.back().append(character, {m_tokenStart, m_position}));
+        if (group().storyDepth == 0) {
+            const auto [use, isNew] = m_fontUse.try_emplace({group().font, group().halfPoints}, 0);
+            ++use->second;
+            m_budget.take(isNew ? kFontUseBytes : 0);
+        }
     }
 
     RtfManuscript& m_manuscript;
@@ -281,6 +288,7 @@ private:
     int m_fallbackLeft = 0;
     int m_noteCount = 0;
     std::map<std::pair<int, int>, int> m_fontUse;
+    PassageBudget m_budget;
 };
 
 RtfManuscript::RtfManuscript(std::string source) : m_source(std::move(source))

@@ -1,7 +1,9 @@
 #include "engine/scan/Manuscript.h"
+#include "foundation/zip/CZipWriter.h"
 #include "gateway/Accessors.h"
 #include "services/IManuscriptScanService.h"
 #include "support/LibreOffice.h"
+#include "support/MemoryPeak.h"
 #include "support/engine/TestLibrary.h"
 
 #include <gmock/gmock.h>
@@ -115,6 +117,60 @@ TEST_F(Scan, NumbersRunOnThroughABatchWhichABadFileDoesNotJoin)
     EXPECT_EQ(batch->FormatPaper(1, "/no/such/folder.rtf", nullptr), Status::ScanFileError);
 }
 
+std::string Repeated(std::string_view piece, std::size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes + piece.size());
+    while (text.size() < bytes)
+        text += piece;
+    return text;
+}
+
+std::string OpenDocumentOf(const std::string& body)
+{
+    CZipWriter zip;
+    zip.AddEntry("mimetype", "application/vnd.oasis.opendocument.text", CZipWriter::Method::Store);
+    zip.AddEntry("content.xml",
+                 R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:)"
+                 R"(xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">)"
+                 "<office:body><office:text>" +
+                     body + "</office:text></office:body></office:document-content>");
+    return zip.SaveToBytes();
+}
+
+// A paper holds a few bytes of each of its characters; markup that makes a character or a paragraph of a few
+// bytes, which would hold tens, has the paper refused once it holds some hundreds of megabytes.
+TEST_F(Scan, APaperHoldsAFewBytesOfEachCharacterAndOneFarTooLargeIsRefused)
+{
+    constexpr std::size_t kMB = 1 << 20;
+    const struct {
+        const char* name;
+        std::string paper;
+        Status status;
+        std::uint64_t mostRise;
+    } cases[] = {
+        {"text.rtf",
+         R"({\rtf1\ansi )" +
+             Repeated(R"(The quick brown fox jumps over the lazy dog, and then it rests. \'e9t\'e9 again )"
+                      "and again, with {\\b some} words in bold.\\par\n",
+                      32 * kMB) +
+             R"(\{Smith, 2001\}})",
+         Status::Ok, 8 * 32 * kMB},
+        {"lines.rtf", R"({\rtf1 )" + Repeated("a\\\n", 16 * kMB) + "}", Status::ScanTooLarge, 512 * kMB},
+        {"paragraphs.odt", OpenDocumentOf(Repeated("<text:p/>", 48 * kMB)), Status::ScanTooLarge, 512 * kMB},
+    };
+    for (const auto& c : cases) {
+        const auto batch = GetManuscriptScanService()->CreateScannedPaper();
+        const CPath paper = library.folder().write(c.name, c.paper);
+        const MemoryPeak peak;
+        EXPECT_EQ(batch->ScanFile(paper.utf8(), nullptr), c.status) << c.name;
+        if (MemoryPeak::kShowsWhatIsHeld)
+            EXPECT_LT(peak.rise(), c.mostRise) << c.name;
+        if (c.status == Status::Ok)
+            EXPECT_EQ(batch->GetScanResults().size(), 1u);
+    }
+}
+
 TEST_F(Scan, APaperDoesNotOpenWithIbidAndANoteEndsInOneFullStop)
 {
     const CPath paper = library.folder().write(
@@ -196,8 +252,10 @@ TEST_F(Scan, AnOpenDocumentHeaderGetsTheStylesOfItsOwnEntry)
     Engine::FormattedPaper paper;
     for (const Engine::Passage& passage : manuscript->passages()) {
         const std::size_t brace = passage.text.find(L'{');
-        const auto places = std::span(passage.places).subspan(brace);
-        paper.citations.push_back({{places.begin(), places.end()}, CStyledString(L"Smith", {Face::Italic})});
+        std::vector<Engine::SourceRange> places;
+        for (std::size_t index = brace; index < passage.places.size(); ++index)
+            places.push_back(passage.places[index]);
+        paper.citations.push_back({places, CStyledString(L"Smith", {Face::Italic})});
     }
     ASSERT_EQ(paper.citations.size(), 2u);
     const CPath formatted = library.folder().write("formatted.odt", manuscript->write(paper));
