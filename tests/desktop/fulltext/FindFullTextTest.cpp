@@ -1327,4 +1327,26 @@ TEST_F(FindFullTextSessions, ARunThatDoesntStartEndsItsSessionAndNoWindowRefuses
     EXPECT_EQ(pdfs(twice), 2) << TextOf(twice, Field::FileAttachments);
 }
 
+// A record that a session's run finds two PDFs for, and that has room for one more file only: the first is
+// attached, the second refused, and the record keeps its PDF as what was found.
+TEST_F(FindFullTextSessions, ARecordThatGotAPdfIsFoundSoWhenALaterOneIsRefused)
+{
+    std::wstring links;
+    for (int i = 1; i < 45; ++i)
+        links +=
+            (links.empty() ? L"" : L"\r") + std::wstring(L"https://elsewhere.example/") + std::to_wstring(i);
+    const RecordId id = add({{Field::Title, L"Twice"},
+                             {Field::Doi, L"10.1000/twice"},
+                             {Field::AccessionNumber, L"21"},
+                             {Field::Url, L"https://www.ncbi.nlm.nih.gov/pubmed/21"},
+                             {Field::FileAttachments, links}});
+    ASSERT_EQ(start({id}, {.options = FindFullTextSession::MultiplePDFs}), Status::Ok);
+    ASSERT_TRUE(WaitFor([&] { return told->ends.size() == 1; }));
+    settle();
+    EXPECT_THAT(alerts.takeTexts(), testing::Contains(HasSubstr(L"no more than 45 attached files")));
+    EXPECT_EQ(Common::NonEmptyLines(TextOf(id, Field::FileAttachments)).size(), 45u);
+    EXPECT_EQ(TextOf(id, Field::Url), "https://www.ncbi.nlm.nih.gov/pubmed/21") << "no landing page added";
+    EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1"));
+}
+
 } // namespace

@@ -770,8 +770,9 @@ void CFindFullTextEngine::CopyFileToDatabase()
 void CFindFullTextEngine::AttachFullTextPdf(const FullTextUrl& current, bool attached)
 {
     m_attaching.reset();
+    // Where a record may take several, one that the library refuses leaves those it took attached.
     const bool before = m_attachedPdf;
-    m_attachedPdf = attached;
+    m_attachedPdf = before || attached;
     m_stats.FoundPDF(current.m_bLinkable, current.m_strUrl);
     if (!before && m_attachedPdf)
         m_stats.ServiceResult(Stats::kFoundPdf, m_service, current.m_bLinkable, current.m_strUrl);
