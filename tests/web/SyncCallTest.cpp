@@ -229,7 +229,7 @@ TEST_F(SyncCallTest, SignInGivesTheTokenThatLaterCallsCarry)
         const auto reply = Call(Operation::Authenticate, wrong);
         FAIL() << "signed in with a wrong password";
     } catch (const CSoapException& failure) {
-        EXPECT_TRUE(failure.IsAuthorizationFailure());
+        EXPECT_EQ(failure.GetFaultCode(), "Server.AuthenticationToken.invalidUserCredentials");
     }
 }
 

@@ -953,8 +953,12 @@ TEST_F(SyncTest, ARefusedPasswordStopsPeriodicSyncUntilTheAccountChanges)
     CSyncController& controller = controllerOf(library);
     ASSERT_TRUE(controller.isPeriodicSyncEnabled());
 
+    // The password was changed online: the next sync is refused, said once, and no longer tried by itself.
     ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(kUser, L"old"));
-    strSyncLastError = std::wstring(Quillmark::SyncHelper::kRefusedCredentials);
+    alerts.answer(L"OK");
+    sync(library);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"The e-mail address or the password is wrong."));
+    EXPECT_EQ(strSyncLastError.value(), Quillmark::SyncHelper::kRefusedCredentials);
     EXPECT_FALSE(controller.isPeriodicSyncEnabled());
 
     PreferencesController& window =

@@ -313,7 +313,8 @@ void SyncService::authenticate(Call& call)
         throw Failure{"Server.Authorization.InvalidClient", "This program may not use the service."};
     const auto account = m_store.signIn(call.arg("userName"), call.arg("password"));
     if (!account)
-        throw Failure{"Server.Authorization.InvalidLogin", "The e-mail address or the password is wrong."};
+        throw Failure{"Server.AuthenticationToken.invalidUserCredentials",
+                      "The e-mail address or the password is wrong."};
     if (m_options.registrationErrors > 0) {
         --m_options.registrationErrors;
         throw Failure{"Server.AuthenticationToken.registrationError",
