@@ -42,9 +42,13 @@ TEST_F(Pacing, ADomainServesOneTaskAtATimeAndOpensAfterItsDelays)
     pass(1);
     EXPECT_FALSE(obtain(L"https://b.pub.com/2", 3)) << "within the delay between tasks";
     EXPECT_TRUE(obtain(L"https://a.pub.com/4", 1)) << "the same task, after its own shorter delay";
-    EXPECT_NEAR(pacing.NextOpening(), 29, 1e-9) << "both held: only the override opens them, the other first";
+    EXPECT_NEAR(pacing.OpensIn(L"https://b.pub.com/2", 3), 30, 1e-9) << "held: only the override opens it";
+    EXPECT_NEAR(pacing.OpensIn(L"https://other.example/5", 3), 29, 1e-9) << "held a second longer";
     release(1);
-    EXPECT_NEAR(pacing.NextOpening(), 0.5, 1e-9);
+    EXPECT_NEAR(pacing.OpensIn(L"https://a.pub.com/6", 1), 0.5, 1e-9) << "to the task that let it go";
+    EXPECT_NEAR(pacing.OpensIn(L"https://b.pub.com/2", 3), 2, 1e-9) << "to any other";
+    EXPECT_EQ(pacing.OpensIn(L"https://free.org/7", 3), 0) << "unrestricted";
+    EXPECT_EQ(pacing.OpensIn(L"https://third.example/8", 3), 0) << "nobody's";
     pass(2.5);
     EXPECT_TRUE(obtain(L"https://b.pub.com/2", 3));
 }

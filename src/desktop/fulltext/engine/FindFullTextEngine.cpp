@@ -236,6 +236,11 @@ bool CFindFullTextEngine::HasWork() const
     return m_download.complete || m_start || (m_done && !m_cancelled);
 }
 
+double CFindFullTextEngine::DomainOpensIn() const
+{
+    return m_tasks.pacing().OpensIn(m_download.originalUrl.m_strUrl, m_taskId);
+}
+
 bool CFindFullTextEngine::RunTaskLoop()
 {
     if (m_done) {
@@ -867,14 +872,25 @@ void CFindFullTextEngine::AddPubmedQueryToBatchHandler(DownloadType type, const 
     m_tasks.wake();
 }
 
-bool CFindFullTextEngine::CanPerformDownloadForBatchHandler(int type)
+const std::wstring* CFindFullTextEngine::BatchHost(int type) const
 {
     const PubmedRules& rules = m_rules.pubmed;
-    const std::wstring* host = type == kPubMedElinkReply                               ? &rules.elink.prefix
-                               : type == kPubMedPmidReply || type == kPubMedPlainReply ? &rules.esearch.prefix
-                                                                                       : nullptr;
+    return type == kPubMedElinkReply                               ? &rules.elink.prefix
+           : type == kPubMedPmidReply || type == kPubMedPlainReply ? &rules.esearch.prefix
+                                                                   : nullptr;
+}
+
+bool CFindFullTextEngine::CanPerformDownloadForBatchHandler(int type)
+{
+    const std::wstring* host = BatchHost(type);
     std::wstring domainKey, hostKey;
     return host && m_tasks.pacing().CanObtainAccess(*host, m_taskId, domainKey, hostKey, true);
+}
+
+double CFindFullTextEngine::BatchHostOpensIn(int type) const
+{
+    const std::wstring* host = BatchHost(type);
+    return host ? m_tasks.pacing().OpensIn(*host, m_taskId) : 0;
 }
 
 void CFindFullTextEngine::PerformDownloadForBatchHandler(const std::vector<std::wstring>& subqueries,

@@ -61,8 +61,9 @@ public:
     bool IsCancelled() const { return m_cancelled; }
     // Whether a slice would do something now.
     bool HasWork() const;
-    // Whether its next download waits for its domain to open.
+    // Whether its next download waits for its domain to open, and in how many seconds it will for it.
     bool WaitsForDomain() const { return m_deferredDownload; }
+    double DomainOpensIn() const;
     // Whether a request of its own is out, its reply not yet all in.
     bool IsFetching() const { return m_get && m_get->isRunning(); }
     ScrapingRules* GetScrapingRules() const { return &m_rules; }
@@ -71,6 +72,8 @@ public:
 
     // For the batch handler.
     bool CanPerformDownloadForBatchHandler(int type);
+    // Seconds until it may send a batch of that type.
+    double BatchHostOpensIn(int type) const;
     void PerformDownloadForBatchHandler(const std::vector<std::wstring>& subqueries, int type, int batchId);
     void ReceiveDownloadFromBatchHandler(const std::string& data, const std::wstring& url,
                                          const std::wstring& contentType, const std::wstring& fileName);
@@ -150,6 +153,8 @@ private:
     bool PreparePubMedPlainEsearchQuery();
     void AddPubmedQueryToBatchHandler(DownloadType type, const std::wstring& key,
                                       const std::wstring& subquery);
+    // Where a batch of that type is sent; null for another type.
+    const std::wstring* BatchHost(int type) const;
     bool GetCandidatesFromPubMedElinkXml();
     bool GetCandidatesFromPubMedElinkXmlAndRule(const PubmedRules::ElinkReplyRule& rule);
     void FindFullTextFromPubMedEsearchXml();

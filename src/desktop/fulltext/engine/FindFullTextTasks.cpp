@@ -354,7 +354,16 @@ bool CFindFullTextTasks::AnyWork() const
 
 void CFindFullTextTasks::WakeAtNextOpening()
 {
-    const double wait = m_pacing.NextOpening();
+    // When the first that waits may have its domain: one that opens sooner only to the task that let it go
+    // wakes nobody else.
+    double wait = m_batches.FirstOpensIn();
+    const std::vector<bool> may = MayRun();
+    for (size_t i = 0; i < m_running.size(); ++i) {
+        if (may[i] && m_running[i]->WaitsForDomain()) {
+            const double opens = m_running[i]->DomainOpensIn();
+            wait = wait < 0 ? opens : std::min(wait, opens);
+        }
+    }
     if (wait < 0)
         return;
     // Just after the domain opens, since a delay is passed only when it is exceeded.

@@ -22,6 +22,14 @@ bool CFullTextBatchedQueryHandler::CheckTasks()
     return CheckNewTasks() || finished;
 }
 
+double CFullTextBatchedQueryHandler::FirstOpensIn() const
+{
+    if (m_waiting.empty())
+        return -1;
+    const BatchableTask& first = m_waiting.front();
+    return first.engine->BatchHostOpensIn(first.queryType);
+}
+
 bool CFullTextBatchedQueryHandler::CheckNewTasks()
 {
     if (m_waiting.empty())

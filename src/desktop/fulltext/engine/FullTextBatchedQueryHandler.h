@@ -21,6 +21,8 @@ public:
     // Null for all.
     void RemoveTasksForSink(const IFindFullTextRecSink* sink);
     bool HasWaitingTasks() const { return !m_waiting.empty(); }
+    // Seconds until the first waiting query may be sent; negative when none waits.
+    double FirstOpensIn() const;
 
 private:
     struct BatchableTask {

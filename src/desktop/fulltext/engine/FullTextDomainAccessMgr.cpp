@@ -153,18 +153,24 @@ void CFullTextDomainAccessMgr::Refresh()
     });
 }
 
-double CFullTextDomainAccessMgr::NextOpening() const
+double CFullTextDomainAccessMgr::OpensIn(const std::wstring& url, long taskId) const
 {
-    const double time = now();
-    double next = -1;
-    for (const auto& [key, r] : m_controlled) {
-        double opens = r.granted + r.frequency.overrideDelay;
-        if (r.released != 0)
-            opens = std::min({opens, r.released + r.frequency.generic, r.released + r.frequency.sameTask});
-        const double wait = std::max(0.0, opens - time);
-        next = next < 0 ? wait : std::min(next, wait);
+    std::wstring domainKey, hostKey;
+    if (!GetDomainAndHostKeys(url, domainKey, hostKey) || IsUnrestrictedDomain(hostKey))
+        return 0;
+    const auto found = m_controlled.find(domainKey);
+    if (found == m_controlled.end())
+        return 0;
+    // A domain opens to everyone once it is let go for long enough, or held for too long; to the task that
+    // let it go, sooner.
+    const ControlledAccessRec& r = found->second;
+    double opens = r.granted + r.frequency.overrideDelay;
+    if (r.released != 0) {
+        opens = std::min(opens, r.released + r.frequency.generic);
+        if (r.taskId == taskId)
+            opens = std::min(opens, r.released + r.frequency.sameTask);
     }
-    return next;
+    return std::max(0.0, opens - now());
 }
 
 void CFullTextDomainAccessMgr::GenerateLogStats(std::string& out)

@@ -29,8 +29,8 @@ public:
     bool ReleaseAccess(std::wstring& domainKey, long taskId);
     // Opens the domains whose delay has passed.
     void Refresh();
-    // Seconds until the next domain opens by itself; negative when none will.
-    double NextOpening() const;
+    // Seconds until the task may fetch the address, as the domain's delays go; 0 when it may now.
+    double OpensIn(const std::wstring& url, long taskId) const;
     // The "blocked-link" elements since the last call.
     void GenerateLogStats(std::string& out);
 
