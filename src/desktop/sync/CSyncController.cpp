@@ -50,6 +50,9 @@ std::wstring FileNameOf(const CPath& path)
     return path.copy_unicode_item(CPath::item_name);
 }
 
+// A library has become the one that syncs with the account, in place of any before it.
+struct SyncLibraryChanged : ApplicationBroadcast {};
+
 long CountItems(IDatabaseSync& sync, IDatabaseSync::SyncItemsStatus status, unsigned kinds)
 {
     CBasePtr<IDatabaseSync::ISyncItemCursor> items;
@@ -157,6 +160,10 @@ CSyncController::CSyncController(ILibraryWindow& library) : QObject(&library), m
                 installTimer();
             }
         });
+    Controller::MessageBus::application().Listen<SyncLibraryChanged>(this, [this](SyncLibraryChanged&) {
+        postConflictAutogroup();
+        installTimer();
+    });
 }
 
 CSyncController::~CSyncController()
@@ -253,6 +260,10 @@ void CSyncController::makeThisTheSyncLibrary()
         }
         strSyncLibraryPath = Common::UTF8ToWide(database->GetPath());
         strSyncLibraryID = Common::UTF8ToWide(id);
+        // This window shows that its library syncs now, and that of the library before that it no longer
+        // does.
+        Controller::MessageBus::application().Send(SyncLibraryChanged{});
+        return;
     }
     postConflictAutogroup();
     installTimer();

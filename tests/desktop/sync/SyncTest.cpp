@@ -71,6 +71,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -81,8 +82,11 @@
 using namespace Common::Preferences;
 using Quillmark::IDatabaseSync;
 using Quillmark::SyncHelper::StoredAccount;
+using testing::AllOf;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -597,6 +601,34 @@ TEST_F(SyncTest, AnotherLibraryIsBoundOnlyWhenTheUserAgrees)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Another library is synced")));
     EXPECT_FALSE(controllerOf(second).isSyncLibrary());
     EXPECT_TRUE(controllerOf(first).isSyncLibrary());
+
+    // Each window's groups pane says which of them syncs now.
+    const auto paneRows = [](ILibraryWindow& library) {
+        std::vector<std::wstring> texts;
+        for (const QTreeView* tree : library.window()->findChildren<QTreeView*>()) {
+            const QAbstractItemModel& model = *tree->model();
+            std::vector<QModelIndex> parents{QModelIndex()};
+            while (!parents.empty()) {
+                const QModelIndex parent = parents.back();
+                parents.pop_back();
+                for (int row = 0; row < model.rowCount(parent); ++row) {
+                    texts.push_back(model.index(row, 0, parent).data().toString().toStdWString());
+                    parents.push_back(model.index(row, 0, parent));
+                }
+            }
+        }
+        return texts;
+    };
+    EXPECT_THAT(paneRows(first), AllOf(Contains(L"Sync Status..."), Contains(L"Groups Shared by Others")));
+    EXPECT_THAT(paneRows(second), Contains(L"Configure Sync..."));
+    alerts.answer(L"Yes");
+    sync(second);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Another library is synced")));
+    ASSERT_TRUE(controllerOf(second).isSyncLibrary());
+    EXPECT_FALSE(controllerOf(first).isSyncLibrary());
+    EXPECT_THAT(paneRows(second), Contains(L"Sync Status..."));
+    EXPECT_THAT(paneRows(first), AllOf(Contains(L"Configure Sync..."), Not(Contains(L"Sync Status...")),
+                                       Not(Contains(L"Groups Shared by Others"))));
 }
 
 TEST_F(SyncTest, AnUnreachableServerIsToldAndTheNextSyncGoesOn)
