@@ -447,23 +447,31 @@ TEST_F(FindFullText, ALargePdfIsNotHeldInMemoryNorCopiedIntoTheLog)
 }
 
 // Pages made to cost a search of them as much as it can bear, each of 15 MB but the loop, are searched to
-// their end and attach nothing, and pages that link to themselves and each other are each asked for once.
+// their end and attach nothing, holding little of what they offer, and pages that link to themselves and each
+// other are each asked for once.
 TEST_F(FindFullText, AHostilePageEndsItsReferenceAndAttachesNothing)
 {
     const HostileWeb hostile;
     const std::string bytes = std::to_string(15 << 20);
     int n = 0;
-    for (const std::string kind : {"running", "unclosed", "unterminated", "nested", "loop"}) {
+    for (const std::string kind : {"running", "unclosed", "unterminated", "nested", "many", "loop"}) {
         web.setElsewherePdf(hostile.address("/page?kind=" + kind + "&bytes=" + bytes));
         hostile.takeRequests();
         const RecordId id = add({{Field::Title, Common::UTF8ToWide(kind)},
                                  {Field::Doi, L"10.1000/elsewhere-" + std::to_wstring(++n)}});
+        const MemoryPeak peak;
         find({id}, n == 1);
+        // Half a million links, each to a PDF of its own, took 931 MB.
+        if (MemoryPeak::kShowsWhatIsHeld)
+            EXPECT_LT(peak.rise(), std::uint64_t(96) << 20) << kind;
         EXPECT_EQ(TextOf(id, Field::FileAttachments), "") << kind;
+        if (kind == "many")
+            EXPECT_LE(hostile.takeRequests().size(), size_t(kMostDownloads))
+                << "the page and what follows it";
         if (kind == "loop")
             EXPECT_EQ(hostile.takeRequests().size(), 3u) << "each of its three addresses once";
     }
-    EXPECT_THAT(rows(), ElementsAre(L"Found URL 5"));
+    EXPECT_THAT(rows(), ElementsAre(L"Found URL 6"));
 }
 
 TEST_F(FindFullText, AnErrorPageLabelledAsAPdfIsNotAttached)

@@ -72,7 +72,8 @@ TEST(Scraper, ContainersAndFurtherTagsNarrowTheSearch)
 }
 
 // A page of many links, each in an element that never closes, but for the last: every link asks about the
-// elements around it and the tags in it, which the whole page answers.
+// elements around it and the tags in it, which the whole page answers. Of links without end, the first are
+// taken.
 TEST(Scraper, ContainersAndFurtherTagsOfAPageOfManyLinks)
 {
     constexpr int kLinks = 60'000;
@@ -89,9 +90,9 @@ TEST(Scraper, ContainersAndFurtherTagsOfAPageOfManyLinks)
         size_t links;
     } rows[] = {
         {{{"href", false}}, {tools}, 1},
-        {{{"href", false}}, {notTools}, kLinks},
+        {{{"href", false}}, {notTools}, kMostLinksOfAPage},
         {{{"href", false}, {"get", false}}, {}, 1},
-        {{{"href", false}, {"get", true}}, {}, kLinks},
+        {{{"href", false}, {"get", true}}, {}, kMostLinksOfAPage},
     };
     for (const auto& row : rows) {
         const std::vector<std::wstring> links = Links(html, "a", "href", row.tags, row.containers);

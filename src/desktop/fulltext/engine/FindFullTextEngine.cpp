@@ -267,7 +267,8 @@ bool CFindFullTextEngine::DoTask()
             m_stats.ServiceEnd();
             return false;
         }
-        if (m_downloads >= kMostDownloads && !(m_candidatePdfLinks.empty() && m_candidateLinks.empty())) {
+        if (m_downloads >= kMostDownloads &&
+            (m_leftUntried || !(m_candidatePdfLinks.empty() && m_candidateLinks.empty()))) {
             m_stats.LogError(Stats::kDownloadError,
                              wLocalString("IDS_FULLTEXT_TOO_MANY_DOWNLOADS", kMostDownloads));
             m_done = true;
@@ -596,16 +597,28 @@ bool CFindFullTextEngine::AddLinkToList(const FullTextUrl& link, FullTextUrlList
     return list.Insert(copy, atFront);
 }
 
+bool CFindFullTextEngine::AddCandidate(const FullTextUrl& link, FullTextUrlList& list, bool atFront,
+                                       bool decode)
+{
+    if (!AddLinkToList(link, list, atFront, decode, &m_visitedLinks))
+        return false;
+    // Those at the end would never be asked for: pages that give links without end leave no more than these.
+    const size_t room = m_downloads < kMostDownloads ? size_t(kMostDownloads - m_downloads) : 0;
+    if (list.size() <= room)
+        return true;
+    list.Remove(list.size() - 1);
+    m_leftUntried = true;
+    return atFront && room > 0;
+}
+
 bool CFindFullTextEngine::AddCandidatePdfLink(const FullTextUrl& link, bool decode)
 {
-    return !LinkHasExcludedHost(link) &&
-           AddLinkToList(link, m_candidatePdfLinks, false, decode, &m_visitedLinks);
+    return !LinkHasExcludedHost(link) && AddCandidate(link, m_candidatePdfLinks, false, decode);
 }
 
 bool CFindFullTextEngine::AddCandidateLink(const FullTextUrl& link, bool atFront, bool decode)
 {
-    return !LinkHasExcludedHost(link) &&
-           AddLinkToList(link, m_candidateLinks, atFront, decode, &m_visitedLinks);
+    return !LinkHasExcludedHost(link) && AddCandidate(link, m_candidateLinks, atFront, decode);
 }
 
 bool CFindFullTextEngine::AddCandidateLinksToList(FullTextUrlList& dest, const FullTextUrlList& src,
@@ -615,7 +628,7 @@ bool CFindFullTextEngine::AddCandidateLinksToList(FullTextUrlList& dest, const F
     const auto& links = src.links();
     const auto add = [&](const FullTextUrl& link) {
         if (!LinkHasExcludedHost(link))
-            added |= AddLinkToList(link, dest, keepOrderAtFront, false, &m_visitedLinks);
+            added |= AddCandidate(link, dest, keepOrderAtFront, false);
     };
     if (keepOrderAtFront)
         std::for_each(links.rbegin(), links.rend(), add);

@@ -129,6 +129,8 @@ private:
     // Candidates.
     bool AddLinkToList(const FullTextUrl& link, FullTextUrlList& list, bool atFront, bool decode,
                        const FullTextUrlList* exclusion);
+    // To one of the candidate lists, which keeps no more than the record may still download.
+    bool AddCandidate(const FullTextUrl& link, FullTextUrlList& list, bool atFront, bool decode);
     bool AddCandidateLink(const FullTextUrl& link, bool atFront, bool decode);
     bool AddCandidatePdfLink(const FullTextUrl& link, bool decode);
     bool AddCandidateLinksToList(FullTextUrlList& dest, const FullTextUrlList& src, bool keepOrderAtFront);
@@ -212,6 +214,7 @@ private:
     DownloadType m_savedBatchType = kNoStep;
     int m_batchIndex = -1;
     int m_downloads = 0;
+    bool m_leftUntried = false; // Links were found that it had no more downloads for.
     FullTextUrlList m_visitedLinks, m_candidateLinks, m_candidatePdfLinks, m_abstractLinks;
     std::set<std::wstring> m_retriedHosts;
     std::vector<ScrapingRules::ServiceType> m_services;

@@ -8,6 +8,9 @@
 // end leave the record with what was found by then. At the shipped pacing, that many of one site take
 // a few minutes.
 inline constexpr int kMostDownloads = 50;
+// The most links that one page gives: many more than a record's search could try, so that those that it tried
+// already or that the rules exclude leave enough; a page of endless links costs no more than these.
+inline constexpr size_t kMostLinksOfAPage = 20 * kMostDownloads;
 
 // A link that find full text follows, with the address of the query or page whose chain of links it belongs
 // to, and what the rules found out about it.

@@ -411,6 +411,8 @@ bool CFullTextScraper::FindTagAttribLinks(const PageText& page, const FullTextUr
             links.Clear();
             break;
         }
+        if (links.size() >= kMostLinksOfAPage)
+            break;
     }
     return !links.empty();
 }
@@ -566,7 +568,8 @@ bool CFullTextScraper::GetAllUrlsBetweenTags(const PageText& page, const FullTex
         return false;
     size_t position = s;
     std::wstring value;
-    while (GetAttributeFromTagAndSigs(page, pageUrl.m_strUrl, element, attribute, {{attribute, false}}, {},
+    while (links.size() < kMostLinksOfAPage &&
+           GetAttributeFromTagAndSigs(page, pageUrl.m_strUrl, element, attribute, {{attribute, false}}, {},
                                       value, position, true) &&
            position <= e)
         LinkText::AddLinkToList(value, pageUrl, links);

@@ -19,8 +19,9 @@
 //   /page?kind=K&bytes=B           an HTML page of about B bytes (1 MB by default) that offers a PDF in ways
 //                                  that lead nowhere: K is "running" (the words of links in its text),
 //                                  "unclosed" (links whose element never ends), "unterminated" (start tags
-//                                  that never end), "nested" (links deep inside elements) or "loop" (a link
-//                                  to itself and one to a page that links back)
+//                                  that never end), "nested" (links deep inside elements), "many" (links each
+//                                  to a PDF of its own that isn't there) or "loop" (a link to itself and one
+//                                  to a page that links back)
 //
 // With --endpoint PATH, /wsdl is a web service's description whose endpoint is PATH of this server, with its
 // arguments, so that a client's calls past the description meet one of the answers above; with
@@ -311,6 +312,21 @@ void Page(int socket, const QUrlQuery& query)
         unit = "<a href=\"x.pdf\">x ";
     } else if (kind == "unterminated") {
         unit = "<meta name=\"citation_pdf_url\" <a href=\"x.pdf\" ";
+    } else if (kind == "many") {
+        if (!SendAll(socket, Head("text/html") + head))
+            return;
+        std::string block;
+        for (long long i = 0, sent = 0; sent < bytes; ++i) {
+            block += "<a href=\"/none/" + std::to_string(i) + ".pdf\">pdf</a> ";
+            if (block.size() >= kBlock) {
+                if (!SendAll(socket, block))
+                    return;
+                sent += static_cast<long long>(block.size());
+                block.clear();
+            }
+        }
+        SendAll(socket, block + tail);
+        return;
     } else if (kind == "nested") {
         const long long depth = bytes / 11;
         std::string page = head;
