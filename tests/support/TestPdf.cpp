@@ -106,7 +106,17 @@ std::string TestPdf::bytes() const
     std::string kids;
     std::vector<std::string> pageRefs;
     for (const std::string& page : pages) {
-        const std::string content = pdf.addStream(contentOf(page));
+        std::string content = contentOf(page), images;
+        if (image.first > 0 && pageRefs.empty()) {
+            content = "q 612 0 0 792 0 0 cm /Im Do Q\n" + content;
+            images = "/XObject<</Im " +
+                     pdf.addStream(std::string(100, '\x80'),
+                                   "/Type/XObject/Subtype/Image/Width " + std::to_string(image.first) +
+                                       "/Height " + std::to_string(image.second) +
+                                       "/ColorSpace/DeviceGray/BitsPerComponent 8") +
+                     ">>";
+        }
+        content = pdf.addStream(content);
         for (int index = 0; pageRefs.size() + 1 == pages.size() && index < int(links.size()); ++index) {
             const std::string& link = links[index];
             const std::string action = link.starts_with('#')
@@ -118,8 +128,8 @@ std::string TestPdf::bytes() const
                            ' ';
         }
         pageRefs.push_back(pdf.add("<</Type/Page/Parent " + pageTree + "/MediaBox[0 0 612 792]" + pageBox +
-                                   "/Resources<</Font<</F " + font + ">>>>/Contents " + content + "/Annots[" +
-                                   std::exchange(annotations, "") + "]>>"));
+                                   "/Resources<</Font<</F " + font + ">>" + images + ">>/Contents " +
+                                   content + "/Annots[" + std::exchange(annotations, "") + "]>>"));
         kids += pageRefs.back() + ' ';
     }
     pdf.replaceFirst("<</Type/Pages/Count " + std::to_string(pages.size()) + "/Kids[" + kids + "]>>");

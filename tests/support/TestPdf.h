@@ -35,6 +35,9 @@ struct TestPdf {
     std::string password = {};
     // Without it, encrypted so that it opens with no password but its owner doesn't let it be printed.
     bool printable = true;
+    // An image drawn over the whole of the first page, of these pixels wide and high, its data a few bytes
+    // that Poppler pads: one of billions of pixels takes it many seconds to draw, however small.
+    std::pair<int, int> image = {};
     // The outline's entries, each a title and the index of its page.
     std::vector<std::pair<std::string, int>> outline = {};
 

@@ -137,7 +137,7 @@ private:
                 for (const auto& note : m_notes->notes(page))
                     note->paint(painter);
             }
-        } else {
+        } else if (!m_document->isUndrawable(page)) {
             m_wanted.push_back(page);
             if (m_wanted.size() == 1)
                 QTimer::singleShot(m_renderer ? 0 : kFirstDelayMs, this,
@@ -161,6 +161,10 @@ private:
                         const QModelIndex changed = index(key.page);
                         emit dataChanged(changed, changed, {Qt::DecorationRole});
                     });
+            connect(m_renderer.get(), &PdfRenderer::failed, this, [this](const PdfRenderKey& key) {
+                if (m_document && key.page < rowCount())
+                    m_document->markUndrawable(key.page);
+            });
         }
         std::vector<PdfRenderKey> keys;
         for (const int page : std::exchange(m_wanted, {})) {

@@ -332,9 +332,17 @@ std::unique_ptr<Poppler::Page> PdfDocument::pageToDraw(Poppler::Document& docume
     return document.page(page);
 }
 
+void PdfDocument::markUndrawable(int page)
+{
+    if (m_undrawable.insert(page).second)
+        emit pageNeedsUpdate(page, {});
+}
+
 QImage PdfDocument::renderRect(int page, const QRectF& rect, double pixelsPerPoint,
                                const std::function<void(QPainter&)>& over) const
 {
+    if (isUndrawable(page))
+        return {};
     const std::unique_ptr<Poppler::Page> popplerPage = pageToDraw(*m_poppler, page, m_rendersAnnotations);
     if (!popplerPage)
         return {};

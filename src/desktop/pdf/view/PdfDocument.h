@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 class QPainter;
@@ -96,6 +97,11 @@ public:
     QImage renderRect(int page, const QRectF& rect, double pixelsPerPoint,
                       const std::function<void(QPainter&)>& over = {}) const;
 
+    // A page that Poppler couldn't draw, for want of memory or in the time that a page may take, is drawn no
+    // more: its views show it as such. Main thread only.
+    void markUndrawable(int page);
+    bool isUndrawable(int page) const { return m_undrawable.contains(page); }
+
     // Whether the rendered pages show the file's notes; off when they are drawn over the pages. The other
     // annotations show either way.
     bool rendersAnnotations() const { return m_rendersAnnotations; }
@@ -132,6 +138,7 @@ private:
     mutable std::deque<int> m_keptTexts; // the pages whose texts are kept, in the order that they came
     mutable std::size_t m_keptTextBytes = 0;
     bool m_rendersAnnotations = true;
+    std::set<int> m_undrawable;
 };
 
 // What the process has freed goes back to the system, on a thread of the pool: the pages that Poppler read

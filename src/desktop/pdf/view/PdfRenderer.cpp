@@ -4,10 +4,45 @@
 
 #include <poppler-qt6.h>
 
+#include <malloc.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+struct PdfRenderer::Queue {
+    using Clock = std::chrono::steady_clock;
+
+    QByteArray bytes;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<PdfRenderKey> waiting;
+    std::vector<PdfRenderKey> wanted;
+    PdfRenderer* owner = nullptr; // Null once it has gone.
+    int worker = 0;               // The thread that serves it; the others end.
+    std::optional<PdfRenderKey> drawing;
+    Clock::time_point drawingSince;
+    bool workerEnded = false;
+
+    // Under the mutex.
+    bool serves(int thread) const { return owner && worker == thread; }
+    bool isWanted(const PdfRenderKey& key, int thread)
+    {
+        const std::scoped_lock lock(mutex);
+        return serves(thread) && std::ranges::find(wanted, key) != wanted.end();
+    }
+};
+
 namespace {
 
-thread_local PdfRenderer* tRenderer = nullptr;
+// Poppler's abort check is a plain function.
+thread_local PdfRenderer::Queue* tQueue = nullptr;
+thread_local int tWorker = 0;
 thread_local const PdfRenderKey* tKey = nullptr;
+
+// How long the renderer, as it goes, waits for its thread to end a page that it no longer wants.
+constexpr std::chrono::milliseconds kLongestEnd{200};
 
 Poppler::Page::Rotation rotationOf(int degrees)
 {
@@ -19,46 +54,12 @@ Poppler::Page::Rotation rotationOf(int degrees)
     }
 }
 
-} // namespace
-
-PdfRenderer::PdfRenderer(QByteArray bytes, QObject* parent) : QObject(parent), m_bytes(std::move(bytes))
+// Until the renderer goes or gives the thread up.
+void ServePages(const std::shared_ptr<PdfRenderer::Queue>& queue, int worker)
 {
-    qRegisterMetaType<PdfRenderKey>();
-    m_thread = std::thread([this] { run(); });
-}
-
-PdfRenderer::~PdfRenderer()
-{
-    {
-        const std::scoped_lock lock(m_mutex);
-        m_stopping = true;
-        m_waiting.clear();
-        m_wanted.clear();
-    }
-    m_wake.notify_all();
-    m_thread.join();
-}
-
-void PdfRenderer::request(std::vector<PdfRenderKey> keys)
-{
-    {
-        const std::scoped_lock lock(m_mutex);
-        m_waiting.assign(keys.begin(), keys.end());
-        m_wanted = std::move(keys);
-    }
-    m_wake.notify_all();
-}
-
-bool PdfRenderer::isWanted(const PdfRenderKey& key)
-{
-    const std::scoped_lock lock(m_mutex);
-    return !m_stopping && std::ranges::find(m_wanted, key) != m_wanted.end();
-}
-
-void PdfRenderer::run()
-{
-    tRenderer = this;
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(m_bytes);
+    tQueue = queue.get();
+    tWorker = worker;
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(queue->bytes);
     if (document) {
         document->setRenderHint(Poppler::Document::Antialiasing);
         document->setRenderHint(Poppler::Document::TextAntialiasing);
@@ -66,29 +67,118 @@ void PdfRenderer::run()
     for (;;) {
         PdfRenderKey key;
         {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
-            if (m_stopping)
+            std::unique_lock lock(queue->mutex);
+            queue->wake.wait(lock, [&] { return !queue->serves(worker) || !queue->waiting.empty(); });
+            if (!queue->serves(worker))
                 return;
-            key = m_waiting.front();
-            m_waiting.pop_front();
+            key = queue->waiting.front();
+            queue->waiting.pop_front();
+            queue->drawing = key;
+            queue->drawingSince = PdfRenderer::Queue::Clock::now();
         }
         const std::unique_ptr<Poppler::Page> page =
             document ? PdfDocument::pageToDraw(*document, key.page, key.annotations) : nullptr;
-        if (!page)
-            continue;
-        const double dpi = key.pixelsPerPoint * 72;
-        const QRect region = key.region;
-        tKey = &key;
-        const QImage image = page->renderToImage(
-            dpi, dpi, region.isNull() ? -1 : region.x(), region.isNull() ? -1 : region.y(),
-            region.isNull() ? -1 : region.width(), region.isNull() ? -1 : region.height(),
-            rotationOf(key.userRotation), nullptr, nullptr,
-            [](const QVariant&) { return !tRenderer->isWanted(*tKey); }, QVariant());
-        tKey = nullptr;
-        if (image.isNull() || !isWanted(key))
+        QImage image;
+        if (page) {
+            const double dpi = key.pixelsPerPoint * 72;
+            const QRect region = key.region;
+            tKey = &key;
+            image = page->renderToImage(
+                dpi, dpi, region.isNull() ? -1 : region.x(), region.isNull() ? -1 : region.y(),
+                region.isNull() ? -1 : region.width(), region.isNull() ? -1 : region.height(),
+                rotationOf(key.userRotation), nullptr, nullptr,
+                [](const QVariant&) { return !tQueue->isWanted(*tKey, tWorker); }, QVariant());
+            tKey = nullptr;
+        }
+        const std::scoped_lock lock(queue->mutex);
+        if (!queue->serves(worker))
+            return; // Given up, or the renderer has gone.
+        queue->drawing.reset();
+        if (!page || std::ranges::find(queue->wanted, key) == queue->wanted.end())
             continue;
         QMetaObject::invokeMethod(
-            this, [this, key, image] { emit rendered(key, image); }, Qt::QueuedConnection);
+            queue->owner,
+            [owner = queue->owner, key, image] {
+                if (image.isNull())
+                    emit owner->failed(key);
+                else
+                    emit owner->rendered(key, image);
+            },
+            Qt::QueuedConnection);
     }
+}
+
+void Serve(const std::shared_ptr<PdfRenderer::Queue>& queue, int worker)
+{
+    ServePages(queue, worker);
+    // What its copy of the document took goes back to the system, whenever it ends.
+    malloc_trim(0);
+    const std::scoped_lock lock(queue->mutex);
+    queue->workerEnded |= queue->worker == worker;
+    queue->wake.notify_all();
+}
+
+} // namespace
+
+PdfRenderer::PdfRenderer(QByteArray bytes, QObject* parent)
+    : QObject(parent), m_queue(std::make_shared<Queue>())
+{
+    qRegisterMetaType<PdfRenderKey>();
+    m_queue->bytes = std::move(bytes);
+    m_queue->owner = this;
+    connect(&m_watch, &QTimer::timeout, this, &PdfRenderer::watch);
+    startWorker();
+}
+
+PdfRenderer::~PdfRenderer()
+{
+    std::unique_lock lock(m_queue->mutex);
+    m_queue->owner = nullptr;
+    m_queue->waiting.clear();
+    m_queue->wanted.clear();
+    m_queue->wake.notify_all();
+    // A page no longer wanted stops at once, but for one that Poppler draws without asking.
+    if (m_queue->wake.wait_for(lock, kLongestEnd, [&] { return m_queue->workerEnded; })) {
+        lock.unlock();
+        m_worker.join();
+    } else {
+        m_worker.detach();
+    }
+}
+
+void PdfRenderer::startWorker()
+{
+    m_queue->workerEnded = false;
+    m_worker = std::thread(Serve, m_queue, m_queue->worker);
+}
+
+void PdfRenderer::request(std::vector<PdfRenderKey> keys)
+{
+    {
+        const std::scoped_lock lock(m_queue->mutex);
+        m_queue->waiting.assign(keys.begin(), keys.end());
+        m_queue->wanted = std::move(keys);
+    }
+    m_queue->wake.notify_all();
+    if (!m_watch.isActive())
+        m_watch.start(std::max(std::chrono::milliseconds(10), m_longest / 8));
+}
+
+void PdfRenderer::watch()
+{
+    std::optional<PdfRenderKey> givenUp;
+    {
+        const std::scoped_lock lock(m_queue->mutex);
+        if (m_queue->drawing && Queue::Clock::now() - m_queue->drawingSince >= m_longest) {
+            givenUp = std::exchange(m_queue->drawing, std::nullopt);
+            ++m_queue->worker;
+            m_worker.detach();
+            startWorker();
+        } else if (!m_queue->drawing && m_queue->waiting.empty()) {
+            m_watch.stop();
+        }
+    }
+    m_queue->wake.notify_all();
+    if (givenUp)
+        emit failed(*givenUp);
 }

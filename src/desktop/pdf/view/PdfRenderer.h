@@ -2,11 +2,12 @@
 
 #include <QImage>
 #include <QObject>
+#include <QTimer>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 // One image of a page, or of a part of it when the whole would be too large.
 struct PdfRenderKey {
@@ -21,28 +22,41 @@ struct PdfRenderKey {
 
 // Renders pages on a thread of its own, from a copy of the document's bytes, so that the caller never waits.
 // What was asked and not yet begun is replaced by each request; a render that is no longer wanted stops.
+//
+// Poppler may draw a page for a long time without asking whether to stop, as one that holds an image of
+// billions of pixels, which it reads whole however small it is shown. A page whose drawing lasts longer than
+// `kLongestRender` fails, and its thread, which nothing can stop, is left to end by itself while another
+// renders the rest; nor does the renderer wait for such a thread as it goes.
 class PdfRenderer : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds kLongestRender{10'000};
+
+    // What it shares with its threads, which one that it left keeps while it lasts.
+    struct Queue;
+
     explicit PdfRenderer(QByteArray bytes, QObject* parent = nullptr);
     ~PdfRenderer() override;
 
     // In order: the first is rendered first.
     void request(std::vector<PdfRenderKey> keys);
+    // Of renderers made from then on, as tests make it short.
+    static void setLongestRender(std::chrono::milliseconds longest) { s_longest = longest; }
 
 signals:
     void rendered(const PdfRenderKey& key, const QImage& image);
+    // Poppler gave no image, as for want of memory, or took longer than it may.
+    void failed(const PdfRenderKey& key);
 
 private:
-    void run();
-    bool isWanted(const PdfRenderKey& key);
+    static inline std::chrono::milliseconds s_longest = kLongestRender;
 
-    QByteArray m_bytes;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<PdfRenderKey> m_waiting;
-    std::vector<PdfRenderKey> m_wanted;
-    bool m_stopping = false;
-    std::thread m_thread;
+    void startWorker();
+    void watch();
+
+    std::shared_ptr<Queue> m_queue;
+    std::thread m_worker; // The one that serves the queue.
+    QTimer m_watch;
+    const std::chrono::milliseconds m_longest = s_longest;
 };

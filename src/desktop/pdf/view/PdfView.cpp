@@ -2,6 +2,7 @@
 
 #include "desktop/pdf/view/PdfDocument.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/Look.h"
 #include "widgets/urls/QMURL.h"
 
 #include <QApplication>
@@ -89,6 +90,10 @@ void PdfView::resetForDocument()
     if (m_document) {
         m_renderer = std::make_unique<PdfRenderer>(m_document->bytes());
         connect(m_renderer.get(), &PdfRenderer::rendered, this, &PdfView::received);
+        connect(m_renderer.get(), &PdfRenderer::failed, this, [this](const PdfRenderKey& key) {
+            if (m_document && key.page < pageCount())
+                m_document->markUndrawable(key.page);
+        });
     }
 }
 
@@ -282,7 +287,8 @@ bool PdfView::isRendered() const
 {
     for (const int page : visiblePages()) {
         const PdfRenderKey key = keyFor(page);
-        if (std::ranges::find(m_cache, key, &CacheEntry::key) == m_cache.end())
+        if (!m_document->isUndrawable(page) &&
+            std::ranges::find(m_cache, key, &CacheEntry::key) == m_cache.end())
             return false;
     }
     return true;
@@ -422,6 +428,8 @@ void PdfView::requestRenders()
     }
     std::vector<PdfRenderKey> keys;
     for (const int page : pages) {
+        if (m_document->isUndrawable(page))
+            continue;
         const PdfRenderKey key = keyFor(page);
         if (const auto cached = std::ranges::find(m_cache, key, &CacheEntry::key); cached != m_cache.end())
             m_cache.splice(m_cache.begin(), m_cache, cached);
@@ -500,6 +508,11 @@ void PdfView::paintPage(QPainter& painter, int page, const QRect& exposed)
             target = QRectF(origin, QSizeF(entry->image.size()) / ratio);
         }
         painter.drawImage(target, entry->image);
+    } else if (m_document->isUndrawable(page)) {
+        painter.setPen(TextColorOn(Qt::white));
+        painter.drawText(
+            rect.adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
+            Common::qLocalString("This page can't be drawn: it takes too long, or too much memory."));
     }
     painter.setClipRect(rect);
     const std::vector<QRectF> selected = m_selection.lineRects(*m_document, page);

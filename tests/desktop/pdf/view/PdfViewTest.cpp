@@ -1,6 +1,7 @@
 #include "desktop/pdf/view/PdfView.h"
 #include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/pdf/view/PdfFinder.h"
+#include "desktop/pdf/view/PdfRenderer.h"
 #include "support/Colours.h"
 #include "support/LaunchScript.h"
 #include "support/TemporaryFolder.h"
@@ -225,6 +226,24 @@ TEST_F(PdfViewTest, FilesThatCantBeShownSayWhy)
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->text(0)->text, "Inside\n");
     EXPECT_TRUE(PdfDocument::fromBytes(opened->bytes(), "copy.pdf", &found));
+}
+
+// Poppler draws an image of a billion pixels for seconds without asking whether to stop.
+TEST_F(PdfViewTest, APageThatTakesTooLongToDrawShowsAsSuchWhileTheOthersAreDrawn)
+{
+    PdfRenderer::setLongestRender(std::chrono::milliseconds(50));
+    const auto document = open({.pages = {"Under the image", "After it"}, .image = {30000, 30000}});
+    const auto view = show(document);
+    PdfRenderer::setLongestRender(PdfRenderer::kLongestRender);
+    EXPECT_TRUE(document->isUndrawable(0));
+    EXPECT_FALSE(document->isUndrawable(1));
+    EXPECT_TRUE(document->renderRect(0, document->cropBox(0), 1).isNull()) << "nor copied or printed";
+
+    // Drawn again from its start, the page is not asked for again, and the next has been drawn.
+    view->goToPage(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->isRendered(); }));
+    const QImage shown = view->viewport()->grab().toImage();
+    EXPECT_GT(MostStrayFrom(shown, view->pageRectInViewport(1).toRect() & shown.rect(), Qt::white), 60);
 }
 
 TEST_F(PdfViewTest, LayersSeePagesInPageSpaceAndTakeTheMouseFirst)
