@@ -553,6 +553,29 @@ TEST_F(Preferences, EmptiedColumnsCloseUpAndOpeningKeepsTheLayout)
     EXPECT_EQ(ColumnLayout::stored().columns[1].width, 333) << "a width goes with its column";
 }
 
+TEST_F(Preferences, SetDefaultsOfTheColumnsStoresTheColumnsAndShowsEveryDefault)
+{
+    launch();
+    ColumnLayout custom = ColumnLayout::defaults();
+    std::swap(custom.columns[2], custom.columns[4]);
+    custom.storeWidths();
+    bDisplayMultipleAuthors = true;
+
+    PreferencesController& window = open(PreferencePanel::DisplayFields);
+    auto& page = pageOf<DisplayFieldsPage>(window, PreferencePanel::DisplayFields);
+    QCheckBox& authors = *page.findChild<QCheckBox*>();
+    ASSERT_TRUE(authors.isChecked());
+    window.doSetDefault();
+    EXPECT_EQ(SelectedField(page.fieldPopup(2)), Field::Author);
+    EXPECT_TRUE(ColumnLayout::stored().columns == ColumnLayout::defaults().columns)
+        << "the columns are stored at once";
+    EXPECT_FALSE(authors.isChecked()) << "the switch shows its default too";
+    EXPECT_TRUE(bDisplayMultipleAuthors) << "the switch waits for Save";
+    EXPECT_TRUE(window.isEdited(PreferencePanel::DisplayFields));
+    window.doSavePreferences();
+    EXPECT_FALSE(bDisplayMultipleAuthors);
+}
+
 TEST_F(Preferences, ColumnsThatAllCloseUpLeaveTheAuthor)
 {
     ColumnLayout layout;

@@ -70,10 +70,11 @@ void DisplayFieldsPage::load()
 
 void DisplayFieldsPage::setDefaults()
 {
+    // Stored first: every window follows, and so does this panel, which would show the stored switch again.
     const ColumnLayout defaults = ColumnLayout::defaults();
+    defaults.store();
     show(defaults);
     m_multipleAuthors->setChecked(Common::Preferences::bDisplayMultipleAuthors.defaultValue());
-    defaults.store();
 }
 
 void DisplayFieldsPage::show(const ColumnLayout& layout)
