@@ -641,7 +641,9 @@ long CSyncController::countLocalChanges() const
     if (!sync)
         return -1;
     long count = 0;
-    for (const auto state : {IDatabaseSync::kNew, IDatabaseSync::kChanged, IDatabaseSync::kExpunged}) {
+    // A reference in conflict is changed here too, though it waits for the user rather than for a sync.
+    for (const auto state :
+         {IDatabaseSync::kNew, IDatabaseSync::kChanged, IDatabaseSync::kExpunged, IDatabaseSync::kConflict}) {
         const long items = CountItems(*sync, state, IDatabaseSync::kAllKinds);
         if (items < 0)
             return -1;

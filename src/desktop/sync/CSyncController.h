@@ -50,7 +50,8 @@ public:
     // was changed.
     std::optional<RecordId> conflictRecord(int number) const;
     bool isConflictGroupActive() const;
-    // Items changed here since the last sync, and references in conflict; -1 when they can't be counted.
+    // Items changed here since the last sync, those in conflict among them, and references in conflict; -1
+    // when they can't be counted.
     long countLocalChanges() const;
     long countSyncConflicts() const;
     // Rebuilds the conflicts group and the groups pane's sync row.

@@ -1204,6 +1204,37 @@ std::vector<RecordId> SyncTest::launchInConflict(int count, int conflicting, Tes
     return here;
 }
 
+// A reference in conflict is a change of the library's that the server doesn't have, which waits for the user
+// rather than for a sync: the close offers to sync only the changes beside it.
+TEST_F(SyncTest, ChangesBesideAConflictAreOfferedToSyncAsTheLibraryCloses)
+{
+    TestLibrary elsewhere("Elsewhere");
+    const std::vector<RecordId> ids = launchInConflict(2, 1, elsewhere);
+    ILibraryWindow& library = *documents().frontDocument();
+    const auto status = [&] {
+        SyncStatusInfo info;
+        EXPECT_TRUE(PopulateStatusSettings(controllerOf(library), info));
+        return info[SyncStatusItem::Status];
+    };
+    const auto closeAsks = [&] {
+        LibraryMayClose closing;
+        library.messages().Send(closing);
+        EXPECT_FALSE(closing.refused);
+        return alerts.takeTexts();
+    };
+    EXPECT_EQ(controllerOf(library).countLocalChanges(), 1);
+    EXPECT_EQ(status(), L"Changes here to send");
+    EXPECT_THAT(closeAsks(), testing::IsEmpty());
+
+    EditedRecord edited;
+    edited.load(ids[1]);
+    edited.setField(Field::Title, L"Edited here alone");
+    edited.store();
+    EXPECT_EQ(controllerOf(library).countLocalChanges(), 2);
+    alerts.answer(L"No");
+    EXPECT_THAT(closeAsks(), ElementsAre(HasSubstr(L"changes that are not in your online library")));
+}
+
 // Where the selection holds references in conflict, those alone are asked about; where it holds none, as
 // the list always has a row selected, every one of the library is.
 TEST_F(SyncTest, ResolveSyncConflictsTakesTheSelectedConflictsOrElseAll)
