@@ -590,7 +590,8 @@ void CSyncController::libraryMayClose(LibraryMayClose& question)
                                             QEventLoop::WaitForMoreEvents);
         return;
     }
-    if (!isPeriodicSyncEnabled() || countLocalChanges() <= countSyncConflicts())
+    // A reference only marked read, rated or regrouped here waits for the next sync.
+    if (!isPeriodicSyncEnabled() || countLocalChanges(false) <= countSyncConflicts())
         return;
     const AlertAnswer answer = PresentAlert({.kind = Alert::Kind::Warning,
                                              .text = wLocalString("IDS_SYNC_UPDATE"),
@@ -635,11 +636,12 @@ CBasePtr<IDatabaseSync> CSyncController::databaseSync() const
     return sync;
 }
 
-long CSyncController::countLocalChanges() const
+long CSyncController::countLocalChanges(bool withMarks) const
 {
     const auto sync = databaseSync();
     if (!sync)
         return -1;
+    sync->SetChangeCountMode(withMarks);
     long count = 0;
     // A reference in conflict is changed here too, though it waits for the user rather than for a sync.
     for (const auto state :

@@ -51,8 +51,9 @@ public:
     std::optional<RecordId> conflictRecord(int number) const;
     bool isConflictGroupActive() const;
     // Items changed here since the last sync, those in conflict among them, and references in conflict; -1
-    // when they can't be counted.
-    long countLocalChanges() const;
+    // when they can't be counted. Without marks, a reference whose only change is its read status, rating or
+    // groups counts for none.
+    long countLocalChanges(bool withMarks = true) const;
     long countSyncConflicts() const;
     // Rebuilds the conflicts group and the groups pane's sync row.
     void postConflictAutogroup();

@@ -892,6 +892,36 @@ TEST_F(SyncTest, ClosingWithUnsentChangesOffersToSync)
 }
 
 // File > Quit with unsent changes, answered Yes, syncs them and then quits, without asking again.
+// Reading a reference marks it read, which the next sync takes online; it is no change to sync before the
+// library closes, as its rating and groups aren't either.
+TEST_F(SyncTest, OnlyMarksToSendAreNoChangesToSyncAsTheLibraryCloses)
+{
+    signInDirectly();
+    ILibraryWindow& library = launchWith(1);
+    alerts.answer(L"No");
+    sync(library);
+    alerts.takeTexts();
+    CBasePtr<OVServices::IRecordList> all;
+    ASSERT_EQ(library.getUserDatabase()->GetAllRecords(all), Status::Ok);
+    EditedRecord edited;
+    edited.load(IdsOf(*all).front());
+    const auto closeAsks = [&] {
+        LibraryMayClose closing;
+        library.messages().Send(closing);
+        EXPECT_FALSE(closing.refused);
+        return alerts.takeTexts();
+    };
+    edited.setMark(Field::ReadStatus, L"1");
+    edited.setMark(Field::Rating, L"60");
+    EXPECT_EQ(controllerOf(library).countLocalChanges(), 1);
+    EXPECT_THAT(closeAsks(), testing::IsEmpty());
+
+    edited.setField(Field::Title, L"Retitled");
+    edited.store();
+    alerts.answer(L"No");
+    EXPECT_THAT(closeAsks(), ElementsAre(HasSubstr(L"changes that are not in your online library")));
+}
+
 TEST_F(SyncTest, QuitWithUnsentChangesSyncsThemAndQuits)
 {
     signInDirectly();
