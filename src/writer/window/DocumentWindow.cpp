@@ -125,7 +125,15 @@ void DocumentWindow::createNotesPane()
     addDockWidget(Qt::BottomDockWidgetArea, m_notes);
     resizeDocks({m_notes}, {kNotesHeight}, Qt::Vertical);
     m_notes->hide();
-    connect(m_notes, &QDockWidget::visibilityChanged, &CommandRouter::shared(), &CommandRouter::invalidate);
+    connect(m_notes, &QDockWidget::visibilityChanged, this, [this] {
+        CommandRouter::shared().invalidate();
+        // Closed with a note's text selected, the pane hands the caret back to the text: typing and the
+        // commands would otherwise go on in a note that no longer shows.
+        if (m_notes->isHidden() && !mainView().hasSelection() && m_document->isOpen()) {
+            mainView().takeSelection();
+            mainView().setFocus();
+        }
+    });
 }
 
 void DocumentWindow::createStatusBar()

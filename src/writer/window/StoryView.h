@@ -24,6 +24,8 @@ public:
     bool hasSelection() const { return &m_document->selection().story() == &m_story; }
     // In the viewport.
     QRect caretRect(int position);
+    // Selects again what was last selected here, if another story has the selection.
+    bool takeSelection();
 
 signals:
     void contextMenuWanted(const QPoint& globalPosition);
@@ -61,7 +63,6 @@ private:
     void paintPaper(QPainter& painter) const;
     std::vector<ParagraphLayout::Highlight> highlights() const;
 
-    bool takeSelection();
     int caret() const;
     void moveCaret(int position, bool extend);
     std::optional<int> caretAfterKey(const QKeyEvent& event);

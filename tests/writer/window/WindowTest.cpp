@@ -247,6 +247,20 @@ TEST_F(Windows, AFootnoteIsTypedInTheNotesPane)
     EXPECT_EQ(text(), L"one \rxtwo\r");
 }
 
+TEST_F(Windows, ClosingTheNotesPaneGivesTheCaretBackToTheText)
+{
+    show(word.add(L"one two"));
+    press(Qt::Key_Right, Qt::ControlModifier);
+    run(kInsertFootnote);
+    type("noted");
+    run(kShowNotes);
+    ASSERT_TRUE(window().findChild<QDockWidget*>()->isHidden());
+    type("x");
+    EXPECT_EQ(selection()->Range()->StoryType(), Word::StoryType::MainText);
+    EXPECT_EQ(document->StoryRanges()->Item(Word::StoryType::Footnotes)->Text(), L"\2 noted\r");
+    EXPECT_THAT(text(), testing::HasSubstr(L"x"));
+}
+
 TEST_F(Windows, ClickingALinkedCitationScrollsToItsEntry)
 {
     show(word.add(L"cited" + std::wstring(300, L'\r') + L"entry"));
