@@ -92,10 +92,10 @@ DocxFile::DocxFile(Package package)
     readStories();
 }
 
-std::optional<XmlTree> DocxFile::parseRelated(std::string_view type) const
+std::optional<XmlTree> DocxFile::parseRelated(std::string_view type)
 {
     const std::string name = m_package.relatedPart(m_mainPart, type);
-    return name.empty() ? std::nullopt : std::optional(m_package.parse(name));
+    return name.empty() ? std::nullopt : std::optional(m_package.parse(name, &m_budget));
 }
 
 void DocxFile::readStyleSheet()
@@ -151,7 +151,7 @@ void DocxFile::readStories()
         }
     }
 
-    const XmlTree main = m_package.parse(m_mainPart);
+    const XmlTree main = m_package.parse(m_mainPart, &m_budget);
     const XmlElement* body = main.root().child("w:body");
     if (!body)
         ThrowFileError("IDS_DOCX_NOT_A_DOCUMENT");
@@ -168,7 +168,7 @@ void DocxFile::readStories()
         const auto story = ValueNamed(kOtherStoryParts, related.type);
         if (story && !related.isExternal && m_package.bytes(related.target) &&
             seen.insert(related.target).second) {
-            const XmlTree tree = m_package.parse(related.target);
+            const XmlTree tree = m_package.parse(related.target, &m_budget);
             read(m_document.addStory(*story), related.type, related.target, tree, tree.root(),
                  &StoryReader::readText);
         }

@@ -32,7 +32,7 @@ private:
     void readSettings();
     void readStories();
     void reserveIds(const XmlElement& element);
-    std::optional<XmlTree> parseRelated(std::string_view type) const;
+    std::optional<XmlTree> parseRelated(std::string_view type);
     std::string partForWriting(Package& package, const std::string& type) const;
 
     Package m_package;
@@ -40,6 +40,7 @@ private:
     FormatMarkup m_formats;
     Document m_document;
     std::vector<StoryPart> m_storyParts;
+    ReadingBudget m_budget; // Of the parts read as it opens.
     std::uint64_t m_stylesRead = 0;
     Settings m_settingsRead;
 };

@@ -111,12 +111,12 @@ SharedBytes Package::bytes(std::string_view name) const
     return part ? part->bytes : nullptr;
 }
 
-XmlTree Package::parse(std::string_view name) const
+XmlTree Package::parse(std::string_view name, ReadingBudget* budget) const
 {
     const SharedBytes text = bytes(name);
     if (text->size() > kLargestXmlPart)
         ThrowFileError("IDS_DOCX_TOO_LARGE");
-    return {*text, name};
+    return {*text, name, budget};
 }
 
 void Package::replace(std::string_view name, std::string bytes)

@@ -25,7 +25,7 @@ public:
 
     // Names have no leading slash. Null when there is no such part.
     SharedBytes bytes(std::string_view name) const;
-    XmlTree parse(std::string_view name) const;
+    XmlTree parse(std::string_view name, ReadingBudget* budget = nullptr) const;
     void replace(std::string_view name, std::string bytes);
 
     // Those of the package itself for an empty name.

@@ -503,10 +503,14 @@ void StoryReader::finish()
     giveUpOpenFields();
     for (const auto& [id, start] : m_openBookmarks)
         turnIntoMarkup(m_pieces[start]);
-    auto source = m_sources.begin();
-    for (Piece& piece : m_pieces) {
-        SharedBytes paragraph = piece.isMark() ? std::move(*source++) : nullptr;
-        m_story.append(std::move(piece), std::move(paragraph));
+    // Each piece goes as it is placed, so that the story and the pieces read aren't held whole at once.
+    for (; !m_pieces.empty(); m_pieces.pop_front()) {
+        SharedBytes paragraph;
+        if (m_pieces.front().isMark()) {
+            paragraph = std::move(m_sources.front());
+            m_sources.pop_front();
+        }
+        m_story.append(std::move(m_pieces.front()), std::move(paragraph));
     }
 }
 

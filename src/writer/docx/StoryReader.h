@@ -4,6 +4,7 @@
 #include "writer/docx/Package.h"
 #include "writer/model/Document.h"
 
+#include <deque>
 #include <unordered_map>
 
 namespace Writer {
@@ -53,8 +54,8 @@ private:
 
     PartContext& m_context;
     Story& m_story;
-    std::vector<Piece> m_pieces;
-    std::vector<SharedBytes> m_sources; // One for each paragraph.
+    std::deque<Piece> m_pieces;
+    std::deque<SharedBytes> m_sources; // One for each paragraph.
     std::vector<OpenField> m_openFields;
     std::map<std::string, std::size_t, std::less<>> m_openBookmarks;
 };

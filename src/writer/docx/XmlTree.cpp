@@ -149,7 +149,10 @@ constexpr std::size_t kLongestText = std::size_t(16) << 20;
 
 class TreeBuilder : public Orvane::XmlHandler {
 public:
-    TreeBuilder(std::string_view text, XmlElement& root) : m_text(text), m_root(root) {}
+    TreeBuilder(std::string_view text, XmlElement& root, ReadingBudget* budget)
+        : m_text(text), m_root(root), m_budget(budget)
+    {
+    }
 
     Orvane::CXmlReader reader{*this};
     bool hasDocumentType = false;
@@ -162,6 +165,8 @@ public:
             hasDocumentType = true;
             reader.stop();
         }
+        if (!hold(ReadingBudget::kElementBytes))
+            return;
         XmlElement& element = m_open.empty() ? m_root : m_open.back()->children.emplace_back();
         element.name = name;
         element.attributes.reserve(attributes.end() - attributes.begin());
@@ -174,6 +179,8 @@ public:
 
     void endElement(std::string_view) override
     {
+        if (isTooLong)
+            return;
         XmlElement& element = *m_open.back();
         m_open.pop_back();
         if (element.markup.ends_with("/>"))
@@ -186,20 +193,38 @@ public:
 
     void characters(std::string_view text) override
     {
+        if (isTooLong)
+            return;
         std::string& kept = m_open.back()->text;
         if (kept.size() + text.size() > kLongestText) {
             isTooLong = true;
             reader.stop();
             return;
         }
-        kept += text;
+        if (hold(text.size() * ReadingBudget::kTextByteBytes))
+            kept += text;
     }
 
     bool isTooLong = false;
+    std::size_t taken = 0; // Of the budget.
 
 private:
+    bool hold(std::size_t bytes)
+    {
+        if (!m_budget)
+            return true;
+        if (!m_budget->take(bytes)) {
+            isTooLong = true;
+            reader.stop();
+            return false;
+        }
+        taken += bytes;
+        return true;
+    }
+
     std::string_view m_text;
     XmlElement& m_root;
+    ReadingBudget* m_budget;
     std::vector<XmlElement*> m_open;
 };
 
@@ -277,25 +302,27 @@ std::string_view XmlElement::content() const
     return markup.substr(openingLength, markup.size() - openingLength - closingLength);
 }
 
-XmlTree::XmlTree(std::string_view bytes, std::string_view partName)
+XmlTree::XmlTree(std::string_view bytes, std::string_view partName, ReadingBudget* budget)
     : m_text(std::make_unique<std::string>(asUtf8(bytes)))
 {
-    parse(partName);
+    const std::size_t taken = parse(partName, budget);
     if (m_root.attribute("xmlns:w"))
         return;
     for (const auto& [name, value] : m_root.attributes) {
         if (name.starts_with(kDeclares) && (value == kMainNamespace || value == kStrictMainNamespace)) {
             *m_text = withPrefixRenamed(*m_text, name.substr(kDeclares.size()));
-            parse(partName);
+            if (budget)
+                budget->giveBack(taken);
+            parse(partName, budget);
             return;
         }
     }
 }
 
-void XmlTree::parse(std::string_view partName)
+std::size_t XmlTree::parse(std::string_view partName, ReadingBudget* budget)
 {
     m_root = {};
-    TreeBuilder builder(*m_text, m_root);
+    TreeBuilder builder(*m_text, m_root, budget);
     const bool parsed = builder.reader.parse(*m_text);
     if (builder.isTooLong)
         ThrowFileError("IDS_DOCX_TOO_LARGE");
@@ -304,6 +331,7 @@ void XmlTree::parse(std::string_view partName)
                        builder.hasDocumentType ? Common::LocalString("IDS_DOCX_DOCUMENT_TYPE")
                                                : builder.reader.error());
     }
+    return builder.taken;
 }
 
 std::string XmlTree::textBefore(const XmlElement& element) const

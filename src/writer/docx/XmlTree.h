@@ -1,5 +1,7 @@
 #pragma once
 
+#include "writer/docx/ReadingBudget.h"
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -41,8 +43,9 @@ struct XmlElement {
 // One XML part. Its text is made UTF-8, and the word-processing namespace gets the prefix "w".
 class XmlTree {
 public:
-    // Throws when it is malformed; `partName` is for the message.
-    XmlTree(std::string_view bytes, std::string_view partName);
+    // Throws when it is malformed, or when it holds more than is left of the budget; `partName` is for the
+    // message.
+    XmlTree(std::string_view bytes, std::string_view partName, ReadingBudget* budget = nullptr);
 
     const XmlElement& root() const { return m_root; }
     // The text in front of an element's content, and behind it.
@@ -50,7 +53,8 @@ public:
     std::string textAfter(const XmlElement& element) const;
 
 private:
-    void parse(std::string_view partName);
+    // Answers what it took of the budget.
+    std::size_t parse(std::string_view partName, ReadingBudget* budget);
 
     std::unique_ptr<std::string> m_text;
     XmlElement m_root;

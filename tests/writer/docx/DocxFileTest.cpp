@@ -409,6 +409,22 @@ TEST_F(Docx, AFieldPastASaneLengthIsRefusedAsItIsRead)
         EXPECT_LT(peak.rise(), std::uint64_t(256) << 20);
 }
 
+// A main part of 16 MB of empty paragraphs took the program to 2 GB, and the largest part read holds sixteen
+// times as much: a document that would hold more than any is refused as its parts are read.
+TEST_F(Docx, ADocumentOfMoreThanAnyHoldsIsRefusedAsItIsRead)
+{
+    std::string paragraphs;
+    for (int paragraph = 0; paragraph < 4'000'000; ++paragraph)
+        paragraphs += "<w:p/>";
+    const CPath file = fileWith(R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/)"
+                                R"(2006/main"><w:body>)" +
+                                std::exchange(paragraphs, {}) + "</w:body></w:document>");
+    const MemoryPeak peak;
+    EXPECT_THAT(failureOf([&] { word.open(file); }), HasSubstr("Its content is too large."));
+    if (MemoryPeak::kShowsWhatIsHeld)
+        EXPECT_LT(peak.rise(), std::uint64_t(1) << 30);
+}
+
 TEST_F(Docx, AFailedSaveChangesNothing)
 {
     const DocumentPtr document = word.add(L"text");
