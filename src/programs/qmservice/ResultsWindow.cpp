@@ -3,13 +3,13 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/strings/WordForms.h"
 #include "widgets/frames/WindowFrame.h"
+#include "widgets/tables/QMKeyFriendlyTable.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -18,25 +18,20 @@ ResultsWindow::ResultsWindow(int count, HitsModel::Fetch fetch, Describe describ
     : m_hits(new HitsModel(count, std::move(fetch), this)),
       m_describe(std::move(describe)),
       m_sort(std::move(sort)),
-      m_table(new QTableView),
+      m_table(new QMKeyFriendlyTable),
       m_details(new QTextEdit),
       m_library(new QLabel)
 {
     setWindowTitle(qLocalString("Find and Cite"));
+    // A list as the suite's others are: Tab leaves it, and an arrow key selects a hit where none is, the only
+    // one of a find among them.
     m_table->setModel(m_hits);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSectionsClickable(true);
-    m_table->horizontalHeader()->setHighlightSections(false);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &ResultsWindow::sortBy);
     m_table->setColumnWidth(0, fontMetrics().horizontalAdvance(QString(24, 'x')));
     m_table->setColumnWidth(1, fontMetrics().horizontalAdvance("x00000x"));
-    m_table->setWordWrap(false);
-    // Tab leaves the hits, as a list's does, rather than going from cell to cell and row to row.
-    m_table->setTabKeyNavigation(false);
 
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);

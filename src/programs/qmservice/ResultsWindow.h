@@ -5,7 +5,7 @@
 #include <QDialog>
 
 class QLabel;
-class QTableView;
+class QMKeyFriendlyTable;
 class QTextEdit;
 
 // Lists the references that a find gave, for the user to pick the one to cite.
@@ -30,7 +30,7 @@ private:
     HitsModel* m_hits;
     Describe m_describe;
     Sort m_sort;
-    QTableView* m_table;
+    QMKeyFriendlyTable* m_table;
     QTextEdit* m_details;
     QLabel* m_library;
     int m_sortColumn = -1; // None: as found.

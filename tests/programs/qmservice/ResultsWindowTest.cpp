@@ -38,3 +38,22 @@ TEST(ResultsWindow, CountsTheHitsAsEveryCountIsShown)
     ASSERT_TRUE(count);
     EXPECT_EQ(count->text().toStdString(), "9,776 references were found.");
 }
+
+// The one hit of a find is taken by the keyboard as the hits of any list are: an arrow key selects it, and
+// Return cites it. A plain grid moved its current cell nowhere, and the window could be left only by Cancel.
+TEST(ResultsWindow, AnArrowKeyChoosesTheOnlyHitAndReturnCitesIt)
+{
+    ResultsWindow window(
+        1, [](int) { return HitsModel::Row{"Okafor", "2019", "Song learning", "Thesis.qmk"}; },
+        [](int) { return QString("<p>Okafor</p>"); }, [](int, bool) { return false; }, [] {});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* table = window.findChild<QAbstractItemView*>();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->hasFocus());
+    EXPECT_EQ(window.chosenRow(), std::nullopt);
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(window.chosenRow(), 0);
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+}
