@@ -656,6 +656,9 @@ long CSyncController::countLocalChanges(bool withMarks) const
 
 long CSyncController::countSyncConflicts() const
 {
+    // A library that no longer syncs keeps its conflicts, hidden as their group is, until it syncs again.
+    if (!isSyncLibrary())
+        return 0;
     const auto sync = databaseSync();
     long count = -1;
     return sync && sync->CountConflicts(count) == Status::Ok ? count : -1;

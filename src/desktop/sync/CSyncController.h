@@ -54,6 +54,7 @@ public:
     // when they can't be counted. Without marks, a reference whose only change is its read status, rating or
     // groups counts for none.
     long countLocalChanges(bool withMarks = true) const;
+    // None in a library that doesn't sync with the account.
     long countSyncConflicts() const;
     // Rebuilds the conflicts group and the groups pane's sync row.
     void postConflictAutogroup();

@@ -1265,6 +1265,34 @@ TEST_F(SyncTest, ChangesBesideAConflictAreOfferedToSyncAsTheLibraryCloses)
     EXPECT_THAT(closeAsks(), ElementsAre(HasSubstr(L"changes that are not in your online library")));
 }
 
+// Conflicts are settled with the online library of the library that syncs: one that no longer does keeps
+// them for when it syncs again.
+TEST_F(SyncTest, ConflictsAreSettledOnlyInTheLibraryThatSyncs)
+{
+    TestLibrary elsewhere("Elsewhere");
+    launchInConflict(1, 1, elsewhere);
+    ILibraryWindow& first = *documents().frontDocument();
+    EXPECT_TRUE(stateOf("references.resolveSyncConflicts", first.window()).enabled);
+
+    ILibraryWindow& second = *documents().openLibrary([&] {
+        libraries.push_back(std::make_unique<TestLibrary>("Second"));
+        libraries.back()->close();
+        return libraries.back()->path();
+    }());
+    alerts.answer(L"Yes");
+    sync(second);
+    alerts.takeTexts();
+    ASSERT_TRUE(controllerOf(second).isSyncLibrary());
+    EXPECT_EQ(controllerOf(first).countSyncConflicts(), 0);
+    EXPECT_FALSE(stateOf("references.resolveSyncConflicts", first.window()).enabled);
+
+    alerts.answer(L"Yes");
+    sync(first);
+    alerts.takeTexts();
+    EXPECT_EQ(controllerOf(first).countSyncConflicts(), 1);
+    EXPECT_TRUE(stateOf("references.resolveSyncConflicts", first.window()).enabled);
+}
+
 // Where the selection holds references in conflict, those alone are asked about; where it holds none, as
 // the list always has a row selected, every one of the library is.
 TEST_F(SyncTest, ResolveSyncConflictsTakesTheSelectedConflictsOrElseAll)
