@@ -227,4 +227,33 @@ TEST(Rules, AResolversAnswerGivesOneLinkALineOrIsLeftToTheScraper)
     EXPECT_THAT(entity.pdfs, testing::Not(testing::Contains(testing::HasSubstr(L"passwd"))));
 }
 
+// Rules whose query asks of each link about every element would hold the window for the square of the
+// answer's size: here 20,000 links among 60,000 elements, 1.2 billion steps. A page's questions stop at their
+// share of steps, which an answer that large, read as the shipped rules read it, stays well within.
+TEST(Rules, AResolversAnswerIsAskedNoMoreThanItsShareOfSteps)
+{
+    std::string page = "<ctx_obj_set>";
+    for (int i = 0; i < 20'000; ++i)
+        page += "<target><service_type>getFullTxt</service_type><target_url>https://p.example/" +
+                std::to_string(i) + ".pdf</target_url></target>";
+    page += "</ctx_obj_set>";
+    const auto read = [&](const ScrapingRules& rules) {
+        Candidates found;
+        EXPECT_TRUE(rules.openurl.GetCandidateLinks(found, L"https://r.example/sfx", PageText(page, "utf-8"),
+                                                    rules.domainAccess));
+        return found.pdfs.size();
+    };
+    ScrapingRules shipped;
+    ASSERT_TRUE(shipped.InitFromFile(ScrapingRules::ShippedRulesFile()));
+    EXPECT_EQ(read(shipped), 20'000u);
+
+    ScrapingRules costly;
+    ASSERT_TRUE(costly.InitFromBase64(
+        QByteArray::fromStdString(Changed(R"(links-query="//target[service_type='getFullTxt']/target_url")",
+                                          R"(links-query="//target_url[count(//*) &gt; 0]")"))
+            .toBase64()
+            .toStdString()));
+    EXPECT_EQ(read(costly), 0u) << "recognised, so not scraped, but read no further";
+}
+
 } // namespace

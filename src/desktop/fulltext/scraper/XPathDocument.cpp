@@ -12,16 +12,29 @@ std::wstring Wide(const xmlChar* text)
     return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)).toStdWString() : std::wstring();
 }
 
+// An expression that fails fails quietly: the caller falls back as it does for one that selects nothing.
+void Ignore(void*, xmlErrorPtr) {}
+
 } // namespace
 
 XPathDocument::XPathDocument(const std::string& bytes)
 {
     m_document = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!m_document)
+        return;
+    // One context for all the questions, so that they share its count of steps.
+    m_context = xmlXPathNewContext(m_document);
+    if (!m_context)
+        return;
+    m_context->opLimit = kMostSteps;
+    m_context->error = Ignore;
 }
 
 XPathDocument::~XPathDocument()
 {
+    if (m_context)
+        xmlXPathFreeContext(m_context);
     if (m_document)
         xmlFreeDoc(m_document);
 }
@@ -29,14 +42,11 @@ XPathDocument::~XPathDocument()
 bool XPathDocument::text(const std::wstring& expression, std::wstring& out) const
 {
     out.clear();
-    if (!m_document)
+    if (!m_context)
         return false;
-    const std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
-        xmlXPathNewContext(m_document), xmlXPathFreeContext);
     const QByteArray query = QString::fromStdWString(expression).toUtf8();
     const std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> result(
-        context ? xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(query.constData()), context.get())
-                : nullptr,
+        xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(query.constData()), m_context),
         xmlXPathFreeObject);
     if (!result)
         return false;
