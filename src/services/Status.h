@@ -50,7 +50,7 @@ enum class [[nodiscard]] Status : std::int16_t {
     ScanInvalidFormat = 23040,
     ScanFileError = 23041,
     ScanError = 23042,
-    ScanTooLarge = 23053, // A paper holds far more text than a manuscript does: it was not scanned.
+    ScanTooLarge = 23053, // A paper holds far more text or citations than a manuscript does: not scanned.
     ReferenceLimit = 23043,
     CannotReplaceOpenDatabase = 23044,
     DatabaseBusy = 23045,

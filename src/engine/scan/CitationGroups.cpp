@@ -109,6 +109,10 @@ private:
 
 } // namespace
 
+// A book cites some thousands of times; a paper of a few megabytes can hold millions of citations of a few
+// bytes each, each kept in some hundreds and matched against the libraries.
+constexpr std::size_t kMostCitations = 100'000;
+
 CitationGroups FindCitationGroups(const std::vector<Passage>& passages, OVServices::IProgress* progress)
 {
     const WT::UnformattedSpec syntax;
@@ -127,6 +131,7 @@ CitationGroups FindCitationGroups(const std::vector<Passage>& passages, OVServic
                 text.substr(0, close).rfind(syntax.m_strOpen); // A stray delimiter before it opens nothing.
             close += syntax.m_strClose.size();
 
+            Require(groups.size() < kMostCitations, Status::ScanTooLarge);
             CitationGroup group = groupAt(passage, open, close);
             std::wstring typed = syntax.StripDelimiters(text.substr(open, close - open));
             std::erase(typed, kNoCharacter);

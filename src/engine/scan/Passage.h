@@ -24,12 +24,12 @@ struct Passage {
         return sizeof(wchar_t) + places.push_back(place);
     }
     // Once read whole: gives back the room that it grew into, and answers what it holds beside what it
-    // appended.
+    // appended, in a list of passages that grows by doubling.
     std::size_t finish()
     {
         text.shrink_to_fit();
         places.shrink_to_fit();
-        return sizeof(Passage);
+        return 2 * sizeof(Passage);
     }
 };
 

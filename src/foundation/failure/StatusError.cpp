@@ -55,7 +55,7 @@ constexpr StatusText kStatusTexts[] = {
     {Status::ScanInvalidFormat, "Service Error RTF Scan: Invalid file format"},
     {Status::ScanFileError, "Service Error RTF Scan: File Error reading or writing file"},
     {Status::ScanError, "Service Error RTF Scan: Encountered error while scanning paper"},
-    {Status::ScanTooLarge, "The paper holds far more text than any manuscript, and was not scanned."},
+    {Status::ScanTooLarge, "The paper is far larger than any manuscript, and was not scanned."},
     {Status::ReferenceLimit, "Service Error: Database Reference Limit Reached"},
     {Status::CannotReplaceOpenDatabase, "Service Error: Cannot Replace Open Database"},
     {Status::DatabaseBusy, "Service Error: Database Is Busy"},

@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <malloc.h>
+
 #include <regex>
 
 using testing::AllOf;
@@ -138,8 +140,9 @@ std::string OpenDocumentOf(const std::string& body)
     return zip.SaveToBytes();
 }
 
-// A paper holds a few bytes of each of its characters; markup that makes a character or a paragraph of a few
-// bytes, which would hold tens, has the paper refused once it holds some hundreds of megabytes.
+// A paper holds a few bytes of each of its characters; markup that makes a character, a paragraph or a
+// citation of a few bytes, which would hold tens or hundreds, has it refused before it holds some hundreds of
+// megabytes.
 TEST_F(Scan, APaperHoldsAFewBytesOfEachCharacterAndOneFarTooLargeIsRefused)
 {
     constexpr std::size_t kMB = 1 << 20;
@@ -157,11 +160,13 @@ TEST_F(Scan, APaperHoldsAFewBytesOfEachCharacterAndOneFarTooLargeIsRefused)
              R"(\{Smith, 2001\}})",
          Status::Ok, 8 * 32 * kMB},
         {"lines.rtf", R"({\rtf1 )" + Repeated("a\\\n", 16 * kMB) + "}", Status::ScanTooLarge, 512 * kMB},
+        {"citations.rtf", R"({\rtf1 )" + Repeated("\\{a\\}", 2 * kMB) + "}", Status::ScanTooLarge, 128 * kMB},
         {"paragraphs.odt", OpenDocumentOf(Repeated("<text:p/>", 48 * kMB)), Status::ScanTooLarge, 512 * kMB},
     };
     for (const auto& c : cases) {
         const auto batch = GetManuscriptScanService()->CreateScannedPaper();
         const CPath paper = library.folder().write(c.name, c.paper);
+        malloc_trim(0); // What the case before freed counts from here otherwise.
         const MemoryPeak peak;
         EXPECT_EQ(batch->ScanFile(paper.utf8(), nullptr), c.status) << c.name;
         if (MemoryPeak::kShowsWhatIsHeld)
