@@ -166,10 +166,12 @@ bool ChunkApplier::deletedHere(const CSyncChunk& chunk) const
 bool ChunkApplier::wanted(const CSyncChunk& chunk, const std::optional<SyncRow>& row) const
 {
     const bool relevant = !chunk.isExpunge();
-    if (m_context.type == SyncType::First || !row)
+    if (!row)
         return relevant;
+    // A first sync takes in no deletions. What a first sync that was broken off took in is the library's
+    // now, changed here since, maybe, as any synced item is.
     if (!relevant)
-        return true;
+        return m_context.type != SyncType::First;
     if (row->state & SyncState::Conflict || chunk.usn == row->usn)
         return false;
     return chunk.usn < row->usn || row->actions == 0;
@@ -249,7 +251,7 @@ ChunkApplier::Outcome ChunkApplier::applyInSlice(const CSyncChunk& chunk, Transa
     }
     if (!wanted(chunk, row)) {
         if (row && chunk.kind == kChunkReference && !(row->state & SyncState::Conflict) &&
-            chunk.usn != row->usn && m_context.type != SyncType::First)
+            chunk.usn != row->usn)
             return settleBothChanged(chunk, *row, transaction);
         return Outcome::Done;
     }

@@ -1367,6 +1367,39 @@ TEST_F(SyncRunTest, AFirstSyncTakenUpAfterABreakAsksAboutABackupOnce)
     EXPECT_EQ(b->GetRecordCount(), 121);
 }
 
+// What a first sync that broke off took in is the library's: an edit of it made before the sync is taken up
+// goes online, where it had been overwritten by the server's copy and sent back as it was.
+TEST_F(SyncRunTest, AnEditOfWhatABrokenFirstSyncTookInOutlivesItsTakingUp)
+{
+    LoopbackSyncServer::WriteSettings(server.address(), "<max-entries>20</max-entries>");
+    AddNumbered(a, 60);
+    ASSERT_EQ(Sync(a).status, 0);
+    auto broken = CreateInstance<Observer>();
+    broken->onProgress = [&](const char* caption, long, long total) {
+        if (std::string_view(caption) == "IDS_SYNC_RETRIEVING_REFERENCES" && total > 0)
+            server.stop();
+    };
+    EXPECT_EQ(Sync(b, broken).status, 12);
+    const auto taken = ByTitle(b);
+    ASSERT_EQ(taken.size(), 20u);
+    const std::string before = taken.begin()->first;
+    b.change(taken.begin()->second, {{Field::Title, L"Edited before the sync went on"}});
+
+    server.restart();
+    const SyncOutcome outcome = Sync(b);
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.received, 40);
+    EXPECT_EQ(outcome.sent, 1);
+    for (TestLibrary* library : {&b, &a}) {
+        if (library == &a)
+            ASSERT_EQ(Sync(a).status, 0);
+        const auto titles = ByTitle(*library);
+        EXPECT_EQ(titles.size(), 60u);
+        EXPECT_TRUE(titles.contains("Edited before the sync went on"));
+        EXPECT_FALSE(titles.contains(before));
+    }
+}
+
 TEST_F(SyncRunTest, AFullSyncWhoseListingBreaksOffDeletesNothing)
 {
     LoopbackSyncServer::WriteSettings(server.address(), "<max-entries>10</max-entries>");
