@@ -524,6 +524,19 @@ TEST_F(PdfPaneTest, TheGoToAndZoomWindowsGoToAPageAndAZoomThatThereAre)
     EXPECT_DOUBLE_EQ(view().scaleFactor(), 64);
     answer("pdf.zoom", "150");
     EXPECT_DOUBLE_EQ(view().scaleFactor(), 1.5);
+    // Typed as a user types it, a zoom that begins a step of the list is taken as it stands, at one Return.
+    OnNextDialog([&](QDialog& dialog) {
+        auto* field = dialog.findChild<QLineEdit*>();
+        field->selectAll();
+        QTest::keyClicks(field, "20");
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    ASSERT_TRUE(run("pdf.zoom", window));
+    EXPECT_DOUBLE_EQ(view().scaleFactor(), 0.25) << "20%, the least zoom there is, not 200%";
+    answer("pdf.zoom", "150");
     // The dialog says the zooms that there are, and of one that the view doesn't take, before OK, the one
     // that it will.
     for (const auto& [typed, taken, scale] : {std::tuple{"10%", "25%", 0.25},
@@ -583,6 +596,9 @@ TEST_F(PdfPaneTest, ThePageAndZoomFieldsShowThePageAndZoomShownOnceTypedIn)
     typeZoom("300");
     EXPECT_DOUBLE_EQ(view().scaleFactor(), 3) << "a zoom that isn't a step of the list";
     EXPECT_EQ(zoom->currentText(), "300%");
+    typeZoom("20");
+    EXPECT_DOUBLE_EQ(view().scaleFactor(), 0.25) << "20 is not completed to the step 200%";
+    typeZoom("300");
     typeZoom("abc");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::StartsWith(L"Unacceptable Character")));
     EXPECT_DOUBLE_EQ(view().scaleFactor(), 3);

@@ -41,6 +41,8 @@ PDFToolbarController::PDFToolbarController(QToolBar& toolbar, PDFContainerContro
 
     m_zoomMenu->setEditable(true);
     m_zoomMenu->setInsertPolicy(QComboBox::NoInsert);
+    // A zoom is typed whole: completed from the list, "20" would go to 200%.
+    m_zoomMenu->setCompleter(nullptr);
     for (const int step : kZoomSteps)
         m_zoomMenu->addItem(QString::asprintf("%d%%", step), step);
     m_zoomMenu->setCurrentIndex(0);

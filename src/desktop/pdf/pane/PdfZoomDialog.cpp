@@ -36,6 +36,8 @@ PdfZoomDialog::PdfZoomDialog(PDFDisplayController& display, QWidget* parent)
     setWindowTitle(qLocalString("Zoom"));
     m_zoom->setEditable(true);
     m_zoom->setInsertPolicy(QComboBox::NoInsert);
+    // A zoom is typed whole: completed from the list, "20" would be 200%, and Return would only complete it.
+    m_zoom->setCompleter(nullptr);
     for (const int step : kSteps)
         m_zoom->addItem(percentText(step));
     // The zoom as the toolbar shows it, cut to a whole percent.
