@@ -27,8 +27,11 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -36,6 +39,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <set>
 
 using Quillmark::FilterParameter;
 using Quillmark::TemplateRow;
@@ -627,6 +632,40 @@ TEST_F(FilterEditor, ThePagesButtonsTakeKeysOfTheirOwn)
         }
         EXPECT_THAT(buttons, testing::IsEmpty()) << (*page)->text(0).toStdString();
         EXPECT_THAT(SharedMnemonics(window), testing::IsEmpty()) << (*page)->text(0).toStdString();
+    }
+}
+
+// The About page's keys lead to the fields that are typed into, the full name too, and none to a value that
+// is only shown, as the name and the dates, where the key would put the keyboard nowhere to be seen.
+TEST_F(FilterEditor, TheAboutPagesKeysLeadToItsFieldsAlone)
+{
+    launchWithLibrary();
+    for (const auto& [kind, name] :
+         {std::pair{ContentKind::Filter, "RIS"}, std::pair{ContentKind::Connection, "Library of Congress"}}) {
+        QMFilterEditorController& window = edit(kind, name);
+        activate(&window);
+        window.pageTree().setCurrentItem(window.pageTree().topLevelItem(0));
+        const QWidget& page = *window.currentPanel();
+        std::vector<std::string> faults;
+        std::set<const QWidget*> keyed;
+        for (const QLabel* label : page.findChildren<QLabel*>()) {
+            if (!label->isVisible() || QKeySequence::mnemonic(label->text()).isEmpty())
+                continue;
+            if (label->buddy() && (label->buddy()->focusPolicy() & Qt::TabFocus))
+                keyed.insert(label->buddy());
+            else
+                faults.push_back("a key to what takes no typing: " + label->text().toStdString());
+        }
+        for (const QWidget* field : page.findChildren<QWidget*>()) {
+            const auto* line = qobject_cast<const QLineEdit*>(field);
+            const auto* text = qobject_cast<const QPlainTextEdit*>(field);
+            if (((line && !line->isReadOnly()) || (text && !text->isReadOnly())) && field->isVisible() &&
+                !keyed.contains(field))
+                faults.push_back(std::string("no key to ") + field->metaObject()->className() + " " +
+                                 (line ? line->text() : text->toPlainText().left(20)).toStdString());
+        }
+        EXPECT_THAT(faults, testing::IsEmpty()) << name;
+        closeAndForget(window);
     }
 }
 

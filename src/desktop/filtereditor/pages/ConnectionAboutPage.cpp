@@ -23,12 +23,18 @@ ConnectionAboutPage::ConnectionAboutPage()
     auto* form = new QFormLayout(this);
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     form->setLabelAlignment(Qt::AlignRight);
-    form->addRow(qLocalString("Name:"), m_strName);
+    // A value that is only shown takes its label without a buddy, so that no access key leads to it; the
+    // fields that are typed into are their labels' buddies and take the keys.
+    const auto shownRow = [form](const char* label, QLabel* value) {
+        form->addRow(new QLabel(qLocalString(label)), value);
+    };
+    shownRow("Name:", m_strName);
+    m_fullNameLabel->setBuddy(m_strFullName);
     form->addRow(m_fullNameLabel, m_strFullName);
     form->addRow(qLocalString("Based on:"), m_strBasedOn);
     form->addRow(qLocalString("Category:"), m_strCategory);
-    form->addRow(qLocalString("Created:"), m_strCreated);
-    form->addRow(qLocalString("Modified:"), m_strModified);
+    shownRow("Created:", m_strCreated);
+    shownRow("Modified:", m_strModified);
     form->addRow(qLocalString("Comments:"), m_strComments);
     // Tab goes on to the window's other controls: a tab in the comments, which are plain text, would keep the
     // keyboard there.
