@@ -136,4 +136,30 @@ TEST(Signatures, EachKindOfRuleTakesItsPartOfThePage)
               std::vector<std::wstring>{L"https://pub.example/b.pdf"});
 }
 
+// Every signature's search of a page takes from one budget, a few dozen readings of it, so that rules of
+// thousands of signatures or tests can't hold the window for minutes: 1,000 filters read a page of 16 MB in
+// 10.7 s, and a rule of 2,000 tests searched one of 4 MB in 7 s. What comes after the budget isn't found.
+TEST(Signatures, ThePagesSearchingIsSharedByAllItsRules)
+{
+    const std::string unit = R"(<div class="c"><a href="/p.pdf" title="t">x</a><span>y</span></div>)";
+    std::string html;
+    while (html.size() < (4 << 20))
+        html += unit;
+    const PageText page(html, "utf-8");
+    const FFTContentFilter filter("<a", false, false);
+    const DomainAccessRules rules;
+    int matched = 0;
+    for (int i = 0; i < 1000; ++i)
+        matched += filter.IsMatch(kPage, page, rules, true);
+    EXPECT_EQ(matched, int(PageText::kReadings));
+
+    std::string rule = R"(<scraping-rule type="element-attribute" element="a" attribute="href" )"
+                       R"(permit-multiple-links="true"><scraping-rule-tag type="attribute" text="href"/>)";
+    for (int i = 0; i < 2000; ++i)
+        rule += R"(<scraping-rule-tag type="attribute" text="title"/>)";
+    EXPECT_EQ(Found(rule + "</scraping-rule>", html + R"(<a href="/late.pdf" title="t">late</a>)"),
+              std::vector<std::wstring>{L"https://pub.example/p.pdf"})
+        << "the first, but not the last after all the others";
+}
+
 } // namespace

@@ -67,7 +67,8 @@ bool FFTUrlFilter::DoIsMatch(const std::wstring& url, const PageText&, const Dom
 bool FFTContentFilter::DoIsMatch(const std::wstring&, const PageText& page, const DomainAccessRules&,
                                  bool) const
 {
-    return (m_caseSensitive ? page.raw() : page.text()).find(m_pattern) != std::string::npos;
+    const std::string& searched = m_caseSensitive ? page.raw() : page.text();
+    return page.spend(searched.size()) && searched.find(m_pattern) != std::string::npos;
 }
 
 FFTCompoundFilter::FFTCompoundFilter(const FFTCompoundFilter& other)

@@ -336,7 +336,14 @@ bool CFullTextScraper::GetAttributeFromTagAndSigs(const PageText& page, const st
     position = text.size();
     TagSearch search(page, element);
     size_t tried = npos;
-    for (size_t at = text.find(anchor, start); at != npos; at = text.find(anchor, at + 1)) {
+    // What is read on the way to each occurrence, and the tests of its element.
+    const size_t cost = PageText::kTestCost * (1 + tags.size() + containers.size());
+    size_t read = start;
+    for (size_t at = text.find(anchor, start);; at = text.find(anchor, at + 1)) {
+        const size_t reached = at == npos ? text.size() : at;
+        if (!page.spend(reached - std::min(read, reached) + cost) || at == npos)
+            return false;
+        read = reached;
         if (at == 0)
             continue;
         const size_t open = EnclosingTagStart(page, search, at);
@@ -363,6 +370,9 @@ bool CFullTextScraper::GetAttributeFromTagAndSigs(const PageText& page, const st
         if (!TagsWithin(page, std::span(tags).subspan(1), open, extent) ||
             !MatchesContainerElements(page, containers, open))
             continue;
+        // Tests that ran out of searching found nothing, which an excluding one would take as passing.
+        if (page.spent())
+            return false;
 
         const std::string name = attribute + "=";
         const std::string_view area = std::string_view(text).substr(attributes, tagEnd - attributes);
@@ -392,7 +402,6 @@ bool CFullTextScraper::GetAttributeFromTagAndSigs(const PageText& page, const st
         position = extent; // Just after the element.
         return true;
     }
-    return false;
 }
 
 bool CFullTextScraper::FindTagAttribLinks(const PageText& page, const FullTextUrl& pageUrl,
@@ -509,7 +518,8 @@ bool CFullTextScraper::GetUrlFromDelimitingStrings(const PageText& page, const s
 {
     value.clear();
     const std::string& text = page.text();
-    for (size_t s = text.find(start, position); s != npos; s = text.find(start, s + 1)) {
+    for (size_t s = text.find(start, position); s != npos && page.spend(PageText::kTestCost);
+         s = text.find(start, s + 1)) {
         const size_t after = s + start.size();
         const size_t e = end.empty() ? after : FirstAtOrAfter(page.occurrences(end), after);
         if (e == npos)
@@ -538,7 +548,7 @@ bool CFullTextScraper::FindUniqueDelimitedString(const PageText& page, const std
                                                  const std::string& end, int endOffset, std::wstring& value)
 {
     value.clear();
-    if (!MatchesSigTags(page.text(), tags, 0, npos, 0))
+    if (!page.spend(page.text().size() * tags.size()) || !MatchesSigTags(page.text(), tags, 0, npos, 0))
         return false;
     size_t position = 0;
     std::wstring found;

@@ -20,7 +20,8 @@ std::string DeclaredCharset(const std::string& lower)
 
 } // namespace
 
-PageText::PageText(std::string raw, std::string_view charset) : m_raw(std::move(raw)), m_text(m_raw)
+PageText::PageText(std::string raw, std::string_view charset)
+    : m_raw(std::move(raw)), m_text(m_raw), m_searching(std::max(kReadings * m_raw.size(), kLeastSearching))
 {
     Rules::ToLower(m_text);
     m_charset = charset.empty() ? DeclaredCharset(m_text) : std::string(charset);
@@ -70,10 +71,23 @@ const std::vector<uint32_t>& PageText::unclosedTagStarts() const
     return *m_unclosed;
 }
 
+bool PageText::spend(size_t bytes) const
+{
+    if (bytes > m_searching) {
+        m_searching = 0;
+        return false;
+    }
+    m_searching -= bytes;
+    return true;
+}
+
 const std::vector<uint32_t>& PageText::occurrences(const std::string& needle) const
 {
     auto found = m_occurrences.find(needle);
     if (found == m_occurrences.end()) {
+        static const std::vector<uint32_t> kNone;
+        if (!spend(m_text.size()))
+            return kNone;
         std::vector<uint32_t> at;
         if (!needle.empty()) {
             for (size_t i = m_text.find(needle); i != std::string::npos; i = m_text.find(needle, i + 1))

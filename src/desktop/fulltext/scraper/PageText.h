@@ -34,8 +34,18 @@ public:
     // hold a "<" in their attributes, and strays. Found once for each page.
     const std::vector<uint32_t>& unclosedTagStarts() const;
     // Where each occurrence of a text begins in the small letters, in order; found once for each page and
-    // text, for searches that go back and forth.
+    // text, for searches that go back and forth. None once the page's searching is spent.
     const std::vector<uint32_t>& occurrences(const std::string& needle) const;
+
+    // What the rules may spend on searching a page, all their signatures together, counted in bytes read:
+    // a few dozen readings of it, and for each element that a rule tests about as much as a search of its
+    // tag's occurrences costs. Rules of thousands of signatures or tags would otherwise hold the window for
+    // minutes over a large page. Searching takes its share first, and finds nothing once it is spent.
+    static constexpr size_t kReadings = 64;
+    static constexpr size_t kLeastSearching = size_t(64) << 20;
+    static constexpr size_t kTestCost = 64;
+    bool spend(size_t bytes) const;
+    bool spent() const { return m_searching == 0; }
 
 private:
     std::string m_raw;
@@ -44,4 +54,5 @@ private:
     mutable std::optional<std::wstring> m_ownBase; // Empty when the page has none.
     mutable std::optional<std::vector<uint32_t>> m_unclosed;
     mutable std::map<std::string, std::vector<uint32_t>, std::less<>> m_occurrences;
+    mutable size_t m_searching = kLeastSearching;
 };
