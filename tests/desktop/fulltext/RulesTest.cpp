@@ -77,6 +77,11 @@ TEST(Rules, EachSourceThatDoesntLoadGivesWayToTheNext)
         return Changed(R"(prefix="https://doi.org/")", "prefix=\"https://" + std::string(host) + "/\"");
     };
     const std::string given = QByteArray::fromStdString(marked("given.example")).toBase64().toStdString();
+    // Whole but for being larger than any that is read.
+    const auto padded = [](std::string document) {
+        return document.replace(document.rfind("</fulltext-rules>"), 0,
+                                "<!--" + std::string(ScrapingRules::kMostBytes, 'x') + "-->");
+    };
     const CPath local = ScrapingRules::LocalRulesFile();
     ASSERT_TRUE(QDir().mkpath(local.get_item(CPath::item_parent).qstring()));
     const struct {
@@ -88,6 +93,9 @@ TEST(Rules, EachSourceThatDoesntLoadGivesWayToTheNext)
         {"", given, L"https://given.example/"},
         {"<fulltext-rules/>", "", L"https://doi.org/"},
         {"<fulltext-rules/>", "not*base64", L"https://doi.org/"},
+        {padded(marked("local.example")), given, L"https://given.example/"},
+        {"", QByteArray::fromStdString(padded(marked("given.example"))).toBase64().toStdString(),
+         L"https://doi.org/"},
     };
     for (const auto& row : rows) {
         if (row.local.empty())

@@ -3,6 +3,7 @@
 #include "platform/Folders.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 
 #include <map>
 
@@ -56,6 +57,8 @@ bool ScrapingRules::Init(const std::string& base64)
 
 bool ScrapingRules::InitFromFile(const CPath& file)
 {
+    if (QFileInfo(file.qstring()).size() > qint64(kMostBytes))
+        return false;
     CXMLTree tree;
     return tree.set_file(file) && InitFromTree(tree);
 }
@@ -65,6 +68,8 @@ bool ScrapingRules::InitFromBase64(const std::string& base64)
     // The service may break its text into lines, as XML's base64 usually is.
     QByteArray text = QByteArray::fromStdString(base64);
     text.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+    if (size_t(text.size()) / 4 * 3 > kMostBytes)
+        return false;
     const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty())
         return false;

@@ -43,6 +43,11 @@ public:
     ScrapingRules(const ScrapingRules&) = delete;
     ScrapingRules& operator=(const ScrapingRules&) = delete;
 
+    // The largest document that is read. Its tree takes up to 40 times its size, and it is read on the
+    // window's thread: 48 MB, as much as the links service may answer, took 2 GB and 4.5 s. A source
+    // larger than this gives way to the next. The shipped document is a few kilobytes.
+    static constexpr size_t kMostBytes = size_t(8) << 20;
+
     // From the first source that loads whole: FullTextRules.7.xml in the data folder, the Base64 text that
     // the links service gave, the shipped document.
     bool Init(const std::string& base64);
