@@ -16,6 +16,7 @@
 #include "platform/events/EventEndpoint.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IImageCollection.h"
+#include "support/Mnemonics.h"
 #include "support/addin/AddinTest.h"
 
 #include <QCryptographicHash>
@@ -75,6 +76,18 @@ TEST_F(InsertTest, ASelectedWordIsTheQueryAndTheCitationFollowsIt)
     // The next time, the last search that found something is there again.
     putCaret(0);
     dialogs.answer([](Dialog dialog) { EXPECT_EQ(dialog.find<QLineEdit>().text(), "finch"); });
+    run("QMFindCitations");
+}
+
+// Alt and a letter reaches one control of Find Citations each: Search in: and Insert shared the I, so that
+// the key went round between them and never inserted.
+TEST_F(InsertTest, FindCitationsGivesEachControlAKeyOfItsOwn)
+{
+    write(L"");
+    dialogs.answer([](Dialog dialog) {
+        EXPECT_THAT(SharedMnemonics(*dialog.find<QLineEdit>().window()), IsEmpty());
+        dialog.press("Cancel");
+    });
     run("QMFindCitations");
 }
 

@@ -46,7 +46,7 @@ void CCitationSearchDlg::addSearchType()
     type->addItems({qLocalString("Library"), qLocalString("Shared Groups")});
     type->setCurrentIndex(m_searchSharedGroups ? 1 : 0);
     auto* const row = new QHBoxLayout;
-    auto* const label = new QLabel(qLocalString("Search &in:"));
+    auto* const label = new QLabel(qLocalString("&Search in:"));
     label->setBuddy(type);
     row->addWidget(label);
     row->addWidget(type);
