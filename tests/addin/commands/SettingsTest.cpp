@@ -177,6 +177,25 @@ TEST_F(SettingsTest, TheBibliographysSettingsReachEachControlByAKey)
     run("QMFormatBibliographyDlg");
 }
 
+// Each page of the add-in's preferences reaches every control by a key, the desktop application's choice
+// among the servers too, which only the arrows from the online one reached.
+TEST_F(SettingsTest, ThePreferencesReachEachControlByAKey)
+{
+    dialogs.answer([](Dialog dialog) {
+        auto& tabs = dialog.find<QTabWidget>();
+        for (int page = 0; page < tabs.count(); ++page) {
+            tabs.setCurrentIndex(page);
+            EXPECT_THAT(ControlsWithoutKeys(*tabs.window()),
+                        testing::IsSubsetOf({"QPushButton OK", "QPushButton Cancel", "QPushButton Help"}))
+                << tabs.tabText(page).toStdString();
+            EXPECT_THAT(SharedMnemonics(*tabs.window()), testing::IsEmpty())
+                << tabs.tabText(page).toStdString();
+        }
+        dialog.press("Cancel");
+    });
+    run("QMPreferences");
+}
+
 TEST_F(SettingsTest, ADocumentThatIsLookedAfterWithoutALayoutAsksForOne)
 {
     dialogs.answer([](Dialog dialog) {

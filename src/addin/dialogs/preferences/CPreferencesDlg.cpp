@@ -27,7 +27,7 @@ constexpr int kOnlineHelpId = 5030;
 constexpr int kOnline = 1;
 
 // By the value of the preference.
-constexpr const char* kServers[] = {"Quillmark R7, on this computer", "Quillmark &online"};
+constexpr const char* kServers[] = {"Quillmark R7, on this &computer", "Quillmark &online"};
 
 constexpr std::pair<const char*, Common::CPrefBool*> kSwitches[] = {
     {"&Open Quillmark when the word processor starts", &QMPrefs::bAutoStart},
