@@ -609,9 +609,12 @@ void ChunkApplier::applyGroup(const CSyncChunk& chunk)
     std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
     if (!row && deletedHere(chunk))
         return;
+    // One that a first sync takes over becomes the server's; one that a first sync broken off took in is the
+    // library's, changed here since, maybe, as any synced group is.
+    const bool tracked = row.has_value();
     if (!row)
         row = adoptGroup(chunk);
-    if (row && m_context.type != SyncType::First && !wanted(chunk, row) &&
+    if (row && (tracked || m_context.type != SyncType::First) && !wanted(chunk, row) &&
         !takesNewerFromServer(
             chunk, *row,
             groups.entries().contains(row->item.name) ? groups.find(row->item.name)->modified : 0))
@@ -726,7 +729,7 @@ void ChunkApplier::applyGroupSet(const CSyncChunk& chunk)
                               transaction.nowMilliseconds());
         transaction.sql().run("INSERT INTO group_set_list (id, collapsed) VALUES (?, 0)", id);
         row = SyncRow{{SyncItemType::GroupSet, 0, id}};
-    } else if (m_context.type == SyncType::First || wanted(chunk, row) ||
+    } else if (adopted || wanted(chunk, row) ||
                takesNewerFromServer(
                    chunk, *row,
                    transaction.sql()

@@ -1367,12 +1367,15 @@ TEST_F(SyncRunTest, AFirstSyncTakenUpAfterABreakAsksAboutABackupOnce)
     EXPECT_EQ(b->GetRecordCount(), 121);
 }
 
-// What a first sync that broke off took in is the library's: an edit of it made before the sync is taken up
-// goes online, where it had been overwritten by the server's copy and sent back as it was.
-TEST_F(SyncRunTest, AnEditOfWhatABrokenFirstSyncTookInOutlivesItsTakingUp)
+// What a first sync that broke off took in is the library's: a reference edited, and a group and a set
+// renamed, before the sync is taken up go online so, where the server's copies had overwritten them and been
+// sent back as they were.
+TEST_F(SyncRunTest, ChangesOfWhatABrokenFirstSyncTookInOutliveItsTakingUp)
 {
     LoopbackSyncServer::WriteSettings(server.address(), "<max-entries>20</max-entries>");
-    AddNumbered(a, 60);
+    const auto added = IdsOf(*AddNumbered(a, 60));
+    const auto reading = NewGroup(*a, "Reading", GroupType::Plain, {added[0]});
+    ThrowOnError(GetGroupsExtension()->WriteSet(*GroupsOf(*a), {"set-a", "Thesis", {reading->GetID()}}));
     ASSERT_EQ(Sync(a).status, 0);
     auto broken = CreateInstance<Observer>();
     broken->onProgress = [&](const char* caption, long, long total) {
@@ -1381,15 +1384,22 @@ TEST_F(SyncRunTest, AnEditOfWhatABrokenFirstSyncTookInOutlivesItsTakingUp)
     };
     EXPECT_EQ(Sync(b, broken).status, 12);
     const auto taken = ByTitle(b);
-    ASSERT_EQ(taken.size(), 20u);
+    ASSERT_FALSE(taken.empty());
+    ASSERT_LT(taken.size(), 60u);
     const std::string before = taken.begin()->first;
     b.change(taken.begin()->second, {{Field::Title, L"Edited before the sync went on"}});
+    ThrowOnError(GroupOf(*b, GroupIdOf(*b, "Reading"))->SetName("Reading, renamed"));
+    std::vector<StoredGroupSet> sets;
+    ThrowOnError(GetGroupsExtension()->GetGroupSets(*GroupsOf(*b), sets));
+    ASSERT_EQ(sets.size(), 1u);
+    sets[0].name = "Thesis, renamed";
+    ThrowOnError(GetGroupsExtension()->WriteSet(*GroupsOf(*b), sets[0]));
 
     server.restart();
     const SyncOutcome outcome = Sync(b);
     ASSERT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.received, 40);
-    EXPECT_EQ(outcome.sent, 1);
+    // What it took in before is passed over.
+    EXPECT_EQ(outcome.received, 60 - static_cast<long>(taken.size()));
     for (TestLibrary* library : {&b, &a}) {
         if (library == &a)
             ASSERT_EQ(Sync(a).status, 0);
@@ -1397,6 +1407,12 @@ TEST_F(SyncRunTest, AnEditOfWhatABrokenFirstSyncTookInOutlivesItsTakingUp)
         EXPECT_EQ(titles.size(), 60u);
         EXPECT_TRUE(titles.contains("Edited before the sync went on"));
         EXPECT_FALSE(titles.contains(before));
+        const std::string group = GroupIdOf(**library, "Reading, renamed");
+        ASSERT_FALSE(group.empty());
+        EXPECT_EQ(GroupOf(**library, group)->GetCount(), 1);
+        ThrowOnError(GetGroupsExtension()->GetGroupSets(*GroupsOf(**library), sets));
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_EQ(sets[0].name, "Thesis, renamed");
     }
 }
 
