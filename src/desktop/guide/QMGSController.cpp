@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
@@ -58,6 +59,26 @@ constexpr char kLinkStyle[] =
 // The dot of the page shown is red and can't be clicked.
 constexpr char kDotStyle[] = "QPushButton { border: none; border-radius: 5px; background: #b4b4b4; }"
                              "QPushButton:disabled { background: rgb(172, 32, 32); }";
+
+// Return and Enter press a button that has the keyboard, as Space does: outside a dialog Qt's buttons answer
+// Space alone, and the guide is a window.
+class PressOnReturn : public QObject {
+public:
+    explicit PressOnReturn(QAbstractButton& button) : QObject(&button) { button.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        static_cast<QAbstractButton*>(watched)->click();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -159,6 +180,9 @@ void QMGSController::build()
     m_pageFlipButton->setText(qLocalString("Turn Over"));
     m_pageFlipButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(m_pageFlipButton, &QToolButton::clicked, this, &QMGSController::requestPageFlip);
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             m_prevButton, m_nextButton, m_pageTextButton, m_pageFlipButton})
+        new PressOnReturn(*button);
     links->addStretch();
     links->addWidget(m_pageTextButton);
     links->addStretch();

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
@@ -244,6 +245,30 @@ TEST_F(Guide, ItsLinkShowsWhenItHasTheKeyboard)
     link->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(link->hasFocus());
     EXPECT_NE(link->grab().toImage(), without);
+}
+
+// Return, and the keypad's Enter, press the arrow, Turn Over or the link that has the keyboard, as Space
+// does.
+TEST_F(Guide, ReturnPressesTheButtonThatHasTheKeyboard)
+{
+    QTest::keyClick(arrow("Go to the next page"), Qt::Key_Return);
+    clock.settle();
+    EXPECT_EQ(guide.currentPage(), 1);
+    QTest::keyClick(arrow("Go to the previous page"), Qt::Key_Enter, Qt::KeypadModifier);
+    clock.settle();
+    EXPECT_EQ(guide.currentPage(), 0);
+    QToolButton* turnOver = nullptr;
+    for (auto* button : guide.findChildren<QToolButton*>())
+        turnOver = button->text() == "Turn Over" ? button : turnOver;
+    ASSERT_TRUE(turnOver);
+    QTest::keyClick(turnOver, Qt::Key_Return);
+    clock.settle();
+    EXPECT_TRUE(guide.isPageFlipped());
+    auto* link = guide.findChild<QPushButton*>();
+    ASSERT_EQ(link->text(), "Set up Sync");
+    QSignalSpy pressed(link, &QPushButton::clicked);
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_EQ(pressed.count(), 1);
 }
 
 TEST_F(Guide, StepsThatComeQuicklyAddUpAndRunOneAfterTheOther)
