@@ -4,6 +4,7 @@
 #include "desktop/pdf/annotations/PdfNote.h"
 #include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/pdf/view/PdfRenderer.h"
+#include "widgets/Look.h"
 
 #include <QAbstractListModel>
 #include <QPainter>
@@ -72,6 +73,10 @@ public:
         if (m_document) {
             connect(m_document.get(), &PdfDocument::layoutChanged, this, [this] { redraw(); });
             connect(m_document.get(), &PdfDocument::renderingChanged, this, [this] { redraw(); });
+            connect(m_document.get(), &PdfDocument::pageNeedsUpdate, this, [this](int page, const QRectF&) {
+                if (m_document->isUndrawable(page) && page < rowCount())
+                    emit dataChanged(index(page), index(page), {Qt::DecorationRole});
+            });
         }
         endResetModel();
     }
@@ -137,7 +142,17 @@ private:
                 for (const auto& note : m_notes->notes(page))
                     note->paint(painter);
             }
-        } else if (!m_document->isUndrawable(page)) {
+        } else if (m_document->isUndrawable(page)) {
+            // Crossed out, as the page itself says why.
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(TextColorOn(Qt::white), 1));
+            const QRectF inside = QRectF(QPointF(), QSizeF(size))
+                                      .adjusted(size.width() / 4.0, size.height() / 4.0, -size.width() / 4.0,
+                                                -size.height() / 4.0);
+            painter.drawLine(inside.topLeft(), inside.bottomRight());
+            painter.drawLine(inside.topRight(), inside.bottomLeft());
+        } else {
             m_wanted.push_back(page);
             if (m_wanted.size() == 1)
                 QTimer::singleShot(m_renderer ? 0 : kFirstDelayMs, this,

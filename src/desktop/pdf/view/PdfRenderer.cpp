@@ -41,7 +41,8 @@ thread_local PdfRenderer::Queue* tQueue = nullptr;
 thread_local int tWorker = 0;
 thread_local const PdfRenderKey* tKey = nullptr;
 
-// How long the renderer, as it goes, waits for its thread to end a page that it no longer wants.
+// How long a page no longer wanted may take to stop, as when the renderer goes: Poppler soon asks whether to,
+// but for while it reads an image.
 constexpr std::chrono::milliseconds kLongestEnd{200};
 
 Poppler::Page::Rotation rotationOf(int degrees)
@@ -161,16 +162,22 @@ void PdfRenderer::request(std::vector<PdfRenderKey> keys)
     }
     m_queue->wake.notify_all();
     if (!m_watch.isActive())
-        m_watch.start(std::max(std::chrono::milliseconds(10), m_longest / 8));
+        m_watch.start(std::clamp(m_longest / 8, std::chrono::milliseconds(10), kLongestEnd));
 }
 
 void PdfRenderer::watch()
 {
-    std::optional<PdfRenderKey> givenUp;
+    std::optional<PdfRenderKey> lost;
     {
         const std::scoped_lock lock(m_queue->mutex);
-        if (m_queue->drawing && Queue::Clock::now() - m_queue->drawingSince >= m_longest) {
-            givenUp = std::exchange(m_queue->drawing, std::nullopt);
+        const auto lasted = Queue::Clock::now() - m_queue->drawingSince;
+        const bool isWanted = m_queue->drawing &&
+                              std::ranges::find(m_queue->wanted, *m_queue->drawing) != m_queue->wanted.end();
+        // One no longer wanted stops at once, unless Poppler doesn't ask; the pages wanted then needn't wait.
+        if (m_queue->drawing && (lasted >= m_longest || (!isWanted && lasted >= kLongestEnd))) {
+            if (isWanted)
+                lost = m_queue->drawing;
+            m_queue->drawing.reset();
             ++m_queue->worker;
             m_worker.detach();
             startWorker();
@@ -179,6 +186,6 @@ void PdfRenderer::watch()
         }
     }
     m_queue->wake.notify_all();
-    if (givenUp)
-        emit failed(*givenUp);
+    if (lost)
+        emit failed(*lost);
 }

@@ -246,6 +246,21 @@ TEST_F(PdfViewTest, APageThatTakesTooLongToDrawShowsAsSuchWhileTheOthersAreDrawn
     EXPECT_GT(MostStrayFrom(shown, view->pageRectInViewport(1).toRect() & shown.rect(), Qt::white), 60);
 }
 
+// Scrolled past while Poppler draws it, the page gives way at once to those shown.
+TEST_F(PdfViewTest, PagesShownDontWaitForOneLeftBehindThatPopplerStillDraws)
+{
+    const auto document =
+        open({.pages = {"Under the image", "Two", "Three", "Four"}, .image = {60000, 60000}});
+    auto view = std::make_unique<PdfView>();
+    view->resize(600, 800);
+    view->show();
+    view->setDocument(document);
+    QCoreApplication::processEvents(); // The first page is asked for.
+    view->goToPage(3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->isRendered(); }));
+    EXPECT_FALSE(document->isUndrawable(0)) << "only left behind";
+}
+
 TEST_F(PdfViewTest, LayersSeePagesInPageSpaceAndTakeTheMouseFirst)
 {
     const auto document = open({.pages = {"First", "Second"}, .rotation = 90});
