@@ -167,6 +167,10 @@ TEST(Rules, AnOpenURLQueryIsRewrittenCountingTheKeptEscapesAsOneCharacter)
     ASSERT_TRUE(replace.Adjust(url));
     EXPECT_EQ(url.GetUrl(), L"https://r.example/sfx?X%20y%26wz&rfr_id=q");
     EXPECT_FALSE((FFTOpenURLRules::AdjustmentItem{.search = L"x%20y&wz!", .remove = true}.Adjust(url)));
+    FFTOpenURLRules::QueryUrl none(L"https://r.example/sfx?X", params);
+    EXPECT_FALSE((FFTOpenURLRules::AdjustmentItem{.seekToEnd = true, .after = L"&w"}.Adjust(none)))
+        << "no query to adjust";
+    EXPECT_EQ(none.GetUrl(), L"https://r.example/sfx?X");
 
     ScrapingRules rules;
     ASSERT_TRUE(rules.InitFromFile(ScrapingRules::ShippedRulesFile()));

@@ -189,7 +189,8 @@ void FFTOpenURLRules::QueryUrl::ResetQuery(std::wstring query)
 bool FFTOpenURLRules::QueryUrl::Adjust(size_t start, size_t end, bool remove, const std::wstring& before,
                                        const std::wstring& after)
 {
-    if (end < start || end > m_decoded.size())
+    // A link without a query has none to adjust: it would be told adjusted and stay as it was.
+    if (m_end == 0 || end < start || end > m_decoded.size())
         return false;
     PercentEncodedStream stream(m_query, m_params->percentEncodedChars);
     if (!stream.Copy(start))
