@@ -1,6 +1,7 @@
 #include "foundation/files/CDir.h"
 
 #include "foundation/files/CFileReplacement.h"
+#include "foundation/files/OpenLibraryFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -92,6 +93,11 @@ bool CDir::copy(const CPath& source, const CPath& target, bool overwrite)
         fs::equivalent(source.native(), destination, ignored) ||
         (!overwrite && fs::exists(fs::symlink_status(destination, ignored))))
         return false;
+    // As a file written in place of another: a library that is open here, or a part of one, keeps its place.
+    if (!OpenLibraryFiles::Refusal(target.canonical().native()).empty()) {
+        errno = EPERM;
+        return false;
+    }
 
     const fs::path staged = StagingPathBeside(destination);
     try {

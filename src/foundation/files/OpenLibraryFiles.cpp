@@ -65,4 +65,10 @@ std::wstring OpenLibraryFiles::Refusal(const std::filesystem::path& target, cons
     return {};
 }
 
+std::wstring OpenLibraryFiles::Refusal(const std::filesystem::path& target)
+{
+    struct stat existing{};
+    return Refusal(target, ::stat(target.c_str(), &existing) == 0 ? &existing : nullptr);
+}
+
 } // namespace Orvane::CP

@@ -27,6 +27,8 @@ public:
     // Why the item at `target` mustn't be replaced, as the user is told; empty when it may. `existing` is the
     // item's status, where there is one. Any thread.
     static std::wstring Refusal(const std::filesystem::path& target, const struct stat* existing);
+    // The same for whatever is at `target` now, an absolute path.
+    static std::wstring Refusal(const std::filesystem::path& target);
 
 private:
     std::wstring m_name;

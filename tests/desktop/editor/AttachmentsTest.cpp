@@ -4,6 +4,7 @@
 #include "desktop/editor/table/QMRefItemCell.h"
 #include "desktop/shell/attachments/PdfRenameOptionsDialogController.h"
 #include "desktop/shell/popups/PopupLoaders.h"
+#include "foundation/files/CDir.h"
 #include "foundation/prefs/Preferences.h"
 #include "support/ApplicationFont.h"
 #include "support/TestPdf.h"
@@ -374,4 +375,18 @@ TEST_F(Attachments, FailuresAreToldAndChangeNothing)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"no more than"), HasSubstr(L"Not all"),
                                                 HasSubstr(L"could not be copied"),
                                                 HasSubstr(L"could not be copied"), EndsWith(L"/100%.pdf")));
+
+    // A copy saved over the open library, or beside it as its log, would take the library's place.
+    const CPath libraryFile(library->getDatabase()->GetPath());
+    const std::string stored = ContentsOf(libraryFile);
+    const CPath log(libraryFile.wide() + L"-wal");
+    const auto logged = [&] { return log.exists() ? ContentsOf(log) : std::string(); };
+    const std::string logBefore = logged();
+    for (const CPath& target : {libraryFile, log})
+        helper.SavePdfAs(links, 0, target);
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(HasSubstr(L"a library that is open"), HasSubstr(L"belongs to")));
+    EXPECT_TRUE(logged() == logBefore) << "the library's log was replaced";
+    EXPECT_FALSE(CDir::copy(folder / "100%.pdf", libraryFile, true));
+    EXPECT_TRUE(ContentsOf(libraryFile) == stored) << "the library's file was replaced";
 }

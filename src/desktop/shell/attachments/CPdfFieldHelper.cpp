@@ -6,6 +6,7 @@
 #include "foundation/files/CFileUtils.h"
 #include "foundation/files/FileExtensions.h"
 #include "foundation/files/FilePanel.h"
+#include "foundation/files/OpenLibraryFiles.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/TextPieces.h"
@@ -223,6 +224,10 @@ void CPdfFieldHelper::RunSavePdfAsDlg(const CStyledString& fieldText, int index,
 
 void CPdfFieldHelper::SavePdfAs(const CStyledString& fieldText, int index, const CPath& destination) const
 {
+    // The copy takes no place of a library that is open, nor of a part of one, and the user is told why.
+    if (const std::wstring refusal = OpenLibraryFiles::Refusal(destination.canonical().native());
+        !refusal.empty())
+        return PresentError(refusal);
     const auto link = linkAt(fieldText, index);
     const bool copied = link && (link->path.is_directory() ? CDir::copy(link->path, destination)
                                                            : CFileUtils::copy(link->path, destination, true));
