@@ -10,9 +10,11 @@
 #include "support/addin/AddinTest.h"
 #include "support/styles/ChangedStyle.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <map>
@@ -491,6 +493,41 @@ TEST_F(FormatTest, TheUsersOwnStyleIsChosenInTheBrowserAndThenListed)
     EXPECT_EQ(model()->settings().GetLayoutSpec().Style, L"My Own Style");
     EXPECT_THAT(citations(), ElementsAre(L"[1]"));
     EXPECT_TRUE(styles.items().contains("My Own Style"));
+}
+
+// From the ribbon the browser opens on the document's style, from the bibliography's settings on the style
+// chosen there, so that Return chooses it at once.
+TEST_F(FormatTest, TheStyleBrowserOpensOnTheStyleInUse)
+{
+    write(L"{Smith, 2000 #1}");
+    formatWith(L"Numbered");
+    QStringList selected;
+    const auto browse = [&](bool choose) {
+        dialogs.answer([&, choose](Dialog browser) {
+            auto& list = browser.find<QTreeWidget>();
+            for (const QTreeWidgetItem* item : list.selectedItems())
+                selected << item->text(0);
+            if (choose) {
+                QTest::keyClick(&list, Qt::Key_Return);
+                EXPECT_FALSE(browser.isOpen());
+            }
+        });
+    };
+    browse(true);
+    control("QM.StyleList").selectItem(0); // Select Another Style…
+    settle();
+    EXPECT_EQ(selected, QStringList{"Numbered"});
+    EXPECT_EQ(model()->settings().GetLayoutSpec().Style, L"Numbered");
+
+    selected.clear();
+    dialogs.answer([](Dialog settings) {
+        settings.field<QComboBox>("With output style:").setCurrentText("Vancouver");
+        settings.press("Browse…");
+        settings.press("Cancel");
+    });
+    browse(false);
+    run("QMFormatBibliographyDlg");
+    EXPECT_EQ(selected, QStringList{"Vancouver"});
 }
 
 TEST_F(FormatTest, TheRibbonOffersTheStylesUnlessTheDocumentIsReadOnly)

@@ -77,7 +77,7 @@ WT::LayoutSpec DoBibliographySetupDlg(const WT::DocumentPtr& document, const WT:
 void DoSelectStyleDlg()
 {
     const WTSuspendBackgroundTasks suspended;
-    StyleBrowserDialogController browser;
+    StyleBrowserDialogController browser(GetCurrentStyle());
     if (browser.DoModal() != DialogResult::Ok)
         return;
     ValidateActiveDocument()->settings().SetInkwDocument();

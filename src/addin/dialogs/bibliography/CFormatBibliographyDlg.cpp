@@ -154,7 +154,8 @@ void CFormatBibliographyDlg::OnChangeDocument(int index)
 
 void CFormatBibliographyDlg::onFormatClickBrowseButton()
 {
-    if (StyleBrowserDialogController browser; browser.DoModal() == DialogResult::Ok)
+    if (StyleBrowserDialogController browser(m_stylePopUp->currentText().toStdWString());
+        browser.DoModal() == DialogResult::Ok)
         selectStyle(browser.selectedStyle());
 }
 

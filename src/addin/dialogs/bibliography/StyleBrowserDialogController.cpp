@@ -46,8 +46,11 @@ public:
 
 } // namespace
 
-StyleBrowserDialogController::StyleBrowserDialogController()
-    : CModalDialog("%@ Styles", kHelpId), m_styles(new StyleList), m_status(new QLabel)
+StyleBrowserDialogController::StyleBrowserDialogController(std::wstring current)
+    : CModalDialog("%@ Styles", kHelpId),
+      m_current(std::move(current)),
+      m_styles(new StyleList),
+      m_status(new QLabel)
 {
     m_styles->setHeaderLabels({qLocalString("Name"), qLocalString("Category")});
     m_styles->setRootIsDecorated(false);
@@ -86,6 +89,13 @@ void StyleBrowserDialogController::LoadDialogData()
     // A server without categories, such as the online library, lists names alone.
     m_styles->setColumnHidden(1, std::ranges::all_of(list.categories, &std::wstring::empty));
     m_status->setText(qLocalString("Showing %d Styles from %@", items.size(), list.source));
+    const auto current = std::ranges::find_if(items, [this](const QTreeWidgetItem* item) {
+        return Collator::Default().compare(item->text(kNameColumn).toStdWString(), m_current) == 0;
+    });
+    if (current != items.end()) {
+        m_styles->setCurrentItem(*current);
+        m_styles->scrollToItem(*current);
+    }
     m_styles->setFocus();
 }
 

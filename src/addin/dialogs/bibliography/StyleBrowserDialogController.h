@@ -8,7 +8,8 @@ class QTreeWidget;
 // A dialog that offers all output styles of the server. The one that is chosen joins its favourites.
 class StyleBrowserDialogController : public CModalDialog {
 public:
-    StyleBrowserDialogController();
+    // Opens with `current` selected, where the server has it, so that Return chooses it.
+    explicit StyleBrowserDialogController(std::wstring current);
 
     // Never empty after Ok.
     std::wstring selectedStyle() const;
@@ -17,6 +18,7 @@ private:
     void LoadDialogData() override;
     bool SaveDialogData() override;
 
+    std::wstring m_current;
     QTreeWidget* m_styles;
     QLabel* m_status;
 };
