@@ -1,3 +1,4 @@
+#include "platform/Folders.h"
 #include "support/sync/LoopbackSyncServer.h"
 #include "support/sync/TestCertificates.h"
 #include "support/web/HostileWeb.h"
@@ -6,9 +7,12 @@
 #include "web/sync/SyncTransport.h"
 #include "web/venuefit/Venuefit.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <gmock/gmock.h>
 
@@ -175,6 +179,30 @@ TEST(JournalMatchingClient, AReplyCutShortOrTooLargeIsToldAsSuch)
         EXPECT_THAT(Info(bag, Transfer::akMessage), HasSubstr(each.message)) << each.path;
         EXPECT_EQ(Info(bag, Transfer::akRequestID), "") << each.path;
     }
+}
+
+// A service that sends a blank every 200 ms is never silent for long: the receive time-out bounds each call
+// as a whole, so that it ends as one broken off and doesn't hold the caller until it gives up.
+TEST(JournalMatchingClient, AnAnswerThatTricklesEndsAtTheReceiveTimeOut)
+{
+    const QString folder = Platform::Folders::applicationData() + "/Quillmark";
+    QDir().mkpath(folder);
+    QFile settings(folder + "/Settings.xml");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write("<settings><web><receive-timeout>1</receive-timeout></web></settings>");
+    settings.close();
+    CSitePrefs::ReadSettings();
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(settings.fileName());
+        CSitePrefs::ReadSettings();
+    });
+
+    HostileWeb web;
+    auto bag = Bag(web.address("/trickle?xml=1&every=200&length=100000"));
+    EXPECT_EQ(CodeOf([&] { Venuefit::GetRequestID(bag, nullptr); }), Venuefit::kNoConnection);
+    EXPECT_THAT(Info(bag, Transfer::akMessage),
+                HasSubstr("Quillmark could not connect to the online service."));
+    EXPECT_EQ(Info(bag, Transfer::akRequestID), "");
 }
 
 // A secure connection that can't be made says why, as the sync's does.

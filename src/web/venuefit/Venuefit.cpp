@@ -2,6 +2,7 @@
 
 #include "web/SitePrefs.h"
 #include "web/SoapCall.h"
+#include "web/SoapConnection.h"
 #include "web/sync/SyncTransport.h"
 
 #include "foundation/text/Utf8.h"
@@ -104,6 +105,8 @@ QJsonValue Exchange(int call, const std::string& url, const std::string& request
                     OVServices::IProgress* progress)
 {
     Web::SoapCall soapCall(url, progress);
+    // Each of the service's answers is a few lines: one that trickled would hold the caller for good.
+    soapCall.connection().boundCallsAsAWhole();
     const Web::SoapCall::Reporting reporting(soapCall, call);
     auto answer = std::make_shared<QJsonObject>();
     soapCall.Invoke(call, [url, request, answer](soap* context) {

@@ -289,10 +289,12 @@ void Chunked(int socket, const QUrlQuery& query)
 void Trickle(int socket, const QUrlQuery& query)
 {
     const auto every = std::chrono::milliseconds(query.queryItemValue("every").toInt());
-    // A file, or with xml=1 a web service's answer that never comes to its first element.
+    // A file, or with xml=1 a web service's answer that never comes to its first element; with length, of
+    // that many bytes as its head says.
     const bool xml = query.queryItemValue("xml") == "1";
-    if (!SendAll(socket, xml ? Head("text/xml; charset=utf-8") + "<?xml version=\"1.0\"?>\n"
-                             : Head("application/pdf") + "%PDF-1.4\n"))
+    const long long length = query.hasQueryItem("length") ? query.queryItemValue("length").toLongLong() : -1;
+    if (!SendAll(socket, xml ? Head("text/xml; charset=utf-8", length) + "<?xml version=\"1.0\"?>\n"
+                             : Head("application/pdf", length) + "%PDF-1.4\n"))
         return;
     while (SendAll(socket, xml ? " " : "\n", 1))
         std::this_thread::sleep_for(every);
