@@ -725,3 +725,26 @@ TEST_F(QuickEdit, MarksSearchTermsUntilTheFieldIsEdited)
     EXPECT_TRUE(run("file.save"));
     EXPECT_EQ(marks(Field::Title), 1);
 }
+
+// The new reference takes its id as its window saves it on closing, and the list selects it meanwhile.
+TEST_F(ReferenceWindow, LeavesQuickEditWritableOnceItCloses)
+{
+    const ReferenceEditor& pane = quickEdit(add({{Field::Title, L"First"}}));
+    newReference();
+    type(Field::Title, "Second");
+    alerts.answer(L"Save");
+    ASSERT_TRUE(QApplication::activeWindow()->close());
+    settle();
+    const RecordId id = library->viewedRecord();
+    EXPECT_EQ(pane.refID(), id);
+    EXPECT_EQ(pane.table().textOf(Field::Title)->toPlainText(), "Second");
+    EXPECT_FALSE(pane.table().textOf(Field::Title)->isReadOnly());
+
+    open(id);
+    EXPECT_TRUE(pane.table().textOf(Field::Title)->isReadOnly());
+    type(Field::Title, " draft");
+    alerts.answer(L"Don't Save");
+    ASSERT_TRUE(editors().closeRefWindow(id));
+    EXPECT_FALSE(pane.table().textOf(Field::Title)->isReadOnly());
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(StartsWith(kSaveQuestion), StartsWith(kSaveQuestion)));
+}
