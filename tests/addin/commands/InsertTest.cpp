@@ -80,12 +80,15 @@ TEST_F(InsertTest, ASelectedWordIsTheQueryAndTheCitationFollowsIt)
 }
 
 // Alt and a letter reaches one control of Find Citations each: Search in: and Insert shared the I, so that
-// the key went round between them and never inserted.
-TEST_F(InsertTest, FindCitationsGivesEachControlAKeyOfItsOwn)
+// the key went round between them and never inserted. Tab goes down the window: it came to the pop-up at the
+// top only after the reference at the bottom.
+TEST_F(InsertTest, FindCitationsGivesEachControlAKeyOfItsOwnAndTabGoesDown)
 {
     write(L"");
     dialogs.answer([](Dialog dialog) {
-        EXPECT_THAT(SharedMnemonics(*dialog.find<QLineEdit>().window()), IsEmpty());
+        QWidget& window = *dialog.find<QLineEdit>().window();
+        EXPECT_THAT(SharedMnemonics(window), IsEmpty());
+        EXPECT_THAT(TabOrderJumps(window), IsEmpty());
         dialog.press("Cancel");
     });
     run("QMFindCitations");

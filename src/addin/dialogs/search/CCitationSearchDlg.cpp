@@ -52,6 +52,11 @@ void CCitationSearchDlg::addSearchType()
     row->addWidget(type);
     row->addStretch();
     content()->insertLayout(0, row);
+    // Tab comes to the pop-up just before the search field below it, not after everything else.
+    QWidget* before = pane().searchField()->previousInFocusChain();
+    while (before != pane().searchField() && !(before->focusPolicy() & Qt::TabFocus))
+        before = before->previousInFocusChain();
+    QWidget::setTabOrder(before, type);
     connect(type, &QComboBox::currentIndexChanged, this, guarded([this, type] {
                 m_searchSharedGroups = type->currentIndex() == 1;
                 SharedGroupsPrefs::bSearchSharedGroups = m_searchSharedGroups;
