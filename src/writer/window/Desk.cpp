@@ -11,6 +11,7 @@
 #include "platform/events/ProgramEvents.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/ProgramLoop.h"
+#include "widgets/frames/WindowFrame.h"
 #include "writer/window/DocumentWindow.h"
 #include "writer/window/StoryView.h"
 #include "writer/window/WriterCommands.h"
@@ -223,8 +224,16 @@ void Desk::addWindow(OpenDocument* document)
 {
     std::erase(m_windows, nullptr);
     auto* window = new DocumentWindow(m_processor, m_host.ribbon(), document);
-    if (!m_windows.empty())
-        window->move(m_windows.back()->pos() + kCascade);
+    if (!m_windows.empty()) {
+        // A step down and to the right of the last window, or back at the top left of the screen where the
+        // step would take it past the screen's edge, as it did the second window on a small screen.
+        const DocumentWindow& last = *m_windows.back();
+        const QPoint frame = last.geometry().topLeft() - last.pos();
+        QRect inside(last.geometry().topLeft() + kCascade, window->size());
+        if (const QRect room = RoomOnScreen(last); !room.contains(inside))
+            inside.moveTopLeft(room.topLeft());
+        window->move(inside.topLeft() - frame);
+    }
     m_windows.emplace_back(window);
     bringToFront(*document);
 }

@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -245,6 +246,19 @@ TEST_F(Windows, AFootnoteIsTypedInTheNotesPane)
     QCoreApplication::processEvents();
     type("x");
     EXPECT_EQ(text(), L"one \rxtwo\r");
+}
+
+// Each new window opens a step down and to the right of the last, and within the screen: on a small screen
+// the second already reached past its bottom edge.
+TEST_F(Windows, EachNewWindowOpensOnTheScreen)
+{
+    std::vector<QRect> frames;
+    for (int step = 0; step < 6; ++step) {
+        show(word.add(L"a"));
+        frames.push_back(window().frameGeometry());
+        EXPECT_TRUE(window().screen()->availableGeometry().contains(frames.back())) << step;
+    }
+    EXPECT_EQ(frames[1].topLeft() - frames[0].topLeft(), QPoint(28, 28));
 }
 
 TEST_F(Windows, ClosingTheNotesPaneGivesTheCaretBackToTheText)
