@@ -93,6 +93,12 @@ void ResultsWindow::sortBy(int column)
 void ResultsWindow::showChosen()
 {
     const std::optional<int> row = chosenRow();
-    m_details->setHtml(row ? m_describe(*row) : QString());
+    // A reference that can't be had says why where it would stand, rather than leave the pane blank as for
+    // no hit chosen.
+    const Description shown = row ? m_describe(*row) : Description();
+    if (shown.failure.isEmpty())
+        m_details->setHtml(shown.html);
+    else
+        m_details->setPlainText(shown.failure);
     m_library->setText(qLocalString("Library: %1", row ? m_hits->row(*row).library : QString()));
 }

@@ -11,8 +11,12 @@ class QTextEdit;
 // Lists the references that a find gave, for the user to pick the one to cite.
 class ResultsWindow : public QDialog {
 public:
-    // The reference of a row as HTML, or empty.
-    using Describe = std::function<QString(int row)>;
+    // The reference of a row as HTML, or else why it couldn't be had.
+    struct Description {
+        QString html;
+        QString failure;
+    };
+    using Describe = std::function<Description(int row)>;
 
     // Puts the hits in the order of a column: 0 author, 1 year, 2 title. False when they stay as they were.
     using Sort = std::function<bool(int column, bool descending)>;

@@ -279,7 +279,13 @@ int find(const QString& given)
     ResultsWindow window(
         static_cast<int>(count), [&](int row) { return fetchRow(quillmark, row); },
         [&](int row) {
-            return QString::fromStdString(text(askOfRow(quillmark, kRowReference, row).value, kCitation));
+            const EventReply reply = askOfRow(quillmark, kRowReference, row);
+            if (!reply.ok())
+                return ResultsWindow::Description{
+                    .failure = QString::fromStdString(
+                        reply.message.empty() ? Common::LocalString("Error: Unable to format citation")
+                                              : reply.message)};
+            return ResultsWindow::Description{.html = QString::fromStdString(text(reply.value, kCitation))};
         },
         [&](int column, bool descending) {
             EventValue order;

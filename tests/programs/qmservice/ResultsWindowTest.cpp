@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QTextEdit>
 #include <gmock/gmock.h>
 
 // Tab goes from the hits to the reference and round the buttons, and the keys of each work from there: a
@@ -12,8 +13,8 @@ TEST(ResultsWindow, TabReachesEveryControlAndLeavesTheHitsAsChosen)
     ResultsWindow window(
         3,
         [](int row) { return HitsModel::Row{"Smith", QString::number(2000 + row), "Cells", "Thesis.qmk"}; },
-        [](int row) { return QString("<p>Reference %1</p>").arg(row); }, [](int, bool) { return false; },
-        [] {});
+        [](int row) { return ResultsWindow::Description{QString("<p>Reference %1</p>").arg(row)}; },
+        [](int, bool) { return false; }, [] {});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_THAT(KeyboardFaults(window), testing::IsEmpty());
@@ -33,7 +34,7 @@ TEST(ResultsWindow, CountsTheHitsAsEveryCountIsShown)
 {
     const ResultsWindow window(
         9776, [](int) { return HitsModel::Row{"Smith", "2000", "Cells", "Thesis.qmk"}; },
-        [](int) { return QString(); }, [](int, bool) { return false; }, [] {});
+        [](int) { return ResultsWindow::Description(); }, [](int, bool) { return false; }, [] {});
     const auto* count = window.findChild<QLabel*>();
     ASSERT_TRUE(count);
     EXPECT_EQ(count->text().toStdString(), "9,776 references were found.");
@@ -45,7 +46,8 @@ TEST(ResultsWindow, AnArrowKeyChoosesTheOnlyHitAndReturnCitesIt)
 {
     ResultsWindow window(
         1, [](int) { return HitsModel::Row{"Okafor", "2019", "Song learning", "Thesis.qmk"}; },
-        [](int) { return QString("<p>Okafor</p>"); }, [](int, bool) { return false; }, [] {});
+        [](int) { return ResultsWindow::Description{"<p>Okafor</p>"}; }, [](int, bool) { return false; },
+        [] {});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     auto* table = window.findChild<QAbstractItemView*>();
@@ -56,4 +58,29 @@ TEST(ResultsWindow, AnArrowKeyChoosesTheOnlyHitAndReturnCitesIt)
     EXPECT_EQ(window.chosenRow(), 0);
     QTest::keyClick(table, Qt::Key_Return);
     EXPECT_EQ(window.result(), QDialog::Accepted);
+}
+
+// A hit whose reference can't be had, as one whose library has closed since the find, says why in the pane
+// where its reference would stand: the pane was left as blank as with no hit chosen. The next hit shows its
+// reference again.
+TEST(ResultsWindow, AReferenceThatFailsSaysWhyInItsPlace)
+{
+    ResultsWindow window(
+        2, [](int) { return HitsModel::Row{"Smith", "2001", "Cells", "Thesis.qmk"}; },
+        [](int row) {
+            return row == 0 ? ResultsWindow::Description{.failure = "Error: Unable to format citation"}
+                            : ResultsWindow::Description{"<p>Smith, J. Cells.</p>"};
+        },
+        [](int, bool) { return false; }, [] {});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* table = window.findChild<QAbstractItemView*>();
+    auto* details = window.findChild<QTextEdit*>();
+    ASSERT_TRUE(table && details);
+    for (const auto& [row, shown] :
+         {std::pair{0, "Error: Unable to format citation"}, {1, "Smith, J. Cells."}}) {
+        table->selectionModel()->select(table->model()->index(row, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        EXPECT_EQ(details->toPlainText().toStdString(), shown) << row;
+    }
 }
