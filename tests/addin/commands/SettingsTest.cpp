@@ -246,6 +246,31 @@ TEST_F(SettingsTest, ReferencesAreDraggedIntoANewCategory)
                                testing::EndsWith(L" drive.\rBirds\rSmith, A. 2000. Zebra finch song.\r")));
 }
 
+// F2 renames the selected category, as it does a name in any list, where only a double click or the list's
+// menu did.
+TEST_F(SettingsTest, F2RenamesTheSelectedCategory)
+{
+    dialogs.answer([](Dialog dialog) {
+        QTreeWidget& list = dialog.find<QTreeWidget>();
+        const auto type = [&](const QString& text) {
+            QWidget* const editor = list.indexWidget(list.currentIndex());
+            ASSERT_TRUE(editor);
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+        };
+        dialog.press("Add Category");
+        type("Birds");
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_F2);
+        type("Owls");
+        EXPECT_EQ(list.currentItem()->text(0), "Owls");
+        EXPECT_TRUE(dialog.isOpen());
+        dialog.press("Cancel");
+    });
+    run("QMConfigureReferenceCategoriesDlg");
+}
+
 // Once references have been dragged into a category, the one after them is selected, where the selection
 // went to the row at which the drag over them had ended, past the references that had followed them. From the
 // list of all references, which keeps them, they stay selected.

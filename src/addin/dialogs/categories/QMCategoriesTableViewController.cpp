@@ -45,7 +45,8 @@ QMCategoriesTableViewController::QMCategoriesTableViewController(CEmbeddedLibrar
     setHeaderHidden(true);
     setRootIsDecorated(false);
     setAllColumnsShowFocus(true);
-    setEditTriggers(NoEditTriggers);
+    // F2 renames a category of the user's, as a double click does; the others take no name.
+    setEditTriggers(EditKeyPressed);
     setDragDropMode(DragDrop);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(kName, QHeaderView::Stretch);
