@@ -127,6 +127,11 @@ TEST(JournalMatchingClient, AnswersAreReadByTheirErrorCodeAndMessage)
     } const cases[] = {
         {"200 OK", R"({"errc":"null","errm":"ignored","api":[{"rval":"r7"}]})", 0, "r7", "", ""},
         {"200 OK", R"({"errc":"Server.Busy","errm":"","api":[{"rval":17}]})", 0, "17", "", ""},
+        // A number that is no whole one is no id.
+        {"200 OK", R"({"api":[{"rval":1.5}]})", Venuefit::kUnavailable, "",
+         "The online service is unavailable.", ""},
+        {"200 OK", R"({"api":[{"rval":1e300}]})", Venuefit::kUnavailable, "",
+         "The online service is unavailable.", ""},
         {"200 OK", R"({"errc":7,"api":[{"errc":"Server.Request.unknown","errm":"No such request."}]})",
          Venuefit::kOther, "", "No such request.", "Server.Request.unknown"},
         {"200 OK", R"({"errc":"Server.AuthenticationToken.invalidUserCredentials","errm":"Wrong password."})",

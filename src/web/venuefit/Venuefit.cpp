@@ -15,6 +15,7 @@
 
 #include <stdsoap2.h>
 
+#include <cmath>
 #include <cstdint>
 
 using Common::ToUTF8;
@@ -276,7 +277,10 @@ void GetRequestID(const CBasePtr<Transfer::ITransferDetails>& details, OVService
     Translated(details, [&] {
         const QJsonValue result =
             Exchange(kGetRequestID, url, RequestText("Venuefit.getRequestID", {}), progress);
-        const QString id = result.isDouble() ? QString::number(result.toInteger()) : TextOf(result);
+        // A number is an id only when it is a whole one; JSON's 1.5 or 1e300 would have read as 0.
+        const double number = result.toDouble();
+        const bool whole = result.isDouble() && std::trunc(number) == number && std::abs(number) < 0x1p63;
+        const QString id = whole ? QString::number(static_cast<qint64>(number)) : TextOf(result);
         if (id.isEmpty())
             throw CSoapException(kNoResult);
         details->SetInfo(Transfer::akRequestID, id.toUtf8().constData());
