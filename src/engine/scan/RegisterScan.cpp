@@ -8,18 +8,24 @@
 #include "foundation/text/Utf8.h"
 #include "services/IManuscriptScanService.h"
 
+#include <algorithm>
+
 namespace Engine {
 namespace {
 
-// Places count the characters of `text`, whose paragraphs end in CR.
+// Places count the characters of `text`, whose paragraphs end in CR. Held within the budget of a file's
+// passages, as a text of a few bytes a line would hold tens of each.
 std::vector<Passage> paragraphsOf(std::wstring_view text)
 {
+    PassageBudget budget;
     std::vector<Passage> passages(1);
     for (std::size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == L'\r')
+        if (text[index] == L'\r') {
+            budget.take(passages.back().finish());
             passages.emplace_back();
-        else
-            passages.back().append(text[index], {index, index + 1});
+        } else {
+            budget.take(passages.back().append(text[index], {index, index + 1}));
+        }
     }
     return passages;
 }
@@ -35,6 +41,11 @@ public:
                             OVServices::IManuscriptServiceCallback& callback) override
     {
         return Guard([&] {
+            // Each character is held in a wchar_t at least: counted before the text is turned into them.
+            const auto characters =
+                std::ranges::count_if(utf8, [](char byte) { return (byte & 0xC0) != 0x80; });
+            Require(std::size_t(characters) * sizeof(wchar_t) <= PassageBudget::kMostBytes,
+                    Status::ScanTooLarge);
             const std::wstring text =
                 ToQString(utf8).replace("\r\n", "\r").replace('\n', '\r').toStdWString();
             const CitationGroups groups = FindCitationGroups(paragraphsOf(text), nullptr);

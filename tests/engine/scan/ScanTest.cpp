@@ -176,6 +176,45 @@ TEST_F(Scan, APaperHoldsAFewBytesOfEachCharacterAndOneFarTooLargeIsRefused)
     }
 }
 
+// What a text handed over in memory holds is bounded as a file's passages are.
+TEST_F(Scan, ATextInMemoryFarTooLargeIsRefusedAsAFileIs)
+{
+    struct Cited final : CBaseObject<OVServices::IManuscriptServiceCallback> {
+        void OnBeginRecord() override {}
+        void OnFormatText(std::string_view, const TextAttributes&) override {}
+        void OnEndRecord() override { ++records; }
+        void OnBeginCite(std::string_view) override { ++citations; }
+        void OnFormatCite(std::string_view, const TextAttributes&) override {}
+        void OnEndCite() override {}
+        int records = 0, citations = 0;
+    };
+    constexpr std::size_t kMB = 1 << 20;
+    const struct {
+        const char* name;
+        std::string text;
+        Status status;
+        std::uint64_t mostRise;
+    } cases[] = {
+        {"prose",
+         Repeated("The quick brown fox jumps over the lazy dog, and then it rests.\n", 8 * kMB) +
+             "{Smith, 2001}",
+         Status::Ok, 256 * kMB},
+        {"lines", Repeated("a\n", 16 * kMB), Status::ScanTooLarge, 512 * kMB},
+        {"one line", std::string(72 * kMB, 'a'), Status::ScanTooLarge, 16 * kMB},
+    };
+    for (const auto& c : cases) {
+        const auto cited = CreateInstance<Cited>();
+        malloc_trim(0);
+        const MemoryPeak peak;
+        EXPECT_EQ(GetManuscriptScanService()->FormatManuscript(c.text, "APA 6th", *cited), c.status)
+            << c.name;
+        if (MemoryPeak::kShowsWhatIsHeld)
+            EXPECT_LT(peak.rise(), c.mostRise) << c.name;
+        if (c.status == Status::Ok)
+            EXPECT_EQ(std::pair(cited->citations, cited->records), std::pair(1, 2)) << c.name;
+    }
+}
+
 TEST_F(Scan, APaperDoesNotOpenWithIbidAndANoteEndsInOneFullStop)
 {
     const CPath paper = library.folder().write(
