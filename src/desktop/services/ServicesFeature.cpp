@@ -176,10 +176,17 @@ public:
         auto* styles = Providers::application().find<IStyleProvider>();
         const bool allFields = styles && styles->ValidateStyle(kAllFieldsStyle);
         std::ostringstream html;
-        if (!SaveRecordList(*m_hits->CopyRange(*row, 1), PrintStream::OutputFormat::Html, html,
-                            {allFields ? Common::UTF8ToWide(kAllFieldsStyle) : std::wstring()}))
-            return EventReply::failure(Common::LocalString("Error: Unable to format citation"));
-        return replyWith({{kCitation, std::move(html).str()}});
+        const auto mark = FailureReporter::shared().mark();
+        try {
+            if (SaveRecordList(*m_hits->CopyRange(*row, 1), PrintStream::OutputFormat::Html, html,
+                               {allFields ? Common::UTF8ToWide(kAllFieldsStyle) : std::wstring()}))
+                return replyWith({{kCitation, std::move(html).str()}});
+        } catch (const std::exception&) {
+        }
+        // In the reference's place in the asker's window, in words of its own rather than the engine's;
+        // what the formatter reported goes with it.
+        FailureReporter::shared().clearErrorsSince(mark);
+        return EventReply::failure(Common::LocalString("Error: Unable to format citation"));
     }
 
     // On one field, so that the rows come in the order that the window shows.

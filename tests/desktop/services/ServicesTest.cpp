@@ -165,6 +165,9 @@ TEST_F(ServicesTest, AHitWhoseLibraryHasClosedFailsToTheAskerAlone)
             EventEndpoint::shared().connectTo(kDesktopProgram)->call({kEventClass, request, std::move(row)});
         EXPECT_EQ(reply.error, EventError::Failed) << request;
         EXPECT_FALSE(reply.message.empty()) << request;
+        // The reference's, which the asker shows in its place, in words for the user.
+        if (request == kRowReference)
+            EXPECT_EQ(reply.message, "Error: Unable to format citation");
     }
     FailureReporter::shared().holdUntil({});
     EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(damaged));
