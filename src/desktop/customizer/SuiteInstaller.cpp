@@ -11,6 +11,9 @@
 
 #include <QFile>
 
+#include <cstdio>
+#include <fcntl.h>
+
 namespace fs = std::filesystem;
 
 namespace Customizer {
@@ -170,6 +173,14 @@ bool SuiteInstaller::swap(const fs::path& staged)
     std::error_code ignored;
     if (!fs::exists(m_destination, ignored))
         return m_files.renameFile(staged, m_destination) == 0;
+    // In one step where the file system can swap the two, so that a program stopped here leaves the old
+    // copy or the new one in place; else the old one must make way first, and stopped between the two
+    // renames it leaves neither.
+    InstallLog::message(QStringLiteral("Exchange: %1 <-> %2").arg(text(staged), text(m_destination)));
+    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, m_destination.c_str(), RENAME_EXCHANGE) == 0) {
+        m_files.removeFile(staged); // Where the old copy now is.
+        return true;
+    }
     const fs::path former = Orvane::CP::StagingPathBeside(m_destination);
     if (m_files.renameFile(m_destination, former) != 0)
         return false;

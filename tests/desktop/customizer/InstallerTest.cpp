@@ -28,7 +28,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gmock/gmock.h>
+#include <sys/inotify.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace Customizer;
 using testing::HasSubstr;
@@ -125,6 +127,33 @@ TEST_F(InstallerTest, EveryCopyIsOnTheDiskBeforeItIsReportedInstalled)
     EXPECT_EQ(flushedByInstalling(archive), 13u);
     EXPECT_EQ(flushedByInstalling(archive), 13u);
     EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.1");
+}
+
+// Stopped at any moment, an install over another copy leaves one of the two in place: the new copy takes the
+// old one's place in one step, where the old one was first moved aside under another name.
+TEST_F(InstallerTest, ANewCopyTakesTheOldOnesPlaceInOneStep)
+{
+    ASSERT_EQ(install(writeArchive(source, "7.0")), SuiteInstaller::Outcome::Installed);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    ASSERT_GE(inotify_add_watch(watch, ApplicationsFolder().c_str(), IN_MOVED_FROM | IN_MOVED_TO), 0);
+    const TemporaryFolder newer;
+    ASSERT_EQ(install(writeArchive(newer, "7.1")), SuiteInstaller::Outcome::Installed);
+    EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.1");
+
+    std::vector<std::string> movedAway;
+    alignas(inotify_event) char events[16384];
+    for (ssize_t size; (size = ::read(watch, events, sizeof events)) > 0;) {
+        for (const char* at = events; at < events + size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && (event->mask & IN_MOVED_TO) && event->name != std::string("Quillmark R7"))
+                movedAway.emplace_back(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    EXPECT_THAT(movedAway, testing::IsEmpty());
+    EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
 }
 
 TEST_F(InstallerTest, AnArchiveWithAnAbsoluteNameIsRefused)
