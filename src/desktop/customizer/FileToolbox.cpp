@@ -2,6 +2,7 @@
 
 #include "desktop/customizer/InstallLog.h"
 #include "desktop/customizer/PrivilegedRunner.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/strings/LocalString.h"
 
 #include <QProcess>
@@ -47,6 +48,39 @@ bool unlockTree(const fs::path& folder)
          item.increment(error))
         changed = unlockTree(item->path()) || changed;
     return changed;
+}
+
+// Each file is written beside the one it replaces and renamed over it, so that a program stopped while
+// copying leaves every file whole, the old one or the new, and one that reads the old file meanwhile reads
+// it to its end as it was. A folder's items join those of a folder already there.
+void copyWhole(const fs::path& source, fs::path target, std::error_code& error)
+{
+    const fs::file_status status = fs::symlink_status(source, error);
+    if (error)
+        return;
+    std::error_code ignored;
+    if (fs::is_directory(status)) {
+        if (!fs::is_directory(target, ignored))
+            fs::create_directory(target, source, error);
+        for (auto item = fs::directory_iterator(source, error); !error && item != fs::end(item);) {
+            copyWhole(item->path(), target / item->path().filename(), error);
+            if (!error)
+                item.increment(error);
+        }
+        return;
+    }
+    // As a file copied onto a folder goes into it.
+    if (fs::is_directory(target, ignored))
+        target /= source.filename();
+    const fs::path staged = Orvane::CP::StagingPathBeside(target);
+    if (fs::is_symlink(status))
+        fs::copy_symlink(source, staged, error);
+    else
+        fs::copy_file(source, staged, error);
+    if (!error)
+        fs::rename(staged, target, error);
+    if (error)
+        fs::remove(staged, ignored);
 }
 
 // A status that reads as failure also in its low byte.
@@ -182,12 +216,9 @@ int FileToolbox::copyPath(const Path& source, const Path& target)
     std::error_code error;
     const bool folder = fs::is_directory(source, error);
     if (folder)
-        fs::create_directories(target, error);
+        fs::create_directories(target.parent_path(), error);
     if (!error)
-        fs::copy(source, target,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing |
-                     fs::copy_options::copy_symlinks,
-                 error);
+        copyWhole(source, target, error);
     if (!error)
         return 0;
     if (folder)

@@ -191,6 +191,35 @@ TEST_F(CustomizerTest, FailedFileStepsFailAndTheirRightsAreAskedOnce)
               fs::perms::owner_all);
 }
 
+// A copy over installed files leaves each whole at every moment: one that is being read when its new copy
+// comes is read to its end as it was, and what the folder held besides stays.
+TEST_F(CustomizerTest, CopiesReplaceEachFileWholeAndKeepTheFolderWhatElseItHeld)
+{
+    const std::string old(200000, 'o');
+    root.write("installed/Styles/APA.qmstyle", old);
+    root.write("installed/Styles/Own.qmstyle", "the user's");
+    root.write("shipped/Styles/APA.qmstyle", std::string(300000, 'n'));
+    root.write("shipped/Styles/Harvard.qmstyle", "new");
+    const fs::path installed = root.path().native() / "installed";
+    for (const fs::path& source :
+         {root.path().native() / "shipped/Styles/APA.qmstyle", root.path().native() / "shipped"}) {
+        SCOPED_TRACE(source);
+        const fs::path target = source.filename() == "shipped" ? installed : installed / "Styles/APA.qmstyle";
+        root.write("installed/Styles/APA.qmstyle", old);
+        QFile reading(QString::fromStdString((installed / "Styles/APA.qmstyle").string()));
+        ASSERT_TRUE(reading.open(QIODevice::ReadOnly));
+        EXPECT_EQ(FileToolbox().copyPath(source, target), 0);
+        EXPECT_TRUE(reading.readAll().toStdString() == old) << "The file read was changed as it was read.";
+        EXPECT_TRUE(ContentsOf(CPath(installed / "Styles/APA.qmstyle")) == std::string(300000, 'n'));
+        EXPECT_EQ(ContentsOf(CPath(installed / "Styles/Own.qmstyle")), "the user's");
+    }
+    EXPECT_EQ(ContentsOf(CPath(installed / "Styles/Harvard.qmstyle")), "new");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(installed / "Styles"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_THAT(names, testing::UnorderedElementsAre("APA.qmstyle", "Own.qmstyle", "Harvard.qmstyle"));
+}
+
 // While it lives, this thread is held to the permissions of the files, as a user is, even when the tests run
 // as root.
 class HeldToPermissions {
