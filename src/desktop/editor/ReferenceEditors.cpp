@@ -10,6 +10,7 @@
 #include "desktop/shell/library/LibraryMessages.h"
 #include "foundation/failure/StatusError.h"
 #include "widgets/commands/CommandTarget.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QScreen>
 
@@ -176,12 +177,18 @@ void ReferenceEditors::cascade(QWidget& window) const
     if (m_windows.empty() && window.testAttribute(Qt::WA_Moved))
         return; // Where the last one was closed.
     const QWidget* before = m_windows.empty() ? m_library.window() : &m_windows.back()->referenceWindow();
-    window.move(before->pos() + kCascadeStep);
-    // The cascade begins again where it would leave the screen.
-    const QRect screen = window.screen()->availableGeometry();
-    if (!screen.contains(QRect(window.pos(), window.size()).bottomRight() + kCascadeStep))
-        window.move(std::max(screen.left(), std::min(window.x(), screen.right() - window.width())),
-                    screen.top());
+    // Its frame, title bar and borders with it, stays within the screen: the window shrinks to the room there
+    // is, and the cascade begins again at the top, and at the left, where the step would take it past an
+    // edge.
+    const QRect screen = window.screen()->availableGeometry(), room = RoomOnScreen(window);
+    window.resize(window.size().boundedTo(room.size()));
+    const QSize frame = window.size() + (screen.size() - room.size());
+    QRect placed(before->pos() + kCascadeStep, frame);
+    if (placed.right() > screen.right())
+        placed.moveLeft(screen.left());
+    if (placed.bottom() > screen.bottom())
+        placed.moveTop(screen.top());
+    window.move(placed.topLeft());
 }
 
 ReferenceWindowController* ReferenceEditors::windowOf(const RecordId& id) const

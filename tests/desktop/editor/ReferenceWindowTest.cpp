@@ -278,6 +278,22 @@ TEST_F(ReferenceWindow, OpensTenAtMostAndEachOnlyOnce)
     EXPECT_NE(windows[1]->pos(), windows[2]->pos());
 }
 
+// Each window opens a step down and to the right of the last, and wholly on the screen, its frame with it.
+TEST_F(ReferenceWindow, EachOpensWithinTheScreen)
+{
+    for (int count = 0; count < 6; ++count)
+        add({{Field::Title, L"One of many"}});
+    library->editReferences(library->currentRecordList());
+    QApplication::processEvents();
+    const auto windows = AppWindow::openWindows();
+    ASSERT_THAT(windows, SizeIs(1 + 6));
+    for (const AppWindow* window : windows) {
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(window->screen()->availableGeometry().contains(frame))
+            << window->windowTitle().toStdString() << " at " << frame.x() << "," << frame.y();
+    }
+}
+
 TEST_F(ReferenceWindow, OpensAsLargeAsTheLastOneWas)
 {
     const RecordId id = add({{Field::Title, L"Sized"}});
