@@ -1,35 +1,18 @@
 #include "desktop/manuscript/FormatPaper.h"
 
 #include "desktop/manuscript/QMRTFDocScanController.h"
+#include "desktop/manuscript/RecentPapers.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/strings/LocalString.h"
-#include "platform/settings/PreferenceDomain.h"
 #include "widgets/commands/CommandTarget.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 namespace {
 
 constexpr Command kFormatPaper{"tools.formatPaper", "&Format Paper", "", "", Command::Kind::Submenu};
-constexpr std::string_view kRecentPapersKey = "filesFormattedPapers";
-constexpr int kMaxRecentPapers = 10;
-
-void formattedPapersToPrefs(const QStringList& papers)
-{
-    PreferenceDomain::application().setValue(kRecentPapersKey,
-                                             papers.isEmpty() ? QVariant() : papers.join(';'));
-}
-
-// Those that still exist, the most recent first.
-QStringList formatedPapersFromPrefs()
-{
-    QStringList papers =
-        PreferenceDomain::application().string(kRecentPapersKey).split(';', Qt::SkipEmptyParts);
-    if (papers.removeIf([](const QString& paper) { return !QFileInfo::exists(paper); }) > 0)
-        formattedPapersToPrefs(papers);
-    return papers;
-}
 
 bool canScan()
 {
@@ -58,7 +41,7 @@ std::vector<MenuEntry> FormatPaper::buildFormatPaperSubmenus()
                                     .run = [this] { openDocument(); },
                                     .titleHasKey = true},
                                    {}};
-    const QStringList papers = formatedPapersFromPrefs();
+    const QStringList papers = RecentPapers();
     const auto nameOf = [](const QString& paper) { return QFileInfo(paper).fileName(); };
     for (const QString& paper : papers) {
         // Two of one name are told apart by their paths, as in Open Recent.
@@ -82,10 +65,6 @@ void FormatPaper::scan(const CPath& paper)
         m_batch->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_batch, &QMRTFDocScanController::scanNextRequested, this, &FormatPaper::openDocument);
     }
-    if (!m_batch->processDocumentFile(paper))
-        return;
-    BringToFront(m_batch);
-    QStringList papers = QStringList{paper.qstring()} + formatedPapersFromPrefs();
-    papers.removeDuplicates();
-    formattedPapersToPrefs(papers.mid(0, kMaxRecentPapers));
+    if (m_batch->processDocumentFile(paper))
+        BringToFront(m_batch);
 }

@@ -1,6 +1,7 @@
 #include "desktop/manuscript/QMRTFDocScanController.h"
 
 #include "desktop/content/StylePopup.h"
+#include "desktop/manuscript/RecentPapers.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
@@ -157,6 +158,14 @@ std::wstring QMRTFDocScanController::Paper::named() const
 std::wstring QMRTFDocScanController::Paper::fileName() const
 {
     return (known.empty() ? scanned : known).get_item(CPath::item_name).wide();
+}
+
+bool QMRTFDocScanController::processDocumentFile(const CPath& path)
+{
+    if (!addPaper({path, path}))
+        return false;
+    AddRecentPaper(path);
+    return true;
 }
 
 bool QMRTFDocScanController::addPaper(Paper paper)

@@ -20,9 +20,9 @@ class QMRTFDocScanController : public AppWindow {
 public:
     QMRTFDocScanController();
 
-    // Adds the paper to the batch. False when the user has cancelled or has been told of a failure, which
-    // names the paper by its path.
-    bool processDocumentFile(const CPath& path) { return addPaper({path, path}); }
+    // Adds the user's paper to the batch, and to the recent papers. False when the user has cancelled or has
+    // been told of a failure, which names the paper by its path.
+    bool processDocumentFile(const CPath& path);
     // Adds a copy that another program made of the user's paper, or of none, as of a manuscript that it
     // was given as text: the window names the copy as that paper, whose folder takes its formatted copy,
     // and a copy of none by its own name, whose formatted copy goes to the documents folder. The copy's

@@ -382,6 +382,11 @@ TEST_F(ServicesTest, ScansAManuscriptInTheApplicationAndDeletesItsCopyWhenTheWin
     EXPECT_EQ(scan.exitCode(), 0);
     EXPECT_TRUE(copies().isEmpty());
     EXPECT_THAT(ContentsOf(folder / "Formatted.rtf"), HasSubstr("Smith"));
+    // The paper that the user picked is a recent paper to format again; the copy, gone now, is not.
+    EXPECT_FALSE(choose("tools.formatPaper", "Paper.rtf"));
+    EXPECT_TRUE(choose("tools.formatPaper", "Second.rtf"));
+    ASSERT_TRUE(scanWindow());
+    EXPECT_EQ(scanWindow()->windowTitle(), "Second.rtf");
 }
 
 // The application quits, or is killed, while its scan window is open: the scan was not seen to its end, which
