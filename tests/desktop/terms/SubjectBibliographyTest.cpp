@@ -482,10 +482,15 @@ TEST_F(SubjectBibliography, SettingsSurviveARestartAndCancelChangesNothing)
         QMSubjBibSetupController setup(controller, nullptr);
         setup.check("SBC_TermCounts").setChecked(false);
         setup.margin(0).setValue(1.5);
+        setup.margin(1).setValue(0.7);
+        setup.margin(2).setValue(1.15);
         setup.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     }
     EXPECT_FALSE(controller.AllDefaultSettings());
+    // In twips, 1,440 to the inch.
     EXPECT_EQ(controller.settings.leftMargin, 2160);
+    EXPECT_EQ(controller.settings.rightMargin, 1008);
+    EXPECT_EQ(controller.settings.topMargin, 1656);
     controller.Save();
     launch();
     SubjectBibController again;

@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using Settings = SubjectBibController::Settings;
 
 namespace {
@@ -367,7 +369,9 @@ void QMSubjBibSetupController::save()
     settings.pageNumberAlignment = m_alignment->currentIndex();
     int* margins[] = {&settings.leftMargin, &settings.rightMargin, &settings.topMargin,
                       &settings.bottomMargin};
+    // Rounded: the inches shown have two decimals, whose product falls short of the twips they stand for, as
+    // 0.7 inches' 1007.9999... does of 1008.
     for (std::size_t side = 0; side < m_margins.size(); ++side)
-        *margins[side] = static_cast<int>(m_margins[side]->value() * PrintStream::kTwipsPerInch);
+        *margins[side] = static_cast<int>(std::lround(m_margins[side]->value() * PrintStream::kTwipsPerInch));
     settings.outputStyleModified = true;
 }
