@@ -35,7 +35,14 @@ ByteStream::ByteStream(const CPath& file, std::size_t chunkSize)
     m_size = static_cast<std::size_t>(std::max<qint64>(m_file->size(), 0));
 }
 
-ByteStream::~ByteStream() = default;
+ByteStream::~ByteStream()
+{
+    if (m_reader.joinable()) {
+        m_reader.request_stop();
+        const std::scoped_lock lock(m_mutex);
+        m_nextTaken.notify_one();
+    }
+}
 
 std::string_view ByteStream::pending() const
 {
@@ -130,13 +137,52 @@ std::string_view ByteStream::readChunk()
         m_bytesRead += chunk.size();
         return chunk;
     }
-    m_chunk.resize(m_chunkSize);
-    const qint64 count = m_file->read(m_chunk.data(), static_cast<qint64>(m_chunkSize));
-    if (count < 0)
-        failToRead();
-    m_chunk.resize(static_cast<std::size_t>(count));
+    if (!m_reader.joinable()) {
+        if (!readFile(m_chunk))
+            failToRead();
+        // A file that may hold more than one chunk is read on ahead.
+        if (m_chunk.size() == m_chunkSize)
+            m_reader = std::jthread([this](std::stop_token stop) { readAhead(stop); });
+    } else {
+        std::unique_lock lock(m_mutex);
+        m_nextRead.wait(lock, [&] { return m_nextReady; });
+        if (m_nextFailed)
+            failToRead();
+        if (m_next.empty()) { // The end, which stays ready.
+            m_chunk.clear();
+        } else {
+            std::swap(m_chunk, m_next);
+            m_nextReady = false;
+            m_nextTaken.notify_one();
+        }
+    }
     m_bytesRead += m_chunk.size();
     return m_chunk;
+}
+
+bool ByteStream::readFile(std::string& chunk)
+{
+    chunk.resize(m_chunkSize);
+    const qint64 count = m_file->read(chunk.data(), static_cast<qint64>(m_chunkSize));
+    chunk.resize(static_cast<std::size_t>(std::max<qint64>(count, 0)));
+    return count >= 0;
+}
+
+void ByteStream::readAhead(std::stop_token stop)
+{
+    for (std::string chunk;;) {
+        const bool read = readFile(chunk);
+        std::unique_lock lock(m_mutex);
+        m_nextTaken.wait(lock, [&] { return !m_nextReady || stop.stop_requested(); });
+        if (stop.stop_requested())
+            return;
+        std::swap(m_next, chunk);
+        m_nextReady = true;
+        m_nextFailed = !read;
+        m_nextRead.notify_one();
+        if (!read || m_next.empty())
+            return;
+    }
 }
 
 } // namespace Engine

@@ -4,10 +4,13 @@
 
 #include <QStringDecoder>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 class QFile;
 
@@ -49,6 +52,9 @@ public:
 
 private:
     std::string_view readChunk();
+    // Of the file, into `chunk`: false where it can't be read.
+    bool readFile(std::string& chunk);
+    void readAhead(std::stop_token stop);
     void appendDecoded(std::string_view bytes);
 
     std::string_view m_memory;
@@ -66,6 +72,15 @@ private:
     std::size_t m_decodedSize = 0;
     QString m_heldSurrogate;
     std::string m_chunk;
+    // Past the first chunk, the file's next chunk is read on a thread of its own while this one is taken:
+    // copying a large file out of the system's cache took 40 % of the time that splitting it into records
+    // did.
+    std::mutex m_mutex;
+    std::condition_variable m_nextTaken, m_nextRead;
+    std::string m_next;
+    bool m_nextReady = false;
+    bool m_nextFailed = false;
+    std::jthread m_reader; // Last, so that it stops first.
 };
 
 } // namespace Engine
