@@ -39,6 +39,8 @@ public:
                             std::span<const Value> values);
 
     int number() const { return m_number; }
+    // For a record read before it had its number.
+    void setNumber(int number) { m_number = number; }
     std::string_view bytes() const { return m_bytes; }
     RefType type() const { return m_type; }
     // Seconds since 1970.

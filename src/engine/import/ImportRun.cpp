@@ -51,7 +51,7 @@ void ImportRun::add(ReadRecord& read)
                      {}, true);
     }
     ++m_recordsSeen;
-    m_importer.addPacked(read.packed, m_splitsTerms);
+    m_importer.addPacked(read.view, m_splitsTerms);
     if (m_splitsTerms) {
         holdJournals(read.terms.journals);
         TermStore::Of(m_importer.transaction().library()).gather(m_importer.transaction(), read.terms);
@@ -93,6 +93,7 @@ ReadRecordMaker ImportRun::maker(const std::function<void(RecordDraft&)>& change
             read.terms = terms(read.record);
         change(read.record);
         read.packed = pack(read.record);
+        read.view.assign(0, read.packed);
         read.record = {};
     };
 }

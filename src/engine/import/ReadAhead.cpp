@@ -20,9 +20,10 @@ constexpr std::size_t kLinesAhead = 4;
 // late, as when the system leaves its thread aside a moment, the others go on with those after it, so that
 // the storing thread finds the next ones made once it comes.
 constexpr std::size_t kMadeAhead = 12;
-// Building the records and making their keys and terms took the one thread that did it twice as long as
-// splitting the text; storing them takes about as long as the splitting.
-constexpr unsigned kMostMakers = 3;
+// Building the records and making their keys and terms took the one thread that did it four times as long as
+// splitting the text, once the file's chunks were read on a thread of their own; storing them takes about as
+// long as the splitting.
+constexpr unsigned kMostMakers = 4;
 
 struct ReadLines {
     std::vector<TaggedLine> lines;

@@ -15,6 +15,9 @@ struct ReadRecord {
     std::optional<RecordImporter::KeyHash> duplicateKey;
     RecordTerms terms;
     std::string packed; // RecordImporter::packer's.
+    // The packed record read, which its reader's thread spares the storing one. Valid while the record stays
+    // where it was made.
+    RecordView view;
 };
 using ReadRecordReceiver = std::function<void(ReadRecord& read)>;
 // Makes what the storing thread needs of a record, ahead of it.

@@ -100,10 +100,16 @@ RecordImporter::Packer RecordImporter::packer()
 
 RecordId RecordImporter::addPacked(std::string_view bytes, bool termsGathered)
 {
+    RecordView record(0, bytes);
+    return addPacked(record, termsGathered);
+}
+
+RecordId RecordImporter::addPacked(RecordView& record, bool termsGathered)
+{
     return store(
         std::exchange(m_askedKey, {}),
         [&](RecordStore& records, TermUpdate terms) {
-            return records.insertPacked(m_transaction, bytes, terms, true);
+            return records.insertPacked(m_transaction, record, terms, true);
         },
         termsGathered);
 }

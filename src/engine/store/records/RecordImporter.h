@@ -47,6 +47,8 @@ public:
     // As add without files, of a record that a packer packed, whose key (if duplicates are looked for) is the
     // one that isDuplicate was just asked about.
     RecordId addPacked(std::string_view bytes, bool termsGathered = false);
+    // The same, of such a record read ahead too (RecordView), which is given its number.
+    RecordId addPacked(RecordView& record, bool termsGathered = false);
     bool updatesTerms() const { return m_terms == TermUpdate::Yes; }
     // For what belongs to the same change.
     Transaction& transaction() { return m_transaction; }

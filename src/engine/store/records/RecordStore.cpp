@@ -229,9 +229,16 @@ int RecordStore::insert(Transaction& transaction, RecordDraft&& record, TermUpda
 int RecordStore::insertPacked(Transaction& transaction, std::string_view bytes, TermUpdate terms,
                               bool importing)
 {
+    RecordView record(0, bytes);
+    return insertPacked(transaction, record, terms, importing);
+}
+
+int RecordStore::insertPacked(Transaction& transaction, RecordView& record, TermUpdate terms, bool importing)
+{
     Require(lastNumber() < kHighestNumber, Status::ReferenceLimit);
     const int number = lastNumber() + 1;
-    insertAsItIs(transaction, RecordView(number, bytes), Place::Library, terms, importing);
+    record.setNumber(number);
+    insertAsItIs(transaction, record, Place::Library, terms, importing);
     return number;
 }
 

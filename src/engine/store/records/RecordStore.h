@@ -48,6 +48,8 @@ public:
     // As insert, of a record packed ahead (RecordDraft::pack) with the transaction's time as both its dates.
     int insertPacked(Transaction& transaction, std::string_view bytes, TermUpdate terms,
                      bool importing = false);
+    // The same, of such a record read ahead too, which is given its number.
+    int insertPacked(Transaction& transaction, RecordView& record, TermUpdate terms, bool importing = false);
     // For recovery: the record keeps its number and its dates.
     void insertAsItIs(Transaction& transaction, const RecordView& record, Place place, TermUpdate terms,
                       bool importing = false);
