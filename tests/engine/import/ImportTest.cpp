@@ -715,6 +715,29 @@ TEST_F(Import, ReadsAFileInChunksOfAnySize)
     }
 }
 
+// A chunk is read after room for what is pending, which a line longer than the room, or than a chunk,
+// outgrows.
+TEST_F(Import, ReadsLinesLongerThanAChunkFromAFile)
+{
+    std::string bytes;
+    Texts expected;
+    for (const std::size_t length : {10, 70'000, 10, 300'000, 65'535, 65'536, 65'537, 3}) {
+        expected.push_back(std::string(length, 'a' + char(expected.size())));
+        bytes.append(expected.back()).append(expected.size() % 2 ? "\r\n" : "\n");
+    }
+    const CPath file = library.folder().path() / "long.txt";
+    ASSERT_TRUE(CFileUtils::write(file, bytes));
+    for (const std::size_t chunkSize : {4'096, 100'000, 1 << 18}) {
+        Engine::ByteStream stream(file, chunkSize);
+        Engine::LineReader reader(stream, kNoTranslation);
+        Texts lines;
+        while (const auto line = reader.next())
+            lines.emplace_back(*line);
+        EXPECT_EQ(lines, expected) << "in chunks of " << chunkSize;
+        EXPECT_EQ(reader.bytesRead(), bytes.size());
+    }
+}
+
 // Each value of a field was looked for among all those before it: a record of a million took many minutes.
 TEST_F(Import, ReadsARecordOfAMillionValuesOfAField)
 {

@@ -5,9 +5,15 @@
 
 #include <QFile>
 
+#include <cstring>
+
 namespace Engine {
 
 namespace {
+
+// Before each chunk read from a file, for what was pending when it came, so that the chunk needn't be copied
+// after it: a large file's copying took the splitting thread a fifth of its time.
+constexpr std::size_t kRoomBefore = 1 << 16;
 
 [[noreturn]] void failToRead()
 {
@@ -61,6 +67,12 @@ bool ByteStream::readMore()
     const std::string_view chunk = readChunk();
     if (chunk.empty() && m_heldSurrogate.isEmpty())
         return false;
+    if (const std::size_t left = m_buffer.size() - m_start; m_file && !m_decoder && left <= kRoomBefore) {
+        std::memcpy(m_chunk.data() + kRoomBefore - left, m_buffer.data() + m_start, left);
+        std::swap(m_buffer, m_chunk);
+        m_start = kRoomBefore - left;
+        return true;
+    }
     m_buffer.erase(0, std::exchange(m_start, 0));
     if (m_decoder)
         appendDecoded(chunk);
@@ -141,37 +153,42 @@ std::string_view ByteStream::readChunk()
         if (!readFile(m_chunk))
             failToRead();
         // A file that may hold more than one chunk is read on ahead.
-        if (m_chunk.size() == m_chunkSize)
+        if (m_chunk.size() == kRoomBefore + m_chunkSize)
             m_reader = std::jthread([this](std::stop_token stop) { readAhead(stop); });
     } else {
         std::unique_lock lock(m_mutex);
         m_nextRead.wait(lock, [&] { return m_nextReady; });
         if (m_nextFailed)
             failToRead();
-        if (m_next.empty()) { // The end, which stays ready.
-            m_chunk.clear();
+        if (m_next.size() == kRoomBefore) { // The end, which stays ready.
+            m_chunk.resize(kRoomBefore);
         } else {
             std::swap(m_chunk, m_next);
             m_nextReady = false;
             m_nextTaken.notify_one();
         }
     }
-    m_bytesRead += m_chunk.size();
-    return m_chunk;
+    const std::string_view chunk = std::string_view(m_chunk).substr(kRoomBefore);
+    m_bytesRead += chunk.size();
+    return chunk;
 }
 
 bool ByteStream::readFile(std::string& chunk)
 {
-    chunk.resize(m_chunkSize);
-    const qint64 count = m_file->read(chunk.data(), static_cast<qint64>(m_chunkSize));
-    chunk.resize(static_cast<std::size_t>(std::max<qint64>(count, 0)));
+    chunk.resize(kRoomBefore + m_chunkSize);
+    const qint64 count = m_file->read(chunk.data() + kRoomBefore, static_cast<qint64>(m_chunkSize));
+    chunk.resize(kRoomBefore + static_cast<std::size_t>(std::max<qint64>(count, 0)));
     return count >= 0;
 }
 
 void ByteStream::readAhead(std::stop_token stop)
 {
     for (std::string chunk;;) {
-        const bool read = readFile(chunk);
+        bool read = false;
+        try {
+            read = readFile(chunk);
+        } catch (const std::exception&) { // Of memory: the chunk can't be read.
+        }
         std::unique_lock lock(m_mutex);
         m_nextTaken.wait(lock, [&] { return !m_nextReady || stop.stop_requested(); });
         if (stop.stop_requested())
@@ -180,7 +197,7 @@ void ByteStream::readAhead(std::stop_token stop)
         m_nextReady = true;
         m_nextFailed = !read;
         m_nextRead.notify_one();
-        if (!read || m_next.empty())
+        if (!read || m_next.size() == kRoomBefore)
             return;
     }
 }

@@ -21,7 +21,9 @@ namespace Engine {
 // need, and take what they have used.
 class ByteStream {
 public:
-    static constexpr std::size_t kChunkSize = 1 << 20;
+    // A file read ahead holds four at once: the pending, one given back to be read into, the next, and one
+    // being read.
+    static constexpr std::size_t kChunkSize = 1 << 18;
 
     // The bytes must outlive it. In memory they need no chunks, but a reader works the same with them.
     explicit ByteStream(std::string_view bytes, std::size_t chunkSize = std::string_view::npos);
