@@ -122,6 +122,19 @@ void SyncTracker::NoteReferences(Connection& sql, std::int64_t nowMilliseconds,
         there += noteItems(sql, actions, nowMilliseconds, NumberPairs{scattered});
     if (there == changes.size())
         return;
+    // Of changes that all have the same actions, as an import's, the times are the statement's own: working
+    // them out for each item took a sixth of noting a million.
+    if (std::ranges::all_of(changes, [&](const auto& change) { return change[1] == changes[0][1]; })) {
+        const unsigned actions = unsigned(changes[0][1]);
+        const auto timeIf = [&](unsigned bits) { return actions & bits ? nowMilliseconds : 0; };
+        sql.run("INSERT OR IGNORE INTO sync_item (record, kind, name, actions, changed_at, groups_at, "
+                "read_status_at, rating_at, trash_at) SELECT first, ?1, '', ?2, ?3, ?4, ?5, ?6, ?7 FROM "
+                "number_pairs(?8)",
+                SyncItemType::Reference, actions, actions != 0 ? nowMilliseconds : 0,
+                timeIf(SyncAction::Groups), timeIf(SyncAction::ReadStatus), timeIf(SyncAction::Rating),
+                timeIf(SyncAction::Trash), NumberPairs{changes});
+        return;
+    }
     sql.run(
         "INSERT OR IGNORE INTO sync_item (record, kind, name, actions, changed_at, groups_at, "
         "read_status_at, "
