@@ -271,6 +271,35 @@ TEST_F(SettingsTest, F2RenamesTheSelectedCategory)
     run("QMConfigureReferenceCategoriesDlg");
 }
 
+// A reference's category reads in the list of references as it does in the list of categories, where a
+// paragraph mark or a line break in its name ran the words together there.
+TEST_F(SettingsTest, TheCategoryOfAReferenceIsShownAsItsNameIsTyped)
+{
+    run("QMFormatBibliography");
+    dialogs.answer([](Dialog dialog) {
+        QTreeWidget& list = dialog.find<QTreeWidget>();
+        dialog.press("Add Category");
+        QWidget* const editor = list.indexWidget(list.currentIndex());
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, "Birds^pOwls^lBats");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        const int category = list.topLevelItemCount() - 1;
+        ASSERT_EQ(list.topLevelItem(category)->text(0), "Birds^pOwls^lBats");
+
+        constexpr int kAll = 1, kCategoryColumn = 4;
+        list.setCurrentItem(list.topLevelItem(kAll));
+        const QAbstractItemModel* const records = dialog.find<QTableView>().model();
+        drop(list, category, *std::unique_ptr<QMimeData>(records->mimeData({records->index(0, 0)})));
+        QStringList shown;
+        for (int row = 0; row < records->rowCount(); ++row)
+            shown << records->index(row, kCategoryColumn).data().toString();
+        EXPECT_THAT(shown, testing::Contains("Birds^pOwls^lBats"));
+        dialog.press("Cancel");
+    });
+    run("QMConfigureReferenceCategoriesDlg");
+}
+
 // Once references have been dragged into a category, the one after them is selected, where the selection
 // went to the row at which the drag over them had ended, past the references that had followed them. From the
 // list of all references, which keeps them, they stay selected.

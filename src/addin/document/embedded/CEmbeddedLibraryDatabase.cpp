@@ -114,8 +114,9 @@ WT::RecordSetRow CEmbeddedLibraryDatabase::GetRow(WT::RecordID id) const
 {
     const CEmbeddedLibraryRecord& record = GetRecord(id);
     const CReferenceGroup* group = FindReferenceGroupContainingRecord(id);
+    // As the list of categories shows it: a paragraph mark or a tab in a row would not be seen.
     return {id,           record.firstAuthor,   record.year,
-            record.title, record.referenceType, group ? group->name : L""};
+            record.title, record.referenceType, group ? EncodeEscapeSequences(group->name) : L""};
 }
 
 std::wstring CEmbeddedLibraryDatabase::GetLibraryName(WT::RecordID id) const
