@@ -18,25 +18,28 @@ namespace {
 
 constexpr std::string_view kForeignKeys = "<foreign-keys>";
 
+// One pass, copying as it goes: a reply may hold a record of many megabytes, pretty-printed throughout.
 template <class Text>
-Text filtered(std::basic_string_view<typename Text::value_type> input)
+Text filtered(std::basic_string_view<typename Text::value_type> text)
 {
     using Char = typename Text::value_type;
     static constexpr Char kMarker[] = {'>', '&', '#', 'x', 'A', ';', 0};
-    Text text(input);
     const std::basic_string_view<Char> marker(kMarker);
+    Text result;
+    result.reserve(text.size());
+    std::size_t copied = 0;
     for (std::size_t at = text.find(marker); at != Text::npos; at = text.find(marker, at)) {
         std::size_t next = at + marker.size();
         while (next < text.size() && text[next] == ' ')
             ++next;
         if (next < text.size() && text[next] == '<') {
-            text.replace(at, next - at, 1, Char('>'));
-            ++at;
-        } else {
-            at = next;
+            result.append(text.substr(copied, at + 1 - copied));
+            copied = next;
         }
+        at = next;
     }
-    return text;
+    result.append(text.substr(copied));
+    return result;
 }
 
 // As the list's column and the line under it name it.

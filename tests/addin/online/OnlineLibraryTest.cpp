@@ -482,6 +482,79 @@ TEST(QMWebQueryTest, TermsAreRequiredAndWordsAreBeginnings)
     EXPECT_EQ(FilterXMLFormatting(std::string("<a>&#xA;  <b>x&#xA;y</b>&#xA;</a>")), "<a><b>x&#xA;y</b></a>");
 }
 
+TEST(QMWebRecordSetTest, OnlyTheLineBreaksAndIndentsBetweenTagsGo)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"<a>&#xA;  <b>x&#xA;y</b>&#xA;</a>", "<a><b>x&#xA;y</b></a>"},
+        {"<a>&#xA;&#xA;<b/></a>", "<a>&#xA;&#xA;<b/></a>"}, // the second follows text, not a tag
+        {"<a>&#xA;  x</a>&#xA;", "<a>&#xA;  x</a>&#xA;"},
+        {"<a>&#xA;   ", "<a>&#xA;   "},
+        {">&#xA;<>&#xA; <", "><><"},
+        {"<a>&#xa;<b/></a>", "<a>&#xa;<b/></a>"},
+        {"", ""},
+    };
+    for (const auto& [text, filtered] : cases) {
+        EXPECT_EQ(FilterXMLFormatting(std::string(text)), filtered) << text;
+        EXPECT_EQ(FilterXMLFormatting(Common::UTF8ToWide(text)), Common::UTF8ToWide(filtered)) << text;
+    }
+}
+
+// A reply pretty-printed throughout, as a record of a great many keywords comes: each element on a line of
+// its own, indented.
+class OnlineRecordPrettyPrinted : public AddinTest {
+protected:
+    static constexpr int kKeywords = 200000;
+
+    static std::string PrettyPrinted()
+    {
+        QMRecord record;
+        record.SetField(Field::RecordNumber, L"9");
+        record.SetField(Field::Author, L"Wren, Ida");
+        record.SetField(Field::Year, L"2004");
+        record.SetField(Field::Title, L"Wrens of the hedge");
+        std::wstring keywords;
+        for (int keyword = 0; keyword < kKeywords; ++keyword)
+            keywords += (keyword ? L"\n" : L"") + std::to_wstring(keyword);
+        record.SetField(Field::Keywords, keywords);
+        std::string xml;
+        AppendRecordXml(xml, record);
+        std::string pretty;
+        for (std::size_t at = 0; at < xml.size(); ++at) {
+            pretty += xml[at];
+            if (xml[at] == '>' && at + 1 < xml.size() && xml[at + 1] == '<')
+                pretty += "&#xA;    ";
+        }
+        return pretty;
+    }
+
+    LoopbackOnlineLibrary online{{PrettyPrinted()}};
+};
+
+TEST_F(OnlineRecordPrettyPrinted, IsCitedWholeWithoutItsLayout)
+{
+    write(L"A wren.");
+    dialogs.answer([](Dialog dialog) {
+        dialog.search("wrens");
+        dialog.press("Insert");
+    });
+    run("QMWFindCitations");
+    std::vector<WT::Citation> cited;
+    for (const WT::CitationPtr& field : model()->GetCitations())
+        std::ranges::copy(field->GetData(), std::back_inserter(cited));
+    ASSERT_THAT(cited, SizeIs(1));
+    const std::wstring& xml = cited[0].RecordXML;
+    EXPECT_EQ(xml.find(L"&#xA;"), std::wstring::npos);
+    std::size_t keywords = 0;
+    for (std::size_t at = xml.find(L"<keyword>"); at != std::wstring::npos;
+         at = xml.find(L"<keyword>", at + 1))
+        ++keywords;
+    EXPECT_EQ(keywords, kKeywords);
+    EXPECT_THAT(xml, HasSubstr(L"<keyword>" + std::to_wstring(kKeywords - 1) + L"</keyword></keywords>"));
+    QMRecord record;
+    ASSERT_TRUE(LoadXML(Common::ToUTF8(xml), record));
+    EXPECT_EQ(record.GetField(Field::Title).text(), L"Wrens of the hedge");
+}
+
 TEST_F(OnlineLibraryTest, ThePreferencesChooseTheOnlineLibraryAndItsAccountAndTheRibbonFollows)
 {
     write(L"A finch.");
