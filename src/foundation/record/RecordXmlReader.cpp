@@ -44,8 +44,11 @@ public:
     void characters(std::string_view utf8)
     {
         const Element& element = m_open.back();
-        if (element.role >= Role::Text)
-            m_text.AddStyledText(Common::UTF8ToWide(utf8), element.style);
+        if (element.role >= Role::Text) {
+            const std::wstring text = Common::UTF8ToWide(utf8);
+            m_itemIsWrapped = m_itemIsWrapped || (m_inItem && text.find_first_of(L"\r\n") != text.npos);
+            m_text.AddStyledText(text, element.style);
+        }
     }
 
     // True when it was a record that ended.
@@ -53,7 +56,8 @@ public:
     {
         const Element element = m_open.back();
         m_open.pop_back();
-        if (m_open.back().role == Role::List)
+        if (m_open.back().role == Role::List && std::exchange(m_inItem, false) &&
+            std::exchange(m_itemIsWrapped, false))
             joinItemLines();
         store(element);
         return element.role == Role::Record;
@@ -118,26 +122,52 @@ private:
         if (!m_text.empty())
             m_text.AddStyledText(L"\r", {});
         m_itemStart = m_text.length();
+        m_inItem = true;
         return {Role::Text};
     }
 
-    // An item, such as an author, is one line: where the writer wrapped it, a space.
+    // An item, such as an author, is one line: where the writer wrapped it, a space. In one pass over the
+    // item alone, as it may come with a great many lines and after a great many items.
     void joinItemLines()
     {
         const std::wstring& text = m_text.text();
-        for (int end = m_text.length(); end > m_itemStart;) {
-            const auto isSpace = [&](int at) { return std::iswspace(text[at]) != 0; };
-            int start = end;
-            while (start > m_itemStart && isSpace(start - 1))
-                --start;
-            const bool isBreak = std::any_of(text.begin() + start, text.begin() + end,
-                                             [](wchar_t c) { return c == L'\r' || c == L'\n'; });
-            if (isBreak)
-                m_text.Replace(start, end, start == m_itemStart || end == m_text.length() ? L"" : L" ");
-            end = start;
-            while (end > m_itemStart && !isSpace(end - 1))
-                --end;
+        const auto itemStart = static_cast<std::size_t>(m_itemStart);
+        enum class Fate : char { Kept, Dropped, Space };
+        std::vector<Fate> fates(text.size() - itemStart, Fate::Kept);
+        const auto isSpace = [&](std::size_t at) { return std::iswspace(text[at]) != 0; };
+        for (std::size_t start = itemStart; start < text.size();) {
+            std::size_t end = start;
+            while (end < text.size() && isSpace(end))
+                ++end;
+            if (end == start) {
+                ++start;
+                continue;
+            }
+            if (std::any_of(text.begin() + start, text.begin() + end,
+                            [](wchar_t c) { return c == L'\r' || c == L'\n'; })) {
+                std::fill(fates.begin() + (start - itemStart), fates.begin() + (end - itemStart),
+                          Fate::Dropped);
+                if (start > itemStart && end < text.size())
+                    fates[start - itemStart] = Fate::Space;
+            }
+            start = end;
         }
+        // The item's runs, from the last.
+        std::vector<std::pair<std::size_t, TextStyle>> starts;
+        std::size_t end = text.size();
+        for (auto run = m_text.runs().rbegin(); end > itemStart; end -= run++->length)
+            starts.emplace_back(std::max(end - run->length, itemStart), run->style);
+        CStyledString joined;
+        for (auto run = starts.rbegin(); run != starts.rend(); ++run) {
+            const std::size_t runEnd = std::next(run) == starts.rend() ? text.size() : std::next(run)->first;
+            for (std::size_t at = run->first; at < runEnd; ++at) {
+                if (const Fate fate = fates[at - itemStart]; fate != Fate::Dropped)
+                    joined.AddStyledText(fate == Fate::Space ? L" " : std::wstring_view(&text[at], 1),
+                                         run->second);
+            }
+        }
+        m_text.Truncate(m_itemStart);
+        m_text += joined;
     }
 
     static Element styledText(TextStyle style, const XmlAttributeList& attributes)
@@ -170,7 +200,10 @@ private:
     std::vector<Element> m_open = {{Role::Wrapper}};
     QMRecord m_record;
     CStyledString m_text;
+    // Where the item of a list that is being read, such as one author, starts in m_text.
     int m_itemStart = 0;
+    bool m_inItem = false;
+    bool m_itemIsWrapped = false;
 };
 
 } // namespace

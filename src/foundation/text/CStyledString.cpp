@@ -66,6 +66,20 @@ void CStyledString::Replace(int start, int end, std::wstring_view text)
     *this = std::move(result);
 }
 
+void CStyledString::Truncate(int length)
+{
+    int excess = this->length() - std::clamp(length, 0, this->length());
+    m_text.resize(m_text.size() - static_cast<std::size_t>(excess));
+    while (excess > 0) {
+        CStyleRunElement& last = m_runs.back();
+        const int dropped = std::min(excess, last.length);
+        last.length -= dropped;
+        excess -= dropped;
+        if (last.length == 0)
+            m_runs.pop_back();
+    }
+}
+
 CStyledString CStyledString::Right(int count) const
 {
     return Mid(length() - std::clamp(count, 0, length()));

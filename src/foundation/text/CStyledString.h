@@ -54,6 +54,8 @@ public:
     void Replace(int start, int end, std::wstring_view text);
     void Insert(int position, std::wstring_view text) { Replace(position, position, text); }
     void Delete(int position, int count) { Replace(position, position + count, {}); }
+    // Keeps the first `length` characters, in a time that grows with what goes.
+    void Truncate(int length);
 
     CStyledString Left(int count) const { return Mid(0, count); }
     CStyledString Right(int count) const;

@@ -81,6 +81,28 @@ TEST(RecordXml, SkipsWhatItDoesNotKnow)
     EXPECT_TRUE(record == expected);
 }
 
+// A writer may wrap a name over lines; each item comes back as one line, its styles where they were.
+TEST(RecordXml, JoinsTheLinesOfEachItem)
+{
+    const QMRecord record =
+        loaded("<record><contributors><authors><author>\n  Smith,\n\t<style face=\"bold\">"
+               "J.</style>\r\n  Jr.  \n</author><author>Doe,  Jane</author><author>\n</author>"
+               "</authors></contributors></record>");
+    CStyledString authors(L"Smith, ");
+    authors.AddStyledText(L"J.", {.face = Face::Bold});
+    authors.AddStyledText(L" Jr.\rDoe,  Jane\r", {});
+    EXPECT_TRUE(record.GetField(Field::Author) == authors);
+
+    std::string many = "<record><keywords><keyword>";
+    std::wstring joined;
+    for (int line = 0; line < 100'000; ++line) {
+        many += "w \n ";
+        joined += L"w ";
+    }
+    joined.pop_back();
+    EXPECT_EQ(loaded(many + "</keyword></keywords></record>").GetField(Field::Keywords).text(), joined);
+}
+
 TEST(RecordXml, KeepsWhatCameBeforeAnError)
 {
     QMRecord record;

@@ -41,6 +41,11 @@ TEST(StyledString, PiecesKeepTheirStyles)
     EXPECT_EQ(text.Left(9), text);
     EXPECT_TRUE(text.Mid(9, 1).empty());
     EXPECT_EQ((text + styled(L"Fg")).runs().size(), 3u);
+    for (const auto& [length, expected] : {std::pair{4, L"abcD"}, {3, L"abc"}, {0, L""}, {9, L"abcDE"}}) {
+        CStyledString truncated = text;
+        truncated.Truncate(length);
+        EXPECT_EQ(truncated, styled(expected)) << length;
+    }
 }
 
 TEST(StyledString, RunsFromAFileAreMadeToFit)
