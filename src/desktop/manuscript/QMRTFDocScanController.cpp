@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -91,6 +92,8 @@ QLayout* QMRTFDocScanController::createFilters()
 
 QLayout* QMRTFDocScanController::createOptions()
 {
+    // Before the validator, which hears of the end of the editing after this.
+    connect(m_startWith, &QLineEdit::returnPressed, this, [this] { m_startTyped = m_startWith->text(); });
     NumberFieldValidator::addTextField(m_startWith, {.defaultValue = 1});
     m_startWith->setMaximumWidth(fontMetrics().averageCharWidth() * 10);
     auto* form = new QFormLayout;
@@ -116,8 +119,25 @@ QLayout* QMRTFDocScanController::createButtons()
     add("Scan &Next...", "scanNext", [this] { emit scanNextRequested(); });
     row->addStretch();
     add("Cancel", "cancel", [this] { close(); });
-    MakeDefaultButton(*add("F&ormat...", "format", [this] { onBnClickedFormat(); }));
+    m_formatButton = add("F&ormat...", "format", [this] { onBnClickedFormat(); });
+    MakeDefaultButton(*m_formatButton);
     return row;
+}
+
+// A window, not a dialog, whose default button Return reaches only by this: from the list and the fields,
+// which pass it on, as in a dialog. A start number that was out of range has just been put right and the user
+// told, and isn't formatted with.
+void QMRTFDocScanController::keyPressEvent(QKeyEvent* event)
+{
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!isReturn || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
+        !m_formatButton->isEnabled()) {
+        AppWindow::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (focusWidget() != m_startWith || m_startWith->text() == m_startTyped)
+        m_formatButton->click();
 }
 
 // The engine's message says what went wrong, but not with which of the batch's files, nor, for a file that

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QCheckBox;
+class QKeyEvent;
 class QLayout;
 class QLineEdit;
 class QMKeyFriendlyTable;
@@ -34,6 +35,9 @@ public:
 
 signals:
     void scanNextRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Paper {
@@ -65,4 +69,6 @@ private:
     QMKeyFriendlyTable* m_table;
     QLineEdit* m_startWith;
     QPushButton* m_lookupButton = nullptr;
+    QPushButton* m_formatButton = nullptr;
+    QString m_startTyped; // As Return left it, before it was checked.
 };

@@ -183,3 +183,34 @@ TEST_F(ApplicationTest, TheFormattedCopyIsNeverWrittenOverAPaperOfTheBatch)
     EXPECT_EQ(ContentsOf(second), R"({\rtf1 \{Jones, 1990\}})");
     EXPECT_THAT(ContentsOf(folder / "first-copy.rtf"), HasSubstr("Smith, 2001"));
 }
+
+// Return presses Format, the window's default button, from the list and from the start number, as in a
+// dialog; but not with a start number that was out of range and has just been put right.
+TEST_F(ApplicationTest, ReturnFormatsThePapers)
+{
+    launchWithLibrary();
+    filePanels.answer(folder.write("paper.rtf", R"({\rtf1 \{Smith, 2001\}})"));
+    choose("tools.formatPaper", "RTF Document Scan...");
+    auto* window = qobject_cast<QMRTFDocScanController*>(AppWindow::openWindows().back());
+    ASSERT_TRUE(window);
+    filePanels.takePanels();
+    auto* start = window->findChild<QLineEdit*>();
+
+    start->setFocus();
+    start->setText("5000");
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Please enter an integer between 0 and 1000."));
+    EXPECT_EQ(start->text(), "1");
+    EXPECT_THAT(filePanels.takePanels(), testing::IsEmpty());
+
+    for (QWidget* focus : std::initializer_list<QWidget*>{start, window->findChild<QTableView*>()}) {
+        focus->setFocus();
+        alerts.answer(L"OK");
+        filePanels.answer(folder / "formatted.rtf");
+        QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Found unmatched citations.")));
+        EXPECT_THAT(filePanels.takePanels(), testing::SizeIs(1));
+        EXPECT_THAT(ContentsOf(folder / "formatted.rtf"), HasSubstr("Smith, 2001"));
+        std::filesystem::remove((folder / "formatted.rtf").native());
+    }
+}
