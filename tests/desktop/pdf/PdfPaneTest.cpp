@@ -9,6 +9,7 @@
 #include "desktop/pdf/pane/PdfPaneView.h"
 #include "desktop/pdf/pane/PdfThumbnailView.h"
 #include "desktop/pdf/view/PdfDocument.h"
+#include "desktop/pdf/view/PdfRenderer.h"
 #include "desktop/pdf/view/PdfView.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
@@ -783,6 +784,35 @@ TEST_F(PdfPaneTest, PrintAndCopyShowThePagesWithTheirNotesAsTheyAreShown)
     layer.setHideNotes(true);
     EXPECT_EQ(redIn(printed()), 0);
     EXPECT_EQ(redIn(copied({50, 250}, {550, 650})), 0);
+}
+
+// A page that Poppler draws for longer than a page may take, not yet given up by the pane, is given up by a
+// print, which says so where the page would be, the window serving events meanwhile; a copy of it says why
+// there is none.
+TEST_F(PdfPaneTest, APageThatCantBeDrawnIsPrintedAsSuchAndNotCopied)
+{
+    open({{{"paper.pdf",
+            TestPdf{.pages = {"Under the image", "After it"}, .image = {60000, 60000}}.bytes()}}});
+    selectNow(0);
+    ASSERT_TRUE(view().document());
+    ASSERT_FALSE(view().document()->isUndrawable(0));
+    int ticks = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+    ticking.start(20);
+    PdfRenderer::setLongestRender(std::chrono::milliseconds(300));
+    const QString file = (folder / "printed.pdf").qstring();
+    EXPECT_TRUE(printTo(file, library->window()));
+    PdfRenderer::setLongestRender(PdfRenderer::kLongestRender);
+    EXPECT_GE(ticks, 8) << "the window waited for the page";
+    EXPECT_TRUE(view().document()->isUndrawable(0));
+    const std::shared_ptr<PdfDocument> printed = PdfDocument::open(file);
+    ASSERT_TRUE(printed);
+    ASSERT_EQ(printed->pageCount(), 2);
+    EXPECT_EQ(printed->text(0)->text.simplified(), PdfDocument::undrawableMessage());
+
+    EXPECT_TRUE(copied({20, 500}, {100, 700}).isNull());
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(PdfDocument::undrawableMessage().toStdWString()));
 }
 
 TEST_F(PdfPaneTest, APdfThatAnotherProgramRewritesIsShownAsItIsNowOnceItIsWritten)

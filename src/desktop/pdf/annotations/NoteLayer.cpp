@@ -5,6 +5,7 @@
 #include "desktop/pdf/annotations/NoteSettings.h"
 #include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/pdf/view/PdfView.h"
+#include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/TidyText.h"
 #include "widgets/commands/CommandTarget.h"
@@ -436,6 +437,11 @@ bool NoteLayer::copy()
     if (m_tool == Tool::Select && !m_selectionRect.isEmpty() && m_selectionPage >= 0) {
         const QRectF rect = integralRect(m_selectionRect);
         image = picture(m_selectionPage, rect, 2 * PdfView::kPixelsPerPoint);
+        if (image.isNull() && document->isUndrawable(m_selectionPage)) {
+            PresentAlert(
+                {.text = PdfDocument::undrawableMessage().toStdWString(), .parent = m_view.window()});
+            return true;
+        }
         if (document->allowsPrinting())
             region = regionPdf(m_selectionPage, rect);
     }

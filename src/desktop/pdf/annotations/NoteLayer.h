@@ -12,6 +12,9 @@
 
 class CommandTarget;
 class NoteWindow;
+namespace OVServices {
+class IProgress;
+} // namespace OVServices
 class PdfView;
 class QTextEdit;
 class QTimer;
@@ -79,7 +82,8 @@ public:
     static constexpr const char* kNoteMimeType = "application/x-quillmark-pdf-note";
     // A part of a page (page space) as the view shows it, with the notes unless they are hidden: for copying
     // and printing.
-    QImage picture(int page, const QRectF& rect, double pixelsPerPoint) const;
+    QImage picture(int page, const QRectF& rect, double pixelsPerPoint,
+                   OVServices::IProgress* progress = nullptr) const;
 
     // Opens the text-box editor or the note's window for the active note.
     void editActiveNote();

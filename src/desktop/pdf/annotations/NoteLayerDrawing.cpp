@@ -36,15 +36,19 @@ void NoteLayer::paintPage(QPainter& painter, int page, const QTransform& pageToV
     }
 }
 
-QImage NoteLayer::picture(int page, const QRectF& rect, double pixelsPerPoint) const
+QImage NoteLayer::picture(int page, const QRectF& rect, double pixelsPerPoint,
+                          OVServices::IProgress* progress) const
 {
     PdfDocument* document = m_view.document();
     if (!document)
         return {};
     if (!m_notes || m_hideNotes || page >= m_notes->pageCount())
-        return document->renderRect(page, rect, pixelsPerPoint);
-    return document->renderRect(page, rect, pixelsPerPoint, [&](QPainter& painter) {
-        for (const std::shared_ptr<PdfNote>& note : m_notes->notes(page))
-            note->paint(painter);
-    });
+        return document->renderRect(page, rect, pixelsPerPoint, {}, progress);
+    return document->renderRect(
+        page, rect, pixelsPerPoint,
+        [&](QPainter& painter) {
+            for (const std::shared_ptr<PdfNote>& note : m_notes->notes(page))
+                note->paint(painter);
+        },
+        progress);
 }

@@ -7,6 +7,7 @@
 #include "desktop/pdf/view/PdfView.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/alerts/QMBasicAlert.h"
+#include "widgets/progress/ProgressCallback.h"
 
 #include <QPainter>
 #include <QPrintDialog>
@@ -132,11 +133,25 @@ bool PDFDisplayController::print(QPrinter& printer)
     const int first = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
     const int last = printer.toPage() > 0 ? printer.toPage() - 1 : document->pageCount() - 1;
     const double resolution = std::min(printer.resolution(), 300);
+    // Each page is drawn off the window's thread, in the time that a page may take, as the pane draws them.
+    const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateUndoableProgress();
+    progress->BeginProgress(first, last + 1, Common::LocalString("Printing…"));
     for (int page = first; page <= last; ++page) {
         if (page > first)
             printer.newPage();
         // As the pages are shown, with the notes drawn over them.
-        const QImage image = m_container.noteLayer().picture(page, document->cropBox(page), resolution / 72);
+        const QImage image =
+            m_container.noteLayer().picture(page, document->cropBox(page), resolution / 72, progress.get());
+        if (!progress->UpdateProgress(page + 1)) {
+            printer.abort();
+            return false;
+        }
+        if (image.isNull() && document->isUndrawable(page)) {
+            // Said where the page would be, as the pane says it.
+            painter.drawText(painter.viewport().adjusted(72, 72, -72, -72),
+                             Qt::AlignCenter | Qt::TextWordWrap, PdfDocument::undrawableMessage());
+            continue;
+        }
         const QRect area = painter.viewport();
         const QSize size = image.size().scaled(area.size(), Qt::KeepAspectRatio);
         painter.setViewport(area.x(), area.y(), size.width(), size.height());

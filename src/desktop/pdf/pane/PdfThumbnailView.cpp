@@ -180,6 +180,8 @@ private:
                 if (m_document && key.page < rowCount())
                     m_document->markUndrawable(key.page);
             });
+            // Given up by the pane, or by a copy or a print, it isn't waited for again.
+            connect(m_document.get(), &PdfDocument::pageUndrawable, m_renderer.get(), &PdfRenderer::forget);
         }
         std::vector<PdfRenderKey> keys;
         for (const int page : std::exchange(m_wanted, {})) {

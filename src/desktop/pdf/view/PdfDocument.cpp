@@ -1,14 +1,19 @@
 #include "desktop/pdf/view/PdfDocument.h"
 
 #include "desktop/pdf/view/PdfPasswords.h"
+#include "desktop/pdf/view/PdfRenderer.h"
 #include "foundation/pdf/PopplerPage.h"
+#include "foundation/strings/LocalString.h"
+#include "widgets/progress/ProgressCallback.h"
 
 #include <QFile>
 #include <QPainter>
+#include <QThread>
 #include <QThreadPool>
 
 #include <future>
 #include <limits>
+#include <optional>
 
 #include <malloc.h>
 
@@ -189,8 +194,11 @@ std::shared_ptr<PdfDocument> PdfDocument::fromBytes(QByteArray bytes, const QStr
     return document;
 }
 
+PdfDocument::PdfDocument() = default;
+
 PdfDocument::~PdfDocument()
 {
+    m_output.reset();
     m_texts.clear();
     m_textPoppler.reset();
     m_poppler.reset();
@@ -334,12 +342,14 @@ std::unique_ptr<Poppler::Page> PdfDocument::pageToDraw(Poppler::Document& docume
 
 void PdfDocument::markUndrawable(int page)
 {
-    if (m_undrawable.insert(page).second)
-        emit pageNeedsUpdate(page, {});
+    if (!m_undrawable.insert(page).second)
+        return;
+    emit pageUndrawable(page);
+    emit pageNeedsUpdate(page, {});
 }
 
 QImage PdfDocument::renderRect(int page, const QRectF& rect, double pixelsPerPoint,
-                               const std::function<void(QPainter&)>& over) const
+                               const std::function<void(QPainter&)>& over, OVServices::IProgress* progress)
 {
     if (isUndrawable(page))
         return {};
@@ -352,11 +362,10 @@ QImage PdfDocument::renderRect(int page, const QRectF& rect, double pixelsPerPoi
     constexpr double kWidest = std::numeric_limits<int>::max() / 2;
     if (!(pixels.width() < kWidest && pixels.height() < kWidest))
         return {};
-    const QRect region = pixels.toAlignedRect();
-    const int turns = userRotation(page) / 90;
-    QImage image =
-        popplerPage->renderToImage(pixelsPerPoint * 72, pixelsPerPoint * 72, region.x(), region.y(),
-                                   region.width(), region.height(), Poppler::Page::Rotation(turns));
+    const PdfRenderKey key{page, pixelsPerPoint, userRotation(page), pixels.toAlignedRect(),
+                           m_rendersAnnotations};
+    const QRect& region = key.region;
+    QImage image = drawn(key, progress);
     if (over && !image.isNull()) {
         QPainter painter(&image);
         painter.setTransform(toPixels * QTransform::fromTranslate(-region.x(), -region.y()));
@@ -364,6 +373,46 @@ QImage PdfDocument::renderRect(int page, const QRectF& rect, double pixelsPerPoi
         over(painter);
     }
     return image;
+}
+
+QImage PdfDocument::drawn(const PdfRenderKey& key, OVServices::IProgress* progress)
+{
+    if (!m_output) {
+        m_output = std::make_unique<PdfRenderer>(m_bytes);
+        connect(this, &PdfDocument::pageUndrawable, m_output.get(), &PdfRenderer::forget);
+    }
+    std::optional<QImage> image;
+    const auto take = [&](const PdfRenderKey& taken, const QImage& drawn) {
+        if (taken == key)
+            image = drawn;
+    };
+    const QMetaObject::Connection rendered = connect(m_output.get(), &PdfRenderer::rendered, this, take);
+    const QMetaObject::Connection failed = connect(m_output.get(), &PdfRenderer::failed, this,
+                                                   [&](const PdfRenderKey& taken) { take(taken, {}); });
+    m_output->request({key});
+    CBasePtr<OVServices::IProgress> own;
+    if (!progress) {
+        own = Quillmark::CreateUndoableProgress();
+        own->BeginProgress(0, 0, Common::qLocalString("Drawing page %1…").arg(key.page + 1).toStdString());
+        progress = own.get();
+    }
+    // Its reports serve events a few times a frame; its window shows only once the wait is long.
+    while (!image && progress->CheckProgress())
+        QThread::msleep(4);
+    if (own)
+        own->EndProgress();
+    disconnect(rendered);
+    disconnect(failed);
+    if (!image)
+        m_output->request({}); // Cancelled: it gives way, and the page isn't marked.
+    else if (image->isNull())
+        markUndrawable(key.page);
+    return image.value_or(QImage());
+}
+
+QString PdfDocument::undrawableMessage()
+{
+    return Common::qLocalString("This page can't be drawn: it takes too long, or too much memory.");
 }
 
 void PdfDocument::setRendersAnnotations(bool renders)

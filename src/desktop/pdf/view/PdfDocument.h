@@ -14,6 +14,11 @@
 #include <set>
 #include <vector>
 
+class PdfRenderer;
+struct PdfRenderKey;
+namespace OVServices {
+class IProgress;
+} // namespace OVServices
 class QPainter;
 
 namespace Poppler {
@@ -92,13 +97,18 @@ public:
 
     // The text whose characters' centres lie in the rectangle (page space), lines ending in '\n'.
     QString textIn(int page, const QRectF& rect) const;
-    // A part of the page (page space), as shown, rendered now on the main thread, for copying and printing;
-    // `over` draws on it in page space, as the notes are drawn over the pages.
+    // A part of the page (page space), as shown, for copying and printing; `over` draws on it in page space,
+    // as the notes are drawn over the pages. It is drawn on a thread of its own, as the views' pages are, in
+    // the time that a page may take, while `progress`, or one of its own, serves events: null where the page
+    // can't be drawn, which is then marked so, or where the progress was cancelled.
     QImage renderRect(int page, const QRectF& rect, double pixelsPerPoint,
-                      const std::function<void(QPainter&)>& over = {}) const;
+                      const std::function<void(QPainter&)>& over = {},
+                      OVServices::IProgress* progress = nullptr);
+    // What the views show in the place of such a page.
+    static QString undrawableMessage();
 
     // A page that Poppler couldn't draw, for want of memory or in the time that a page may take, is drawn no
-    // more: its views show it as such. Main thread only.
+    // more: its views show it as such, and the renderers that draw it give it up. Main thread only.
     void markUndrawable(int page);
     bool isUndrawable(int page) const { return m_undrawable.contains(page); }
 
@@ -112,6 +122,7 @@ public:
 
 signals:
     void pageNeedsUpdate(int page, const QRectF& rect);
+    void pageUndrawable(int page);
     // Page sizes or turns changed.
     void layoutChanged();
     // Pages must be rendered again.
@@ -124,8 +135,9 @@ private:
         int userRotation = 0;
     };
 
-    PdfDocument() = default;
+    PdfDocument();
     QTransform orientation(int page, int degrees) const;
+    QImage drawn(const PdfRenderKey& key, OVServices::IProgress* progress);
 
     QString m_path;
     QByteArray m_bytes;
@@ -139,6 +151,7 @@ private:
     mutable std::size_t m_keptTextBytes = 0;
     bool m_rendersAnnotations = true;
     std::set<int> m_undrawable;
+    std::unique_ptr<PdfRenderer> m_output; // What renderRect draws on, once it has.
 };
 
 // What the process has freed goes back to the system, on a thread of the pool: the pages that Poppler read

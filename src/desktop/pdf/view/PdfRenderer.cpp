@@ -165,6 +165,13 @@ void PdfRenderer::request(std::vector<PdfRenderKey> keys)
         m_watch.start(std::clamp(m_longest / 8, std::chrono::milliseconds(10), kLongestEnd));
 }
 
+void PdfRenderer::forget(int page)
+{
+    const std::scoped_lock lock(m_queue->mutex);
+    std::erase_if(m_queue->waiting, [&](const PdfRenderKey& key) { return key.page == page; });
+    std::erase_if(m_queue->wanted, [&](const PdfRenderKey& key) { return key.page == page; });
+}
+
 void PdfRenderer::watch()
 {
     std::optional<PdfRenderKey> lost;

@@ -41,6 +41,8 @@ public:
 
     // In order: the first is rendered first.
     void request(std::vector<PdfRenderKey> keys);
+    // The page is wanted no more, as another renderer gave it up: one drawing it gives way at once.
+    void forget(int page);
     // Of renderers made from then on, as tests make it short.
     static void setLongestRender(std::chrono::milliseconds longest) { s_longest = longest; }
 

@@ -94,6 +94,7 @@ void PdfView::resetForDocument()
             if (m_document && key.page < pageCount())
                 m_document->markUndrawable(key.page);
         });
+        connect(m_document.get(), &PdfDocument::pageUndrawable, m_renderer.get(), &PdfRenderer::forget);
     }
 }
 
@@ -510,9 +511,8 @@ void PdfView::paintPage(QPainter& painter, int page, const QRect& exposed)
         painter.drawImage(target, entry->image);
     } else if (m_document->isUndrawable(page)) {
         painter.setPen(TextColorOn(Qt::white));
-        painter.drawText(
-            rect.adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
-            Common::qLocalString("This page can't be drawn: it takes too long, or too much memory."));
+        painter.drawText(rect.adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
+                         PdfDocument::undrawableMessage());
     }
     painter.setClipRect(rect);
     const std::vector<QRectF> selected = m_selection.lineRects(*m_document, page);

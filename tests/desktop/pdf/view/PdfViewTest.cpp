@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <poppler-qt6.h>
 
@@ -259,6 +260,30 @@ TEST_F(PdfViewTest, PagesShownDontWaitForOneLeftBehindThatPopplerStillDraws)
     view->goToPage(3);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->isRendered(); }));
     EXPECT_FALSE(document->isUndrawable(0)) << "only left behind";
+}
+
+// A page drawn for copying or printing is drawn off the window's thread, which goes on serving events, and
+// once that drawing has given it up, the view that still draws it gives way to the pages shown after it.
+TEST_F(PdfViewTest, APageGivenUpByACopyIsWaitedForByNoOtherDrawing)
+{
+    const auto document = open({.pages = {"Under the image", "After it"}, .image = {60000, 60000}});
+    auto view = std::make_unique<PdfView>();
+    view->resize(600, 800); // Both pages show.
+    view->show();
+    view->setDocument(document);
+    QCoreApplication::processEvents(); // The first page is asked for, in the time that a page may take.
+    ASSERT_EQ(view->visiblePages().size(), 2u);
+
+    int ticks = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+    ticking.start(20);
+    PdfRenderer::setLongestRender(std::chrono::milliseconds(200));
+    EXPECT_TRUE(document->renderRect(0, document->cropBox(0), 2).isNull());
+    PdfRenderer::setLongestRender(PdfRenderer::kLongestRender);
+    EXPECT_GE(ticks, 5) << "the window waited for it";
+    EXPECT_TRUE(document->isUndrawable(0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->isRendered(); }));
 }
 
 TEST_F(PdfViewTest, LayersSeePagesInPageSpaceAndTakeTheMouseFirst)
