@@ -195,6 +195,12 @@ bool QMRTFDocScanController::addPaper(Paper paper)
         return false;
     m_papers.push_back(std::move(paper));
     BackendUpdate();
+    // A number out of range gives way to the one that the batch had when this paper joined it, rather than to
+    // the first number.
+    const NumberFieldValidator::Rule rule;
+    const int start = NumberFieldValidator::validatedNumber(*m_startWith).value_or(1);
+    NumberFieldValidator::addTextField(
+        m_startWith, {.defaultValue = start >= rule.minimum && start <= rule.maximum ? start : 1});
     return true;
 }
 

@@ -202,15 +202,27 @@ TEST_F(ApplicationTest, ReturnFormatsThePapers)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Please enter an integer between 0 and 1000."));
     EXPECT_EQ(start->text(), "1");
     EXPECT_THAT(filePanels.takePanels(), testing::IsEmpty());
+    // After the number that the batch had as a paper joined it.
+    start->setText("5");
+    filePanels.answer(folder.write("second.rtf", R"({\rtf1 \{Jones, 1990\}})"));
+    window->findChild<QPushButton*>("scanNext")->click();
+    filePanels.takePanels();
+    start->setFocus();
+    start->setText("5000");
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Please enter an integer between 0 and 1000."));
+    EXPECT_EQ(start->text(), "5");
 
     for (QWidget* focus : std::initializer_list<QWidget*>{start, window->findChild<QTableView*>()}) {
         focus->setFocus();
         alerts.answer(L"OK");
         filePanels.answer(folder / "formatted.rtf");
+        filePanels.answer(folder / "formatted-second.rtf");
         QTest::keyClick(focus, Qt::Key_Return);
         EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Found unmatched citations.")));
-        EXPECT_THAT(filePanels.takePanels(), testing::SizeIs(1));
+        EXPECT_THAT(filePanels.takePanels(), testing::SizeIs(2));
         EXPECT_THAT(ContentsOf(folder / "formatted.rtf"), HasSubstr("Smith, 2001"));
-        std::filesystem::remove((folder / "formatted.rtf").native());
+        for (const char* formatted : {"formatted.rtf", "formatted-second.rtf"})
+            std::filesystem::remove((folder / formatted).native());
     }
 }
