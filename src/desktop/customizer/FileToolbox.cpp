@@ -52,7 +52,8 @@ bool unlockTree(const fs::path& folder)
 
 // Each file is written beside the one it replaces and renamed over it, so that a program stopped while
 // copying leaves every file whole, the old one or the new, and one that reads the old file meanwhile reads
-// it to its end as it was. A folder's items join those of a folder already there.
+// it to its end as it was. A folder's items join those of a folder already there, and what a copy stopped
+// half way left in it, which no one will finish, goes.
 void copyWhole(const fs::path& source, fs::path target, std::error_code& error)
 {
     const fs::file_status status = fs::symlink_status(source, error);
@@ -62,6 +63,8 @@ void copyWhole(const fs::path& source, fs::path target, std::error_code& error)
     if (fs::is_directory(status)) {
         if (!fs::is_directory(target, ignored))
             fs::create_directory(target, source, error);
+        else
+            Orvane::CP::RemoveAbandoned(target, Orvane::CP::kStagingPrefix);
         for (auto item = fs::directory_iterator(source, error); !error && item != fs::end(item);) {
             copyWhole(item->path(), target / item->path().filename(), error);
             if (!error)
@@ -183,8 +186,11 @@ int FileToolbox::removeFile(const Path& path)
             fs::remove_all(path, error);
         }
     }
-    if (!error)
+    if (!error) {
+        // With what a copy stopped half way left beside it.
+        Orvane::CP::RemoveAbandoned(path.parent_path(), Orvane::CP::kStagingPrefix);
         return 0;
+    }
     return withRights(error, QStringLiteral("/bin/rm"), {QStringLiteral("-rf"), text(path)});
 }
 
@@ -217,6 +223,10 @@ int FileToolbox::copyPath(const Path& source, const Path& target)
     const bool folder = fs::is_directory(source, error);
     if (folder)
         fs::create_directories(target.parent_path(), error);
+    // A folder copied onto one that is there sweeps it itself.
+    if (std::error_code ignored; !error && !(folder && fs::is_directory(target, ignored)))
+        Orvane::CP::RemoveAbandoned(fs::is_directory(target, ignored) ? target : target.parent_path(),
+                                    Orvane::CP::kStagingPrefix);
     if (!error)
         copyWhole(source, target, error);
     if (!error)

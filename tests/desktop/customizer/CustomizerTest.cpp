@@ -7,12 +7,14 @@
 #include "desktop/customizer/PrivilegedRunner.h"
 #include "desktop/customizer/WordLocation.h"
 #include "desktop/customizer/qcController.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "support/AlertScript.h"
+#include "support/EndedProcess.h"
 #include "support/FilePanelScript.h"
 #include "support/TemporaryFolder.h"
 #include "widgets/commands/CommandRouter.h"
@@ -218,6 +220,38 @@ TEST_F(CustomizerTest, CopiesReplaceEachFileWholeAndKeepTheFolderWhatElseItHeld)
     for (const auto& entry : fs::directory_iterator(installed / "Styles"))
         names.push_back(entry.path().filename().string());
     EXPECT_THAT(names, testing::UnorderedElementsAre("APA.qmstyle", "Own.qmstyle", "Harvard.qmstyle"));
+}
+
+// What a copy killed half way left beside the files it was replacing goes with the next copy into that
+// folder, whether a file or a folder is copied there, or with a removal from it; what a copy still at work
+// is writing stays.
+TEST_F(CustomizerTest, CopiesRemoveWhatAnEndedCopyLeftBesideTheFiles)
+{
+    const std::string ended = ".qm-" + Orvane::CP::StagingOwner(EndedProcess()) + "-7";
+    const std::string working = ".qm-" + Orvane::CP::StagingOwner(::getppid()) + "-7";
+    root.write("shipped/Styles/APA.qmstyle", "new");
+    const fs::path installed = root.path().native() / "installed";
+    const auto styles = [&installed] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(installed / "Styles"))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    for (const fs::path& source :
+         {root.path().native() / "shipped/Styles/APA.qmstyle", root.path().native() / "shipped"}) {
+        SCOPED_TRACE(source);
+        for (const std::string& name : {ended, working, std::string("APA.qmstyle")})
+            root.write("installed/Styles/" + name, "half");
+        root.write("installed/" + ended, "half");
+        const fs::path target = source.filename() == "shipped" ? installed : installed / "Styles";
+        EXPECT_EQ(FileToolbox().copyPath(source, target), 0);
+        EXPECT_THAT(styles(), testing::UnorderedElementsAre("APA.qmstyle", working));
+        EXPECT_EQ(ContentsOf(CPath(installed / "Styles/APA.qmstyle")), "new");
+        EXPECT_NE(fs::exists(installed / ended), source.filename() == "shipped");
+    }
+    root.write("installed/Styles/" + ended, "half");
+    EXPECT_EQ(FileToolbox().removeFile(installed / "Styles/APA.qmstyle"), 0);
+    EXPECT_THAT(styles(), testing::ElementsAre(working));
 }
 
 // While it lives, this thread is held to the permissions of the files, as a user is, even when the tests run
