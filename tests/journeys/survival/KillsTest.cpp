@@ -1627,7 +1627,8 @@ TEST_F(Kills, RecordFilesThatAKillLeftOldAreWrittenAgainByTheNextOpening)
     const auto find = [&](const QString& word) { return qmindex({"find", "--all", word}, 1); };
     const auto wordOf = [](int step) { return QString("retitled%1").arg(step); };
 
-    int step = 0, killedAtAWrite = 0, rewrittenAfterAKill = 0;
+    int step = 0, killedAtAWrite = 0, killedAsItClosed = 0, rewrittenAfterAKill = 0;
+    std::set<int> closedAt;
     std::map<int, int> replaced; // Of the last retitled reference, by its index: the step before, if any.
     std::vector<int> lastStep(kRecords, -1);
     for (int round = 0; round <= plan.kills; ++round) {
@@ -1695,6 +1696,16 @@ TEST_F(Kills, RecordFilesThatAKillLeftOldAreWrittenAgainByTheNextOpening)
                          : Killer(application.processId(), delay);
             killedAtAWrite += atAWrite;
             while (!killer.hasKilled()) {
+                // Now and then the library closes with files due and opens again, so that some kills come as
+                // it closes.
+                if (step % 16 == 15 && !closedAt.contains(step)) {
+                    closedAt.insert(step);
+                    const bool reopened = !qmscript({"close", "--document", "Library.qmk"}).isEmpty() &&
+                                          !qmscript({"open", library.qstring()}).isEmpty();
+                    ASSERT_TRUE(reopened || killer.hasKilled()) << "Step " << step << ": " << lastError;
+                    killedAsItClosed += !reopened;
+                    continue;
+                }
                 const int target = step % kRecords;
                 const bool done = !qmscript({"write-field", "Title", "--recordId",
                                              QString::fromStdString(ids[target]), "--contents", wordOf(step)})
@@ -1713,8 +1724,9 @@ TEST_F(Kills, RecordFilesThatAKillLeftOldAreWrittenAgainByTheNextOpening)
         EXPECT_EQ(application.exitStatus(), QProcess::CrashExit);
     }
     std::printf(
-        "%d of %d kills as a record file was written; %d openings found record files to write again\n",
-        killedAtAWrite, plan.kills, rewrittenAfterAKill);
+        "%d of %d kills as a record file was written, %d as the library closed or opened again; %d openings "
+        "found record files to write again\n",
+        killedAtAWrite, plan.kills, killedAsItClosed, rewrittenAfterAKill);
 }
 
 namespace {
