@@ -280,6 +280,9 @@ bool NoteLayer::pressSelection(const PdfPointer& pointer)
     }
     drag.initial = m_selectionRect;
     m_areaDrag = drag;
+    // The hand holds the rectangle it moves; a resize keeps its handle's cursor for the whole drag.
+    const int rotation = m_view.document() ? m_view.document()->rotation(pointer.page) : 0;
+    m_view.viewport()->setCursor(resizeCursor(drag.mask, rotation).value_or(Qt::ClosedHandCursor));
     return true;
 }
 
@@ -594,6 +597,7 @@ bool NoteLayer::mouseRelease(const PdfPointer& pointer)
                 update(m_selectionPage, pageBox(m_selectionPage));
             m_selectionPage = -1;
         }
+        setCursorFor(pointer);
         return true;
     }
     if (m_drag) {

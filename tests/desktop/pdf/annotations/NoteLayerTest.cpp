@@ -623,6 +623,42 @@ TEST_F(NoteLayerTest, ShiftKeepsTheSelectedAreaSquareAboutItsOtherCorner)
     EXPECT_TRUE(near(layer.selectionRect(), {240 - side, page.top(), side, side})) << shownRect();
 }
 
+// The hand closes on the rectangle it moves, a handle's cursor stays through its drag, and when the button
+// is let go the cursor shows what a press there would do.
+TEST_F(NoteLayerTest, TheSelectToolsCursorFollowsItsDragAndItsEnd)
+{
+    layer.setToolMode(NoteLayer::Tool::Select);
+    const auto shape = [&] { return view.viewport()->cursor().shape(); };
+    const auto isDiagonal = [](Qt::CursorShape s) {
+        return s == Qt::SizeFDiagCursor || s == Qt::SizeBDiagCursor;
+    };
+    drag(0, {100, 200}, {200, 150});
+    ASSERT_FALSE(layer.selectionRect().isEmpty());
+    EXPECT_TRUE(isDiagonal(shape())) << "let go on the new rectangle's corner: " << shape();
+
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(0, {150, 175}));
+    EXPECT_EQ(shape(), Qt::ClosedHandCursor);
+    QTest::mouseMove(view.viewport(), at(0, {160, 180}));
+    EXPECT_EQ(shape(), Qt::ClosedHandCursor);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(0, {160, 180}));
+    EXPECT_EQ(shape(), Qt::OpenHandCursor) << "inside the moved rectangle";
+
+    const QRectF moved = layer.selectionRect();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(0, {moved.right(), moved.center().y()}));
+    const Qt::CursorShape edge = shape();
+    EXPECT_TRUE(edge == Qt::SizeHorCursor) << edge;
+    QTest::mouseMove(view.viewport(), at(0, {moved.right() + 200, moved.center().y()}));
+    EXPECT_EQ(shape(), edge);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {},
+                        at(0, {moved.right() + 200, moved.center().y()}));
+    EXPECT_GT(layer.selectionRect().width(), moved.width() + 150);
+
+    // A click away from it leaves no rectangle, and the cross.
+    click(0, {400, 500});
+    EXPECT_TRUE(layer.selectionRect().isEmpty());
+    EXPECT_EQ(shape(), Qt::CrossCursor);
+}
+
 TEST_F(NoteLayerTest, CopyOfARectanglePutsThatPartOfThePageOnTheClipboardAsPdfAndImage)
 {
     for (const int rotation : {0, 90}) {
