@@ -265,11 +265,14 @@ bool NoteLayer::pressSelection(const PdfPointer& pointer)
         return true;
     AreaDrag drag;
     drag.press = pointer.point;
-    drag.existed = !m_selectionRect.isEmpty() && m_selectionPage == pointer.page;
+    // A press on another page takes the rectangle there, as much of it as that page holds, where a press
+    // inside it moves it.
     if (m_selectionPage != pointer.page && m_selectionPage >= 0) {
         update(m_selectionPage, pageBox(m_selectionPage));
-        m_selectionRect = {};
+        update(pointer.page, pageBox(pointer.page));
+        m_selectionRect = intersectionRect(m_selectionRect, pageBox(pointer.page));
     }
+    drag.existed = !m_selectionRect.isEmpty();
     m_selectionPage = pointer.page;
     drag.mask = drag.existed ? resizeHandleForPoint(pointer.point, m_selectionRect, 4 / scale()) : kNoEdge;
     if (drag.mask == kNoEdge && !pointInRect(pointer.point, m_selectionRect)) {

@@ -659,6 +659,27 @@ TEST_F(NoteLayerTest, TheSelectToolsCursorFollowsItsDragAndItsEnd)
     EXPECT_EQ(shape(), Qt::CrossCursor);
 }
 
+// A press on another page takes the rectangle to it: inside the rectangle's place there it moves it, outside
+// it starts a new one.
+TEST_F(NoteLayerTest, APressOnAnotherPageTakesTheSelectedAreaThere)
+{
+    layer.setToolMode(NoteLayer::Tool::Select);
+    ASSERT_GE(document->pageCount(), 2);
+    drag(0, {100, 200}, {200, 150});
+    const QRectF first = layer.selectionRect();
+    ASSERT_FALSE(first.isEmpty());
+    drag(1, {150, 175}, {170, 185});
+    EXPECT_EQ(layer.selectionPage(), 1);
+    EXPECT_NEAR(layer.selectionRect().left(), first.left() + 20, 1.5);
+    EXPECT_NEAR(layer.selectionRect().top(), first.top() + 10, 1.5);
+    EXPECT_NEAR(layer.selectionRect().width(), first.width(), 1.5);
+
+    drag(0, {300, 400}, {350, 450});
+    EXPECT_EQ(layer.selectionPage(), 0);
+    EXPECT_NEAR(layer.selectionRect().left(), 300, 1.5);
+    EXPECT_NEAR(layer.selectionRect().width(), 50, 1.5);
+}
+
 TEST_F(NoteLayerTest, CopyOfARectanglePutsThatPartOfThePageOnTheClipboardAsPdfAndImage)
 {
     for (const int rotation : {0, 90}) {
