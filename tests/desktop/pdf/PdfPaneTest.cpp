@@ -998,6 +998,39 @@ TEST_F(PdfPaneTest, ThePagesHaveAMenuThatCopiesTheSelectionAndTurnsThePage)
     EXPECT_EQ(view().currentPage(), 1);
 }
 
+// Without words selected, the note that the pages' menu adds goes where the menu was opened, inside the page.
+TEST_F(PdfPaneTest, ANoteAddedFromThePagesMenuGoesWhereItWasOpened)
+{
+    open({{{"paper.pdf", TestPdf{.pages = {"First words", "Two"}}.bytes()}}});
+    select(0);
+    const NoteDocument* notes = pane().findChild<NoteLayer*>()->notes();
+    const auto addAt = [&](QPointF onPage) {
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QAction* action = menu ? menu->findChild<QAction*>("pdf.notes.add") : nullptr;
+            if (menu)
+                menu->close();
+            if (action && action->isEnabled())
+                action->trigger();
+        });
+        const QPoint point = view().pageToViewport(0).map(onPage).toPoint();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, view().viewport()->mapToGlobal(point));
+        QApplication::sendEvent(view().viewport(), &event);
+        return notes->notes(0).empty() ? QRectF() : notes->notes(0).back()->bounds();
+    };
+    const QRectF box = view().document()->cropBox(0);
+    const QRectF inside = addAt(box.center() + QPointF(-100, 150));
+    EXPECT_NEAR(inside.center().x(), box.center().x() - 100, 1.5);
+    EXPECT_NEAR(inside.center().y(), box.center().y() + 150, 1.5);
+    EXPECT_EQ(inside.size(), QSizeF(24, 24));
+    // By the corner, it is moved onto the page whole.
+    EXPECT_EQ(addAt(box.topLeft() + QPointF(3, 3)), QRectF(box.left(), box.top(), 24, 24));
+    EXPECT_EQ(notes->notes(0).size(), 2u);
+    // The menu bar's, afterwards, adds amid the page.
+    pane().findChild<NoteLayer*>()->addStickyNote();
+    EXPECT_EQ(notes->notes(0).back()->bounds().center(), box.center());
+}
+
 // The choices of what shows beside the pages, and the pages' own menu, give each item a key of its own.
 TEST_F(PdfPaneTest, ItsMenusGiveEachItemItsOwnKey)
 {

@@ -317,9 +317,18 @@ void NoteLayer::addStickyNote()
         makeFromSelection(NoteKind::Text);
         return;
     }
-    const int page = std::max(m_view.currentPage(), 0);
-    const QPointF centre = pageBox(page).center();
-    auto note = newNote(NoteKind::Text, page, QRectF(centre.x() - 12, centre.y() - 12, 24, 24), QString());
+    // On the page where the pages' menu was opened, centred where it was; else amid the current page.
+    int page = std::max(m_view.currentPage(), 0);
+    QPointF centre = pageBox(page).center();
+    if (const PdfPointer pointer =
+            m_menuPoint ? m_view.pointerAt(*m_menuPoint) : PdfPointer{nullptr, -1, -1, {}};
+        pointer.page >= 0) {
+        page = pointer.page;
+        centre = QPointF(std::round(pointer.point.x()), std::round(pointer.point.y()));
+    }
+    auto note =
+        newNote(NoteKind::Text, page,
+                constrainRect(QRectF(centre.x() - 12, centre.y() - 12, 24, 24), pageBox(page)), QString());
     m_notes->addNote(note, page, local("Add Note"));
     setActiveNote(note);
     openNoteWindow(note, true);

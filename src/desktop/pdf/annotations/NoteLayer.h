@@ -57,10 +57,13 @@ public:
     // Makes it the active note and scrolls it into view, as the list of notes does.
     void showNote(const std::shared_ptr<PdfNote>& note);
     void removeActiveNote();
+    // Where the menu of the pages was opened, in viewport coordinates, while it is open: a note added from
+    // it goes there. None for the other menus.
+    void setMenuPoint(std::optional<QPointF> viewportPoint) { m_menuPoint = viewportPoint; }
 
     // Makes a note of the kind from the text selection, as the tool buttons do when text is selected.
     void makeFromSelection(NoteKind kind);
-    // A sticky note beside the selection, or in the middle of the current page.
+    // A sticky note beside the selection, or where the pages' menu was opened, or amid the current page.
     void addStickyNote();
 
     // The appearance commands: the active note, or the setting of the tool that is on.
@@ -208,6 +211,7 @@ private:
     std::weak_ptr<PdfNote> m_active;
     std::weak_ptr<PdfNote> m_pendingPick; // a markup note clicked with the text tool, unless the press drags
     QPointF m_pressPoint;
+    std::optional<QPointF> m_menuPoint;
     std::optional<Drag> m_drag;
     std::optional<QPointF> m_dragPosition; // of the mouse in the viewport, while a note is moved
     QTimer* m_autoScroll = nullptr;

@@ -406,7 +406,14 @@ bool PDFContainerController::eventFilter(QObject* watched, QEvent* event)
         QMetaObject::invokeMethod(this, [this] { sourceChanged(); }, Qt::QueuedConnection);
     if (event->type() == QEvent::ContextMenu &&
         (watched == &displayView() || watched == displayView().viewport())) {
-        ShowContextMenu(&displayView(), kPagesMenu, static_cast<QContextMenuEvent*>(event)->globalPos());
+        const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        // A command may take the pane, and the layer with it, away.
+        const QPointer<NoteLayer> layer = m_noteLayer;
+        if (layer)
+            layer->setMenuPoint(QPointF(displayView().viewport()->mapFromGlobal(menuEvent->globalPos())));
+        ShowContextMenu(&displayView(), kPagesMenu, menuEvent->globalPos());
+        if (layer)
+            layer->setMenuPoint(std::nullopt);
         return true;
     }
     return QObject::eventFilter(watched, event);
