@@ -23,6 +23,7 @@
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/tables/QMEditableTable.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -505,6 +507,65 @@ TEST_F(FilterEditor, InsertFieldHoldsItsTitleAndArrowInALargeFont)
     const int room = insert.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &insert).width() -
                      insert.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, &insert);
     EXPECT_GE(room, insert.fontMetrics().horizontalAdvance(shownTitle(&insert)));
+}
+
+// The field name takes the place of what is selected in the template being typed, or goes in at the
+// insertion point, also into a template that is still empty.
+TEST_F(FilterEditor, InsertFieldReplacesTheSelectionOfTheTemplateBeingTyped)
+{
+    launch();
+    editors().newDocument(ContentKind::Filter);
+    QMFilterEditorController& window = newestEditor();
+    showPage(window, "Templates");
+    auto& page = dynamic_cast<FilterTemplates&>(*window.currentPanel());
+    QMEditableTable& grid = page.table();
+    QAbstractItemModel& rows = *grid.model();
+    const auto buttons = page.findChildren<QPushButton*>();
+    QPushButton& insert = **std::ranges::find(buttons, "Insert Field", shownTitle);
+    const auto insertField = [&](const QString& name) {
+        const auto actions = insert.menu()->actions();
+        const auto found = std::ranges::find(actions, name, &QAction::text);
+        ASSERT_NE(found, actions.end()) << name.toStdString();
+        (*found)->trigger();
+    };
+    const auto typing = [&](int row) {
+        return qobject_cast<QLineEdit*>(grid.indexWidget(rows.index(row, 1)));
+    };
+
+    const struct {
+        QString before;
+        int start, length;
+        QString after;
+        int cursor;
+    } cases[] = {
+        {"", 0, 0, "Title", 5},
+        {"abcdef", 3, 3, "abcTitle", 8},
+        {"abcdef", 2, 0, "abTitlecdef", 7},
+    };
+    for (const auto& each : cases) {
+        rows.setData(rows.index(0, 0), "T1");
+        rows.setData(rows.index(0, 1), each.before);
+        EXPECT_FALSE(insert.isEnabled());
+        grid.editCell(0, 1);
+        QLineEdit* cell = typing(0);
+        ASSERT_TRUE(cell);
+        EXPECT_TRUE(insert.isEnabled());
+        cell->setSelection(each.start, each.length);
+        if (each.length == 0)
+            cell->setCursorPosition(each.start);
+        insertField("Title");
+        cell = typing(0);
+        ASSERT_TRUE(cell) << each.before.toStdString();
+        EXPECT_EQ(cell->text(), each.after);
+        EXPECT_EQ(cell->cursorPosition(), each.cursor);
+        EXPECT_FALSE(cell->hasSelectedText());
+        // As the editor ends when the user leaves it.
+        emit grid.itemDelegate()->commitData(cell);
+        emit grid.itemDelegate()->closeEditor(cell);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !typing(0) && !insert.isEnabled(); }));
+        EXPECT_EQ(rows.index(0, 1).data().toString(), each.after);
+    }
+    window.document().setDocumentEdited(false);
 }
 
 TEST_F(FilterEditor, EachFieldKeepsItsCaseAndOmittedItemsWhenAnotherIsChosen)
