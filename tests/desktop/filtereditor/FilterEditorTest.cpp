@@ -412,6 +412,39 @@ TEST_F(FilterEditor, PagesShowStoredChoicesAtTheirPlacesAndStoreThemBack)
     document.setDocumentEdited(false);
 }
 
+// A source that no row matches goes whole into the field that the page shows, so the page shows none until
+// the filter names one.
+TEST_F(FilterEditor, TheFieldForAWholeSourceShowsNoneUntilOneIsChosen)
+{
+    launch();
+    editors().newDocument(ContentKind::Filter);
+    QMFilterEditorController& window = newestEditor();
+    FilterEditorDocument& document = window.document();
+    document.SetParamInt(FilterParameter::KeepUnparsedSource, 1);
+    showPage(window, "Source Parsing");
+    auto& field = control<QComboBox>(window, FilterParameter::UnparsedSourceField);
+    for (const char* stored : {"", "9999"}) {
+        document.SetParam(FilterParameter::UnparsedSourceField, stored);
+        window.currentPanel()->LoadData(document);
+        EXPECT_TRUE(field.isEnabled());
+        EXPECT_EQ(field.currentIndex(), -1) << stored;
+        EXPECT_EQ(field.currentText(), "") << stored;
+        window.currentPanel()->StoreData(document);
+        EXPECT_EQ(document.GetParam(FilterParameter::UnparsedSourceField), stored);
+    }
+
+    const QString notes = field.itemText(field.findData(static_cast<int>(Field::Notes)));
+    document.SetParamInt(FilterParameter::UnparsedSourceField, static_cast<int>(Field::Notes));
+    window.currentPanel()->LoadData(document);
+    EXPECT_EQ(field.currentText(), notes);
+    document.SetParam(FilterParameter::UnparsedSourceField, "");
+    window.currentPanel()->LoadData(document);
+    choose(field, notes);
+    window.currentPanel()->StoreData(document);
+    EXPECT_EQ(document.GetParamInt(FilterParameter::UnparsedSourceField), static_cast<int>(Field::Notes));
+    document.setDocumentEdited(false);
+}
+
 TEST_F(FilterEditor, TemplateRowsKeepTheirPlacesAndTheTypesWithRowsAreMarked)
 {
     launch();

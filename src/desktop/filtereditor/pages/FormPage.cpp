@@ -144,7 +144,13 @@ void FormPage::load(Row& row, FilterEditorDocument& document)
         row.check->setChecked(!row.loaded.isEmpty());
         row.text->setText(row.loaded.isEmpty() ? "$" : row.loaded);
         break;
-    case Kind::Field: LoadSpecialFieldsIntoPopup(*row.popup, "Generic", static_cast<Field>(number)); break;
+    case Kind::Field:
+        LoadSpecialFieldsIntoPopup(*row.popup, "Generic", static_cast<Field>(number));
+        // A field that the list lacks, or none, shows as none: the list's first would be taken for the one
+        // that is stored, while the text goes nowhere.
+        if (row.popup->findData(number) < 0)
+            row.popup->setCurrentIndex(-1);
+        break;
     case Kind::RefType: LoadRefTypesIntoPopup(*row.popup, static_cast<RefType>(number)); break;
     case Kind::Encoding:
     case Kind::RecordSyntax:
