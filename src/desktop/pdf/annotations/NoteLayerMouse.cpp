@@ -314,8 +314,8 @@ bool NoteLayer::pressNote(const PdfPointer& pointer, std::shared_ptr<PdfNote> ca
             return true;
         }
     }
-    if (candidate->isMarkup() && m_tool == Tool::Text) {
-        // A press on a highlight that drags selects its text instead.
+    if (candidate->isMarkup() && (m_tool == Tool::Text || (m_tool == Tool::Note && isMarkupKind(m_kind)))) {
+        // A press on a highlight that drags selects its text instead, which a markup tool then marks.
         m_pendingPick = candidate;
         return false;
     }

@@ -256,6 +256,34 @@ TEST_F(NoteLayerTest, AnUnderlineOnATurnedPageLiesAlongItsCharacters)
     EXPECT_EQ(q[2].x(), q[0].x());
 }
 
+// With a markup tool on, a drag that starts on a highlight marks the text it selects; a click picks the
+// highlight.
+TEST_F(NoteLayerTest, AMarkupToolDragsAcrossAHighlightToMarkText)
+{
+    view.setSelection(PdfSelection::between(*document, 0, 0, 0, 5)); // "First"
+    layer.chooseTool(NoteKind::Highlight);
+    ASSERT_EQ(notes->notes(0).size(), 1u);
+    const auto highlight = notes->notes(0)[0];
+    view.clearSelection();
+    layer.chooseTool(NoteKind::Underline);
+    ASSERT_EQ(layer.toolMode(), NoteLayer::Tool::Note);
+
+    const QRectF word = highlight->lineRects().front();
+    const QRectF line = document->text(0)->lineRects(0, 10).front();
+    drag(0, {word.left() + 1, word.center().y()}, {line.right() - 1, line.center().y()});
+    ASSERT_EQ(notes->notes(0).size(), 2u);
+    EXPECT_EQ(notes->notes(0)[1]->kind(), NoteKind::Underline);
+    EXPECT_EQ(notes->notes(0)[1]->string(), "First line");
+    EXPECT_NE(layer.activeNote(), highlight.get());
+    EXPECT_TRUE(view.selection().isEmpty());
+
+    notes->undoStack().undo();
+    ASSERT_EQ(notes->notes(0).size(), 1u);
+    click(0, word.center());
+    EXPECT_EQ(layer.activeNote(), highlight.get());
+    EXPECT_EQ(notes->notes(0).size(), 1u);
+}
+
 TEST_F(NoteLayerTest, ShiftClickJoinsTwoHighlightsIntoOneThatASingleUndoSplits)
 {
     const auto text = document->text(0);
