@@ -208,6 +208,35 @@ TEST(ConnectionFile, KeepsSecretsOutOfTheFileAndEndsItsSearchFields)
     EXPECT_EQ(connection->GetParameter(P::SearchAttributes, 1, value), Status::NoProperty);
 }
 
+TEST(ConnectionFile, OneOfTensOfThousandsOfTagsListsThemAll)
+{
+    // As the continuation-lines page lists them: each tag and its indentation by its place.
+    BindTestEngine();
+    const TemporaryFolder folder;
+    constexpr int kTags = 60000;
+    std::string xml = "<filter><template type=\"17\">";
+    for (int row = 0; row < kTags; ++row)
+        xml += "<row tag=\"T" + std::to_string(100000 + row) + "\">Title</row>";
+    xml += "</template><indentation tag=\"T100007\">3</indentation></filter>";
+    const CPath path = folder.path() / "Many tags.qmz";
+    ASSERT_TRUE(CFileUtils::write(path, xml));
+
+    CBasePtr<IFilter> connection;
+    ASSERT_EQ(GetConnectionService()->Open(path.utf8(), connection), Status::Ok);
+    ASSERT_EQ(connection->number(P::TagCount), kTags);
+    int indented = 0;
+    for (std::uint32_t index = 0; index < kTags; ++index) {
+        ASSERT_EQ(connection->text(P::Tag, index), "T" + std::to_string(100000 + index));
+        indented += connection->number(P::TagIndentation, index) >= 0;
+    }
+    EXPECT_EQ(indented, 1);
+    EXPECT_EQ(connection->number(P::TagIndentation, 7), 3);
+
+    set(*connection, {{P::TemplateTag, "AA", TemplateRow(RefType::JournalArticle, kTags)}});
+    EXPECT_EQ(connection->number(P::TagCount), kTags + 1);
+    EXPECT_EQ(connection->text(P::Tag, 0), "AA");
+}
+
 TEST(Filter, FindsTheRecordsByItsLayout)
 {
     const struct {

@@ -102,11 +102,15 @@ Status FilterFile::SetParameter(Parameter id, std::uint32_t modifier, std::strin
         case Parameter::TagCount:
         case Parameter::Tag: break; // They follow from the file and its templates.
         case Parameter::TemplateRowCount:
+            m_tags.reset();
             std::erase_if(m_contents.templates[type], [&](const auto& row) {
                 return row.first >= Common::ParseInteger(value).value_or(0);
             });
             break;
-        case Parameter::TemplateTag: m_contents.templates[type][rowOf(modifier)].tag = value; break;
+        case Parameter::TemplateTag:
+            m_tags.reset();
+            m_contents.templates[type][rowOf(modifier)].tag = value;
+            break;
         case Parameter::TemplateText:
             m_contents.templates[type][rowOf(modifier)].fields =
                 FieldTemplate::Parse(value, type, text(Parameter::MarcDelimiter));
@@ -140,7 +144,7 @@ std::optional<std::string> FilterFile::valueOf(Parameter id, std::uint32_t modif
     case Parameter::TagCount: return std::to_string(tags().size());
     case Parameter::Tag:
     case Parameter::TagIndentation: {
-        const std::vector<std::string> all = tags();
+        const std::vector<std::string>& all = tags();
         if (modifier >= all.size())
             return {};
         if (id == Parameter::Tag)
@@ -179,7 +183,7 @@ const FilterFile::Row* FilterFile::rowAt(std::uint32_t modifier) const
 
 void FilterFile::setTagIndentation(std::uint32_t index, std::string_view spaces)
 {
-    const std::vector<std::string> all = tags();
+    const std::vector<std::string>& all = tags();
     Require(index < all.size(), Status::NotFound);
     if (const auto count = Common::ParseInteger(Common::Trim(spaces)); count && *count >= 0)
         m_contents.tagIndentations[all[index]] = static_cast<int>(*count);
@@ -187,15 +191,18 @@ void FilterFile::setTagIndentation(std::uint32_t index, std::string_view spaces)
         m_contents.tagIndentations.erase(all[index]);
 }
 
-std::vector<std::string> FilterFile::tags() const
+const std::vector<std::string>& FilterFile::tags() const
 {
+    const std::scoped_lock lock(m_tagsLock);
+    if (m_tags)
+        return *m_tags;
     std::set<std::string> tags;
     for (const auto& [type, rows] : m_contents.templates) {
         for (const auto& [index, row] : rows)
             tags.insert(row.tag);
     }
     tags.erase("");
-    return {tags.begin(), tags.end()};
+    return m_tags.emplace(tags.begin(), tags.end());
 }
 
 FilterFile::KeychainItem FilterFile::keychainItemOf(Parameter secret) const

@@ -5,6 +5,7 @@
 #include "services/IFilter.h"
 
 #include <map>
+#include <mutex>
 
 namespace Engine {
 
@@ -50,8 +51,9 @@ private:
     std::optional<std::string> storedValueOf(Parameter id, std::uint32_t modifier) const;
     const Row* rowAt(std::uint32_t modifier) const;
     void setTagIndentation(std::uint32_t index, std::string_view spaces);
-    // The different tags of the templates, sorted.
-    std::vector<std::string> tags() const;
+    // The different tags of the templates, sorted. Kept until the templates change: the pages ask for each
+    // tag by its place, and a file may have tens of thousands.
+    const std::vector<std::string>& tags() const;
     KeychainItem keychainItemOf(Parameter secret) const;
     void moveSecretsToKeychain(Contents& written);
 
@@ -60,6 +62,8 @@ private:
     Status m_refusal = Status::Ok;
     Contents m_contents;
     std::map<Parameter, KeychainItem> m_savedSecrets; // Read only when they are asked for.
+    mutable std::mutex m_tagsLock;
+    mutable std::optional<std::vector<std::string>> m_tags;
 };
 
 } // namespace Engine
