@@ -10,9 +10,11 @@
 #include "widgets/frames/WindowFrame.h"
 #include "widgets/urls/QMURL.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -108,15 +110,11 @@ void QMUpdateController::fill()
              .acceptHTML = asPage,
              .maxBytes = CAppUpdate::kMaxNotesBytes,
              .totalTimeoutMs = CAppUpdate::kSmallDownloadMs},
-            this, [this, asPage, address](const QMURL::DownloadResult& result) {
-                if (result && !result.isErrorPage())
-                    showDownloaded(result.file.qstring(), asPage);
-                else
-                    m_contentView->setPlainText(
-                        qLocalString("Unable to locate file %@.", address) + "\n\n" +
-                        (result.isErrorPage() && result.error.empty()
-                             ? qLocalString("The server answered %d for %@.", result.status, address)
-                             : ToQString(result.error)));
+            // The application, not the prompt, receives the end, so that notes which come after the prompt
+            // has closed are still removed from the temporary folder.
+            qApp, [prompt = QPointer(this), asPage, address](const QMURL::DownloadResult& result) {
+                if (prompt)
+                    prompt->showDownloaded(result, asPage, address);
                 if (result)
                     QFile::remove(result.file.qstring());
             });
@@ -125,9 +123,18 @@ void QMUpdateController::fill()
     m_installButton->setEnabled(!entry.wszUrl.empty());
 }
 
-void QMUpdateController::showDownloaded(const QString& file, bool asPage)
+void QMUpdateController::showDownloaded(const QMURL::DownloadResult& result, bool asPage,
+                                        const std::wstring& address)
 {
-    QFile in(file);
+    if (!result || result.isErrorPage()) {
+        m_contentView->setPlainText(
+            qLocalString("Unable to locate file %@.", address) + "\n\n" +
+            (result.isErrorPage() && result.error.empty()
+                 ? qLocalString("The server answered %d for %@.", result.status, address)
+                 : ToQString(result.error)));
+        return;
+    }
+    QFile in(result.file.qstring());
     const QString text = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
     if (asPage)
         m_contentView->setHtml(text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/updates/CAppUpdateInfo.h"
+#include "foundation/net/URLDownload.h"
 
 #include <QDialog>
 
@@ -25,7 +26,7 @@ public:
 private:
     void fill();
     void onClickInstall();
-    void showDownloaded(const QString& file, bool asPage);
+    void showDownloaded(const QMURL::DownloadResult& result, bool asPage, const std::wstring& address);
 
     CAppUpdateInfo m_appUpdateInfo;
     bool m_bIsDownloadAndInstall = true;

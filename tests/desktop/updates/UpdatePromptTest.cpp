@@ -3,6 +3,7 @@
 #include "desktop/updates/CAppUpdate.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/text/Utf8.h"
+#include "platform/Folders.h"
 #include "support/AlertScript.h"
 #include "support/Mnemonics.h"
 #include "support/NextDialog.h"
@@ -10,10 +11,12 @@
 #include "support/web/LoopbackHttpServer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -49,6 +52,8 @@ struct UpdatePrompt : testing::Test {
         [this](const LoopbackHttpServer::Request& request) -> LoopbackHttpServer::Reply {
             if (request.url.path() == "/readme.txt")
                 return {"Faster sorting\n"};
+            if (request.url.path() == "/slow-notes.txt")
+                return {"Faster sorting\n", "200 OK", 300};
             if (request.url.path() == "/hostile.html")
                 return {hostilePage, "200 OK\r\nContent-Type: text/html"};
             if (request.url.path() == "/page.html")
@@ -138,6 +143,20 @@ TEST_F(UpdatePrompt, ThePageLoadsNothingThatItNames)
     });
     ASSERT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(server.requests[0].url.path(), "/hostile.html");
+}
+
+TEST_F(UpdatePrompt, NotesThatComeAfterThePromptClosedAreNotKept)
+{
+    const CAppUpdateInfo entry{
+        .wszName = L"Quillmark 7.5", .wszUpdateTo = L"7.5", .wszReadmeUrl = address("/slow-notes.txt")};
+    OnNextDialog([](QDialog& prompt) { prompt.done(0); });
+    EXPECT_EQ(QMUpdateController::Ask(entry, true), 0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 5000));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(server.requests.size(), 1u);
+    const QStringList left = QDir(Platform::Folders::temporary()).entryList({"slow-notes*"});
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
 TEST_F(UpdatePrompt, NotesBeyondTheirSizeAreRefused)
