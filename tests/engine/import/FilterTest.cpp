@@ -206,6 +206,17 @@ TEST(ConnectionFile, KeepsSecretsOutOfTheFileAndEndsItsSearchFields)
     std::string value;
     EXPECT_EQ(connection->GetParameter(P::SearchAttributes, 0, value), Status::Ok);
     EXPECT_EQ(connection->GetParameter(P::SearchAttributes, 1, value), Status::NoProperty);
+
+    // A file from elsewhere, for the same server, that says its comments are in the keychain.
+    set(*connection, {{P::AuthenticationString, "sesame"}});
+    ASSERT_EQ(service->Save(*connection, path.utf8()), Status::Ok);
+    const CPath other = folder.path() / "Other.qmz";
+    ASSERT_TRUE(CFileUtils::write(other, "<filter><parameter id=\"56\">z.example.org</parameter><parameter "
+                                         "id=\"58\">210</parameter><secret id=\"6\"/><secret "
+                                         "id=\"59\"/></filter>"));
+    ASSERT_EQ(service->Open(other.utf8(), connection), Status::Ok);
+    EXPECT_EQ(connection->text(P::Comments), "");
+    EXPECT_EQ(connection->text(P::AuthenticationString), "sesame");
 }
 
 TEST(ConnectionFile, OneOfTensOfThousandsOfTagsListsThemAll)

@@ -50,8 +50,12 @@ CBasePtr<FilterFile> FilterFile::Load(const CPath& path)
     filter->m_contents = ReadFilterXml(*xml);
     filter->m_path = path;
     filter->m_name = Common::ToUTF8(path.stem());
-    for (const Parameter secret : std::exchange(filter->m_contents.secretsInKeychain, {}))
-        filter->m_savedSecrets[secret] = filter->keychainItemOf(secret);
+    // Only a secret is ever left to the keychain: another setting that a file says is there would bring the
+    // server's secret into one that the window shows and writes back into the file.
+    for (const Parameter secret : std::exchange(filter->m_contents.secretsInKeychain, {})) {
+        if (isSecret(secret))
+            filter->m_savedSecrets[secret] = filter->keychainItemOf(secret);
+    }
     return filter;
 }
 
