@@ -442,6 +442,28 @@ TEST_P(WithoutRibbon, TheToolbarsStyleListFormatsTheDocumentInTheStyleChosen)
     EXPECT_EQ(citations().at(0), L"[1]");
 }
 
+// The box and the menus follow the document in front: on turning to another, they show its style and its
+// citations' format.
+TEST_P(WithoutRibbon, TurningToAnotherDocumentShowsItsStyleAndItsCitationsFormat)
+{
+    const Word::DocumentPtr first = document;
+    const std::wstring own = model()->settings().GetLayoutSpec().Style;
+    ASSERT_NE(own, L"Numbered");
+    RangeOf(first, L"Smith")->Select();
+    run("QMExcludeYear");
+    ASSERT_THAT(checkMarks(), ElementsAre(false, false, false, true, false, false));
+
+    write(L"{Jones, 1999 #2}.");
+    formatWith(L"Numbered");
+    EXPECT_EQ(styleList()->Text(), L"Numbered");
+    RangeOf(document, L"[1]")->Select();
+    EXPECT_THAT(checkMarks(), ElementsAre(true, false, false, false, false, false));
+
+    first->Activate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return styleList()->Text() == own; }, 5'000)) << styleList()->Text();
+    EXPECT_THAT(checkMarks(), ElementsAre(false, false, false, true, false, false));
+}
+
 // Without an account the online library has no styles: the box holds the document's own alone. With one, it
 // lists the styles last received. The document's is the one chosen.
 TEST_P(WithoutRibbon, TheOnlineLibrarysToolbarListsTheAccountsStylesAndNoneWithoutOne)
