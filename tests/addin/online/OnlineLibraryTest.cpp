@@ -64,8 +64,11 @@ std::vector<std::string> OnlineRecords()
 
 } // namespace
 
-class OnlineLibraryTest : public AddinTest {
+// Cites through Find Citations, whichever library answers it, and reads back what the citations hold.
+class OnlineCitingTest : public AddinTest {
 protected:
+    using AddinTest::AddinTest;
+
     void citeOnline(const QString& query)
     {
         dialogs.answer([=](Dialog dialog) {
@@ -75,6 +78,17 @@ protected:
         run("QMWFindCitations");
     }
 
+    std::vector<WT::Citation> citedRecords()
+    {
+        std::vector<WT::Citation> all;
+        for (const WT::CitationPtr& field : model()->GetCitations())
+            std::ranges::copy(field->GetData(), std::back_inserter(all));
+        return all;
+    }
+};
+
+class OnlineLibraryTest : public OnlineCitingTest {
+protected:
     LoopbackOnlineLibrary online{OnlineRecords()};
     LaunchScript launches;
 };
@@ -501,7 +515,7 @@ TEST(QMWebRecordSetTest, OnlyTheLineBreaksAndIndentsBetweenTagsGo)
 
 // A reply pretty-printed throughout, as a record of a great many keywords comes: each element on a line of
 // its own, indented.
-class OnlineRecordPrettyPrinted : public AddinTest {
+class OnlineRecordPrettyPrinted : public OnlineCitingTest {
 protected:
     static constexpr int kKeywords = 200000;
 
@@ -533,14 +547,8 @@ protected:
 TEST_F(OnlineRecordPrettyPrinted, IsCitedWholeWithoutItsLayout)
 {
     write(L"A wren.");
-    dialogs.answer([](Dialog dialog) {
-        dialog.search("wrens");
-        dialog.press("Insert");
-    });
-    run("QMWFindCitations");
-    std::vector<WT::Citation> cited;
-    for (const WT::CitationPtr& field : model()->GetCitations())
-        std::ranges::copy(field->GetData(), std::back_inserter(cited));
+    citeOnline("wrens");
+    const std::vector<WT::Citation> cited = citedRecords();
     ASSERT_THAT(cited, SizeIs(1));
     const std::wstring& xml = cited[0].RecordXML;
     EXPECT_EQ(xml.find(L"&#xA;"), std::wstring::npos);
@@ -714,9 +722,7 @@ TEST_F(OnlineLibraryTest, TheCitationsKeepWhatSaysWhichRecordTheyCiteAndANoteIts
     });
     run("QMWInsertNote");
     run("QMWFormatBibliography");
-    std::vector<WT::Citation> cited;
-    for (const WT::CitationPtr& field : model()->GetCitations())
-        std::ranges::copy(field->GetData(), std::back_inserter(cited));
+    const std::vector<WT::Citation> cited = citedRecords();
     ASSERT_THAT(cited, SizeIs(2));
     EXPECT_EQ(cited[0].Author, L"Smith");
     EXPECT_EQ(cited[0].Year, L"2000");
@@ -867,7 +873,7 @@ TEST_F(OnlineWorksWithoutAuthorOrDate, AreCitedByTheirTitleOrTheTextForNoDate)
 }
 
 // A server's entities may stand for any character.
-class OnlineRecordsWithControls : public AddinTest {
+class OnlineRecordsWithControls : public OnlineCitingTest {
 protected:
     static std::string Controlled()
     {
@@ -886,14 +892,8 @@ protected:
 TEST_F(OnlineRecordsWithControls, LoseThemButForTabsAndLineBreaks)
 {
     write(L"A gull.");
-    dialogs.answer([](Dialog dialog) {
-        dialog.search("gulls");
-        dialog.press("Insert");
-    });
-    run("QMWFindCitations");
-    std::vector<WT::Citation> cited;
-    for (const WT::CitationPtr& field : model()->GetCitations())
-        std::ranges::copy(field->GetData(), std::back_inserter(cited));
+    citeOnline("gulls");
+    const std::vector<WT::Citation> cited = citedRecords();
     ASSERT_THAT(cited, SizeIs(1));
     QMRecord record;
     ASSERT_TRUE(LoadXML(Common::ToUTF8(cited[0].RecordXML), record));
