@@ -79,10 +79,13 @@ bool isOurTemporaryFile(const QString& path)
            file.canonicalPath() == QFileInfo(Folders::temporary()).canonicalFilePath();
 }
 
+// A record file holds one record's metadata: one larger is none of ours, as the batches read it.
+constexpr qint64 kLargestRecordFile = qint64(64) << 20;
+
 // What the file carries; none for a file that carries none.
 std::optional<MetadataIndex::Entry> entryIn(const QString& file)
 {
-    const QVariantMap metadata = readMap(file, &MetadataIndex::keysRead());
+    const QVariantMap metadata = readMap(file, &MetadataIndex::keysRead(), kLargestRecordFile);
     return metadata.isEmpty() ? std::nullopt : std::optional(MetadataIndex::entryOf(file, metadata));
 }
 

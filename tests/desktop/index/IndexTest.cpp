@@ -592,6 +592,26 @@ TEST_F(IndexTest, APackageIsIndexedAgainOnlyWhereItChanged)
     EXPECT_EQ(qmindex({"index", package}).status, 1);
 }
 
+// A record file far larger than any record's, sparse, is refused as the batches refuse it, not read whole.
+TEST_F(IndexTest, ARecordFileFarTooLargeIsRefusedUnread)
+{
+    QDir().mkpath((dataFolderOf(thesis) / "SpotLight").qstring());
+    const QString large = recordFile(thesis, 1);
+    QFile(large).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::resize(large, qint64(1000) << 20));
+
+    QProcess process;
+    process.setChildProcessModifier([] {
+        const rlimit memory{rlim_t(768) << 20, rlim_t(768) << 20};
+        ::setrlimit(RLIMIT_AS, &memory);
+    });
+    startQmindex(process, {"index", large});
+    const Outcome run = finish(process);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.errors.toStdString(), HasSubstr("Thesis.1.qmr: a damaged record file"));
+}
+
 // A list of what was indexed far larger than any library's, sparse, is no list: every file is indexed again
 // and listed anew, with the run's memory bounded below the list's size.
 TEST_F(IndexTest, AListOfIndexedFilesFarTooLargeIsReadAsNone)
