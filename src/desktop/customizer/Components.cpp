@@ -373,7 +373,7 @@ void Components::installCheck()
             m_rules.setInitialItemState(item, run(method->trimmed(), Check, item));
 }
 
-int Components::makeChange(bool uninstallAll)
+int Components::makeChange(bool uninstallAll, QLatin1String only)
 {
     int failed = 0;
     InstallLog::message({});
@@ -383,7 +383,7 @@ int Components::makeChange(bool uninstallAll)
     InstallLog::message({});
     for (int item = 0; item < m_rules.count(); ++item) {
         const auto method = m_rules.getItemMethod(item);
-        if (!method)
+        if (!method || (!only.isEmpty() && method->trimmed() != only))
             continue;
         const QString description = m_rules.getItemDesc(item).value_or(QString()).trimmed();
         const int state = m_rules.getItemState(item);

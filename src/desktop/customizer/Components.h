@@ -47,8 +47,9 @@ public:
 
     // Every component's check, as its initial state.
     void installCheck();
-    // Each component installed or removed by its current state, or all removed. Answers how many failed.
-    int makeChange(bool uninstallAll);
+    // Each component installed or removed by its current state, or all removed; where a method is given,
+    // only the components of that method. Answers how many failed.
+    int makeChange(bool uninstallAll, QLatin1String method = {});
 
 private:
     struct Build {

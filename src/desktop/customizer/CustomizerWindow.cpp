@@ -77,7 +77,7 @@ CustomizerWindow::CustomizerWindow(qcController& controller, QWidget* parent)
     m_title->setObjectName(QStringLiteral("title"));
 
     addPages();
-    for (const int page : {kFinishPage, kUninstalledPage, kInkwellSummaryPage})
+    for (const int page : {kFinishPage, kUninstalledPage, kInkwellSummaryPage, kInkwellFinishPage})
         m_outcomeTexts[page] = m_stack->widget(m_pageIndex[page])->findChild<QLabel*>();
     m_searching = m_stack->widget(m_pageIndex[kSearchPage])->findChild<QLabel*>();
     m_patchQuestion = m_stack->widget(m_pageIndex[kCopiesFoundPage])->findChild<QLabel*>();
@@ -167,8 +167,7 @@ void CustomizerWindow::addPages()
     addPage(kLocationsPage, locationsPage());
     addPage(kInkwellWelcomePage, inkwellPage());
     addPage(kInkwellSummaryPage, outcomePage()); // Its text tells whether a word processor took the add-in.
-    addPage(kInkwellFinishPage,
-            textPage(qLocalString("Quillmark Inkwell has been removed from this computer.")));
+    addPage(kInkwellFinishPage, outcomePage());  // Its text tells whether the add-in could be removed.
 }
 
 void CustomizerWindow::addPage(int page, QWidget* widget)
@@ -483,6 +482,12 @@ void CustomizerWindow::setOutcome(bool succeeded, const QString& reason)
                   "Some components of Quillmark could not be removed. The install log, %@, tells which.",
                   log) +
                   why);
+    m_outcomeTexts[kInkwellFinishPage]->setText(
+        succeeded ? qLocalString("Quillmark Inkwell has been removed from this computer.")
+                  : qLocalString("Quillmark Inkwell could not be removed from this computer. The install "
+                                 "log, %@, tells why.",
+                                 log) +
+                        why);
 }
 
 void CustomizerWindow::setInkwellOutcome(int answer, const QString& reason)

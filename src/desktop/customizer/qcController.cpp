@@ -165,6 +165,7 @@ void qcController::startPatchState()
 void qcController::startState(int mode)
 {
     m_done = false;
+    m_addInAlone = mode == InkwellInstall;
     m_backAction = &qcController::skipToPrevState;
     m_pages->setHelpVisible(true);
     // Only the components offer to remove them all; an update removes nothing.
@@ -459,7 +460,10 @@ void qcController::initialInstall()
 
 void qcController::makeChange()
 {
-    m_pages->setOutcome(m_components.makeChange(m_bUninstall) == 0, m_files.rightsFailure());
+    // The add-in's pages ask to remove the add-in, and no other component.
+    const int failed =
+        m_components.makeChange(m_bUninstall, m_addInAlone ? QLatin1String("inst_Word") : QLatin1String());
+    m_pages->setOutcome(failed == 0, m_files.rightsFailure());
     m_pages->setProcessing({});
     skipToNextState();
     if (m_bUninstall)

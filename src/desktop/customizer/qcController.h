@@ -159,6 +159,7 @@ private:
     int mResultCode = 0;
     bool m_done = false;
     bool m_bUninstall = false;
+    bool m_addInAlone = false; // The add-in's own pages, whose uninstall takes the add-in alone.
     QString m_secretIdentity;
     Action m_backAction = &qcController::skipToPrevState;
 

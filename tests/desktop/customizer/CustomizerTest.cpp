@@ -668,6 +668,45 @@ TEST_F(CustomizerTest, InstallingTheAddInAloneSaysWhetherAWordProcessorTookIt)
     }
 }
 
+// The add-in's own pages take the add-in away and leave the other components, and say whether it could be.
+TEST_F(CustomizerTest, UninstallingTheAddInAloneLeavesTheOtherComponents)
+{
+    writeHost(root, "Write 16", 16);
+    const QString startup = data("qmwrite/Startup/Word");
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        qcController controller;
+        Components& components = controller.components();
+        ASSERT_EQ(components.installWordMode(Components::Install, 0), 1);
+        ASSERT_EQ(components.installServicesMode(Components::Install, 0), 1);
+        CustomizerWindow window(controller);
+        controller.start(qcController::kInkwellFromMenu);
+        ASSERT_EQ(window.shownPage(), kInkwellWelcomePage);
+        const QList<QRadioButton*> choices = window.findChildren<QRadioButton*>();
+        (*std::ranges::find(choices, "Uninstall Quillmark Inkwell", &QRadioButton::text))->click();
+        alerts.answer(L"Yes");
+        // Its folder can't be changed but with rights, which are refused.
+        const PrivilegedRunner::Scoped runner(
+            [](const QString&, const QStringList&, QByteArray&) { return PrivilegedRunner::kRefused; });
+        std::optional<HeldToPermissions> user;
+        if (refused) {
+            user.emplace();
+            ASSERT_TRUE(user->held());
+            QFile(startup).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        }
+        controller.next();
+        QFile(startup).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        user.reset();
+        ASSERT_EQ(window.shownPage(), kInkwellFinishPage);
+        EXPECT_EQ(QFileInfo(startup + "/Quillmark INKW Word 16.bundle").isSymLink(), refused);
+        EXPECT_THAT(shownText(window), HasSubstr(refused ? "Quillmark Inkwell could not be removed"
+                                                         : "Quillmark Inkwell has been removed"));
+        EXPECT_TRUE(QFileInfo::exists(data("applications/qmservice.desktop")));
+        EXPECT_THAT(logText(), testing::Not(HasSubstr("Uninstalling: Quillmark Find and Cite")));
+    }
+    EXPECT_THAT(logText(), HasSubstr("Uninstalling: Inkwell for each Microsoft Word found Result: Failed"));
+}
+
 // Without a word processor there is no add-in to remove: that is no failure of the uninstall.
 TEST_F(CustomizerTest, UninstallWithoutAWordProcessorSaysThatAllWasRemoved)
 {
