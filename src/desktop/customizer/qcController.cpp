@@ -407,12 +407,14 @@ int qcController::askUserTitle(const QString& title, const QString& message, con
 {
     Alert alert{.kind = Alert::Kind::Warning, .text = message.toStdWString(), .title = title.toStdWString()};
     alert.buttons.push_back(defaultButton.isEmpty() ? L"OK" : defaultButton.toStdWString());
-    if (!alternateButton.isEmpty())
-        alert.buttons.push_back(alternateButton.toStdWString());
-    if (!otherButton.isEmpty())
-        alert.buttons.push_back(otherButton.toStdWString());
-    constexpr int kAnswers[] = {1, 0, -1};
-    return kAnswers[PresentAlert(alert).button];
+    std::vector<int> answers{1};
+    // A button without a title isn't there, and the others keep their answers.
+    for (const auto& [button, answer] : {std::pair(alternateButton, 0), std::pair(otherButton, -1)})
+        if (!button.isEmpty()) {
+            alert.buttons.push_back(button.toStdWString());
+            answers.push_back(answer);
+        }
+    return answers.at(static_cast<std::size_t>(PresentAlert(alert).button));
 }
 
 // Actions of the tables

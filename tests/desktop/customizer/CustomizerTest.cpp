@@ -162,6 +162,27 @@ TEST(CustomizerRulesTest, GroupsTickOnlyTheMembersThatCanBeInstalled)
     EXPECT_EQ(rules.getItemState(0), kNotInstalled);
 }
 
+// A question's answer tells which button was pressed, whichever others are there: 1 the default, 0 the
+// alternate, -1 the other. Only the alternate is consent to an uninstall.
+TEST_F(CustomizerTest, EachButtonOfAQuestionKeepsItsAnswer)
+{
+    qcController controller;
+    struct Case {
+        QString byDefault, alternate, other;
+        std::wstring pressed;
+        int answer;
+    };
+    for (const Case& row : {Case{"No", "Yes", "", L"No", 1}, Case{"No", "Yes", "", L"Yes", 0},
+                            Case{"No", "Yes", "Later", L"Later", -1}, Case{"No", "", "Later", L"Later", -1},
+                            Case{"", "", "", L"OK", 1}}) {
+        SCOPED_TRACE(row.pressed + L" of " + (row.byDefault + row.alternate + row.other).toStdWString());
+        alerts.answer(row.pressed);
+        EXPECT_EQ(controller.askUserTitle("Quillmark R7 Installer", "Go on?", row.byDefault, row.alternate,
+                                          row.other),
+                  row.answer);
+    }
+}
+
 TEST_F(CustomizerTest, FailedFileStepsFailAndTheirRightsAreAskedOnce)
 {
     const CPath blocker = root.write("blocker", "a file where a folder should be");
