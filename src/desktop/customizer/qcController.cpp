@@ -188,6 +188,7 @@ void qcController::startState(int mode)
         m_secretIdentity = QStringLiteral("Customizer_QMWeb_Install");
     }
     m_state = -1;
+    m_entered = -1;
     nextState();
 }
 
@@ -198,6 +199,7 @@ int qcController::currentPage() const
 
 void qcController::enterState()
 {
+    m_cameFrom = std::exchange(m_entered, m_state);
     m_pages->setBack(m_state != 0, qLocalString("Back"));
     m_pages->setNext(true, qLocalString("Next"));
     if (currentPage() != kNoPage)
@@ -247,8 +249,11 @@ void qcController::skipToPrevState()
     if (m_state <= 0)
         return;
     const int from = m_state--;
-    // An updating step is passed over, since going back can't undo it.
+    // An updating step is passed over, since going back can't undo it; and so are the alternate locations
+    // but on going back from the page that they led to, as only their button leads to them.
     if (from != 1 && m_state > 0 && currentPage() == kUpdatingPage)
+        --m_state;
+    else if (currentPage() == kLocationsPage && m_cameFrom != m_state)
         --m_state;
     updateOutlineText();
     updateTitleText();

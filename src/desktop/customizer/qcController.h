@@ -154,6 +154,8 @@ private:
     std::span<const State> m_table;
     std::span<const NavigationLine> m_navigation;
     int m_state = -1;
+    int m_entered = -1;  // The row entered last,
+    int m_cameFrom = -1; // and the one entered before it.
     int m_outlineLine = 0;
     int m_mode = InitialInstall;
     int mResultCode = 0;

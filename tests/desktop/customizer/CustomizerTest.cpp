@@ -534,6 +534,31 @@ TEST_F(CustomizerTest, TheLevelPageAsksOnlyOfTheEntriesNewlyTicked)
     EXPECT_FALSE(QFileInfo::exists(data("applications/qmindex.desktop")));
 }
 
+// Back goes to the page that led on: the alternate locations only where their button had led to them.
+TEST_F(CustomizerTest, BackGoesToThePageThatLedOn)
+{
+    writeHost(root, "Write 16", 16);
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kCustomFromMenu);
+    ComponentModel& model = controller.componentModel();
+    model.setData(model.index(3, 0), Qt::Checked, Qt::CheckStateRole); // Desktop Search asks its page.
+    controller.next();
+    controller.next();
+    ASSERT_EQ(window.shownPage(), kServicesPage);
+    controller.back();
+    EXPECT_EQ(window.shownPage(), kWordsFoundPage);
+    controller.skipToAltINKW();
+    controller.next();
+    ASSERT_EQ(window.shownPage(), kServicesPage);
+    controller.back();
+    EXPECT_EQ(window.shownPage(), kLocationsPage);
+    controller.back();
+    EXPECT_EQ(window.shownPage(), kWordsFoundPage);
+    controller.back();
+    EXPECT_EQ(window.shownPage(), kComponentsPage);
+}
+
 // A change waits for the word processor to quit; the Done that follows it closes the wizard at once.
 TEST_F(CustomizerTest, OnlyAChangeWaitsForTheWordProcessorToQuit)
 {
