@@ -581,10 +581,16 @@ void CustomizerWindow::closeWizard()
     done(m_controller.resultCode());
 }
 
+// Closing the window cancels, where Cancel can; on the last page, where nothing is left to cancel, it ends
+// the wizard as Done does.
 void CustomizerWindow::reject()
 {
-    if (!m_closing && m_cancel->isEnabled())
+    if (m_closing)
+        return;
+    if (m_cancel->isEnabled())
         m_controller.cancel();
+    else if (m_controller.atEnd())
+        m_controller.next();
 }
 
 int ShowCustomizer(int modeCharacter, QWidget* parent)

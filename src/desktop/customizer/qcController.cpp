@@ -335,10 +335,14 @@ void qcController::next()
 {
     // The Done or Exit of a page that ends the wizard changes nothing more, so it needn't wait for the word
     // processor, which would leave no way out but closing the window.
-    const bool ends = m_state >= 0 && m_state < static_cast<int>(m_table.size()) &&
-                      (row(m_state).enter == &C::setDone || row(m_state).enter == &C::setExit);
-    if (ends || !wordQuitHandler())
+    if (atEnd() || !wordQuitHandler())
         nextState();
+}
+
+bool qcController::atEnd() const
+{
+    return m_state >= 0 && m_state < static_cast<int>(m_table.size()) &&
+           (row(m_state).enter == &C::setDone || row(m_state).enter == &C::setExit);
 }
 
 // True while the word processor runs: the page that asks to quit it shows instead.

@@ -66,6 +66,8 @@ public:
     // Buttons.
     void back() { (this->*m_backAction)(); }
     void next();
+    // On a page that ends the wizard, whose Next is Done or Exit.
+    bool atEnd() const;
     void cancel();
     void doUninstall();
     void agreeChange(bool agreed);

@@ -559,6 +559,28 @@ TEST_F(CustomizerTest, BackGoesToThePageThatLedOn)
     EXPECT_EQ(window.shownPage(), kComponentsPage);
 }
 
+// On the last page, with nothing left to cancel, closing the window ends the wizard as Done does; before
+// it, as Cancel does.
+TEST_F(CustomizerTest, ClosingTheWindowEndsTheWizardOnEveryPageThatCanEnd)
+{
+    writeHost(root, "Write 16", 16);
+    for (const bool atTheEnd : {true, false}) {
+        SCOPED_TRACE(atTheEnd);
+        qcController controller;
+        CustomizerWindow window(controller);
+        controller.start(qcController::kCustomFromMenu);
+        window.show();
+        if (atTheEnd) {
+            controller.next();
+            controller.next();
+            ASSERT_EQ(window.shownPage(), kFinishPage);
+        }
+        window.close();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(logText().find("User Cancelled") == std::string::npos, atTheEnd);
+    }
+}
+
 // A change waits for the word processor to quit; the Done that follows it closes the wizard at once.
 TEST_F(CustomizerTest, OnlyAChangeWaitsForTheWordProcessorToQuit)
 {
