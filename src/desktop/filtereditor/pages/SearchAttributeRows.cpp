@@ -30,8 +30,11 @@ Attributes Parse(const QString& text)
         QString value;
         qsizetype d = -1;
         if (b >= 0) {
-            d = text.indexOf('/', b + 1);
-            value = text.mid(b + 1, d < 0 ? -1 : d - b - 1);
+            // Of a doubled slash, as "/1/4//2/3", the second begins the next pair: an empty type reads an
+            // empty value between the two, and the reading goes on from the second.
+            const qsizetype c = text.indexOf('/', b - 1);
+            d = text.indexOf('/', c + 1);
+            value = text.mid(c + 1, d < 0 ? -1 : d - c - 1);
         }
         if (type.size() == 1 && type[0] >= u'1' && type[0] <= u'6')
             attributes[type[0].unicode() - u'1'] = value;
