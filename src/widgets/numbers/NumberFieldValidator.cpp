@@ -61,8 +61,11 @@ void NumberFieldValidator::doTextFieldDidEndEdit()
         return;
     const std::optional<int> number = blank ? 0 : validatedNumber(*m_field);
     const bool inRange = number && *number >= m_rule.minimum && *number <= m_rule.maximum;
-    // Before the alert, which takes the focus and so ends the editing once more.
-    if (blank || !inRange)
+    // Before the alert, which takes the focus and so ends the editing once more. A field that may be blank
+    // goes back to blank, where its default would put a number that nobody chose.
+    if (!inRange && m_rule.canBeBlank)
+        m_field->clear();
+    else if (blank || !inRange)
         m_field->setText(QString::number(m_rule.defaultValue));
     if (!inRange)
         askForRange(*m_field, m_rule.minimum, m_rule.maximum);

@@ -7,7 +7,8 @@
 class QLineEdit;
 
 // Watches a text field that takes a small whole number. It wipes an entry that is no number as it is typed
-// and, when editing ends, puts the default in place of one that is missing or, with an alert, out of range.
+// and, when editing ends, puts the default in place of one that is missing or, with an alert, out of range;
+// a field that may be blank is emptied instead of taking the default.
 class NumberFieldValidator : public QObject {
 public:
     struct Rule {

@@ -254,12 +254,22 @@ TEST_F(FilterEditor, ShowsTheTopicsWholeAtALargeFont)
     }
 }
 
-// A port the file holds comes back when the field is emptied; a file without one keeps the standard port.
+// A port the file holds comes back when the field is emptied or given one beyond the range; a file without
+// one keeps the standard port, where a port beyond the range became 0.
 TEST_F(FilterEditor, AnEmptiedPortGetsBackItsValueAndAMissingOneStaysTheStandardOne)
 {
     launch();
-    for (const auto& [name, loaded] :
-         {std::pair("Library of Congress", true), std::pair("PubMed (NLM)", false)}) {
+    const struct {
+        const char* name;
+        bool loaded;
+        const char* typed;
+    } cases[] = {
+        {"Library of Congress", true, ""},
+        {"Library of Congress", true, "70000"},
+        {"PubMed (NLM)", false, ""},
+        {"PubMed (NLM)", false, "70000"},
+    };
+    for (const auto& [name, loaded, typed] : cases) {
         QMFilterEditorController& window = edit(ContentKind::Connection, name);
         showPage(window, "Connection Settings");
         QLineEdit& port = control<QLineEdit>(window, FilterParameter::Port);
@@ -267,10 +277,12 @@ TEST_F(FilterEditor, AnEmptiedPortGetsBackItsValueAndAMissingOneStaysTheStandard
         ASSERT_EQ(shown.isEmpty(), !loaded) << name;
         port.selectAll();
         QTest::keyClick(&port, Qt::Key_Backspace);
+        QTest::keyClicks(&port, typed);
         emit port.editingFinished();
         window.currentPanel()->StoreData(window.document());
-        EXPECT_EQ(port.text(), shown) << name;
-        EXPECT_EQ(window.document().GetParam(FilterParameter::Port), shown) << name;
+        EXPECT_EQ(port.text(), shown) << name << " " << typed;
+        EXPECT_EQ(window.document().GetParam(FilterParameter::Port), shown) << name << " " << typed;
+        EXPECT_EQ(alerts.takeTexts().size(), *typed ? 1 : 0) << name << " " << typed;
         window.document().setDocumentEdited(false);
         closeAndForget(window);
     }
