@@ -12,6 +12,7 @@
 #include "desktop/shell/features/Providers.h"
 #include "desktop/shell/library/ImportMessages.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/text/QtText.h"
 #include "gateway/RecordExchange.h"
 #include "platform/settings/Keychain.h"
 #include "support/ApplicationFont.h"
@@ -28,6 +29,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -721,6 +723,47 @@ TEST_F(FilterEditor, AFileThatCantBeReadOrWrittenSaysSoAndKeepsTheEdits)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"\"Mine.qmf\" could not be saved")));
     EXPECT_TRUE(window.isWindowModified());
     window.document().setDocumentEdited(false);
+}
+
+// The About page shows the name and the time of the file as saved, where it kept those of the file opened.
+TEST_F(FilterEditor, TheAboutPageShowsTheFileAsSaved)
+{
+    launch();
+    const CPath folder = userFolder(ContentKind::Connection);
+    std::filesystem::create_directories(folder.native());
+    const CPath dated = folder / "Dated.qmz";
+    ASSERT_TRUE(CFileUtils::copy(
+        ContentManagerFactory::shared().files(ContentKind::Connection).pathOf("Library of Congress"), dated));
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::days(400);
+    std::filesystem::last_write_time(dated.native(), longAgo);
+    // The value beside a label of the page.
+    const auto shown = [](const QMFilterEditorController& window, const QString& label) {
+        QStringList texts;
+        for (const QLabel* each : window.currentPanel()->findChildren<QLabel*>())
+            texts << each->text();
+        return texts.value(texts.indexOf(label) + 1).toStdString();
+    };
+    const auto modified = [](const CPath& file) {
+        return LongDateText(QFileInfo(file.qstring()).lastModified()).toStdString();
+    };
+
+    QMFilterEditorController& window = edit(ContentKind::Connection, "Dated");
+    window.pageTree().setCurrentItem(window.pageTree().topLevelItem(0));
+    const std::string before = modified(dated);
+    EXPECT_EQ(shown(window, "Modified:"), before);
+    window.currentPanel()->findChild<QPlainTextEdit*>()->setPlainText("Checked today.");
+    window.document().setDocumentEdited(true);
+    ASSERT_TRUE(run("file.save", &window));
+    EXPECT_NE(modified(dated), before);
+    EXPECT_EQ(shown(window, "Modified:"), modified(dated));
+
+    nameInSaveAs("Dated Again");
+    ASSERT_TRUE(run("file.saveAs", &window));
+    EXPECT_EQ(shown(window, "Name:"), "Dated Again");
+    EXPECT_EQ(shown(window, "Modified:"), modified(folder / "Dated Again.qmz"));
+    closeAndForget(window);
+    for (const char* name : {"Dated.qmz", "Dated Again.qmz"})
+        std::filesystem::remove((folder / name).native());
 }
 
 // The buttons, check boxes and radio buttons of every page take keys of their own, none of them a key of the

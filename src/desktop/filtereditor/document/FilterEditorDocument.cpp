@@ -110,6 +110,7 @@ FilterEditorDocument::SaveResult FilterEditorDocument::saveDocument(QWidget* win
     if (!write(m_path, window))
         return SaveResult::Failed;
     m_files.filesDidChange();
+    emit saved();
     return SaveResult::Saved;
 }
 
@@ -127,6 +128,7 @@ FilterEditorDocument::SaveResult FilterEditorDocument::saveDocumentAs(QWidget* w
     m_files.filesDidChange();
     if (m_basedOnFav)
         m_files.addToFavorites(displayName());
+    emit saved();
     return SaveResult::Saved;
 }
 

@@ -58,6 +58,8 @@ signals:
     // After the settings have been read again.
     void reloaded();
     void pathChanged();
+    // After the file was written, under the name it now has.
+    void saved();
 
 protected:
     CBasePtr<Quillmark::IFilterService> service() const { return m_files.service(); }

@@ -45,18 +45,29 @@ ConnectionAboutPage::ConnectionAboutPage()
 
 void ConnectionAboutPage::LoadData(FilterEditorDocument& document)
 {
-    m_strName->setText(document.displayName());
+    if (m_pDoc != &document) {
+        if (m_pDoc)
+            disconnect(m_pDoc, nullptr, this, nullptr);
+        m_pDoc = &document;
+        connect(&document, &FilterEditorDocument::saved, this, [this] { showFile(*m_pDoc); });
+    }
+    showFile(document);
     m_fullNameLabel->setVisible(document.hasFullName());
     m_strFullName->setVisible(document.hasFullName());
     if (document.hasFullName())
         m_strFullName->setText(document.GetParam(Parameter::FullName));
     m_strBasedOn->setText(document.GetParam(Parameter::BasedOn));
     m_strCategory->setText(document.GetParam(Parameter::Category));
+    m_strComments->setPlainText(document.GetParam(Parameter::Comments));
+}
+
+void ConnectionAboutPage::showFile(const FilterEditorDocument& document)
+{
+    m_strName->setText(document.displayName());
     const QFileInfo file(document.path().qstring());
     const bool exists = !document.path().empty() && file.exists();
     m_strCreated->setText(exists ? LongDateText(file.birthTime()) : QString());
     m_strModified->setText(exists ? LongDateText(file.lastModified()) : QString());
-    m_strComments->setPlainText(document.GetParam(Parameter::Comments));
 }
 
 void ConnectionAboutPage::StoreData(FilterEditorDocument& document)

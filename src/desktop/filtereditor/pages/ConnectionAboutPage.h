@@ -2,6 +2,8 @@
 
 #include "desktop/filtereditor/pages/EditorPage.h"
 
+#include <QPointer>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -16,6 +18,10 @@ public:
     void StoreData(FilterEditorDocument& document) override;
 
 private:
+    // Its name and dates, which a save changes.
+    void showFile(const FilterEditorDocument& document);
+
+    QPointer<FilterEditorDocument> m_pDoc;
     QLabel* m_strName;
     QLabel* m_fullNameLabel;
     QLineEdit* m_strFullName;
