@@ -698,6 +698,41 @@ TEST_F(FilterEditor, SearchFieldsWithoutANameAndThoseCutAreNotStored)
     document.setDocumentEdited(false);
 }
 
+// Return in a search field's cell keeps what was typed, opens an empty row below and types in its first
+// cell; Shift-Return opens the row above.
+TEST_F(FilterEditor, ReturnOpensASearchFieldBelowAndShiftReturnAbove)
+{
+    launch();
+    QMFilterEditorController& window = edit(ContentKind::Connection, "Library of Congress");
+    activate(&window);
+    showPage(window, "Search Attributes");
+    QMEditableTable& grid = dynamic_cast<ConnectionSearchAttributes&>(*window.currentPanel()).table();
+    const QAbstractItemModel& rows = *grid.model();
+    const int count = rows.rowCount();
+    ASSERT_GE(count, 2);
+    const QString field = rows.index(1, 0).data().toString();
+    for (const auto& [modifiers, opened, edited] :
+         {std::tuple(Qt::NoModifier, 2, 1), std::tuple(Qt::ShiftModifier, 1, 2)}) {
+        window.currentPanel()->LoadData(window.document());
+        grid.editCell(1, 3);
+        QWidget* editor = grid.indexWidget(grid.currentIndex());
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, "7");
+        QTest::keyClick(editor, Qt::Key_Return, modifiers);
+        EXPECT_EQ(rows.rowCount(), count + 1) << modifiers;
+        EXPECT_EQ(rows.index(edited, 0).data().toString(), field) << modifiers;
+        EXPECT_EQ(rows.index(edited, 3).data().toString(), "7") << modifiers;
+        for (int column = 0; column < rows.columnCount(); ++column)
+            EXPECT_EQ(rows.index(opened, column).data().toString(), "") << modifiers;
+        EXPECT_EQ(grid.currentIndex(), rows.index(opened, 0)) << modifiers;
+        EXPECT_TRUE(grid.indexWidget(grid.currentIndex())) << modifiers;
+        EXPECT_TRUE(window.isWindowModified()) << modifiers;
+        QTest::keyClick(grid.indexWidget(grid.currentIndex()), Qt::Key_Escape);
+        window.document().setDocumentEdited(false);
+    }
+    closeAndForget(window);
+}
+
 TEST_F(FilterEditor, AFileThatCantBeReadOrWrittenSaysSoAndKeepsTheEdits)
 {
     launch();
