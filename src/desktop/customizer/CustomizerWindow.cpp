@@ -405,6 +405,18 @@ void CustomizerWindow::setUninstallShown(bool visible, bool enabled)
 
 void CustomizerWindow::setOutline(const QStringList& labels, int current)
 {
+    m_outlineLabels = labels;
+    m_outlineCurrent = current;
+    // The steps to come are dimmed, their text part of the way to the window's colour, so that they read
+    // against it whether it is light or dark: the rich text holds the colour, and is made again when the
+    // palette changes.
+    const QColor text = palette().color(QPalette::WindowText);
+    const QColor window = palette().color(QPalette::Window);
+    constexpr float kInk = 0.55F;
+    const auto mix = [](float ink, float paper) { return ink * kInk + paper * (1 - kInk); };
+    const QString dim = QColor::fromRgbF(mix(text.redF(), window.redF()), mix(text.greenF(), window.greenF()),
+                                         mix(text.blueF(), window.blueF()))
+                            .name();
     QString html;
     for (int line = 0; line < labels.size(); ++line) {
         const QString label = labels[line].toHtmlEscaped();
@@ -417,8 +429,8 @@ void CustomizerWindow::setOutline(const QStringList& labels, int current)
                                    "style='color:#0080b5'>•</span>&nbsp;&nbsp;%1</b></p>")
                         .arg(label);
         else
-            html += QStringLiteral("<p style='margin-bottom:8px; color:palette(mid)'>•&nbsp;&nbsp;%1</p>")
-                        .arg(label);
+            html +=
+                QStringLiteral("<p style='margin-bottom:8px; color:%1'>•&nbsp;&nbsp;%2</p>").arg(dim, label);
     }
     m_outline->setText(html);
 }
@@ -583,6 +595,13 @@ void CustomizerWindow::closeWizard()
 
 // Closing the window cancels, where Cancel can; on the last page, where nothing is left to cancel, it ends
 // the wizard as Done does.
+void CustomizerWindow::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        setOutline(m_outlineLabels, m_outlineCurrent);
+}
+
 void CustomizerWindow::reject()
 {
     if (m_closing)

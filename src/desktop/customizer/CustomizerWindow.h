@@ -50,6 +50,7 @@ public:
     void closeWizard() override;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void reject() override;
 
 private:
@@ -69,6 +70,8 @@ private:
 
     qcController& m_controller;
     QLabel* m_outline;
+    QStringList m_outlineLabels;
+    int m_outlineCurrent = 0;
     QLabel* m_title;
     QStackedWidget* m_stack;
     std::map<int, int> m_pageIndex;

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
@@ -578,6 +579,30 @@ TEST_F(CustomizerTest, ClosingTheWindowEndsTheWizardOnEveryPageThatCanEnd)
         window.close();
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(logText().find("User Cancelled") == std::string::npos, atTheEnd);
+    }
+}
+
+// The steps to come are dimmed, yet read against the window on a light palette or a dark one, also once the
+// palette has changed while the wizard was up.
+TEST_F(CustomizerTest, TheStepsToComeReadOnALightOrADarkPalette)
+{
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kCustomFromMenu);
+    const QLabel* outline = window.findChild<QLabel*>("outline");
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(0x2b, 0x2b, 0x2b) : QColor(0xef, 0xef, 0xef));
+        palette.setColor(QPalette::WindowText, dark ? QColor(0xee, 0xee, 0xee) : QColor(0x10, 0x10, 0x10));
+        palette.setColor(QPalette::Mid, dark ? QColor(0x40, 0x40, 0x40) : QColor(0xb8, 0xb8, 0xb8));
+        window.setPalette(palette);
+        const QString last = outline->text().split("<p").last();
+        const QRegularExpressionMatch colour = QRegularExpression("color:(#[0-9a-f]{6})").match(last);
+        ASSERT_TRUE(colour.hasMatch()) << last.toStdString();
+        const int lightness = QColor(colour.captured(1)).lightness();
+        EXPECT_GE(std::abs(lightness - palette.color(QPalette::Window).lightness()), 80);
+        EXPECT_GE(std::abs(lightness - palette.color(QPalette::WindowText).lightness()), 60);
     }
 }
 
