@@ -61,9 +61,8 @@ void NumberFieldValidator::doTextFieldDidEndEdit()
         return;
     const std::optional<int> number = blank ? 0 : validatedNumber(*m_field);
     const bool inRange = number && *number >= m_rule.minimum && *number <= m_rule.maximum;
-    // Before the alert, which takes the focus and so ends the editing once more. A field that may be blank
-    // goes back to blank, where its default would put a number that nobody chose.
-    if (!inRange && m_rule.canBeBlank)
+    // Before the alert, which takes the focus and so ends the editing once more.
+    if (!inRange && m_rule.defaultIsBlank)
         m_field->clear();
     else if (blank || !inRange)
         m_field->setText(QString::number(m_rule.defaultValue));

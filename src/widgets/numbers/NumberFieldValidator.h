@@ -7,8 +7,7 @@
 class QLineEdit;
 
 // Watches a text field that takes a small whole number. It wipes an entry that is no number as it is typed
-// and, when editing ends, puts the default in place of one that is missing or, with an alert, out of range;
-// a field that may be blank is emptied instead of taking the default.
+// and, when editing ends, puts the default in place of one that is missing or, with an alert, out of range.
 class NumberFieldValidator : public QObject {
 public:
     struct Rule {
@@ -16,6 +15,8 @@ public:
         int maximum = 1000;
         int defaultValue = 0;
         bool canBeBlank = false;
+        // The default is no number: an entry out of range leaves the field blank.
+        bool defaultIsBlank = false;
     };
 
     // The validator lives as long as the field, and replaces one that it had. It runs before what is

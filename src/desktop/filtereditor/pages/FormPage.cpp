@@ -130,7 +130,7 @@ void FormPage::load(Row& row, FilterEditorDocument& document)
         const bool tooSmall = number < control.smallest;
         rule.defaultValue = tooSmall ? control.range.defaultValue : number;
         if (control.blankWhenUnset)
-            rule.canBeBlank = row.loaded.trimmed().isEmpty();
+            rule.canBeBlank = rule.defaultIsBlank = row.loaded.trimmed().isEmpty();
         NumberFieldValidator::addTextField(row.text, rule);
         row.text->setText(tooSmall ? QString::number(rule.defaultValue) : row.loaded);
         break;
