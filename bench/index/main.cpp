@@ -179,5 +179,16 @@ int main(int argc, char** argv)
     }
     server.kill();
     server.waitForFinished();
+
+    // And another tenth changed, and the library closed a second later: what a close waits for of the
+    // library's own, to compare with the close with record files. Last, so that what it leaves to write
+    // doesn't fall on the rows above.
+    ThrowOnError(GetDatabaseExtension()->SetField(*all->CopyRange(3 * (kRecords / 10), kRecords / 10),
+                                                  Field::Label, "changed again", nullptr));
+    QTest::qWait(1000);
+    closing.restart();
+    documents.closeAllDocuments();
+    bench.report("the same change without record files, close the library meanwhile", kRecords,
+                 double(closing.elapsed()), Bench::kNoTarget, "ms");
     return bench.exitCode();
 }
