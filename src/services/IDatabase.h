@@ -78,6 +78,9 @@ public:
     virtual Status SetSyncDeferred(bool deferred) = 0;
     virtual Status SyncCommitted() = 0;
     virtual Status Close() = 0;
+    // As Close, for a window that mustn't wait for the disk: the file itself, whose changes are all stored,
+    // closes on a thread, as IDatabaseService::AwaitClosing tells.
+    virtual Status CloseAside() = 0;
 };
 
 } // namespace OVServices

@@ -33,6 +33,9 @@ public:
     // written opens read-only. It closes with IDatabase::Close, or when nothing of it is held any more.
     virtual Status OpenDatabase(std::string_view path, OpenOptions options, IProgress* progress,
                                 CBasePtr<IDatabase>& database) = 0;
+    // Until the files of the libraries closed aside have closed, their logs put into them. Opening or making
+    // a library waits for them by itself.
+    virtual void AwaitClosing() const = 0;
     // Every open library, those without a window too.
     virtual std::vector<CBasePtr<IDatabase>> GetOpenDatabases() const = 0;
     // The open database, library or Trash, that holds a record.

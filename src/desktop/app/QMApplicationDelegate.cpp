@@ -17,9 +17,11 @@
 #include "foundation/files/CSystemPath.h"
 #include "foundation/files/FilePanel.h"
 #include "foundation/process/SingleInstance.h"
+#include "gateway/Accessors.h"
 #include "gateway/EngineBinding.h"
 #include "platform/TerminationSignal.h"
 #include "platform/events/EventEndpoint.h"
+#include "services/IDatabaseService.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/ProgramLoop.h"
 #include "widgets/urls/QMURL.h"
@@ -233,6 +235,9 @@ void QMApplicationDelegate::applicationWillTerminate()
     m_documents->closeAllDocuments();
     for (auto feature = m_features.rbegin(); feature != m_features.rend(); ++feature)
         RunReportingFailures([&] { (*feature)->willQuit(); });
+    // The libraries' files are whole as the application ends.
+    if (const CBasePtr<OVServices::IDatabaseService> libraries = GetDatabaseService())
+        libraries->AwaitClosing();
     FailureReporter::shared().handleReport(); // The event loop won't get to it.
     m_idleHandler.reset();
     ReceiveFilesOfLaterInstances(nullptr);

@@ -10,7 +10,9 @@
 #include "foundation/files/CSystemPath.h"
 #include "foundation/files/FilePanel.h"
 #include "foundation/strings/LocalString.h"
+#include "gateway/Accessors.h"
 #include "platform/Workspace.h"
+#include "services/IDatabaseService.h"
 #include "widgets/commands/CommandTarget.h"
 
 namespace {
@@ -85,6 +87,7 @@ void OnFileSendPackage(ILibraryWindow& library)
     }
     if (!QMDocumentController::shared().closeDocument(library))
         return;
+    GetDatabaseService()->AwaitClosing(); // Its file is moved whole.
     const bool moved = moveIntoPackage(file, package);
     openIfAny(moved ? package : file);
     if (!moved)

@@ -189,7 +189,7 @@ void LibraryDocument::close()
     m_window->hide(); // Its rows can't be read any more.
     // A library that has let go of its order sorts whole here: the window is gone meanwhile.
     m_list->storeSort();
-    FailOnError(getUserDatabase()->Close());
+    FailOnError(getUserDatabase()->CloseAside());
 }
 
 void LibraryDocument::createControllers()

@@ -5,7 +5,9 @@
 #include "foundation/failure/FailureReporter.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/FileExtensions.h"
+#include "gateway/Accessors.h"
 #include "platform/events/EventEndpoint.h"
+#include "services/IDatabaseService.h"
 #include "widgets/commands/CommandRouter.h"
 
 #include <QJsonArray>
@@ -68,6 +70,7 @@ ScriptAnswer closeLibrary(const ScriptCall& call)
 {
     if (!QMDocumentController::shared().closeDocument(call.library("document")))
         throw ScriptError("The library can't be closed now.");
+    GetDatabaseService()->AwaitClosing(); // A script may go on with the file itself.
     std::vector<std::wstring> told;
     {
         const ScopedAlertPresenter notices([&](const Alert& alert) {

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <thread>
 
 using namespace OVServices;
 
@@ -50,6 +51,9 @@ constexpr qint64 kLogWithoutPause = 64 << 20;
 // Between changes, a checkpoint for every few tens of megabytes: each waits for the disk three times, and the
 // changes wait for it.
 constexpr qint64 kLogBetweenChanges = 48 << 20;
+// A log that a close would take longer to put into the file, or to remove, than a window should wait: at a
+// million references, removing the log took the window 177 ms by itself.
+constexpr std::int64_t kLogClosedAside = 16 << 20;
 
 // What only lays out a window can be had again, and changes as the window closes: its commit waits for no
 // flush of the disk, and closing the library, which puts the log into the file, flushes it.
@@ -91,6 +95,25 @@ std::vector<Library*>& openLibraries()
 {
     static auto* const libraries = new std::vector<Library*>;
     return *libraries;
+}
+
+// The files of the libraries closed aside, by path, until each is closed: its log put into it, the lock let
+// go.
+struct ClosingFile {
+    CPath path;
+    std::shared_future<void> closed;
+};
+
+std::mutex& closingMutex()
+{
+    static auto* const mutex = new std::mutex;
+    return *mutex;
+}
+
+std::vector<ClosingFile>& closingFiles()
+{
+    static auto* const files = new std::vector<ClosingFile>;
+    return *files;
 }
 
 std::vector<LibraryExtension::Factory>& extensionFactories()
@@ -147,7 +170,7 @@ struct Library::Aside {
 
 struct Library::Parts {
     Parts(Library& library, bool readOnly)
-        : file(library.path(), readOnly),
+        : file(std::make_unique<LibraryFile>(library.path(), readOnly)),
           records(library),
           groups(library),
           sort(library),
@@ -155,7 +178,7 @@ struct Library::Parts {
     {
     }
 
-    LibraryFile file;
+    std::unique_ptr<LibraryFile> file;
     RecordStore records;
     GroupStore groups;
     LibrarySort sort;
@@ -182,6 +205,7 @@ Library::~Library()
 
 CBasePtr<Library> Library::Create(const CPath& path)
 {
+    AwaitClosing(); // One closing may be the file that the new one replaces.
     CBasePtr<Library> library;
     const auto write = [](const CPath& file) {
         Connection sql(file, Connection::Mode::Create);
@@ -196,6 +220,7 @@ CBasePtr<Library> Library::Open(const CPath& path, OpenOptions options)
     Require(path.exists() && !path.is_directory(), Status::NotFound);
     const CBasePtr<Library> library = new Library(path);
     Require(!Find(library->m_key), Status::SharingViolation);
+    AwaitClosing(library->m_path);
     if (!options.readOnly)
         FinishExpandedLibrary(library->path());
     auto undo = qScopeGuard([&] { library->m_readOnly = true; }); // So that closing writes nothing.
@@ -242,7 +267,7 @@ void Library::open(OpenOptions options)
     std::vector<std::filesystem::path> companions = {m_dataFolder.path().native()};
     for (const CPath& companion : LibraryFile::CompanionsOf(m_path))
         companions.push_back(companion.native());
-    m_openFiles.emplace(m_path.native(), companions);
+    m_openFiles = std::make_unique<OpenLibraryFiles>(m_path.native(), companions);
     openLibraries().push_back(this);
     for (const auto& factory : extensionFactories())
         m_parts->extensions.push_back(factory(*this));
@@ -319,12 +344,12 @@ Library::Parts& Library::parts() const
 
 Connection& Library::sql() const
 {
-    return parts().file.sql();
+    return parts().file->sql();
 }
 
 LibraryFile& Library::file() const
 {
-    return parts().file;
+    return *parts().file;
 }
 
 RecordStore& Library::records() const
@@ -727,7 +752,24 @@ void Library::flush()
     m_hasSnapshot = true;
 }
 
-void Library::close()
+void Library::AwaitClosing(const CPath& path)
+{
+    std::vector<std::shared_future<void>> awaited;
+    {
+        const std::scoped_lock lock(closingMutex());
+        std::erase_if(closingFiles(), [](const ClosingFile& file) {
+            return file.closed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+        for (const ClosingFile& file : closingFiles()) {
+            if (path.empty() || file.path == path)
+                awaited.push_back(file.closed);
+        }
+    }
+    for (const std::shared_future<void>& closed : awaited)
+        closed.wait();
+}
+
+void Library::close(bool aside)
 {
     if (!isOpen() || m_closing)
         return;
@@ -741,7 +783,14 @@ void Library::close()
     StopSearchesAside(*this);
     awaitReadsAside();
     tellDamaged();
-    waitForCheckpoint();
+    // A window that closes waits for no disk where the file's close would: the file, whose changes are all
+    // stored, closes on a thread of its own once the checkpoint under way has ended, SQLite's own checkpoint
+    // and the log's removal with it. A small one closes at once.
+    const bool handOver =
+        aside && !m_readOnly && file().isInPlace() &&
+        (isCheckpointing() || CFileUtils::size(LibraryFile::LogOf(m_path)).value_or(0) >= kLogClosedAside);
+    if (!handOver)
+        waitForCheckpoint();
     const bool moved = !m_readOnly && !file().isInPlace();
     if (moved)
         (void)Guard([&] { file().emptyLog(); }); // SQLite plays no log into a file that has moved.
@@ -750,13 +799,38 @@ void Library::close()
         removeSnapshot();
     }
     std::erase(openLibraries(), this);
-    m_openFiles.reset();
+    std::unique_ptr<OpenLibraryFiles> openFiles = std::move(m_openFiles);
     m_parts->extensions.clear();
+    std::unique_ptr<LibraryFile> libraryFile = std::move(m_parts->file);
     m_parts.reset();
+    if (handOver)
+        closeAside(std::move(libraryFile), std::move(openFiles));
+    libraryFile.reset();
+    openFiles.reset();
     if (moved && !m_path.exists())
         LibraryFile::RemoveCompanions(m_path); // SQLite's, under a name that no file has now.
     notify([](IDatabaseNotifyCallback& listener) { listener.OnDatabaseClosed(); });
     m_listeners.clear();
+}
+
+// Until it has, the next opening of the library, the making of any library and the end of the application
+// wait for it (`AwaitClosing`); a kill meanwhile leaves the log beside the file, which SQLite plays into it
+// at the next opening.
+void Library::closeAside(std::unique_ptr<LibraryFile> file, std::unique_ptr<OpenLibraryFiles> openFiles)
+{
+    auto closed = std::make_shared<std::promise<void>>();
+    {
+        const std::scoped_lock lock(closingMutex());
+        closingFiles().push_back({m_path, closed->get_future().share()});
+    }
+    std::thread([file = std::move(file), openFiles = std::move(openFiles), checkpoint = m_checkpoint,
+                 closed]() mutable {
+        if (checkpoint.valid())
+            checkpoint.wait();
+        (void)Guard([&] { file.reset(); });
+        openFiles.reset();
+        closed->set_value();
+    }).detach();
 }
 
 namespace {

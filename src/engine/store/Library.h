@@ -181,7 +181,10 @@ public:
     bool isCheckpointing() const;
     // Leaves a snapshot in the data folder, until the next change.
     void flush();
-    void close();
+    // Aside, the file closes on a thread of its own: see AwaitClosing.
+    void close(bool aside = false);
+    // Until the files of the libraries closed aside at `path`, or all of them, have closed. Any thread.
+    static void AwaitClosing(const CPath& path = {});
 
 private:
     friend class Transaction;
@@ -201,6 +204,7 @@ private:
     void endStoredAsides();
     void endAside();
     void waitForCheckpoint();
+    void closeAside(std::unique_ptr<LibraryFile> file, std::unique_ptr<OpenLibraryFiles> openFiles);
     Parts& parts() const;
 
     CPath m_path;
@@ -242,7 +246,7 @@ private:
     int m_checkpointsHeld = 0;
     bool m_hasSnapshot = false;
     // So that nothing written in place of a file replaces the library's while it is open.
-    std::optional<OpenLibraryFiles> m_openFiles;
+    std::unique_ptr<OpenLibraryFiles> m_openFiles;
 };
 
 } // namespace Engine

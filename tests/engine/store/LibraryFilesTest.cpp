@@ -322,6 +322,39 @@ TEST(LibraryFiles, AnImportWaitsForTheLibrarysOwnCheckpointThatHoldsTheFileForSe
     EXPECT_EQ(library->GetRecordCount(), 5);
 }
 
+// A window's close waits for no checkpoint: the library's file closes on a thread of its own once the one
+// under way has ended. Until then what a kill would leave holds every change, the log beside the file; once
+// it has, the file alone does.
+TEST(LibraryFiles, ALibraryClosedAsideIsWholeInItsFileAloneOnceTheCheckpointUnderWayHasEnded)
+{
+    TestLibrary library;
+    AddNumbered(library, 2);
+    std::optional<HeldPool> pool(*QThreadPool::globalInstance());
+    const auto idle = GetIdleService();
+    while (idle->OnIdle())
+        continue;
+    ASSERT_TRUE(Engine::Library::Of(*library).isCheckpointing());
+    AddNumbered(library, 3);
+    const CPath log = Engine::LibraryFile::LogOf(library.path());
+    ASSERT_OK(library->CloseAside());
+
+    const TemporaryFolder killed;
+    for (const wchar_t* suffix : {L"", L"-wal"})
+        killed.write(std::wstring(L"Killed.qmk") + suffix, ContentsOf(library.path().wide() + suffix));
+    EXPECT_TRUE(log.exists());
+    std::future<void> closed = std::async(std::launch::async, [] { GetDatabaseService()->AwaitClosing(); });
+    EXPECT_EQ(closed.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+
+    pool.reset();
+    closed.get();
+    EXPECT_FALSE(log.exists());
+    EXPECT_EQ(Engine::Connection(library.path(), Engine::Connection::Mode::Immutable)
+                  .integer("SELECT count(*) FROM record"),
+              5);
+    EXPECT_EQ(Open(library.path())->GetRecordCount(), 5);
+    EXPECT_EQ(Open(killed / L"Killed.qmk", {.rebuildDataFolder = true})->GetRecordCount(), 5);
+}
+
 TEST(LibraryFiles, AWindowsLayoutIsStoredWithoutWaitingForTheDiskAndIsInTheFileOnceTheLibraryCloses)
 {
     const CountedSyncs syncs;

@@ -207,4 +207,10 @@ Status Database::Close()
     return Guard([&] { m_library.close(); });
 }
 
+Status Database::CloseAside()
+{
+    const CBasePtr<Library> keepAlive = &m_library;
+    return Guard([&] { m_library.close(true); });
+}
+
 } // namespace Engine

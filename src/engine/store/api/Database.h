@@ -45,6 +45,7 @@ public:
     Status SetSyncDeferred(bool deferred) override;
     Status SyncCommitted() override;
     Status Close() override;
+    Status CloseAside() override;
 
 private:
     Status move(const OVServices::IRecordList& records, Place to, OVServices::IProgress* progress,

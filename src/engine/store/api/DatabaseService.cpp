@@ -19,6 +19,11 @@ Status DatabaseService::OpenDatabase(std::string_view path, OpenOptions options,
     return Guard([&] { database = &Library::Open(std::string(path), options)->database(); });
 }
 
+void DatabaseService::AwaitClosing() const
+{
+    Library::AwaitClosing();
+}
+
 std::vector<CBasePtr<IDatabase>> DatabaseService::GetOpenDatabases() const
 {
     std::vector<CBasePtr<IDatabase>> databases;

@@ -10,6 +10,7 @@ public:
     Status CreateDatabase(std::string_view path, CBasePtr<OVServices::IDatabase>& database) override;
     Status OpenDatabase(std::string_view path, OpenOptions options, OVServices::IProgress* progress,
                         CBasePtr<OVServices::IDatabase>& database) override;
+    void AwaitClosing() const override;
     std::vector<CBasePtr<OVServices::IDatabase>> GetOpenDatabases() const override;
     Status GetDatabase(const RecordId& id, CBasePtr<OVServices::IDatabase>& database) const override;
     std::string GetDataFolder(std::string_view libraryPath) const override;
