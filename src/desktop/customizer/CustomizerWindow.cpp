@@ -593,8 +593,6 @@ void CustomizerWindow::closeWizard()
     done(m_controller.resultCode());
 }
 
-// Closing the window cancels, where Cancel can; on the last page, where nothing is left to cancel, it ends
-// the wizard as Done does.
 void CustomizerWindow::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
@@ -602,14 +600,16 @@ void CustomizerWindow::changeEvent(QEvent* event)
         setOutline(m_outlineLabels, m_outlineCurrent);
 }
 
+// Closing the window cancels, where Cancel can; on the last page, where nothing is left to cancel, it ends
+// the wizard.
 void CustomizerWindow::reject()
 {
     if (m_closing)
         return;
     if (m_cancel->isEnabled())
         m_controller.cancel();
-    else if (m_controller.atEnd())
-        m_controller.next();
+    else
+        m_controller.closeAtEnd();
 }
 
 int ShowCustomizer(int modeCharacter, QWidget* parent)

@@ -345,6 +345,17 @@ bool qcController::atEnd() const
            (row(m_state).enter == &C::setDone || row(m_state).enter == &C::setExit);
 }
 
+void qcController::closeAtEnd()
+{
+    if (!atEnd())
+        return;
+    // A window that is closed closes, and the program goes on.
+    if (row(m_state).leave == &C::doUninstallExit)
+        doCustExit();
+    else
+        nextState();
+}
+
 // True while the word processor runs: the page that asks to quit it shows instead.
 bool qcController::wordQuitHandler()
 {

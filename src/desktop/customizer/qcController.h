@@ -68,6 +68,8 @@ public:
     void next();
     // On a page that ends the wizard, whose Next is Done or Exit.
     bool atEnd() const;
+    // There, ends the wizard as Done or Exit does, but quits nothing: its window's close button and Escape.
+    void closeAtEnd();
     void cancel();
     void doUninstall();
     void agreeChange(bool agreed);

@@ -463,6 +463,28 @@ TEST_F(CustomizerMenuTest, TheHelpMenuOpensTheWizardOnTheComponentsOrOnTheAddIn)
     }
 }
 
+// Exit, after an uninstall of everything, quits Quillmark; closing the wizard's window there closes the
+// wizard alone.
+TEST_F(CustomizerMenuTest, ClosingTheWizardAfterAnUninstallLeavesQuillmarkOpen)
+{
+    QWidget* const window = launchWithLibrary().window();
+    int page = -1;
+    OnNextDialog([&](QDialog& wizard) {
+        alerts.answer(L"Yes");
+        for (QPushButton* button : wizard.findChildren<QPushButton*>())
+            if (button->text() == "Uninstall")
+                button->click();
+        page = qobject_cast<CustomizerWindow*>(&wizard)->shownPage();
+        wizard.close();
+    });
+    EXPECT_TRUE(run("help.customizer", window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page != -1 && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(page, kUninstalledPage);
+    QTest::qWait(50);
+    EXPECT_EQ(documents().libraryDocuments().size(), 1u);
+    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(HasSubstr(L"Uninstall will remove all")));
+}
+
 // A held Ctrl+W reached the library window behind the wizard, which wasn't modal, and closed it; the wizard's
 // loop ran inside the click on its menu item, and once Quit had taken the library window away, the menu wrote
 // into what had been freed, and the window freed the wizard, which lived on the stack: the program aborted as
