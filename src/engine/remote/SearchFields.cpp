@@ -30,10 +30,17 @@ SearchAttributes SearchAttributes::Parse(std::string_view text)
 {
     SearchAttributes attributes;
     const auto pieces = Common::Split(text, '/');
-    for (std::size_t i = text.starts_with('/') ? 1 : 0; i + 1 < pieces.size(); i += 2) {
+    for (std::size_t i = text.starts_with('/') ? 1 : 0; i + 1 < pieces.size();) {
+        // Of a doubled slash, as "/1/4//2/3", the second begins the next pair, as the connection editor
+        // reads it: else the pairs after it go out of step and the last loses its value.
+        if (pieces[i].empty()) {
+            ++i;
+            continue;
+        }
         const auto type = Common::ParseInteger(Common::Trim(pieces[i]));
         if (type >= Use && type <= Last)
             attributes.values[static_cast<int>(*type)] = Common::Trim(pieces[i + 1]);
+        i += 2;
     }
     std::erase_if(attributes.values, [](const auto& attribute) { return attribute.second.empty(); });
     return attributes;

@@ -101,9 +101,12 @@ TEST_F(Remote, ACatalogueGetsTheConnectionsAttributesAndSendsTheRangeAskedFor)
     TestCatalogue catalogue;
     const auto connection = catalogue.connection();
     ASSERT_EQ(connection->SetParameter(Parameter::SearchAttributes, 2, "/4/2/1/9/2//1/4"), Status::Ok);
+    // A doubled slash begins the next pair, so the Relation after it is sent.
+    ASSERT_EQ(connection->SetParameter(Parameter::SearchAttributes, 1, "/1/1003//2/3"), Status::Ok);
     open(connection);
     ASSERT_EQ(search({row(L"Title", L"25"), row(L"Author", L"@or \"x\" y", SearchOp::Not)}), Status::Ok);
-    EXPECT_THAT(catalogue.log(), HasSubstr(R"(@not @attr 4=2 @attr 1=4 25 @attr 1=1003 "@or \"x\" y")"));
+    EXPECT_THAT(catalogue.log(),
+                HasSubstr(R"(@not @attr 4=2 @attr 1=4 25 @attr 2=3 @attr 1=1003 "@or \"x\" y")"));
     EXPECT_EQ(hits.found, 25);
 
     ASSERT_EQ(retrieve(3, 10), Status::Ok);
