@@ -39,14 +39,6 @@ int describeEncoding(void*, const XML_Char* name, XML_Encoding* description)
     return XML_STATUS_OK;
 }
 
-int readExternalEntity(XML_Parser parent, const XML_Char* context, const XML_Char*, const XML_Char* systemId,
-                       const XML_Char*)
-{
-    const ExpatPtr child(XML_ExternalEntityParserCreate(parent, context, nullptr), XML_ParserFree);
-    const auto bytes = CP::CFileUtils::read(systemId);
-    return child && bytes && parseBytes(child.get(), *bytes, true) ? XML_STATUS_OK : XML_STATUS_ERROR;
-}
-
 } // namespace
 
 class CXmlReader::Parser {
@@ -87,6 +79,21 @@ public:
     std::string error;
 
 private:
+    // Read a block at a time, so that a file that never ends, as a device, fails at its first bad byte.
+    static int readExternalEntity(XML_Parser parent, const XML_Char* context, const XML_Char*,
+                                  const XML_Char* systemId, const XML_Char*)
+    {
+        const auto& self = *static_cast<const Parser*>(XML_GetUserData(parent));
+        const ExpatPtr child(XML_ExternalEntityParserCreate(parent, context, nullptr), XML_ParserFree);
+        if (!child)
+            return XML_STATUS_ERROR;
+        const auto parse = [&](std::string_view block) {
+            return !self.m_halted && parseBytes(child.get(), block, false);
+        };
+        const bool read = CP::CFileUtils::read_blocks(systemId, parse) && parseBytes(child.get(), {}, true);
+        return read ? XML_STATUS_OK : XML_STATUS_ERROR;
+    }
+
     // No exception may pass through expat, and it still reports an event or two after being stopped.
     template <auto method, class... Arguments>
     static void relay(void* data, Arguments... arguments)

@@ -100,6 +100,16 @@ TEST(XmlTree, ReadsOtherFilesOnlyWhenAskedTo)
     EXPECT_FALSE(tree.set_file(folder / "missing.xml"));
 }
 
+// A file that never ends, as a device, fails the document at its first bad byte.
+TEST(XmlTree, AnotherFileThatNeverEndsIsRefused)
+{
+    const TemporaryFolder folder;
+    const CPath file = folder.write("doc.xml", "<!DOCTYPE r [<!ENTITY e SYSTEM '/dev/zero'>]><r>&e;</r>");
+    CXMLTree tree;
+    EXPECT_FALSE(tree.set_file(file, XML_OPTS::ExternalEntities));
+    EXPECT_THAT(tree.error(), testing::HasSubstr("external entity"));
+}
+
 TEST(XmlTree, ReadsDeclaredCodePages)
 {
     EXPECT_EQ(CXMLTree("<?xml version='1.0' encoding='windows-1252'?><r>\x80\xE9</r>").root().content(),
