@@ -12,10 +12,21 @@ using Common::UTF8ToWide;
 
 class TreeBuilder : public XmlHandler {
 public:
+    explicit TreeBuilder(XML_OPTS options) : reader(*this, options) {}
+
+    CXmlReader reader;
+    bool isTooLarge = false;
+
     CElement root() const { return CElement({m_nodes, &m_nodes->front()}); }
 
     void startElement(std::string_view name, const XmlAttributeList& attributes) override
     {
+        std::size_t bytes = CXMLTree::kNodeBytes + name.size() * CXMLTree::kTextByteBytes;
+        for (const auto& attribute : attributes)
+            bytes += CXMLTree::kNodeBytes +
+                     (attribute.name.size() + attribute.value.size()) * CXMLTree::kTextByteBytes;
+        if (!hold(bytes))
+            return;
         std::vector<CAttributes::Entry> entries;
         for (const auto& attribute : attributes) {
             if (attribute.name != "xmlns" && !attribute.name.starts_with("xmlns:"))
@@ -32,7 +43,10 @@ public:
     void characters(std::string_view text) override
     {
         const auto& siblings = m_open.back()->children;
-        XmlNode& run = !siblings.empty() && siblings.back()->isText() ? *siblings.back() : addNode();
+        const bool continues = !siblings.empty() && siblings.back()->isText();
+        if (!hold((continues ? 0 : CXMLTree::kNodeBytes) + text.size() * CXMLTree::kTextByteBytes))
+            return;
+        XmlNode& run = continues ? *siblings.back() : addNode();
         run.text += UTF8ToWide(text);
     }
 
@@ -47,8 +61,20 @@ private:
         return node;
     }
 
+    bool hold(std::size_t bytes)
+    {
+        if (bytes > m_left) {
+            isTooLarge = true;
+            reader.stop();
+            return false;
+        }
+        m_left -= bytes;
+        return true;
+    }
+
     std::shared_ptr<std::deque<XmlNode>> m_nodes = std::make_shared<std::deque<XmlNode>>();
     std::vector<XmlNode*> m_open;
+    std::size_t m_left = CXMLTree::kMostBytes;
 };
 
 } // namespace
@@ -57,11 +83,10 @@ template <class Read>
 bool CXMLTree::load(XML_OPTS options, const Read& read)
 {
     *this = {};
-    TreeBuilder builder;
-    CXmlReader reader(builder, options);
-    if (read(reader))
+    TreeBuilder builder(options);
+    if (read(builder.reader))
         m_root = builder.root();
-    m_error = reader.error();
+    m_error = builder.isTooLarge ? "the document is too large to read" : builder.reader.error();
     return static_cast<bool>(m_root);
 }
 

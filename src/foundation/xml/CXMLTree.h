@@ -6,11 +6,20 @@
 namespace Orvane {
 
 // A read-only XML document in memory. Namespace declarations, comments and processing instructions are
-// left out. A tree that failed to load is empty, and nothing is found in it.
+// left out. A tree that failed to load, as one that would hold more than kMostBytes, is empty, and nothing
+// is found in it.
 //
 // A path names elements from the root down, L"root.a.b", and may end in an attribute, L"root.a/name".
 class CXMLTree {
 public:
+    // What a tree may make of one document, counted as it is made: for each element, run of text and
+    // attribute what it holds at most, for each byte of their text what its wide copy takes as it grows. A
+    // reply or a file from elsewhere of some megabytes of tiny elements, or of entities that expand it a
+    // hundredfold, would take gigabytes; the documents that we read take a few megabytes at most.
+    static constexpr std::size_t kMostBytes = std::size_t(256) << 20;
+    static constexpr std::size_t kNodeBytes = 192;
+    static constexpr std::size_t kTextByteBytes = 8;
+
     CXMLTree() = default;
     explicit CXMLTree(std::string_view bytes) { set_buffer(bytes); }
 

@@ -1,9 +1,12 @@
 #include "foundation/text/Utf8.h"
 #include "foundation/xml/CXMLTree.h"
 #include "foundation/xml/CXmlWriter.h"
+#include "support/MemoryPeak.h"
 #include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
+
+#include <malloc.h>
 
 using namespace Orvane;
 
@@ -84,6 +87,29 @@ TEST(XmlTree, MalformedAndHostileTextIsRefused)
         EXPECT_NE(tree.error(), "");
         EXPECT_FALSE(tree.set_query(L"r"));
     }
+}
+
+// What the tree would make is counted as it is made, so that the refusal comes before the memory is taken.
+TEST(XmlTree, ADocumentThatWouldTakeTooMuchIsRefusedAsItIsRead)
+{
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"elements", "<r>" + repeated("<a/>", 4 << 20) + "</r>"},
+        {"attributes", "<r>" + repeated("<a b=''/>", 2 << 20) + "</r>"},
+        {"runs", "<r>" + repeated("x<a/>", 2 << 20) + "</r>"},
+    };
+    for (const auto& [name, text] : cases) {
+        malloc_trim(0);
+        const MemoryPeak peak;
+        CXMLTree tree("<r>earlier</r>");
+        EXPECT_FALSE(tree.set_buffer(text)) << name;
+        EXPECT_EQ(tree.error(), "the document is too large to read") << name;
+        if (MemoryPeak::kShowsWhatIsHeld)
+            EXPECT_LT(peak.rise(), CXMLTree::kMostBytes) << name;
+    }
+    EXPECT_TRUE(CXMLTree("<r>" + repeated("<a b=''>x</a>", 100000) + "</r>"));
 }
 
 TEST(XmlTree, ReadsOtherFilesOnlyWhenAskedTo)
