@@ -14,8 +14,8 @@ class CXMLTree {
 public:
     // What a tree may make of one document, counted as it is made: for each element, run of text and
     // attribute what it holds at most, for each byte of their text what its wide copy takes as it grows. A
-    // reply or a file from elsewhere of some megabytes of tiny elements, or of entities that expand it a
-    // hundredfold, would take gigabytes; the documents that we read take a few megabytes at most.
+    // reply or a file from elsewhere of some megabytes of tiny elements would take gigabytes; the documents
+    // that we read take a few megabytes at most.
     static constexpr std::size_t kMostBytes = std::size_t(256) << 20;
     static constexpr std::size_t kNodeBytes = 192;
     static constexpr std::size_t kTextByteBytes = 8;

@@ -3,6 +3,8 @@
 #include "foundation/files/CFileUtils.h"
 #include "foundation/text/CStringConverter.h"
 
+// The library reads DTDs, but its header declares what bounds their entities only where this is defined.
+#define XML_DTD 1
 #include <expat.h>
 
 #include <exception>
@@ -48,6 +50,7 @@ public:
         if (!m_expat)
             throw std::bad_alloc();
         XML_SetUserData(expat(), this);
+        XML_SetBillionLaughsAttackProtectionMaximumAmplification(expat(), kMostExpansion);
         XML_SetUnknownEncodingHandler(expat(), describeEncoding, nullptr);
         XML_SetElementHandler(expat(), relay<&Parser::startElement>, relay<&Parser::endElement>);
         XML_SetCharacterDataHandler(expat(), relay<&Parser::characters>);

@@ -223,6 +223,9 @@ TEST_F(UpdateCheck, SkipSilencesTheLaunchCheckButNotTheMenuCheck)
 TEST_F(UpdateCheck, AFeedThatFailsIsReportedOnlyWhenAskedAndSaysWhatFailed)
 {
     const std::wstring address = Common::UTF8ToWide(server.address("/site/updates/7.0/QM7LinuxUpdates.xml"));
+    std::string expanded;
+    for (int reference = 0; reference < 300'000; ++reference)
+        expanded += "&e;";
     const struct {
         std::string feed;
         QByteArray status;
@@ -243,6 +246,12 @@ TEST_F(UpdateCheck, AFeedThatFailsIsReportedOnlyWhenAskedAndSaysWhatFailed)
          L"The update server did not send what Quillmark asked for.\n\nThe server answered 404 Not Found."},
         {"<updates>" + std::string(CAppUpdate::kMaxFeedBytes, ' ') + "</updates>", "200 OK",
          L"The update server did not send what Quillmark asked for.\n\nThe server sent more than "},
+        // Within the bound of its size, but of 60 MB of text once its entities are expanded.
+        {"<!DOCTYPE updates [<!ENTITY e '" + std::string(200, ' ') + "'>]><updates>" + expanded +
+             "</updates>",
+         "200 OK",
+         L"The update server's answer is no list of updates.\n\nIt is not readable XML: limit on input "
+         L"amplification factor (from DTD and entities) breached (line 1)."},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.status.toStdString() + " " + each.feed.substr(0, 20));

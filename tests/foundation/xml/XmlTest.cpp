@@ -142,6 +142,39 @@ TEST(XmlTree, ReadsDeclaredCodePages)
               L"€é");
 }
 
+// Expat would let them expand it a hundredfold past its first 8 MB.
+TEST(XmlReader, RefusesEntitiesThatExpandTheDocumentManyTimesOver)
+{
+    struct Counter : XmlHandler {
+        void startElement(std::string_view, const XmlAttributeList&) override {}
+        void endElement(std::string_view) override {}
+        void characters(std::string_view piece) override { bytes += piece.size(); }
+        std::size_t bytes = 0;
+    };
+    const auto expanded = [](int length, int references) {
+        return "<!DOCTYPE r [<!ENTITY e '" + std::string(length, 'x') + "'>]><r>" +
+               repeated("&e;", references) + "</r>";
+    };
+    const struct {
+        std::string text;
+        std::size_t bytes; // Read whole, or 0 where it is refused.
+    } cases[] = {
+        {expanded(200, 400000), 0},                    // 80 MB, 67 times its size
+        {expanded(200, 30000), 6000000},               // 6 MB
+        {expanded(8, 3 << 20), std::size_t(24) << 20}, // 24 MB, 2.7 times
+        {"<r>" + repeated("&amp;&#xE9;", 2 << 20) + "</r>", std::size_t(6) << 20},
+    };
+    for (const auto& [text, bytes] : cases) {
+        Counter counter;
+        CXmlReader reader(counter);
+        EXPECT_EQ(reader.parse(text), bytes != 0) << text.size();
+        if (bytes == 0)
+            EXPECT_THAT(reader.error(), testing::HasSubstr("amplification"));
+        else
+            EXPECT_EQ(counter.bytes, bytes);
+    }
+}
+
 TEST(XmlReader, TakesPiecesThatEndAnywhere)
 {
     Transcript transcript;
