@@ -91,10 +91,12 @@ std::string nameInUtf8(std::string stored)
     return Common::ToUTF8(CStringConverter(Orvane::CP::enc_code_page, kDosCodePage).decode_lossy(stored));
 }
 
-// An absolute name too, which other tools would unpack where it says.
+// An absolute name too, which other tools would unpack where it says; and one that holds a NUL, where the
+// system ends it: it names another item than it spells, as a link "a" that no entry "a/x" seems to lie below.
 bool climbsOut(const std::string& name)
 {
-    return name.starts_with('/') || ('/' + name + '/').find("/../") != std::string::npos;
+    return name.starts_with('/') || ('/' + name + '/').find("/../") != std::string::npos ||
+           name.find('\0') != std::string::npos;
 }
 
 // One spelling of each name, without "." or doubled or trailing slashes.

@@ -323,6 +323,24 @@ TEST_F(Zip, NothingIsWrittenBelowALinkWhereverItComes)
     }
 }
 
+// The system ends a name at a NUL: a link spelt "a", NUL and more is made as "a", and "a/x" would be written
+// through it.
+TEST_F(Zip, ANameThatHoldsANulIsRefused)
+{
+    CDir::create(folder / "outside");
+    ASSERT_TRUE(writeWithLink("a#", "z.writestr(link, '../outside')\nz.writestr('a/x', 'content')\n"));
+    std::string bytes = ContentsOf(archive);
+    for (std::size_t at = 0; (at = bytes.find("a#", at)) != std::string::npos;)
+        bytes[++at] = '\0';
+    ASSERT_TRUE(reader.OpenBytes(bytes));
+    EXPECT_FALSE(reader.StaysInsideDestination());
+    for (const auto placement : {CZipReader::Placement::Replacing, CZipReader::Placement::Fresh}) {
+        EXPECT_FALSE(reader.Unzip(unpacked, placement));
+        EXPECT_FALSE((folder / "outside/x").exists());
+        EXPECT_FALSE(fs::is_symlink((unpacked / "a").native()));
+    }
+}
+
 // A link without a name of its own would take the place of the folder, and all that follows would go where
 // it leads.
 TEST_F(Zip, NoLinkTakesThePlaceOfTheFolder)
