@@ -115,9 +115,16 @@ bool namesTheFolder(const std::string& name)
     return normal.empty() || normal == "." || normal == "/";
 }
 
-bool liesBelow(const std::string& name, const std::string& folder)
+// Whether a folder that holds the item of the name, at any depth, is one of `links`: each is looked up, not
+// each link compared, as an archive may hold many of both.
+bool liesBelowAny(const std::string& name, const std::set<std::string, std::less<>>& links)
 {
-    return name.size() > folder.size() && name.starts_with(folder) && name[folder.size()] == '/';
+    if (links.empty())
+        return false;
+    for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+        if (links.contains(std::string_view(name).substr(0, slash)))
+            return true;
+    return false;
 }
 
 // Zip keeps local time in the form of DOS.
@@ -526,14 +533,13 @@ bool CZipReader::Unzip(const CPath& destination, Placement placement, Flush flus
 bool CZipReader::layOut(const CPath& destination, std::vector<std::string>& links,
                         std::vector<File>& files) const
 {
-    std::set<std::string> linkNames;
+    std::set<std::string, std::less<>> linkNames;
     for (const Entry& entry : m_entries)
         if (entry.link)
             linkNames.insert(normalName(entry.name));
     for (const Entry& entry : m_entries) {
         const std::string name = normalName(entry.name);
-        if ((entry.link && namesTheFolder(entry.name)) ||
-            std::ranges::any_of(linkNames, [&](const std::string& link) { return liesBelow(name, link); }))
+        if ((entry.link && namesTheFolder(entry.name)) || liesBelowAny(name, linkNames))
             return false;
     }
     std::map<std::string, std::size_t> fileNamed;
