@@ -259,6 +259,7 @@ bool CZipReader::OpenBytes(std::string_view bytes)
 void CZipReader::Close()
 {
     m_device.reset();
+    m_named.clear();
     m_entries.clear();
     m_archive = {};
     m_size = 0;
@@ -436,9 +437,16 @@ std::optional<std::string> CZipReader::EntryExpandingBeyond(std::uint64_t ratio,
 
 std::optional<std::string> CZipReader::ReadEntry(std::string_view name)
 {
-    const auto entry = std::ranges::find(m_entries, name, &Entry::name);
-    if (entry == m_entries.end())
+    // Looked up by name, since a caller may read every entry of an archive of many.
+    if (m_named.empty()) {
+        m_named.reserve(m_entries.size());
+        for (std::size_t at = 0; at < m_entries.size(); ++at)
+            m_named.try_emplace(m_entries[at].name, at);
+    }
+    const auto found = m_named.find(name);
+    if (found == m_named.end())
         return std::nullopt;
+    const Entry* entry = &m_entries[found->second];
     if (entry->size > kLargestEntryInMemory)
         throw ZipError(Common::LocalString("IDS_ZIP_PARAM_ERROR") + "\r(" + m_archive.utf8() + ')');
     std::string bytes;

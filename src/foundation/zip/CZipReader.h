@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QIODevice;
@@ -90,5 +91,6 @@ private:
     std::unique_ptr<QIODevice> m_device;
     std::uint64_t m_size = 0;
     std::vector<Entry> m_entries;
+    std::unordered_map<std::string_view, std::size_t> m_named; // The first entry of each name, once asked.
     bool m_cancelled = false;
 };

@@ -229,7 +229,9 @@ TEST_F(Zip, MoreThan65535EntriesComeBack)
     ASSERT_TRUE(writer.Save(archive));
     ASSERT_TRUE(reader.Open(archive));
     EXPECT_EQ(reader.EntryNames().size(), std::size_t(kEntries));
-    EXPECT_EQ(reader.ReadEntry("69999"), "69999");
+    // As a scanned paper's are read, each found by its name.
+    for (const std::string& name : reader.EntryNames())
+        ASSERT_EQ(reader.ReadEntry(name), name);
     EXPECT_TRUE(succeeds("unzip", {"-tqq", archive.qstring()}));
 }
 
