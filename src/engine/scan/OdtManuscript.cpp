@@ -14,6 +14,9 @@ namespace {
 constexpr std::string_view kContentEntry = "content.xml";
 constexpr std::string_view kStylesEntry = "styles.xml";
 constexpr std::string_view kTypeEntry = "mimetype";
+// What the entries may say they hold, all of which the manuscript keeps to write them back: as much as a
+// document of the word processor's. A small archive can claim far more, as entries that share their data.
+constexpr std::uint64_t kLargestArchive = std::uint64_t(1) << 30;
 
 const std::set<std::string_view> kParagraphs = {"text:p", "text:h"};
 // Their text is not the manuscript's.
@@ -211,6 +214,7 @@ OdtManuscript::OdtManuscript(std::string_view archive)
 try {
     CZipReader zip;
     Require(zip.OpenBytes(archive), Status::ScanInvalidFormat);
+    Require(zip.ExpandedSize() <= kLargestArchive, Status::ScanTooLarge);
     for (const std::string& name : zip.EntryNames()) {
         std::string bytes = zip.ReadEntry(name).value_or("");
         if (name == kContentEntry)

@@ -128,7 +128,7 @@ std::string Repeated(std::string_view piece, std::size_t bytes)
     return text;
 }
 
-std::string OpenDocumentOf(const std::string& body)
+std::string OpenDocumentOf(const std::string& body, std::string picture = {})
 {
     CZipWriter zip;
     zip.AddEntry("mimetype", "application/vnd.oasis.opendocument.text", CZipWriter::Method::Store);
@@ -137,7 +137,34 @@ std::string OpenDocumentOf(const std::string& body)
                  R"(xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">)"
                  "<office:body><office:text>" +
                      body + "</office:text></office:body></office:document-content>");
+    if (!picture.empty())
+        zip.AddEntry("Pictures/picture", std::move(picture));
     return zip.SaveToBytes();
+}
+
+// The archive with `copies` more entries of its last one's name and data, as the central directory may list
+// any entry's data again: each claims no more than its data expands to, and all together far more.
+std::string SharingTheirData(std::string archive, std::uint32_t copies)
+{
+    constexpr std::size_t kEndSize = 22; // Without a comment.
+    const std::size_t end = archive.size() - kEndSize, last = archive.rfind("PK\1\2", end);
+    const std::string entry = archive.substr(last, end - last);
+    std::string tail = archive.substr(end);
+    const auto add = [&](std::size_t at, int size, std::uint64_t more) {
+        std::uint64_t value = 0;
+        for (int byte = 0; byte < size; ++byte)
+            value |= std::uint64_t(static_cast<unsigned char>(tail[at + byte])) << (8 * byte);
+        value += more;
+        for (int byte = 0; byte < size; ++byte)
+            tail[at + byte] = static_cast<char>(value >> (8 * byte));
+    };
+    add(8, 2, copies);                                // The entries on this disk,
+    add(10, 2, copies);                               // in all,
+    add(12, 4, std::uint64_t(copies) * entry.size()); // and the directory's size.
+    archive.resize(end);
+    for (std::uint32_t copy = 0; copy < copies; ++copy)
+        archive += entry;
+    return archive + tail;
 }
 
 // A paper holds a few bytes of each of its characters; markup that makes a character, a paragraph or a
@@ -162,6 +189,9 @@ TEST_F(Scan, APaperHoldsAFewBytesOfEachCharacterAndOneFarTooLargeIsRefused)
         {"lines.rtf", R"({\rtf1 )" + Repeated("a\\\n", 16 * kMB) + "}", Status::ScanTooLarge, 512 * kMB},
         {"citations.rtf", R"({\rtf1 )" + Repeated("\\{a\\}", 2 * kMB) + "}", Status::ScanTooLarge, 128 * kMB},
         {"paragraphs.odt", OpenDocumentOf(Repeated("<text:p/>", 48 * kMB)), Status::ScanTooLarge, 512 * kMB},
+        // Some kilobytes that would expand to more than a gigabyte.
+        {"shared.odt", SharingTheirData(OpenDocumentOf("<text:p/>", std::string(64 * kMB, '\0')), 16),
+         Status::ScanTooLarge, 16 * kMB},
     };
     for (const auto& c : cases) {
         const auto batch = GetManuscriptScanService()->CreateScannedPaper();
