@@ -50,7 +50,7 @@ std::optional<SearchSpec> StorableSearchSpec::read(std::string_view stored)
 std::optional<SearchSpec> StorableSearchSpec::read(const CElement& query, std::wstring_view rowsElement)
 {
     const CElementCollection rows = query.child(rowsElement).select(L"terms.term");
-    if (query.name() != L"QMQuery" || rows.empty())
+    if (query.name() != L"QMQuery" || rows.empty() || rows.size() > kMaxTerms)
         return std::nullopt;
 
     SearchSpec search;

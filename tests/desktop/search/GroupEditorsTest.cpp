@@ -108,6 +108,21 @@ TEST_F(GroupEditors, ASmartGroupsValueSurvivesRestartsAndEdits)
     }
 }
 
+// Each row is a row of widgets, and thousands took minutes to lay out.
+TEST_F(GroupEditors, ASmartGroupOfThousandsOfRowsIsEditedAnew)
+{
+    SearchSpec search;
+    for (int year = 0; year < 1000; ++year)
+        search.terms.push_back({SearchOp::Or, Field::Year, L"Year", SearchOp::Is, std::to_wstring(year)});
+    groups().postSmartGroup(L"Many", search);
+    runDialog("groups.edit", [](QWidget& dialog) {
+        EXPECT_EQ(RowsOf(dialog).size(), 1);
+        EXPECT_EQ(RowTexts(dialog).front(), "Any Field|Contains|");
+        ButtonOf(dialog, "Cancel").click();
+    });
+    EXPECT_EQ(groups().currentGroup().name, L"Many");
+}
+
 TEST_F(GroupEditors, CombinesTwoGroupsOrMore)
 {
     const std::string set = groups().createGroupSet(L"Mine");

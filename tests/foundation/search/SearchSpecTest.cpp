@@ -68,4 +68,10 @@ TEST(StoredSearch, IsOrderedByItsNumbersAndRefusedWhenBroken)
     };
     for (const auto& [from, to] : damages)
         EXPECT_FALSE(StorableSearchSpec::read(QString(text).replace(from, to).toStdString())) << from << to;
+
+    SearchSpec many;
+    many.terms.assign(StorableSearchSpec::kMaxTerms, kSmith);
+    EXPECT_EQ(StorableSearchSpec::read(stored(many)), many);
+    many.terms.push_back(kSmith);
+    EXPECT_FALSE(StorableSearchSpec::read(stored(many)));
 }
