@@ -1,3 +1,4 @@
+#include "engine/remote/SearchFields.h"
 #include "foundation/record/RecordXmlReader.h"
 #include "foundation/search/SearchSpec.h"
 #include "foundation/text/Utf8.h"
@@ -95,6 +96,23 @@ struct Remote : testing::Test, IRemoteDatabaseSink {
     std::vector<QMRecord> records;
     std::vector<std::string> passwords;
 };
+
+// As the connection editor reads them, so that a file means one thing to both.
+TEST(SearchAttributes, AreReadInPairsThatADoubledSlashBegins)
+{
+    const std::pair<const char*, std::map<int, std::string>> cases[] = {
+        {"/1/4/2/3/3/3/4/1/5/100/6/1", {{1, "4"}, {2, "3"}, {3, "3"}, {4, "1"}, {5, "100"}, {6, "1"}}},
+        {"/4/1/1/21", {{1, "21"}, {4, "1"}}},
+        {"/1/4/2//3//4//5//6/", {{1, "4"}}},
+        {"/7/9/1/5/12/3/1/6", {{1, "6"}}},
+        {"/1/4//2/3", {{1, "4"}, {2, "3"}}},
+        {"/1/4///2/3", {{1, "4"}, {2, "3"}}},
+        {"//1/4/3", {{1, "4"}}},
+        {"", {}},
+    };
+    for (const auto& [text, values] : cases)
+        EXPECT_EQ(Engine::SearchAttributes::Parse(text).values, values) << text;
+}
 
 TEST_F(Remote, ACatalogueGetsTheConnectionsAttributesAndSendsTheRangeAskedFor)
 {
