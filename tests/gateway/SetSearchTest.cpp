@@ -77,6 +77,17 @@ TEST(SetSearch, RefusesWhatIsNoExpression)
     }
 }
 
+TEST(SetSearch, RefusesASetThatNamesThousandsOfOperands)
+{
+    // Each set names every set before it: a few megabytes that once took hours to look through.
+    std::string sets = group("0"), before = "0";
+    for (int k = 1; k < 1000; ++k) {
+        sets += joint(std::to_string(k), before, "and");
+        before += ' ' + std::to_string(k);
+    }
+    EXPECT_FALSE(CStorableSetSearchSpec(document(sets)).ready());
+}
+
 TEST(SetSearch, IsFlattenedOnlyWhenTheMeaningStays)
 {
     const std::string inner = group("a") + joint("s", "b c", "and") + group("b") + group("c");

@@ -118,9 +118,13 @@ bool CSetSearchSpec::addSet(const CElement& set)
     if (!agent->term() || !set.attributes().contains(L"subset"))
         return agent->term();
 
-    // Each operand counts, so that an operator of more or fewer than two isn't read as one of two.
+    // Each operand counts, so that an operator of more or fewer than two isn't read as one of two. One more
+    // than the term takes is enough to tell, and no more are registered: a set may name thousands, and each
+    // registration looks through the operands' own.
     const std::string subset = ToUTF8(CollapseSpaces(set.attribute(L"subset")));
-    return std::ranges::all_of(Split(subset, ' '), [&](std::string_view id) {
+    std::vector<std::string_view> ids = Split(subset, ' ');
+    ids.resize(std::min(ids.size(), agent->term()->required_operand_count() + 1));
+    return std::ranges::all_of(ids, [&](std::string_view id) {
         const CExpressionAgent* operand = agentNamed(std::string(id));
         return operand && agent->AddProvider(operand->name());
     });
