@@ -70,20 +70,38 @@ bool CDependencyAgent::addDependent(const std::string& dependent)
     return true;
 }
 
-// Visits each provider once, however many ways lead to it: the network comes from stored text.
+// Looks up from this agent through the providers and down from the candidate through the dependents, a step
+// of each in turn, until the two meet or either runs out: the network comes from stored text, and whichever
+// side is the smaller bounds the walk, as it is for an agent added above or below the ones before it.
 bool CDependencyAgent::dependsOn(const std::string& candidate) const
 {
-    std::set<std::string> seen;
-    std::vector<std::string> waiting = m_providers;
-    while (!waiting.empty()) {
+    if (candidate == name())
+        return false;
+    std::set<std::string> above{name()}, below{candidate};
+    std::vector<std::string> up = m_providers, down{candidate};
+    if (std::ranges::find(up, candidate) != up.end())
+        return true;
+    above.insert(up.begin(), up.end());
+
+    const auto step = [this](std::vector<std::string>& waiting, std::set<std::string>& seen,
+                             const std::set<std::string>& other, bool upwards) {
         const std::string next = std::move(waiting.back());
         waiting.pop_back();
-        if (next == candidate)
+        const auto* agent =
+            community() ? dynamic_cast<const CDependencyAgent*>(community()->member(next).get()) : nullptr;
+        if (!agent)
+            return false;
+        for (const std::string& name : upwards ? agent->m_providers : agent->m_dependents) {
+            if (other.contains(name))
+                return true;
+            if (seen.insert(name).second)
+                waiting.push_back(name);
+        }
+        return false;
+    };
+    while (!up.empty() && !down.empty()) {
+        if (step(up, above, below, true) || step(down, below, above, false))
             return true;
-        if (!community() || !seen.insert(next).second)
-            continue;
-        if (const auto* agent = dynamic_cast<const CDependencyAgent*>(community()->member(next).get()))
-            waiting.insert(waiting.end(), agent->m_providers.begin(), agent->m_providers.end());
     }
     return false;
 }

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <random>
+#include <set>
+
 using namespace Common;
 using testing::ElementsAre;
 
@@ -77,4 +80,39 @@ TEST(DependencyAgents, KeepTheirOrderAndRefuseCycles)
     named->RemoveAllProviders();
     EXPECT_THAT(z->GetDependents(), ElementsAre("ranked"));
     EXPECT_TRUE(z->AddProvider("top"));
+}
+
+TEST(DependencyAgents, RefuseExactlyTheProvidersThatCloseACycle)
+{
+    // Random networks, grown in random order, against reachability worked out here.
+    std::mt19937 random(11);
+    for (int network = 0; network < 20; ++network) {
+        CCommunity community;
+        constexpr int kAgents = 12;
+        std::vector<CBasePtr<Speaker>> agents;
+        for (int i = 0; i < kAgents; ++i)
+            agents.push_back(join(community, std::to_string(i), i % 2 == 0));
+        std::vector<std::set<int>> providers(kAgents);
+        const auto reaches = [&](int from, int to) {
+            std::vector<int> waiting{from};
+            std::set<int> seen;
+            while (!waiting.empty()) {
+                const int next = waiting.back();
+                waiting.pop_back();
+                if (next == to)
+                    return true;
+                if (seen.insert(next).second)
+                    waiting.insert(waiting.end(), providers[next].begin(), providers[next].end());
+            }
+            return false;
+        };
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            const int dependent = int(random() % kAgents), provider = int(random() % kAgents);
+            const bool closes = reaches(provider, dependent);
+            EXPECT_EQ(agents[dependent]->AddProvider(std::to_string(provider)), !closes)
+                << network << ": " << dependent << " on " << provider;
+            if (!closes)
+                providers[dependent].insert(provider);
+        }
+    }
 }
