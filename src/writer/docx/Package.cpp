@@ -4,6 +4,8 @@
 #include "foundation/zip/CZipWriter.h"
 #include "writer/docx/FileError.h"
 
+#include <unordered_map>
+
 namespace Writer {
 
 namespace {
@@ -25,6 +27,18 @@ constexpr std::size_t kLargestXmlPart = std::size_t(1) << 28;
 bool isSameName(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && qstrnicmp(a.data(), a.size(), b.data(), b.size()) == 0;
+}
+
+// The same for all names that are the same, and for few others: Latin-1's capitals as its small letters.
+std::string foldedName(std::string_view name)
+{
+    std::string folded(name);
+    for (char& byte : folded) {
+        const auto code = static_cast<unsigned char>(byte);
+        if ((code >= 'A' && code <= 'Z') || (code >= 0xC0 && code <= 0xDE && code != 0xD7))
+            byte = static_cast<char>(code | 0x20);
+    }
+    return folded;
 }
 
 std::string folderOf(std::string_view name)
@@ -74,10 +88,22 @@ try {
     if (zip.ExpandedSize() > kLargestPackage)
         ThrowFileError("IDS_DOCX_TOO_LARGE");
     Package package;
+    // Each part's place by its name, since a package may hold many; the last entry of a name gives its bytes.
+    std::unordered_multimap<std::string, std::size_t> places = {{foldedName(kContentTypes), 0}};
     for (const std::string& name : zip.EntryNames()) {
         if (name.ends_with('/'))
             continue;
-        package.replace(name, zip.ReadEntry(name).value_or(""));
+        auto bytes = std::make_shared<const std::string>(zip.ReadEntry(name).value_or(""));
+        const auto [first, last] = places.equal_range(foldedName(name));
+        const auto same = std::find_if(first, last, [&](const auto& place) {
+            return isSameName(package.m_parts[place.second].name, name);
+        });
+        if (same != last) {
+            package.m_parts[same->second].bytes = std::move(bytes);
+        } else {
+            places.emplace(foldedName(name), package.m_parts.size());
+            package.m_parts.push_back({name, std::move(bytes)});
+        }
     }
     return package;
 } catch (const ZipError&) {

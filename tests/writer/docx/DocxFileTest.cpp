@@ -324,6 +324,38 @@ TEST_F(Docx, OddButReadableDocumentsOpenAndCanBeEdited)
     }
 }
 
+// Part names are the same in any case: of two entries of one name, the last one's bytes are the part's, which
+// is saved once.
+TEST_F(Docx, APartNamedTwiceInAnyCaseIsOnePart)
+{
+    const CPath made = fileWith(
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
+        R"(<w:p><w:r><w:t>first</w:t></w:r></w:p></w:body></w:document>)");
+    CZipWriter zip;
+    for (const auto& [name, bytes] : partsOf(made))
+        zip.AddEntry(name, bytes);
+    zip.AddEntry(
+        "WORD/Document.xml",
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
+        R"(<w:p><w:r><w:t>last</w:t></w:r></w:p></w:body></w:document>)");
+    const CPath twice = folder.write("twice.docx", zip.SaveToBytes());
+
+    DocumentPtr document = word.open(twice);
+    EXPECT_EQ(document->Content()->Text(), L"last\r");
+    document->Content()->InsertBefore(L"x");
+    word.save(document, out);
+    word.close(document);
+    CZipReader saved;
+    ASSERT_TRUE(saved.Open(out));
+    const std::vector<std::string> names = saved.EntryNames();
+    EXPECT_EQ(std::ranges::count_if(names,
+                                    [](const std::string& name) {
+                                        return QString::fromStdString(name).compare("word/document.xml",
+                                                                                    Qt::CaseInsensitive) == 0;
+                                    }),
+              1);
+}
+
 TEST_F(Docx, ADocumentWithMacrosSavedUnderADocxNameLosesThem)
 {
     const DocumentPtr blank = word.add();
