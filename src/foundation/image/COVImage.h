@@ -19,7 +19,8 @@ public:
     bool empty() const { return m_image.isNull(); }
     const QImage& image() const { return m_image; }
     const CPath& source() const { return m_source; }
-    QSize size() const { return m_image.size(); }
+    // The picture's own, which a very large one is held smaller than.
+    QSize size() const { return m_size; }
     // Fits a square of kThumbnailSide and keeps the proportions; a small picture is not enlarged.
     QSize thumbnailSize() const;
 
@@ -28,6 +29,7 @@ public:
 
 private:
     QImage m_image;
+    QSize m_size;
     mutable QImage m_thumbnail; // At the resolution last painted in.
     CPath m_source;
 };

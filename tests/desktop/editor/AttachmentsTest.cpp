@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
@@ -215,6 +216,20 @@ TEST_F(Attachments, AreChosenInDialogs)
     EXPECT_EQ(table().selectedField(), Field::Figure);
     ASSERT_TRUE(run("file.save"));
     EXPECT_THAT(storedFiles(), ElementsAre("outside.pdf", "plot.png"));
+}
+
+// Qt reads no picture that takes more than 128 MB whole, which a photograph of 48 megapixels passes: such a
+// picture is a figure as any other.
+TEST_F(Attachments, APhotographOfMorePixelsThanQtReadsWholeIsAFigureAsAnyOther)
+{
+    QMRefItemTable& rows = open(id).table();
+    const CPath photo = picture("photo.jpg", {1600, 1200});
+    const int bound = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(4); // Megabytes, which the photograph's 7.3 pass.
+    const auto restore = qScopeGuard([&] { QImageReader::setAllocationLimit(bound); });
+    EXPECT_TRUE(dropFigures({photo}));
+    settle();
+    EXPECT_EQ(rows.figure().height(), 75); // Its thumbnail's, where an empty field's is 22.
 }
 
 TEST_F(Attachments, AreScrolledWhollyIntoViewWhenAdded)

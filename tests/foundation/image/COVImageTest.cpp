@@ -1,6 +1,7 @@
 #include "foundation/image/COVImage.h"
 #include "support/TemporaryFolder.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -25,4 +26,31 @@ TEST(Image, DrawsAThumbnailThatKeepsItsProportions)
     }
     EXPECT_FALSE(image.load(folder.write("text.png", "no picture")));
     EXPECT_TRUE(image.empty() && image.source().empty());
+}
+
+// Qt holds no picture past its bound, 128 MB, which a photograph of 48 megapixels passes: it is read smaller,
+// its own size kept.
+TEST(Image, APictureOfMorePixelsThanQtHoldsIsHeldSmaller)
+{
+    const TemporaryFolder folder;
+    const CPath file = folder / "photo.jpg";
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(file.qstring(), "JPEG"));
+    const int bound = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(4); // Megabytes, which the picture's 7.3 pass.
+    Orvane::COVImage image;
+    const bool loaded = image.load(file);
+    QImageReader::setAllocationLimit(bound);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(image.size(), QSize(1600, 1200));
+    EXPECT_LT(image.image().sizeInBytes(), 4 << 20);
+    EXPECT_EQ(image.thumbnailSize(), QSize(100, 75));
+    QImage canvas(120, 120, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    image.draw(painter);
+    const QColor corner = canvas.pixelColor(99, 74); // As JPEG keeps red.
+    EXPECT_TRUE(corner.red() > 200 && corner.green() < 50) << corner.name().toStdString();
+    EXPECT_EQ(canvas.pixelColor(100, 0), Qt::white);
 }

@@ -1,22 +1,20 @@
 #include "desktop/shell/attachments/CImageFieldHelper.h"
 
 #include "foundation/failure/StatusError.h"
+#include "foundation/image/COVImage.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
 #include "widgets/urls/QMURL.h"
 
-#include <QImageReader>
-
 using Common::ToUTF8;
 
 namespace {
 
+// As the figure's field will hold it: a photograph of more pixels than Qt reads whole, too.
 bool isPicture(const CPath& file)
 {
-    QImageReader reader(file.qstring());
-    reader.setDecideFormatFromContent(true);
-    return !reader.read().isNull();
+    return Orvane::COVImage().load(file);
 }
 
 } // namespace
