@@ -54,6 +54,7 @@ public:
         XML_SetUnknownEncodingHandler(expat(), describeEncoding, nullptr);
         XML_SetElementHandler(expat(), relay<&Parser::startElement>, relay<&Parser::endElement>);
         XML_SetCharacterDataHandler(expat(), relay<&Parser::characters>);
+        XML_SetEntityDeclHandler(expat(), relay<&Parser::entityDeclared>);
         if (options == XML_OPTS::ExternalEntities) {
             XML_SetParamEntityParsing(expat(), XML_PARAM_ENTITY_PARSING_ALWAYS);
             XML_SetExternalEntityRefHandler(expat(), readExternalEntity);
@@ -138,11 +139,19 @@ private:
         m_handler.characters(std::string_view(text, length));
     }
 
+    void entityDeclared(const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                        const XML_Char*, const XML_Char*)
+    {
+        if (++m_entities > kMostEntities)
+            fail("the document declares too many entities");
+    }
+
     XmlHandler& m_handler;
     ExpatPtr m_expat{XML_ParserCreate(nullptr), XML_ParserFree};
     std::vector<XmlAttributeList::Attribute> m_attributes;
     std::exception_ptr m_thrown;
     int m_depth = 0;
+    int m_entities = 0;
     bool m_halted = false;
 };
 

@@ -48,11 +48,14 @@ enum class XML_OPTS {
 };
 
 // Reads one XML document of any size without keeping it. For small ones CXMLTree is handier.
-// The reading calls answer false for malformed text, for nesting beyond kMaxDepth, for entities that expand
-// the document beyond kMostExpansion, and after stop().
+// The reading calls answer false for malformed text, for nesting beyond kMaxDepth, for more entities declared
+// than kMostEntities, for entities that expand the document beyond kMostExpansion, and after stop().
 class CXmlReader {
 public:
     static constexpr int kMaxDepth = 1000;
+    // Expat expands an entity that names another inside the one that names it: a chain of 30,000, in a
+    // document of less than a megabyte, ran out of the stack. Documents declare a few hundred at most.
+    static constexpr int kMostEntities = 1000;
     // How many times as long as the document its text may be with its entities expanded, once that is past
     // 8 MB. Expat allows a hundredfold, which made 3.2 GB of a citation of 11 MB; nothing we read needs it.
     static constexpr float kMostExpansion = 4;

@@ -223,9 +223,11 @@ TEST_F(UpdateCheck, SkipSilencesTheLaunchCheckButNotTheMenuCheck)
 TEST_F(UpdateCheck, AFeedThatFailsIsReportedOnlyWhenAskedAndSaysWhatFailed)
 {
     const std::wstring address = Common::UTF8ToWide(server.address("/site/updates/7.0/QM7LinuxUpdates.xml"));
-    std::string expanded;
+    std::string expanded, chained = "<!DOCTYPE updates [<!ENTITY e0 ''>";
     for (int reference = 0; reference < 300'000; ++reference)
         expanded += "&e;";
+    for (int entity = 1; entity < 30'000; ++entity)
+        chained += "<!ENTITY e" + std::to_string(entity) + " '&e" + std::to_string(entity - 1) + ";'>";
     const struct {
         std::string feed;
         QByteArray status;
@@ -252,6 +254,10 @@ TEST_F(UpdateCheck, AFeedThatFailsIsReportedOnlyWhenAskedAndSaysWhatFailed)
          "200 OK",
          L"The update server's answer is no list of updates.\n\nIt is not readable XML: limit on input "
          L"amplification factor (from DTD and entities) breached (line 1)."},
+        // Entities of 26 bytes each, every one naming the one before: expanding them ran out of the stack.
+        {chained + "]><updates>&e29999;</updates>", "200 OK",
+         L"The update server's answer is no list of updates.\n\nIt is not readable XML: the document "
+         L"declares too many entities (line 1)."},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.status.toStdString() + " " + each.feed.substr(0, 20));

@@ -175,6 +175,21 @@ TEST(XmlReader, RefusesEntitiesThatExpandTheDocumentManyTimesOver)
     }
 }
 
+// Each names the one before it, so that expanding the last goes as deep as there are entities.
+TEST(XmlReader, RefusesMoreEntitiesThanItCanExpand)
+{
+    const auto chained = [](int count) {
+        std::string text = "<!DOCTYPE r [<!ENTITY e0 'x'>";
+        for (int entity = 1; entity < count; ++entity)
+            text += "<!ENTITY e" + std::to_string(entity) + " '&e" + std::to_string(entity - 1) + ";'>";
+        return text + "]><r>&e" + std::to_string(count - 1) + ";</r>";
+    };
+    EXPECT_EQ(CXMLTree(chained(CXmlReader::kMostEntities)).root().content(), L"x");
+    CXMLTree tree;
+    EXPECT_FALSE(tree.set_buffer(chained(30000)));
+    EXPECT_THAT(tree.error(), testing::HasSubstr("too many entities"));
+}
+
 TEST(XmlReader, TakesPiecesThatEndAnywhere)
 {
     Transcript transcript;
