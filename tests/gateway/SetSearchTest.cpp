@@ -5,6 +5,7 @@
 #include "support/engine/TestLibrary.h"
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
 using namespace OVServices;
 using testing::ElementsAre, testing::FieldsAre, testing::IsEmpty;
@@ -139,5 +140,50 @@ TEST(SetSearch, IsEvaluatedOverGroupsSetsAndSearches)
         EXPECT_EQ(spec.make_xml_query(), text);
         const auto records = spec.evaluate(*library);
         EXPECT_EQ(records ? std::optional(IdsOf(*records)) : std::nullopt, found) << text;
+    }
+}
+
+TEST(SetSearch, HoldsFewListsWhileItEvaluatesADeepOrSharedExpression)
+{
+    TestLibrary library;
+    const std::vector<QMRecord> records(20000, MakeRecord({{Field::Title, L"Mice"}}));
+    CBasePtr<IGroups> groups;
+    CBasePtr<IGroup> all, one;
+    ASSERT_EQ(library->GetGroups(groups), Status::Ok);
+    ASSERT_EQ(groups->CreateGroup("All", GroupType::Plain, library.addAll(records).get(), all), Status::Ok);
+    ASSERT_EQ(groups->CreateGroup("One", GroupType::Plain, ListOf({IdsOf(*all).front()}).get(), one),
+              Status::Ok);
+    const auto member = [&](const std::string& id) {
+        return leaf(id, "<group>" + all->GetID() + "</group>");
+    };
+    const auto name = [](char letter, int level) { return letter + std::to_string(level); };
+
+    // Each level ORs a group with the levels below it, or two nodes use both nodes of the level below; the
+    // deeper operand, which goes first, is the right one of the NOT.
+    std::string deep = member("o999"), lattice = member("a0") + member("b0");
+    for (int level = 0; level < 999; ++level)
+        deep += joint(name('o', level), name('g', level) + ' ' + name('o', level + 1), "or") +
+                member(name('g', level));
+    for (int level = 1; level < 998; ++level) {
+        const std::string below = name('a', level - 1) + ' ' + name('b', level - 1);
+        lattice += joint(name('a', level), below, "and") + joint(name('b', level), below, "or");
+    }
+    lattice += joint("top", "one both", "not") + leaf("one", "<group>" + one->GetID() + "</group>") +
+               joint("both", "a997 b997", "and");
+
+    const auto peakKilobytes = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    for (const auto& [text, found] : {std::pair{lattice, std::size_t(0)}, std::pair{deep, records.size()}}) {
+        const CStorableSetSearchSpec spec(document(text));
+        const long before = peakKilobytes();
+        const auto result = spec.evaluate(*library);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(IdsOf(*result).size(), found);
+        // The process's peak, so each must stay small for the next to tell; a list of each level would be a
+        // gigabyte in either.
+        EXPECT_LT(peakKilobytes() - before, 50'000);
     }
 }

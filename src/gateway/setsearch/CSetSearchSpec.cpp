@@ -5,6 +5,8 @@
 #include "gateway/setsearch/CExpressionAgent.h"
 #include "gateway/setsearch/SetSearchWriter.h"
 
+#include <numeric>
+
 namespace Common {
 
 namespace {
@@ -12,21 +14,66 @@ namespace {
 // Evaluating and writing recurse, and the text may come from someone else's library.
 constexpr std::size_t kMaxSets = 2000;
 
-// A node may be the operand of several others; each is worked on once.
-using Results = std::map<const CExpressionAgent*, CSetTerm::Records>;
-
-CSetTerm::Records evaluateNode(const CExpressionAgent& node, OVServices::IDatabase& database,
-                               Results& results)
-{
-    if (const auto known = results.find(&node); known != results.end())
-        return known->second;
-    std::vector<CSetTerm::Records> operands;
-    for (std::size_t i = 0; i < node.GetProviders().size(); ++i) {
-        if (!operands.emplace_back(evaluateNode(node.operand(i), database, results)))
-            return nullptr;
+// Works on each node once, though it may be the operand of several others. What a text asks may be far
+// from what its dialog makes, and each list may hold the whole library: a result is kept only until the last
+// node that uses it has it, and of a node's operands the one with the most levels below it goes first, so
+// that what is held on the way down doesn't grow with the depth.
+class Evaluation {
+public:
+    Evaluation(OVServices::IDatabase& database,
+               const std::map<std::string, CBasePtr<CExpressionAgent>>& nodes)
+        : m_database(database)
+    {
+        for (const auto& [name, node] : nodes) {
+            for (std::size_t i = 0; i < node->GetProviders().size(); ++i)
+                ++m_uses[&node->operand(i)];
+        }
     }
-    return results[&node] = node.term()->evaluate(database, operands);
-}
+
+    CSetTerm::Records result(const CExpressionAgent& node)
+    {
+        CSetTerm::Records records;
+        if (const auto kept = m_kept.find(&node); kept != m_kept.end())
+            records = kept->second;
+        else if (!(records = evaluate(node)))
+            return nullptr;
+        if (std::size_t& uses = m_uses[&node]; uses > 1)
+            m_kept[&node] = records, --uses;
+        else
+            m_kept.erase(&node);
+        return records;
+    }
+
+private:
+    CSetTerm::Records evaluate(const CExpressionAgent& node)
+    {
+        std::vector<std::size_t> order(node.GetProviders().size());
+        std::iota(order.begin(), order.end(), 0);
+        std::ranges::sort(order, std::greater(), [&](std::size_t i) {
+            return std::pair(height(node.operand(i)), order.size() - i);
+        });
+        std::vector<CSetTerm::Records> operands(order.size());
+        for (const std::size_t i : order) {
+            if (!(operands[i] = result(node.operand(i))))
+                return nullptr;
+        }
+        return node.term()->evaluate(m_database, operands);
+    }
+
+    std::size_t height(const CExpressionAgent& node)
+    {
+        if (const auto known = m_heights.find(&node); known != m_heights.end())
+            return known->second;
+        std::size_t height = 0;
+        for (std::size_t i = 0; i < node.GetProviders().size(); ++i)
+            height = std::max(height, this->height(node.operand(i)) + 1);
+        return m_heights[&node] = height;
+    }
+
+    OVServices::IDatabase& m_database;
+    std::map<const CExpressionAgent*, std::size_t> m_uses, m_heights;
+    std::map<const CExpressionAgent*, CSetTerm::Records> m_kept;
+};
 
 void writeNode(const CExpressionAgent& node, SetSearchWriter& writer, std::set<std::string>& written)
 {
@@ -68,8 +115,7 @@ CSetSearchSpec::~CSetSearchSpec() = default;
 
 CBasePtr<OVServices::IRecordList> CSetSearchSpec::evaluate(OVServices::IDatabase& database) const
 {
-    Results results;
-    return ready() ? evaluateNode(*m_root, database, results) : nullptr;
+    return ready() ? Evaluation(database, m_agents).result(*m_root) : nullptr;
 }
 
 bool CSetSearchSpec::get_dependencies(std::vector<std::string>& ids) const
