@@ -63,9 +63,20 @@ public:
 
     XML_Parser expat() const { return m_expat.get(); }
 
+    // Expat reads a token that a piece ends inside of again from its start with each piece that follows, so
+    // that a file of one long token, read a block at a time, took time that grew with its square: 8.6 s for
+    // 32 MB. The pieces that follow such a token are held until they are as long as what it holds of it.
     bool read(std::string_view bytes, bool last)
     {
+        if (!last && m_held.size() + bytes.size() < unfinished()) {
+            m_held += bytes;
+            return !m_halted;
+        }
+        if (!m_held.empty())
+            bytes = m_held += bytes;
         const bool wellFormed = !m_halted && parseBytes(expat(), bytes, last);
+        m_fed += bytes.size();
+        m_held.clear();
         if (m_thrown)
             std::rethrow_exception(std::exchange(m_thrown, nullptr));
         if (!wellFormed && !m_halted)
@@ -112,6 +123,13 @@ private:
         }
     }
 
+    // The bytes of the token that the last piece ended inside of.
+    std::size_t unfinished() const
+    {
+        const XML_Index start = XML_GetCurrentByteIndex(expat());
+        return start < 0 ? 0 : m_fed - static_cast<std::size_t>(start);
+    }
+
     void fail(std::string_view reason)
     {
         error = std::string(reason) + " (line " + std::to_string(XML_GetCurrentLineNumber(expat())) + ')';
@@ -150,6 +168,8 @@ private:
     ExpatPtr m_expat{XML_ParserCreate(nullptr), XML_ParserFree};
     std::vector<XmlAttributeList::Attribute> m_attributes;
     std::exception_ptr m_thrown;
+    std::string m_held;
+    std::size_t m_fed = 0;
     int m_depth = 0;
     int m_entities = 0;
     bool m_halted = false;

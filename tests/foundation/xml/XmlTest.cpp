@@ -190,14 +190,25 @@ TEST(XmlReader, RefusesMoreEntitiesThanItCanExpand)
     EXPECT_THAT(tree.error(), testing::HasSubstr("too many entities"));
 }
 
+// Pieces that follow a long token are held back until they can be read with it at once.
 TEST(XmlReader, TakesPiecesThatEndAnywhere)
 {
-    Transcript transcript;
-    CXmlReader reader(transcript);
-    for (const char byte : std::string("<a k='é'>λ&lt;<b/></a>"))
-        ASSERT_TRUE(reader.feed({&byte, 1}));
-    EXPECT_TRUE(reader.parse());
-    EXPECT_EQ(transcript.text, "[aéλ<[b]]");
+    const std::string value(300000, 'v');
+    const struct {
+        std::string text, transcript;
+        std::size_t piece;
+    } cases[] = {
+        {"<a k='é'>λ&lt;<b/></a>", "[aéλ<[b]]", 1},
+        {"<a k='" + value + "'>λ<!--" + value + "--><b/>t</a>", "[a" + value + "λ[b]t]", 1000},
+    };
+    for (const auto& [text, expected, piece] : cases) {
+        Transcript transcript;
+        CXmlReader reader(transcript);
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            ASSERT_TRUE(reader.feed(std::string_view(text).substr(at, piece)));
+        EXPECT_TRUE(reader.parse());
+        EXPECT_EQ(transcript.text, expected);
+    }
 }
 
 TEST(XmlReader, EndsWhenTheHandlerStopsOrThrows)
