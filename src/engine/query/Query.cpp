@@ -134,9 +134,10 @@ std::vector<Field> storedFields(const CElement& root, std::size_t termCount)
 {
     std::vector<Field> fields(termCount, Field::None);
     for (const CElement& term : root.select(L"StructuredQuery.terms.term")) {
-        const auto index = static_cast<std::size_t>(term.attributes().number(L"order") - 1);
-        if (index < termCount)
-            fields[index] = static_cast<Field>(term.child(L"field").attributes().number(L"OVSfldID"));
+        // Counted from 1; whatever else a file holds names no term.
+        const long order = term.attributes().number(L"order");
+        if (order >= 1 && static_cast<std::size_t>(order) <= termCount)
+            fields[order - 1] = static_cast<Field>(term.child(L"field").attributes().number(L"OVSfldID"));
     }
     return fields;
 }

@@ -145,6 +145,28 @@ TEST_F(Search, AStoredSearchOutlastsTheRenamingOfItsField)
     EXPECT_EQ(library->Search(spec.make_xml_query(), nullptr, nullptr, found), Status::NotFound);
 }
 
+// The stored id counts for the term that its order names; an order that names none leaves the term its name.
+TEST_F(Search, AStoredFieldIdNeedsTheOrderOfATerm)
+{
+    SearchSpec spec;
+    spec.terms.emplace_back(SearchOp::And, Field::Title, L"Volume", SearchOp::Is, L"9");
+    const std::string stored = StorableSearchSpec(spec).make_storable_xml();
+    const std::string first = R"(order="1")";
+    ASSERT_NE(stored.find(first), std::string::npos);
+    for (const auto& [order, found] : std::vector<std::pair<std::string, Numbers>>{
+             {"1", {}},
+             {"0", {1}},
+             {"2", {1}},
+             {"-9223372036854775808", {1}},
+             {"-9223372036854775809", {1}},
+             {"9223372036854775807", {1}},
+         }) {
+        std::string query = stored;
+        query.replace(query.find(first), first.size(), "order=\"" + order + "\"");
+        EXPECT_EQ(search(*library, query), found) << order;
+    }
+}
+
 TEST_F(Search, KeepsToItsScopeAndItsDatabase)
 {
     const std::string query = queryOf("('Title' CONTAINS [cell])");
