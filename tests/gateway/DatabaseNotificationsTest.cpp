@@ -56,3 +56,20 @@ TEST(DatabaseNotifications, GoOnWhenAClientRemovesAnotherOrThrows)
     library.add({{Field::Title, L"Two"}});
     EXPECT_EQ(log, "acc");
 }
+
+TEST(DatabaseNotifications, AClientThatGoesLeavesEveryLibraryItJoined)
+{
+    std::string log;
+    TestLibrary library, other;
+    auto twice = std::make_unique<Client>(library, 'a', log);
+    CDatabaseNotificationHelper::RegisterClient(library.database().get(), twice.get());
+    CDatabaseNotificationHelper::RegisterClient(other.database().get(), twice.get());
+    const Client stays(library, 'b', log);
+    library.add({{Field::Title, L"One"}});
+    other.add({{Field::Title, L"Two"}});
+    EXPECT_EQ(log, "aaba");
+    twice.reset();
+    library.add({{Field::Title, L"Three"}});
+    other.add({{Field::Title, L"Four"}});
+    EXPECT_EQ(log, "aabab");
+}
