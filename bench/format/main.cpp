@@ -43,6 +43,28 @@ void measureDocuments(Bench& bench)
     }
 }
 
+// A note of many lines, each with a word in italics, as one pasted from a paper, in a style that shows it.
+void measureLongNote(Bench& bench)
+{
+    Orvane::BibStyleRec style;
+    if (!Orvane::StyleUtils::GetStyleWithName(L"Show All Fields", style))
+        throw std::runtime_error("The styles have not been built.");
+    for (const int lines : {1'000, 10'000}) {
+        CStyledString note;
+        for (int line = 0; line < lines; ++line) {
+            note.AddStyledText(L"Lorem ipsum dolor sit amet, consectetur ", {});
+            note.AddStyledText(L"adipiscing", {.face = Face::Italic});
+            note.AddStyledText(L" elit, sed do eiusmod.\r", {});
+        }
+        Engine::FormatRequest request;
+        request.records.push_back(SampleRecord(0));
+        request.records.back().SetField(Field::Notes, std::move(note));
+        request.citations.push_back({.record = 0});
+        bench.timeMedian("a reference with a note of many lines", lines, Bench::kNoTarget, kRuns,
+                         [&] { Engine::Format(style, request); });
+    }
+}
+
 void measureLists(Bench& bench)
 {
     const auto library = CreateSampleLibrary(bench.folder() / "Sample.qmk", kLibrarySize);
@@ -64,6 +86,7 @@ int main()
 {
     Bench bench;
     measureDocuments(bench);
+    measureLongNote(bench);
     measureLists(bench);
     return bench.exitCode();
 }
