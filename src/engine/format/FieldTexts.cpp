@@ -64,13 +64,15 @@ std::wstring ordinal(std::wstring_view number)
 CStyledString tidied(const Work& work, Field field)
 {
     const CStyledString& text = work.field(field);
+    CStyledPieces lines(text);
     CStyledString result;
     for (const std::wstring_view line : Common::NonEmptyLines(text.text())) {
         if (line.size() == text.text().size())
             return text;
         if (!result.empty())
             result += lineSeparatorOf(field);
-        result += text.Mid(static_cast<int>(line.data() - text.text().data()), static_cast<int>(line.size()));
+        result +=
+            lines.Mid(static_cast<int>(line.data() - text.text().data()), static_cast<int>(line.size()));
     }
     return result;
 }

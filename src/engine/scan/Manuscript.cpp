@@ -42,9 +42,10 @@ void Manuscript::ForEachParagraph(const std::vector<BibliographyEntry>& entries,
                                   const std::function<void(const CStyledString&, bool)>& visit)
 {
     for (const BibliographyEntry& entry : entries) {
+        CStyledPieces paragraphs(entry.text);
         for (int start = 0, end = 0; start <= entry.text.length(); start = end + 1) {
             end = static_cast<int>(std::min(entry.text.text().find(L'\r', start), entry.text.text().size()));
-            visit(entry.text.Mid(start, end - start), std::ranges::binary_search(entry.indents, start));
+            visit(paragraphs.Mid(start, end - start), std::ranges::binary_search(entry.indents, start));
         }
     }
 }

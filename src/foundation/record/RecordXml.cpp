@@ -85,11 +85,12 @@ private:
 
     void writeLines(std::string_view item, const CStyledString& text)
     {
+        CStyledPieces lines(text);
         for (int start = 0; start <= text.length();) {
             const auto end =
                 static_cast<int>(std::min(text.text().find_first_of(L"\r\n", start), text.text().size()));
             m_xml.OpenElement(item);
-            WriteStyledTextXml(m_xml, text.Mid(start, end - start));
+            WriteStyledTextXml(m_xml, lines.Mid(start, end - start));
             m_xml.CloseElement();
             start = end + 1;
         }

@@ -125,8 +125,9 @@ void CHTMLStream::closeList()
 
 void CHTMLStream::flushLine()
 {
-    const auto piece = [this](std::size_t start, std::size_t end) {
-        return m_line.Mid(static_cast<int>(start), static_cast<int>(end - start));
+    CStyledPieces pieces(m_line);
+    const auto piece = [&pieces](std::size_t start, std::size_t end) {
+        return pieces.Mid(static_cast<int>(start), static_cast<int>(end - start));
     };
     std::size_t position = 0;
     while (const auto link = FindNextURL(m_line.text(), position)) {

@@ -87,16 +87,31 @@ CStyledString CStyledString::Right(int count) const
 
 CStyledString CStyledString::Mid(int start, int count) const
 {
-    start = std::clamp(start, 0, length());
-    const int end = start + std::clamp(count, 0, length() - start);
+    return CStyledPieces(*this).Mid(start, count);
+}
+
+CStyledString CStyledPieces::Mid(int start, int count)
+{
+    const int length = m_text.length();
+    start = std::clamp(start, 0, length);
+    const int end = start + std::clamp(count, 0, length - start);
+
+    const CStyleRunArray& runs = m_text.m_runs;
+    if (start < m_runStart) {
+        m_run = 0;
+        m_runStart = 0;
+    }
+    while (m_run < runs.size() && m_runStart + runs[m_run].length <= start)
+        m_runStart += runs[m_run++].length;
 
     CStyledString result;
-    int runStart = 0;
-    for (auto run = m_runs.begin(); runStart < end; runStart += run++->length) {
+    result.m_text.reserve(static_cast<std::size_t>(end - start));
+    int runStart = m_runStart;
+    for (std::size_t run = m_run; run < runs.size() && runStart < end; runStart += runs[run++].length) {
         const int from = std::max(start, runStart);
-        const int to = std::min(end, runStart + run->length);
+        const int to = std::min(end, runStart + runs[run].length);
         if (from < to)
-            result.AddStyledText(std::wstring_view(m_text).substr(from, to - from), run->style);
+            result.AddStyledText(std::wstring_view(m_text.m_text).substr(from, to - from), runs[run].style);
     }
     return result;
 }

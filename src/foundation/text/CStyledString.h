@@ -65,8 +65,26 @@ public:
     bool operator==(const CStyledString&) const = default;
 
 private:
+    friend class CStyledPieces;
+
     std::wstring m_text;
     CStyleRunArray m_runs;
+};
+
+// Cuts pieces out of one text from front to back, as its lines, walking its runs once for all of them:
+// Mid walks them from the first at every call, so a long text of many runs cut into many pieces would take
+// a time that grows with the square of its length. The text must outlive this and not change meanwhile.
+class CStyledPieces {
+public:
+    explicit CStyledPieces(const CStyledString& text) : m_text(text) {}
+
+    // As CStyledString::Mid. A piece that starts before the last one's start walks from the first run again.
+    CStyledString Mid(int start, int count);
+
+private:
+    const CStyledString& m_text;
+    std::size_t m_run = 0; // The run that holds or follows m_runStart.
+    int m_runStart = 0;
 };
 
 inline CStyledString operator+(CStyledString left, const CStyledString& right)

@@ -48,6 +48,18 @@ TEST(StyledString, PiecesKeepTheirStyles)
     }
 }
 
+TEST(StyledString, PiecesCutInTurnAreThoseOfMid)
+{
+    const CStyledString text = styled(L"abCDeFgh");
+    CStyledPieces lines(text);
+    // In turn, at and across the ends of runs, empty and past the end; then back to the start.
+    const std::pair<int, int> pieces[] = {{0, 2}, {2, 2}, {2, 0}, {3, 3}, {4, 1},
+                                          {6, 9}, {8, 1}, {9, 1}, {1, 5}};
+    for (const auto& [start, count] : pieces)
+        EXPECT_EQ(lines.Mid(start, count), text.Mid(start, count)) << start << " " << count;
+    EXPECT_EQ(text.Mid(1, 5), styled(L"bCDeF"));
+}
+
 TEST(StyledString, RunsFromAFileAreMadeToFit)
 {
     EXPECT_EQ(CStyledString::FromRuns(L"abc", {{-4, kBold}, {1, kBold}}), styled(L"Abc"));

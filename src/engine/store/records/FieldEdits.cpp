@@ -429,6 +429,9 @@ int ReplaceMatches(CStyledString& text, const IDatabaseExtension::Replacement& h
     const bool startsWithLetter = Orvane::IsLetter(find.front()),
                endsWithLetter = Orvane::IsLetter(find.back());
 
+    // Both from front to back: a field of many runs and many matches would take a time that grows with the
+    // square of its length.
+    CStyledPieces matches(text), kept(text);
     CStyledString result;
     int count = 0;
     std::size_t done = 0;
@@ -441,11 +444,12 @@ int ReplaceMatches(CStyledString& text, const IDatabaseExtension::Replacement& h
         const std::wstring_view matched = std::wstring_view(original).substr(at, needle.size());
         std::wstring words =
             how.retainCapitalisation ? caseLike(matched, replacement.text()) : replacement.text();
-        const CStyledString piece = plain ? CStyledString(words, text.styleAt(static_cast<int>(at)))
-                                          : CStyledString::FromRuns(words, replacement.runs());
+        const CStyledString was = matches.Mid(static_cast<int>(at), static_cast<int>(needle.size()));
+        const CStyledString piece =
+            plain ? CStyledString(words, was.styleAt(0)) : CStyledString::FromRuns(words, replacement.runs());
         // What it already reads, as "cell" by "cell" where the case isn't matched, is no change.
-        if (piece != text.Mid(static_cast<int>(at), static_cast<int>(needle.size()))) {
-            result += text.Mid(static_cast<int>(done), static_cast<int>(at - done));
+        if (piece != was) {
+            result += kept.Mid(static_cast<int>(done), static_cast<int>(at - done));
             result += piece;
             done = end;
             ++count;
@@ -453,7 +457,7 @@ int ReplaceMatches(CStyledString& text, const IDatabaseExtension::Replacement& h
         at = end;
     }
     if (count > 0) {
-        result += text.Mid(static_cast<int>(done));
+        result += kept.Mid(static_cast<int>(done), text.length());
         text = std::move(result);
     }
     return count;
