@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/xattr.h>
 
 namespace Orvane::CP {
 namespace {
@@ -26,6 +27,27 @@ bool holds(const CPath& outer, const CPath& inner)
     return std::ranges::mismatch(outerPath, innerPath).in1 == outerPath.end();
 }
 
+// Tags, the address a file was downloaded from, access lists: what the file system holds beside the data.
+// One that the target's file system can't hold, or that this user may not set, is left behind.
+void copyAttributes(const fs::path& source, const fs::path& target)
+{
+    std::string names(256, '\0');
+    ssize_t length = 0;
+    while ((length = ::llistxattr(source.c_str(), names.data(), names.size())) < 0 && errno == ERANGE)
+        names.resize(2 * names.size());
+    std::string value;
+    for (std::string_view rest(names.data(), std::max<ssize_t>(length, 0)); !rest.empty();) {
+        const std::string name(rest.substr(0, rest.find('\0')));
+        rest.remove_prefix(std::min(rest.size(), name.size() + 1));
+        const ssize_t size = ::lgetxattr(source.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            continue;
+        value.resize(size);
+        if (::lgetxattr(source.c_str(), name.c_str(), value.data(), value.size()) == size)
+            ::lsetxattr(target.c_str(), name.c_str(), value.data(), value.size(), 0);
+    }
+}
+
 void copyItem(const fs::path& source, const fs::path& target)
 {
     if (fs::is_symlink(source))
@@ -39,6 +61,7 @@ void copyItem(const fs::path& source, const fs::path& target)
     } else {
         fs::copy_file(source, target);
     }
+    copyAttributes(source, target);
     fs::last_write_time(target, fs::last_write_time(source), ignored);
 }
 

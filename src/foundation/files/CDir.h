@@ -17,8 +17,9 @@ public:
 
     // With parents, a folder that is there already counts as success.
     static bool create(const CPath& path, bool withParents = true);
-    // Copies a folder or file with permissions and modification times; links inside a folder stay links. The
-    // target is replaced only once the copy is whole. False when either of the two holds the other.
+    // Copies a folder or file with permissions, modification times and extended attributes; links inside a
+    // folder stay links. The target is replaced only once the copy is whole. False when either of the two
+    // holds the other.
     static bool copy(const CPath& source, const CPath& target, bool overwrite = false);
     // Puts an item in the target's place, in place of whatever is there: in one step, folders too, where the
     // file system can swap two items.

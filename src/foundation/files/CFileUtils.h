@@ -13,7 +13,8 @@ namespace Orvane::CP {
 // Operations on single files, for any thread. None shows a message, and one that fails changes nothing.
 class CFileUtils {
 public:
-    // Keeps the permissions and the modification time. False when both paths lead to one file.
+    // Keeps the permissions, the modification time and the extended attributes. False when both paths lead to
+    // one file.
     static bool copy(const CPath& source, const CPath& target, bool overwrite = false);
     // Not a folder; of a link, only the link.
     static bool remove(const CPath& path);

@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -186,6 +187,40 @@ TEST(FileOperations, CopyKeepsTheTimeAndNeverCostsTheTarget)
     EXPECT_EQ(CompareFileTime(time, time + 10900ms), -10);
     EXPECT_TRUE(CFileUtils::rename(source, folder / "Source"));
     EXPECT_FALSE(source.exists());
+}
+
+// A file manager's tags and the address that a browser noted a download came from go with a copy.
+TEST(FileOperations, CopyKeepsExtendedAttributes)
+{
+    const TemporaryFolder folder;
+    const auto tag = [](const CPath& path, const std::string& value) {
+        return ::setxattr(path.native().c_str(), "user.xdg.tags", value.data(), value.size(), 0) == 0;
+    };
+    const auto tagOf = [](const CPath& path) {
+        std::string value(64, '\0');
+        const ssize_t size = ::getxattr(path.native().c_str(), "user.xdg.tags", value.data(), value.size());
+        return size < 0 ? std::string("none") : value.substr(0, size);
+    };
+    const CPath paper = folder.write("a/paper.pdf", "%PDF"), inner = folder.write("a/sub/notes.txt", "n");
+    if (!tag(paper, "read,cited"))
+        GTEST_SKIP() << "this file system holds no extended attributes";
+    const std::string address = "https://example.org/paper.pdf";
+    ASSERT_EQ(::setxattr(paper.native().c_str(), "user.xdg.origin.url", address.data(), address.size(), 0),
+              0);
+    ASSERT_TRUE(tag(inner, "draft") && tag(folder / "a/sub", "project"));
+
+    ASSERT_TRUE(CFileUtils::copy(paper, folder / "copy.pdf"));
+    EXPECT_EQ(tagOf(folder / "copy.pdf"), "read,cited");
+    std::string copied(64, '\0');
+    copied.resize(std::max<ssize_t>(0, ::getxattr((folder / "copy.pdf").native().c_str(),
+                                                  "user.xdg.origin.url", copied.data(), copied.size())));
+    EXPECT_EQ(copied, address);
+
+    ASSERT_TRUE(CDir::copy(folder / "a", folder / "b"));
+    EXPECT_EQ(tagOf(folder / "b/paper.pdf"), "read,cited");
+    EXPECT_EQ(tagOf(folder / "b/sub"), "project");
+    EXPECT_EQ(tagOf(folder / "b/sub/notes.txt"), "draft");
+    EXPECT_EQ(tagOf(folder / "b"), "none");
 }
 
 TEST(FileOperations, FolderCopyReplacesTheWholeTarget)
