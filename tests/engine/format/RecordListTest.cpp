@@ -18,6 +18,7 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordListOutput.h"
+#include "platform/settings/PreferenceDomain.h"
 #include "services/IFormatRecordListService.h"
 #include "services/IFormatService.h"
 #include "services/ITermLists.h"
@@ -65,6 +66,27 @@ TEST_F(RecordListOutput, IsInTheOrderAndLayoutOfTheCurrentStyle)
     EXPECT_THAT(rtf, HasSubstr("\\pard\\li0\\ri0\\fi0\\f1\\fs24\r\n{\\f1\\fs24 One."));
     EXPECT_THAT(saved(OutputFormat::Utf8Text, L"Show All Fields"),
                 HasSubstr("Reference Type: Book\r\nRecord Number: 2\r\nAuthor: Adams, Zed\r\n"));
+}
+
+// Written in the font in which the user has references shown, read again for each list.
+TEST_F(RecordListOutput, IsInTheUsersDisplayFont)
+{
+    auto& defaults = Platform::PreferenceDomain::application();
+    const struct {
+        QVariant font, size;
+        const char* table;
+        const char* first;
+    } cases[] = {
+        {"Courier New", "10", "{\\f1\\fnil\\fcharset0\\fprq0 Courier New;}", "{\\f1\\fs20 Adams, Z. }"},
+        {"", "0", "{\\f1\\fnil\\fcharset0\\fprq0 Helvetica;}", "{\\f1\\fs24 Adams, Z. }"},
+        {{}, {}, "{\\f1\\fnil\\fcharset0\\fprq0 Helvetica;}", "{\\f1\\fs24 Adams, Z. }"},
+    };
+    for (const auto& [font, size, table, first] : cases) {
+        ASSERT_TRUE(defaults.setValues({{"prefFontsDisplayFont", font}, {"prefFontsDisplayFontSize", size}}));
+        const std::string rtf = saved(OutputFormat::Rtf);
+        EXPECT_THAT(rtf, HasSubstr(table)) << font.toString().toStdString();
+        EXPECT_THAT(rtf, HasSubstr(first)) << font.toString().toStdString();
+    }
 }
 
 TEST_F(RecordListOutput, AbbreviatesJournalsByTheLibrarysList)
