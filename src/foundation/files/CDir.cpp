@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 namespace Orvane::CP {
@@ -35,6 +36,11 @@ void copyAttributes(const fs::path& source, const fs::path& target)
     ssize_t length = 0;
     while ((length = ::llistxattr(source.c_str(), names.data(), names.size())) < 0 && errno == ERANGE)
         names.resize(2 * names.size());
+    // The owner of a read-only item may set its attributes only while it can be written.
+    struct stat status{};
+    const bool readOnly = length > 0 && ::lstat(target.c_str(), &status) == 0 &&
+                          !(status.st_mode & S_IWUSR) &&
+                          ::chmod(target.c_str(), (status.st_mode | S_IWUSR) & 07777) == 0;
     std::string value;
     for (std::string_view rest(names.data(), std::max<ssize_t>(length, 0)); !rest.empty();) {
         const std::string name(rest.substr(0, rest.find('\0')));
@@ -46,6 +52,8 @@ void copyAttributes(const fs::path& source, const fs::path& target)
         if (::lgetxattr(source.c_str(), name.c_str(), value.data(), value.size()) == size)
             ::lsetxattr(target.c_str(), name.c_str(), value.data(), value.size(), 0);
     }
+    if (readOnly)
+        ::chmod(target.c_str(), status.st_mode & 07777);
 }
 
 void copyItem(const fs::path& source, const fs::path& target)

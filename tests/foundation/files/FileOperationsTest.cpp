@@ -208,6 +208,7 @@ TEST(FileOperations, CopyKeepsExtendedAttributes)
     ASSERT_EQ(::setxattr(paper.native().c_str(), "user.xdg.origin.url", address.data(), address.size(), 0),
               0);
     ASSERT_TRUE(tag(inner, "draft") && tag(folder / "a/sub", "project"));
+    fs::permissions(paper.native(), fs::perms::owner_read | fs::perms::group_read);
 
     ASSERT_TRUE(CFileUtils::copy(paper, folder / "copy.pdf"));
     EXPECT_EQ(tagOf(folder / "copy.pdf"), "read,cited");
@@ -215,6 +216,8 @@ TEST(FileOperations, CopyKeepsExtendedAttributes)
     copied.resize(std::max<ssize_t>(0, ::getxattr((folder / "copy.pdf").native().c_str(),
                                                   "user.xdg.origin.url", copied.data(), copied.size())));
     EXPECT_EQ(copied, address);
+    EXPECT_EQ(fs::status((folder / "copy.pdf").native()).permissions(),
+              fs::perms::owner_read | fs::perms::group_read);
 
     ASSERT_TRUE(CDir::copy(folder / "a", folder / "b"));
     EXPECT_EQ(tagOf(folder / "b/paper.pdf"), "read,cited");
