@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QWhatsThis>
 #include <gmock/gmock.h>
 
 using testing::HasSubstr;
@@ -105,6 +106,22 @@ TEST(Help, F1OpensAWindowThatAModalDialogDoesNotBlock)
     QTest::keyClick(openHelpWindow()->findChild<QTextBrowser*>(), Qt::Key_Escape);
     EXPECT_EQ(openHelpWindow(), nullptr);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// The window manager's help button puts Qt in What's This mode: the front window's page opens at once, and
+// the next click is the user's again.
+TEST(Help, TheContextHelpModeOpensTheFrontWindowsPage)
+{
+    QMHelpContext::shared();
+    QDialog dialog;
+    dialog.setWindowTitle("Library");
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QWhatsThis::enterWhatsThisMode();
+    ASSERT_TRUE(QTest::qWaitFor([] { return openHelpWindow() != nullptr; }));
+    EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
+    EXPECT_THAT(shownIn(*openHelpWindow()), HasSubstr("The Library Window"));
+    openHelpWindow()->close();
 }
 
 TEST(Help, ShippedPagesHaveTitlesAndHeadingsInOneCapitalisationAndNoDeadLinks)
