@@ -79,8 +79,8 @@ ONLINE_COMMAND(QMWHelp, DoHelp)
 
 // What the toolbars and menus of the builds without a ribbon run; a ribbon has its own controls for them.
 #ifdef QUILLMARK_ADDIN_TOOLBARS
-DESKTOP_COMMAND(QMChangeOutputStyle, DoChangeOutputStyle)
-ONLINE_COMMAND(QMWChangeOutputStyle, DoChangeOutputStyle)
+extern "C" void QMChangeOutputStyle() { CallEntryPoint(CreateServer_QM, DoChangeOutputStyle); ShowDocumentStyle(); }
+extern "C" void QMWChangeOutputStyle() { CallEntryPoint(CreateServer_QMWeb, DoChangeOutputStyle); ShowDocumentStyle(); }
 ONLINE_COMMAND(QMWExcludeAuthor, [] { DoToggleFormatting(CitationPart::Author); })
 ONLINE_COMMAND(QMWExcludeYear, [] { DoToggleFormatting(CitationPart::Year); })
 #endif

@@ -41,6 +41,8 @@ constexpr int kStyleBrowserPosition = 1;
 enum class Text { LiveOn = 26000, LiveOff = 26001, TurnLiveOff = 26006, TurnLiveOn = 26007 };
 
 bool g_bTemplateInstalled = false;
+// What the toolbar's list of output styles holds after its first item, as it was last filled.
+std::vector<std::wstring> g_cachedToolbarStyles;
 
 CPath templateFolder()
 {
@@ -231,6 +233,21 @@ void updateEditCitationsSubmenu(const CommandBarControlPtr& menu)
         items[index]->SetState(marks[index]);
 }
 
+Office::CommandBarControlPtr styleBox()
+{
+    const CommandBarControlPtr box = gWordApp->CommandBars()->FindControl(kStyleList);
+    return box && box->Type() == Office::ControlType::ComboBox ? box : nullptr;
+}
+
+void selectDocumentStyle(const CommandBarControlPtr& box)
+{
+    const auto current = std::ranges::find(g_cachedToolbarStyles, GetCurrentStyle());
+    box->SetListIndex(current == g_cachedToolbarStyles.end()
+                          ? 0
+                          : static_cast<int>(current - g_cachedToolbarStyles.begin()) +
+                                kStyleBrowserPosition + 1);
+}
+
 } // namespace
 
 void DoInitToolbars()
@@ -267,26 +284,36 @@ void UpdateMenuItemStates()
 // chosen.
 void RefreshCommandBarStyles()
 {
+    g_cachedToolbarStyles.clear();
     const ServerTemplate* active = activeTemplate();
     if (!active || !isListedAndInstalled(*active))
         return;
-    const CommandBarControlPtr box = gWordApp->CommandBars()->FindControl(kStyleList);
-    if (!box || box->Type() != Office::ControlType::ComboBox)
+    const CommandBarControlPtr box = styleBox();
+    if (!box)
         return;
     box->Clear();
     box->AddItem(wLocalString("Select Another Style…"));
-    const std::vector<std::wstring> styles = GetToolbarStyleList();
-    for (const std::wstring& style : styles)
+    g_cachedToolbarStyles = GetToolbarStyleList();
+    for (const std::wstring& style : g_cachedToolbarStyles)
         box->AddItem(style);
-    const auto current = std::ranges::find(styles, GetCurrentStyle());
-    if (current != styles.end())
-        box->SetListIndex(static_cast<int>(current - styles.begin()) + kStyleBrowserPosition + 1);
+    selectDocumentStyle(box);
+}
+
+void ShowDocumentStyle() noexcept
+{
+    try {
+        if (const CommandBarControlPtr box = gWordApp ? styleBox() : nullptr;
+            box && !g_cachedToolbarStyles.empty())
+            selectDocumentStyle(box);
+    } catch (const std::exception&) {
+        // The box stays as it is.
+    }
 }
 
 void DoChangeOutputStyle()
 {
-    const CommandBarControlPtr box = gWordApp->CommandBars()->FindControl(kStyleList);
-    if (!box || box->Type() != Office::ControlType::ComboBox || box->ListIndex() == 0)
+    const CommandBarControlPtr box = styleBox();
+    if (!box || box->ListIndex() == 0)
         return;
     if (box->ListIndex() == kStyleBrowserPosition)
         DoSelectStyleDlg(); // It formats with the style chosen there, if any.

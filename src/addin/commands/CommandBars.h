@@ -18,5 +18,8 @@ void UpdateMenuItemStates();
 void RefreshCommandBarStyles();
 // The command of the toolbar's list of output styles.
 void DoChangeOutputStyle();
+// Shows the document's style in that list again, as it was filled, when a choice there wasn't applied: in a
+// document that can't be changed, while another command runs, or after a failure.
+void ShowDocumentStyle() noexcept;
 // Before the citation-formatting submenu opens.
 void OnPopupOpening(const Office::CommandBarControlPtr& popup);

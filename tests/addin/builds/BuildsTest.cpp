@@ -639,3 +639,24 @@ TEST(AddinBuilds, WithoutTheDesktopApplicationTheOnlineLibraryBecomesTheActiveSe
         }
     }
 }
+
+// A style chosen in the box that the command couldn't apply, as in a document that can't be changed, doesn't
+// stay showing as though it were the document's.
+TEST_P(WithoutRibbon, TheToolbarsStyleListGoesBackWhenTheStyleChosenIsNotApplied)
+{
+    document =
+        word.addMarkup("<w:p><w:r><w:t>Text</w:t></w:r></w:p>",
+                       {{"settings", R"(<w:documentProtection w:edit="readOnly" w:enforcement="1"/>)"}});
+    settle();
+    const std::wstring own = styleList()->Text();
+    ASSERT_FALSE(own.empty());
+    ASSERT_NE(own, L"Numbered");
+    for (int index = 1; index <= styleList()->ListCount(); ++index) {
+        if (styleList()->SetListIndex(index), styleList()->Text() == L"Numbered")
+            break;
+    }
+    ASSERT_EQ(styleList()->Text(), L"Numbered");
+    run("QMChangeOutputStyle");
+    EXPECT_THAT(alerts.takeTexts(), SizeIs(1));
+    EXPECT_EQ(styleList()->Text(), own);
+}
