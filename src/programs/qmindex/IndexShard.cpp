@@ -511,7 +511,7 @@ IndexShard::IndexShard(const QString& file, Use use) : m_file(file)
 {
     if (use == Use::Indexing) {
         removeLeftOvers(file);
-        if (!QFileInfo::exists(file) && !QFileInfo::exists(file + "-wal")) {
+        if (isMadeAnewAt(file)) {
             m_making = makingOf(file, QCoreApplication::applicationPid());
             QFile::remove(m_making);
         }
@@ -519,6 +519,11 @@ IndexShard::IndexShard(const QString& file, Use use) : m_file(file)
     open(m_making.isEmpty() ? file : m_making, m_making.isEmpty());
     if (isMaking())
         startWritingOut();
+}
+
+bool IndexShard::isMadeAnewAt(const QString& file)
+{
+    return !QFileInfo::exists(file) && !QFileInfo::exists(file + "-wal");
 }
 
 IndexShard::~IndexShard()

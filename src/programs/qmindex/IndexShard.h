@@ -27,6 +27,8 @@ public:
     // beside its file, without a log, and puts it in place at its first commit; until then a find sees no
     // shard there.
     explicit IndexShard(const QString& file, Use use = Use::Finding);
+    // Whether a run of indexing would make the shard anew: neither it nor its log is there.
+    static bool isMadeAnewAt(const QString& file);
     ~IndexShard();
     IndexShard(const IndexShard&) = delete;
     IndexShard& operator=(const IndexShard&) = delete;

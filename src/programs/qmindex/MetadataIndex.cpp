@@ -18,6 +18,11 @@ namespace {
 
 // Words are stored the faster, the more shards; the slower they are found.
 constexpr int kShards = 4;
+QString shardFile(const QString& folder, std::size_t shard)
+{
+    return QString("%1/References.%2.sqlite").arg(folder).arg(shard);
+}
+
 // Shares of a store that a shard may have waiting: a few hundred entries each, a few megabytes in all.
 constexpr std::size_t kMostWaiting = 16;
 
@@ -73,8 +78,7 @@ MetadataIndex::MetadataIndex(const QString& folder, IndexShard::Use use)
     // Side by side, as a find from the command line opens them all before it looks.
     m_shards.resize(kShards);
     eachShard([&](std::size_t shard) {
-        m_shards[shard] =
-            std::make_unique<IndexShard>(QString("%1/References.%2.sqlite").arg(folder).arg(shard), use);
+        m_shards[shard] = std::make_unique<IndexShard>(shardFile(folder, shard), use);
     });
 }
 
@@ -97,6 +101,15 @@ QString MetadataIndex::identity() const
 bool MetadataIndex::isMadeAnew() const
 {
     return std::ranges::any_of(m_shards, [](const auto& shard) { return shard->isMaking(); });
+}
+
+bool MetadataIndex::isMadeAnewAt(const QString& folder)
+{
+    for (int shard = 0; shard < kShards; ++shard) {
+        if (IndexShard::isMadeAnewAt(shardFile(folder, std::size_t(shard))))
+            return true;
+    }
+    return false;
 }
 
 std::size_t MetadataIndex::shardIndexOf(const QString& recordFile) const

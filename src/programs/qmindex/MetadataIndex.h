@@ -42,6 +42,8 @@ public:
     QString identity() const;
     // While a shard is made beside its file: no list names the index then, so that every file is due.
     bool isMadeAnew() const;
+    // Whether a run of indexing would make a shard of the index in that folder anew.
+    static bool isMadeAnewAt(const QString& folder);
 
     // Many stores go faster inside one transaction. Commit throws what a store that it waited for threw.
     void begin();

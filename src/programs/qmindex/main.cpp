@@ -15,9 +15,15 @@
 
 #include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
 
 using namespace Platform;
 
@@ -137,10 +143,45 @@ int serve()
     return status;
 }
 
+// A run that makes the index anew looks up each word of each record in the tables of words that SQLite
+// gathers, hundreds of megabytes in all, at random: on pages of 4 KB nearly every look-up missed the
+// processor's table of pages too. The C library puts its heaps on the system's large pages only where its
+// settings say so as the program starts, so such a run starts itself again with them; where it can't, it goes
+// on as it is. A run over an index that is there stores only what changed, which a start costs more than it
+// gains.
+void startAgainOnLargePages(char** argv)
+{
+    constexpr std::string_view kSetting = "glibc.malloc.hugetlb";
+    const char* given = std::getenv("GLIBC_TUNABLES");
+    const std::optional<std::string> settings = given ? std::optional<std::string>(given) : std::nullopt;
+    if (settings && settings->find(kSetting) != std::string::npos)
+        return; // Started again already, or the user chose.
+    const std::string value =
+        (settings && !settings->empty() ? *settings + ':' : std::string()) + std::string(kSetting) + "=1";
+    if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0)
+        return;
+    ::execv("/proc/self/exe", argv);
+    if (settings)
+        ::setenv("GLIBC_TUNABLES", settings->c_str(), 1);
+    else
+        ::unsetenv("GLIBC_TUNABLES");
+}
+
+bool isIndexing(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verbose") != 0 && std::strcmp(argv[i], "-v") != 0)
+            return std::strcmp(argv[i], "index") == 0;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (isIndexing(argc, argv) && MetadataIndex::isMadeAnewAt(MetadataIndex::defaultFolder()))
+        startAgainOnLargePages(argv);
     ::umask(077); // The index and the lists of indexed files are the user's alone.
     // A run's threads allocate and free hundreds of megabytes in turn: their heaps are kept grown, where
     // giving memory back and growing again a little at a time changes the address space each time, which
