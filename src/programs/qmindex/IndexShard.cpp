@@ -41,6 +41,11 @@ constexpr std::chrono::milliseconds kWriteOutEvery{250};
 constexpr int kParts = 1;
 constexpr sqlite3_int64 kStoredAlone = 4096;
 constexpr sqlite3_int64 kRecordsInTurn = 64;
+// Of each round of turns, those of the shard's own thread; the parts take the others in turn. The shard's
+// thread also stores every record's file, name and text, a fifth or so of its work at a million records
+// where it stored the words of every other turn: it takes fewer, so that it ends about as its part does.
+constexpr sqlite3_int64 kTurnsInRound = 5;
+constexpr sqlite3_int64 kOwnTurns = 2;
 // Records handed to a part at once, and hands that it may have waiting.
 constexpr std::size_t kHandedAtOnce = 64;
 constexpr std::size_t kHandsWaiting = 16;
@@ -661,15 +666,15 @@ IndexShard::Part* IndexShard::partOf(sqlite3_int64 record)
 {
     if (!isMaking() || record <= kStoredAlone)
         return nullptr;
-    const auto turn = ((record - kStoredAlone - 1) / kRecordsInTurn) % (kParts + 1);
-    if (turn == 0)
+    const auto turn = ((record - kStoredAlone - 1) / kRecordsInTurn) % kTurnsInRound;
+    if (turn < kOwnTurns)
         return nullptr;
     if (m_parts.empty()) {
         for (int part = 1; part <= kParts; ++part)
             m_parts.push_back(
                 std::make_unique<Part>(partFileOf(m_file, part, QCoreApplication::applicationPid())));
     }
-    return m_parts[std::size_t(turn - 1)].get();
+    return m_parts[std::size_t((turn - kOwnTurns) % kParts)].get();
 }
 
 void IndexShard::storeWords(sqlite3_int64 record, const QByteArray& words)
