@@ -25,6 +25,8 @@ constexpr auto kQuitDelay = 2s;
 
 // Longer than any term, as a line of a file that isn't a term list may be.
 constexpr qsizetype kLongestTerm = 255;
+// Some million terms: a file larger is no term list, and would be held several times over as it is read.
+constexpr qint64 kLargestList = qint64(64) << 20;
 
 int openDocuments = 0;
 bool refusedAny = false;
@@ -79,9 +81,14 @@ Report addTerms(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {qLocalString("“%1” could not be read: %2", name, file.errorString())};
-    const std::optional<QString> text = decode(file.readAll());
+    // Read up to one byte past the limit, as a device such as /dev/zero has no size and no end.
+    const QByteArray bytes = file.read(kLargestList + 1);
     if (file.error() != QFileDevice::NoError)
         return {qLocalString("“%1” could not be read: %2", name, file.errorString())};
+    if (bytes.size() > kLargestList)
+        return {qLocalString("“%1” is larger than %2 MB, which no term list is, so no terms were added.",
+                             name, countText(kLargestList >> 20))};
+    const std::optional<QString> text = decode(bytes);
     if (!text)
         return {qLocalString("“%1” is not a text file, so no terms were added.", name)};
     const Terms found = termsOfList(*text);

@@ -127,6 +127,22 @@ TEST(Lexicon, AddsNothingFromWhatIsNotTextOrCannotBeRead)
     EXPECT_THAT(missing.report().toStdString(), testing::StartsWith("“Missing.txt” could not be read"));
 }
 
+// A file too large to be a term list is refused before it is held whole, and a device without an end too,
+// which took memory until the program ended for want of it.
+TEST(Lexicon, RefusesWhatIsTooLargeToBeATermList)
+{
+    const TemporaryFolder folder;
+    const CPath large = folder.write("Large.txt", "Zorblax\tn\n");
+    ASSERT_TRUE(QFile::resize(large.qstring(), (qint64(64) << 20) + 1)); // Sparse: it takes no disk.
+    for (const auto& [file, report] : {std::pair{large.qstring(), QString("“Large.txt”")},
+                                       std::pair{QString("/dev/zero"), QString("“zero”")}}) {
+        Lexicon lexicon({file});
+        EXPECT_EQ(lexicon.report(),
+                  report + " is larger than 64 MB, which no term list is, so no terms were added.");
+    }
+    EXPECT_THAT(learnedWords(), IsEmpty());
+}
+
 // Terms that the list had already, and lines too long to be a term, as a file that isn't a term list has.
 TEST(Lexicon, CountsOnlyTheNewTermsAndPassesOverLongLines)
 {
