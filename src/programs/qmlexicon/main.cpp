@@ -40,12 +40,14 @@ std::optional<QString> decode(const QByteArray& bytes)
         QString text = decoder.decode(bytes);
         return decoder.hasError() ? std::nullopt : std::optional(std::move(text));
     }
+    // No text of one byte a character holds a zero byte, which UTF-8 would decode: UTF-16 without its mark
+    // would become terms of every other character, each with a zero between.
+    if (bytes.contains('\0'))
+        return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    if (bytes.contains('\0'))
-        return std::nullopt;
     return QString::fromLatin1(bytes);
 }
 

@@ -123,6 +123,13 @@ TEST(Lexicon, AddsNothingFromWhatIsNotTextOrCannotBeRead)
         EXPECT_EQ(lexicon.report(), "“Binary.txt” is not a text file, so no terms were added.");
     }
     EXPECT_THAT(learnedWords(), IsEmpty());
+    // UTF-16 without its mark, which was read as UTF-8 and taught terms with a zero between their letters.
+    const CPath unmarked = folder.write("Unmarked.txt", std::string("Z\0o\0r\0b\0\t\0n\0\n\0", 16));
+    {
+        Lexicon lexicon({unmarked.qstring()});
+        EXPECT_EQ(lexicon.report(), "“Unmarked.txt” is not a text file, so no terms were added.");
+    }
+    EXPECT_THAT(learnedWords(), IsEmpty());
     Lexicon missing({(folder / "Missing.txt").qstring()});
     EXPECT_THAT(missing.report().toStdString(), testing::StartsWith("“Missing.txt” could not be read"));
 }
