@@ -174,6 +174,7 @@ private:
     bool autoScroll(QPointF position);
     void autoScrollStep();
     void finishDrag();
+    void showDragCursor();
     void moveStep(const PdfPointer& pointer);
     void resizeStep(const PdfPointer& pointer);
     void lineStep(const PdfPointer& pointer);

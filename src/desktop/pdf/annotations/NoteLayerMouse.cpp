@@ -366,7 +366,15 @@ bool NoteLayer::startDrag(const PdfPointer& pointer, std::shared_ptr<PdfNote> no
     m_dragPosition.reset();
     if (drag.mask == kNoEdge)
         m_autoScroll->start();
+    // The hand holds the note it moves; a resize, or a note being drawn out, shows its handle's cursor.
+    showDragCursor();
     return true;
+}
+
+void NoteLayer::showDragCursor()
+{
+    const int rotation = m_view.document() ? m_view.document()->rotation(m_drag->page) : 0;
+    m_view.viewport()->setCursor(resizeCursor(m_drag->mask, rotation).value_or(Qt::ClosedHandCursor));
 }
 
 bool NoteLayer::isBlank(const PdfPointer& pointer) const
@@ -507,8 +515,14 @@ void NoteLayer::resizeStep(const PdfPointer& pointer)
     const QRectF page = pageBox(drag.page);
     const QPointF d = pointer.point - drag.press;
     int& mask = drag.mask;
-    if (initial.size().isNull())
-        mask = (d.y() > 0 ? kTopEdge : kBottomEdge) | (d.x() >= 0 ? kRightEdge : kLeftEdge);
+    if (initial.size().isNull()) {
+        // Drawn back past the press point, the note grows on the other side, and the cursor turns with it.
+        const int turned = (d.y() > 0 ? kTopEdge : kBottomEdge) | (d.x() >= 0 ? kRightEdge : kLeftEdge);
+        if (turned != mask) {
+            mask = turned;
+            showDragCursor();
+        }
+    }
     QRectF r;
     if (pointer.event && (pointer.event->modifiers() & Qt::ShiftModifier)) {
         r = resizedSquare(initial, d, mask, page);

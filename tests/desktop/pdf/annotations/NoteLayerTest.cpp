@@ -687,6 +687,35 @@ TEST_F(NoteLayerTest, TheSelectToolsCursorFollowsItsDragAndItsEnd)
     EXPECT_EQ(shape(), Qt::CrossCursor);
 }
 
+// While a note is drawn out its corner's cursor shows, turning as the mouse crosses the press point; a note
+// being moved is held by the closed hand.
+TEST_F(NoteLayerTest, TheCursorFollowsANotesDrag)
+{
+    const auto shape = [&] { return view.viewport()->cursor().shape(); };
+    layer.chooseTool(NoteKind::Square);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(0, {300, 500}));
+    EXPECT_EQ(shape(), Qt::SizeFDiagCursor) << "the bottom-right corner";
+    QTest::mouseMove(view.viewport(), at(0, {340, 480}));
+    EXPECT_EQ(shape(), Qt::SizeFDiagCursor);
+    QTest::mouseMove(view.viewport(), at(0, {260, 480}));
+    EXPECT_EQ(shape(), Qt::SizeBDiagCursor) << "drawn back past the press, the bottom-left corner";
+    QTest::mouseMove(view.viewport(), at(0, {260, 520}));
+    EXPECT_EQ(shape(), Qt::SizeFDiagCursor) << "the top-left corner";
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(0, {260, 520}));
+    ASSERT_EQ(notes->notes(0).size(), 1u);
+    const QRectF drawn = notes->notes(0)[0]->bounds();
+    EXPECT_NEAR(drawn.left(), 260, 1);
+    EXPECT_NEAR(drawn.top(), 500, 1);
+
+    layer.chooseTool(std::nullopt);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(0, drawn.center()));
+    EXPECT_EQ(shape(), Qt::ClosedHandCursor);
+    QTest::mouseMove(view.viewport(), at(0, drawn.center() + QPointF(10, 10)));
+    EXPECT_EQ(shape(), Qt::ClosedHandCursor);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(0, drawn.center() + QPointF(10, 10)));
+    EXPECT_EQ(shape(), Qt::OpenHandCursor) << "over the moved note";
+}
+
 // A press on another page takes the rectangle to it: inside the rectangle's place there it moves it, outside
 // it starts a new one.
 TEST_F(NoteLayerTest, APressOnAnotherPageTakesTheSelectedAreaThere)
