@@ -1,5 +1,6 @@
 #include "engine/import/ReadAhead.h"
 
+#include "engine/import/ReadInPieces.h"
 #include "engine/import/filter/RecordBuilder.h"
 
 #include <algorithm>
@@ -177,6 +178,8 @@ private:
 void ReadAhead(const FilterInterpreter& filter, ByteStream& bytes, const ReadRecordMaker& maker,
                const ReadRecordReceiver& store)
 {
+    if (ReadInPieces(filter, bytes, maker, store))
+        return;
     const unsigned makers = makerCount();
     Handovers handovers(makers);
     std::vector<std::jthread> threads;

@@ -29,7 +29,8 @@ using ReadRecordMaker = std::function<void(ReadRecord& read)>;
 // records and make what `store` needs of each with a copy of the maker, and each frees what `store` has left
 // of the records that it made. It runs its course unless `store` throws. What any of them throws ends all,
 // and is thrown here once the others have stopped: of the making threads, what was thrown for the earliest
-// batch, once those before it are stored.
+// batch, once those before it are stored. Where the records begin with a tag of their own, as RIS's, the text
+// is split on several threads too (ReadInPieces).
 void ReadAhead(const FilterInterpreter& filter, ByteStream& bytes, const ReadRecordMaker& maker,
                const ReadRecordReceiver& store);
 

@@ -6,6 +6,7 @@
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/record/RecordXml.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IFilterService.h"
 #include "services/IImportService.h"
@@ -478,6 +479,96 @@ TEST_F(Import, ReadsAheadInTheFilesOrderAndStopsAtTheFirstFault)
     EXPECT_EQ(fault, "maker 3001");
     EXPECT_LE(storedBeforeFault, 3001u);
     EXPECT_GT(storedBeforeFault, 2900u);
+}
+
+// Pieces of a text of records that begin with a tag of their own are split on several threads: the records,
+// how far the text was read at each, and what is thrown where, are those of one thread splitting it all. Some
+// pieces begin inside a long record, or with a tag that the text's first one doesn't take, and are split
+// again.
+TEST_F(Import, ReadsPiecesOfATextAsOneThreadReadingItAll)
+{
+    const auto records = [](int count, const std::function<std::string(int)>& extra) {
+        std::string ris = "Provider: x\n\n";
+        const char* ends[] = {"\n", "\r\n", "\r"};
+        for (int n = 0; n < count; ++n) {
+            const std::string end = ends[n % 3];
+            ris += "TY  - JOUR" + end + "AU  - Li, Bo " + std::to_string(n) + end + "TI  - Lakes " +
+                   std::to_string(n) + " M\xFCller" + end + "  and rivers" + end + extra(n) + "ER  - " + end +
+                   (n % 7 ? "" : end);
+        }
+        return ris;
+    };
+    const auto none = [](int) { return std::string(); };
+    const std::string plain = records(4000, none);
+    const std::string longRecords = records(600, [](int n) {
+        std::string extra;
+        if (n % 50 == 3)
+            extra = "AB  - " + std::string(150'000, 'a') + "\n";
+        for (int k = 0; n % 97 == 5 && k < 9'000; ++k)
+            extra += "KW  - k" + std::to_string(k) + "\n";
+        // Inside a record, a line that begins as a record does but for the spaces, which RIS takes as a tag.
+        return extra + (n % 10 == 4 ? "TY - BOOK\n" : "");
+    });
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"plain", plain},
+        {"a byte-order mark", "\xEF\xBB\xBF" + plain},
+        {"long records", longRecords},
+        {"records after a narrow first tag", "TY - JOUR\nTI - First\nER - \n" + plain},
+        {"a line too long", plain + "TY  - JOUR\nTI  - " + std::string(33 << 20, 'x') + "\n" + plain},
+        {"a record too long", plain + "TY  - JOUR\n" +
+                                  records(1,
+                                          [](int) {
+                                              std::string many;
+                                              for (int k = 0; k < 33'000; ++k)
+                                                  many += "N1  - " + std::string(1'000, 'n') + "\n";
+                                              return many;
+                                          }) +
+                                  plain},
+    };
+    const auto format = Engine::FormatOfOption(ImportOption::Filter, "RIS");
+    const Engine::FilterInterpreter interpreter(*format.filter, kNoTranslation);
+    using Read = std::vector<std::pair<std::string, std::size_t>>;
+    // The records as XML, with how far the text had been read, and the message of what was thrown.
+    const auto readAll = [](const std::function<void(Read&)>& read) {
+        Read all;
+        std::string thrown;
+        try {
+            read(all);
+        } catch (const Engine::TranslationError& error) {
+            thrown = Common::ToUTF8(error.message());
+        }
+        return std::pair(all, thrown);
+    };
+    const CPath file = library.folder().path() / "pieces.ris";
+    for (const auto& [name, text] : cases) {
+        const auto expected = readAll([&](Read& all) {
+            interpreter.read(text, [&](Engine::RecordDraft&& record, std::size_t bytesRead) {
+                all.emplace_back("", bytesRead);
+                AppendRecordXml(all.back().first, record.toRecord());
+            });
+        });
+        ASSERT_TRUE(CFileUtils::write(file, text));
+        for (const bool fromFile : {false, true}) {
+            const auto inPieces = readAll([&](Read& all) {
+                std::optional<Engine::ByteStream> bytes;
+                if (fromFile)
+                    bytes.emplace(file);
+                else
+                    bytes.emplace(std::string_view(text), 4096);
+                Engine::ReadAhead(
+                    interpreter, *bytes,
+                    [](Engine::ReadRecord& read) { AppendRecordXml(read.packed, read.record.toRecord()); },
+                    [&](Engine::ReadRecord& read) { all.emplace_back(read.packed, read.bytesRead); });
+            });
+            const std::string where = std::string(name) + (fromFile ? ", from a file" : "");
+            EXPECT_EQ(inPieces.first.size(), expected.first.size()) << where;
+            EXPECT_TRUE(inPieces.first == expected.first) << where;
+            EXPECT_EQ(inPieces.second, expected.second) << where;
+        }
+    }
 }
 
 // The thread that reads ahead splits the terms: what they add must be what storing each record adds.

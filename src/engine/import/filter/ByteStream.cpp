@@ -5,7 +5,10 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace Engine {
 
@@ -39,6 +42,7 @@ ByteStream::ByteStream(const CPath& file, std::size_t chunkSize)
     if (file.empty() || !m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         failToRead();
     m_size = static_cast<std::size_t>(std::max<qint64>(m_file->size(), 0));
+    m_descriptor = m_file->handle();
 }
 
 ByteStream::~ByteStream()
@@ -140,6 +144,40 @@ void ByteStream::appendDecoded(std::string_view bytes)
     const std::size_t before = m_buffer.size();
     m_buffer.append(text.toStdString());
     m_decodedSize += m_buffer.size() - before;
+}
+
+void ByteStream::skip(std::size_t count)
+{
+    count = std::min(count, m_size);
+    if (m_file && !m_file->seek(static_cast<qint64>(count)))
+        failToRead();
+    m_bytesRead = count;
+    m_start = m_file ? 0 : count;
+    m_taken = count;
+}
+
+std::string_view ByteStream::readAt(std::size_t offset, std::size_t count, std::string& buffer) const
+{
+    if (!m_file)
+        return m_memory.substr(std::min(offset, m_memory.size()), count);
+    offset = std::min(offset, m_size);
+    count = std::min(count, m_size - offset);
+    if (buffer.size() < count)
+        buffer.resize(count);
+    std::size_t read = 0;
+    while (read < count) {
+        // Unlike reading, which moves the file's position, this is for several threads at once.
+        const ssize_t some =
+            ::pread(m_descriptor, buffer.data() + read, count - read, static_cast<off_t>(offset + read));
+        if (some < 0 && errno == EINTR)
+            continue;
+        if (some < 0)
+            failToRead();
+        if (some == 0)
+            break;
+        read += static_cast<std::size_t>(some);
+    }
+    return std::string_view(buffer).substr(0, read);
 }
 
 std::string_view ByteStream::readChunk()

@@ -51,6 +51,11 @@ public:
     void decodeFrom(QStringConverter::Encoding encoding);
     // How much of the text has been taken, in its own bytes.
     std::size_t bytesTaken() const;
+    // Before anything is read: the text is read from there on, as if that much had been taken.
+    void skip(std::size_t count);
+    // Of the text in its own bytes, wherever the stream is, on any thread: up to `count` from `offset`, in
+    // `buffer` for a file, which it may grow. Throws a TranslationError when the file can't be read.
+    std::string_view readAt(std::size_t offset, std::size_t count, std::string& buffer) const;
 
 private:
     std::string_view readChunk();
@@ -61,6 +66,7 @@ private:
 
     std::string_view m_memory;
     std::unique_ptr<QFile> m_file;
+    int m_descriptor = -1; // The file's, for reading at any offset.
     std::size_t m_chunkSize;
     std::size_t m_size;
     std::size_t m_bytesRead = 0; // Of the text.

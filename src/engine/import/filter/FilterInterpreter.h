@@ -26,6 +26,7 @@ public:
     using LinesReceiver = std::function<void(std::vector<TaggedLine>& lines, std::size_t bytesRead)>;
     void split(ByteStream& bytes, const LinesReceiver& receiver) const;
     const FilterRules& rules() const { return m_rules; }
+    const std::string& translation() const { return m_translation; }
     // The records as an export document; empty when the text has none.
     std::string toRecordXml(std::string_view bytes) const;
 

@@ -11,6 +11,8 @@ namespace Engine {
 struct TaggedLine {
     int tag;
     std::string text;
+
+    bool operator==(const TaggedLine&) const = default;
 };
 
 // The settings of a filter, in the form in which they are applied.

@@ -37,6 +37,13 @@ std::size_t findControl(std::string_view text, std::size_t from)
     return std::find_if(text.begin() + from, text.end(), isControl) - text.begin();
 }
 
+std::optional<QStringConverter::Encoding> markOf(std::string_view start)
+{
+    start = start.substr(0, LineReader::kLongestMark);
+    return QStringConverter::encodingForData(
+        QByteArrayView(start.data(), static_cast<qsizetype>(start.size())));
+}
+
 } // namespace
 
 LineReader::LineReader(std::string_view bytes, std::string_view translation)
@@ -51,16 +58,35 @@ LineReader::LineReader(ByteStream& bytes, std::string_view translation)
     readMark();
 }
 
+LineReader::LineReader(std::string_view piece, std::string_view translation, std::size_t linesBefore)
+    : m_ownBytes(std::make_unique<ByteStream>(piece)),
+      m_bytes(*m_ownBytes),
+      m_decoder(translation),
+      m_lineNumber(linesBefore)
+{
+}
+
+LineReader::LineReader(ByteStream& rest, std::string_view translation, std::size_t linesBefore)
+    : m_bytes(rest), m_decoder(translation), m_lineNumber(linesBefore)
+{
+}
+
 LineReader::~LineReader() = default;
+
+std::optional<std::string> LineReader::TranslationOfText(std::string_view start, std::string_view translation)
+{
+    const auto marked = markOf(start);
+    if (!marked)
+        return std::string(translation);
+    if (marked == QStringConverter::Utf8)
+        return std::string(TextDecoder::kUtf8);
+    return {};
+}
 
 void LineReader::readMark()
 {
-    // Enough for any byte-order mark.
-    constexpr std::size_t kLongestMark = 4;
     m_bytes.readAtLeast(kLongestMark);
-    const std::string_view start = m_bytes.pending().substr(0, kLongestMark);
-    const auto marked =
-        QStringConverter::encodingForData(QByteArrayView(start.data(), static_cast<qsizetype>(start.size())));
+    const auto marked = markOf(m_bytes.pending());
     if (marked)
         m_decoder = TextDecoder(TextDecoder::kUtf8);
     if (marked && marked != QStringConverter::Utf8)

@@ -17,6 +17,16 @@ public:
     LineReader(std::string_view bytes, std::string_view translation);
     // Reads from where the stream is; it must outlive the reader.
     LineReader(ByteStream& bytes, std::string_view translation);
+    // Of a piece of a text that begins at a line, after so many lines, in the translation that the start of
+    // the text settled (TranslationOfText): it reads no byte-order mark.
+    LineReader(std::string_view piece, std::string_view translation, std::size_t linesBefore);
+    // The same, of the rest of a stream from where it is.
+    LineReader(ByteStream& rest, std::string_view translation, std::size_t linesBefore);
+    // The translation in which the text that begins so is read, byte-order marks included; none for one
+    // that a mark has turned into UTF-8 from another encoding, as UTF-16, as the reader reads it.
+    static std::optional<std::string> TranslationOfText(std::string_view start, std::string_view translation);
+    // Enough of the start of a text for any byte-order mark.
+    static constexpr std::size_t kLongestMark = 4;
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
     ~LineReader();

@@ -49,6 +49,27 @@ RecordSplitter::RecordSplitter(const FilterRules& rules, Receiver receiver)
 {
 }
 
+RecordSplitter::State RecordSplitter::state() const
+{
+    const State::Tags tags = m_tags == &m_exactTags    ? State::Tags::Exact
+                             : m_tags == &m_narrowTags ? State::Tags::Narrow
+                                                       : State::Tags::Unknown;
+    return {tags, m_firstTagOfText, m_inRecord, m_canContinue, m_afterBlank, m_lines, m_size};
+}
+
+void RecordSplitter::resume(State state)
+{
+    m_tags = state.tags == State::Tags::Exact    ? &m_exactTags
+             : state.tags == State::Tags::Narrow ? &m_narrowTags
+                                                 : nullptr;
+    m_firstTagOfText = state.firstTagOfText;
+    m_inRecord = state.inRecord;
+    m_canContinue = state.canContinue;
+    m_afterBlank = state.afterBlank;
+    m_lines = std::move(state.lines);
+    m_size = state.size;
+}
+
 void RecordSplitter::addLine(std::string_view line)
 {
     line = line.substr(0, line.find_last_not_of(" \t") + 1);

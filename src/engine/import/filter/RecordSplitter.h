@@ -15,6 +15,23 @@ public:
 
     RecordSplitter(const FilterRules& rules, Receiver receiver);
 
+    // All that the lines before have left, on which what the next lines make depends: two splitters of one
+    // filter in the same state make the same of the same lines.
+    struct State {
+        enum class Tags { Unknown, Exact, Narrow } tags = Tags::Unknown;
+        int firstTagOfText = FilterRules::kNoTag;
+        bool inRecord = false;
+        bool canContinue = false;
+        bool afterBlank = false;
+        std::vector<TaggedLine> lines;
+        std::size_t size = 0;
+
+        bool operator==(const State&) const = default;
+    };
+    State state() const;
+    // Goes on from that state, as the splitter that was in it would.
+    void resume(State state);
+
     void addLine(std::string_view line);
     // For a line of a record whose bounds the caller knows.
     void addMarcField(std::string_view line);
