@@ -54,7 +54,8 @@ void ImportRun::add(ReadRecord& read)
     m_importer.addPacked(read.view, m_splitsTerms);
     if (m_splitsTerms) {
         holdJournals(read.terms.journals);
-        TermStore::Of(m_importer.transaction().library()).gather(m_importer.transaction(), read.terms);
+        TermStore::Of(m_importer.transaction().library())
+            .gatherPlainTerms(m_importer.transaction(), read.terms);
     }
 }
 
@@ -63,10 +64,11 @@ void ImportRun::holdJournals(std::vector<RecordTerms::Journal>& journals)
     // Bounds what is held where the file names very many journals.
     constexpr std::size_t kMostHeld = 20'000;
     for (RecordTerms::Journal& journal : journals) {
-        if (m_journalsHeld.insert(journal.key).second)
-            m_journals.journals.push_back(std::move(journal));
+        if (m_journalsHeld.contains(journal))
+            continue;
+        m_journalsHeld.insert(journal.key);
+        m_journals.journals.push_back(std::move(journal));
     }
-    journals.clear();
     if (m_journals.journals.size() >= kMostHeld)
         enterJournals();
 }

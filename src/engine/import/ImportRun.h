@@ -31,7 +31,8 @@ public:
 
 private:
     void store(RecordDraft&& record, const RecordImporter::FileSource& files, bool isDuplicate);
-    // Takes the record's journals, of which only the first of each counts, to be entered after the records.
+    // Takes the first of each of the journals that the records bring, to be entered after the records; the
+    // others are left to be freed with the record, on the thread that made it.
     void holdJournals(std::vector<RecordTerms::Journal>& journals);
     void enterJournals();
     void openDuplicatesLibrary();
@@ -48,7 +49,19 @@ private:
     // Entered as they come, the journals' terms were written into pages of the term lists that the log
     // already held, which had SQLite read and rewrite all of the log after the first of them at the commit.
     RecordTerms m_journals;
-    std::unordered_set<std::string> m_journalsHeld;
+    // Their keys, looked up by the hash that the reading threads made with each.
+    struct HashOfKey {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+        std::size_t operator()(const RecordTerms::Journal& journal) const { return journal.keyHash; }
+    };
+    struct SameKey {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+        bool operator()(const RecordTerms::Journal& a, std::string_view b) const { return a.key == b; }
+        bool operator()(std::string_view a, const RecordTerms::Journal& b) const { return a == b.key; }
+    };
+    std::unordered_set<std::string, HashOfKey, SameKey> m_journalsHeld;
 };
 
 } // namespace Engine

@@ -57,7 +57,8 @@ void RecordTerms::add(const ListDefinition& list, std::span<const Field> fields,
             journal.abbreviations[i - 1] = textOf(fields[i]);
         std::string key =
             std::to_string(list.row) + '\t' + journal.text + '\t' + Common::Join(journal.abbreviations, "\t");
-        journals.push_back({list.row, std::move(journal), std::move(key)});
+        const std::size_t keyHash = std::hash<std::string>()(key);
+        journals.push_back({list.row, std::move(journal), std::move(key), keyHash});
         return;
     }
     GatheredTerms* gathered = nullptr;

@@ -62,7 +62,8 @@ struct RecordTerms {
     struct Journal {
         std::int64_t list = 0;
         Quillmark::Term names;
-        std::string key; // Of the list and all the names, which tell one journal from another.
+        std::string key;         // Of the list and all the names, which tell one journal from another.
+        std::size_t keyHash = 0; // std::hash of the key, made with it.
     };
     std::vector<Journal> journals;
 

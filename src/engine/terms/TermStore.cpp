@@ -389,6 +389,14 @@ void TermStore::gather(Transaction& transaction, const RecordTerms& terms, std::
     gatherPlain(*m_batch, terms, ranked, transaction.serving(), this);
 }
 
+void TermStore::gatherPlainTerms(Transaction& transaction, const RecordTerms& terms)
+{
+    if (std::ranges::all_of(terms.plain, [](const auto& list) { return list.second.size() == 0; }))
+        return;
+    join(transaction);
+    gatherPlain(*m_batch, terms, m_batch->nextRank++, transaction.serving(), this);
+}
+
 bool TermStore::Batch::meetsFirst(const std::string& journal)
 {
     if (journalsMet.size() >= kMaxGathered)

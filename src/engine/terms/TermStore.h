@@ -60,6 +60,8 @@ public:
                 std::span<const Field> fields);
     void gather(Transaction& transaction, const RecordTerms& terms,
                 std::optional<std::uint32_t> rank = std::nullopt);
+    // As gather, but for the journals, which the caller gathers itself.
+    void gatherPlainTerms(Transaction& transaction, const RecordTerms& terms);
     // Makes the terms that saving a record gathers, for a thread that reads records ahead of the one that
     // saves them (with TermUpdate::No) and gathers what it made.
     using Splitter = std::function<RecordTerms(const RecordDraft&)>;

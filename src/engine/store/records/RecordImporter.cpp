@@ -202,9 +202,11 @@ void RecordImporter::readDuplicateKeys()
     ReadDuplicateKeys(ids, duplicateKey, nullptr, [&hashes] {
         return [&own = hashes.emplace_back()](std::string_view key) { own.push_back(*hashOf(key)); };
     });
-    m_knownKeys.reserve(m_knownKeys.size() + ids.size());
-    for (const std::vector<KeyHash>& some : hashes)
-        m_knownKeys.insert(some.begin(), some.end());
+    m_knownKeys.reserve(ids.size());
+    for (const std::vector<KeyHash>& some : hashes) {
+        for (const KeyHash& hash : some)
+            m_knownKeys.insert(hash);
+    }
     m_duplicateKey = duplicateKey;
 }
 

@@ -4,10 +4,10 @@
 #include "engine/query/DuplicateKey.h"
 #include "engine/store/Transaction.h"
 #include "engine/store/files/FilesInDoubt.h"
+#include "engine/store/records/KeyHashSet.h"
 #include "engine/store/sql/LogWriteOut.h"
 
 #include <array>
-#include <unordered_set>
 
 namespace Engine {
 
@@ -57,10 +57,6 @@ public:
     CBasePtr<OVServices::IRecordList> commit(OVServices::IProgress* progress = nullptr);
 
 private:
-    struct HashOfKeyHash {
-        std::size_t operator()(const KeyHash& hash) const { return hash[0]; }
-    };
-
     void copyFiles(RecordDraft& record, Field field, const FileSource& fileSource);
     // Stores a record with `insert`, which answers its number, and keeps its key.
     RecordId store(const std::optional<KeyHash>& key,
@@ -78,7 +74,7 @@ private:
     int m_storedCount = 0;
     TermUpdate m_terms;
     std::optional<DuplicateKey> m_duplicateKey; // Nothing until the first question.
-    std::unordered_set<KeyHash, HashOfKeyHash> m_knownKeys;
+    KeyHashSet m_knownKeys;
     std::optional<KeyHash> m_askedKey;
     std::vector<std::array<int, 2>> m_added; // Runs of consecutive numbers: the first and the last of each.
 };
