@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -57,11 +58,20 @@ bool isRecordFile(const QFileInfo& file)
 constexpr qint64 kLargestList = qint64(1) << 30;
 
 // Where `keys` are given, only their values are read. None for a file beyond `largest` bytes, or one that
-// grows as it is read.
+// grows as it is read, or what is no plain file: a pipe in a library that came from elsewhere would wait for
+// a writer, and the run with it, for good.
 QVariantMap readMap(const QString& file, const QSet<QString>* keys = nullptr, qint64 largest = kLargestList)
 {
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly) || input.size() > largest)
+    const int descriptor = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    QFile input;
+    struct stat about{};
+    if (!input.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return {};
+    }
+    if (::fstat(descriptor, &about) != 0 || !S_ISREG(about.st_mode) || input.size() > largest)
         return {};
     const qint64 size = input.size();
     const QByteArray bytes = input.read(size + 1);

@@ -30,6 +30,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -637,6 +638,28 @@ TEST_F(IndexTest, AListOfIndexedFilesFarTooLargeIsReadAsNone)
     EXPECT_THAT(run.output.toStdString(), HasSubstr("Indexed 2 record files."));
     EXPECT_LT(QFileInfo(list).size(), 4096);
     EXPECT_TRUE(readPropertyList(list).contains(files[1]));
+}
+
+// A pipe in place of the list, as a library from elsewhere may hold, is no list: the run, which waited for
+// its writer for good, reads it as none, indexes every file and tells that the list could not be written.
+TEST_F(IndexTest, AListOfIndexedFilesThatIsAPipeIsReadAsNone)
+{
+    const QString records = folder.path().qstring() + "/Piped.Data/SpotLight";
+    QDir().mkpath(records);
+    writeRecordFile(records + "/Piped.1.qmr", "orbit", "Piped.1.qmr");
+    QFile(records + "/.full_info_spotlight").open(QIODevice::WriteOnly);
+    ASSERT_EQ(qmindex({"index", records}).status, 0);
+    const QString list = records + "/.mapping.plist";
+    ASSERT_TRUE(QFile::remove(list));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
+
+    QProcess process;
+    startQmindex(process, {"--verbose", "index", records});
+    ASSERT_TRUE(process.waitForFinished(30'000));
+    const Outcome run = finish(process);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.output.toStdString(), HasSubstr("indexed " + records.toStdString() + "/Piped.1.qmr"));
+    EXPECT_THAT(run.errors.toStdString(), HasSubstr("The list of indexed files " + list.toStdString()));
 }
 
 // The files of several batches are all indexed and listed, each batch stored while the next is read: those
