@@ -4,6 +4,8 @@
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
 
+#include <algorithm>
+
 using Common::ToUTF8;
 using Common::UTF8ToWide;
 
@@ -35,6 +37,12 @@ CStyleRunArray unpackStyles(std::string_view bytes)
                          reader.number<std::uint8_t>(), FontName(UTF8ToWide(reader.text()))}});
     }
     return runs;
+}
+
+CStyledString styledTextOf(std::string_view text, std::string_view styles)
+{
+    return styles.empty() ? UTF8ToWide(text)
+                          : CStyledString::FromRuns(UTF8ToWide(text), unpackStyles(styles));
 }
 
 } // namespace
@@ -75,8 +83,19 @@ CStyledString RecordDraft::styledText(Field field) const
     if (found == m_values.end())
         return {};
     const auto& [text, styles] = found->second;
-    return styles.empty() ? UTF8ToWide(text)
-                          : CStyledString::FromRuns(UTF8ToWide(text), unpackStyles(styles));
+    return styledTextOf(text, styles);
+}
+
+CStyledString RecordDraft::StyledText(const RecordView& record, Field field)
+{
+    const auto found = std::ranges::find(record.values(), field, &RecordView::Value::field);
+    return found == record.values().end() ? CStyledString() : StyledText(*found);
+}
+
+CStyledString RecordDraft::StyledText(const RecordView::Value& value)
+{
+    // As a draft has it, which keeps no empty text.
+    return value.text.empty() ? CStyledString() : styledTextOf(value.text, value.styles);
 }
 
 void RecordDraft::setText(Field field, std::string_view plainText)
@@ -124,6 +143,42 @@ std::vector<Field> RecordDraft::differencesFrom(const RecordView& record) const
             fields.push_back(field);
     }
     return fields;
+}
+
+std::vector<Field> RecordDraft::differencesOver(const RecordView& before, std::span<const Field> fields) const
+{
+    std::vector<Field> differences;
+    // A draft keeps no empty text.
+    for (const RecordView::Value& theirs : before.values()) {
+        if (theirs.text.empty() && std::ranges::find(fields, theirs.field) == fields.end())
+            differences.push_back(theirs.field);
+    }
+    for (const Field field : fields) {
+        const auto ours = m_values.find(field);
+        const auto theirs = std::ranges::find(before.values(), field, &RecordView::Value::field);
+        if (theirs == before.values().end() ? ours != m_values.end()
+                                            : ours == m_values.end() || ours->second.text != theirs->text ||
+                                                  ours->second.styles != theirs->styles)
+            differences.push_back(field);
+    }
+    return differences;
+}
+
+std::string RecordDraft::packOver(const RecordView& before, std::span<const Field> fields, std::int64_t added,
+                                  std::int64_t updated) const
+{
+    std::vector<RecordView::Value> values;
+    values.reserve(before.values().size() + fields.size());
+    for (const RecordView::Value& theirs : before.values()) {
+        if (!theirs.text.empty() && std::ranges::find(fields, theirs.field) == fields.end())
+            values.push_back(theirs);
+    }
+    for (const Field field : fields) {
+        if (const auto ours = m_values.find(field); ours != m_values.end())
+            values.push_back({field, ours->second.text, ours->second.styles});
+    }
+    std::ranges::sort(values, {}, &RecordView::Value::field);
+    return RecordView::Pack(before.type(), added, updated, values);
 }
 
 QMRecord RecordDraft::toRecord() const

@@ -23,6 +23,9 @@ public:
     std::vector<Field> fields() const;
     std::string_view text(Field field) const;
     CStyledString styledText(Field field) const;
+    // The same of a packed record, or of one of its values, without a draft of all its fields.
+    static CStyledString StyledText(const RecordView& record, Field field);
+    static CStyledString StyledText(const RecordView::Value& value);
     // ReferenceType takes a type's number.
     void setText(Field field, std::string_view plainText);
     void setStyledText(Field field, const CStyledString& text);
@@ -31,6 +34,11 @@ public:
 
     // The fields whose text or styles are not the record's; ReferenceType stands for the type.
     std::vector<Field> differencesFrom(const RecordView& record) const;
+    // Of RecordDraft(before) given each of `fields` by copyField from this draft, without making it: the
+    // fields that differencesFrom(before) would answer, and its bytes, with the dates given.
+    std::vector<Field> differencesOver(const RecordView& before, std::span<const Field> fields) const;
+    std::string packOver(const RecordView& before, std::span<const Field> fields, std::int64_t added,
+                         std::int64_t updated) const;
     QMRecord toRecord() const;
     // The bytes that a RecordView reads.
     std::string pack() const;

@@ -548,6 +548,120 @@ TEST(FieldEdits, AListInAnyOrderChangesEachRecordByItsOwnText)
     }
 }
 
+// Stored aside, a change of many revises each record from what the change worked out for it, without a draft
+// of the record: each must come out as the same change of a few, made on drafts, leaves it, styles, empty
+// texts that another program packed and the notes for sync alike.
+TEST(FieldEdits, AChangeOfManyStoresEachRecordAsAChangeOfAFew)
+{
+    // A quarter of them, or more, change in each: in parts of a fifth, none goes aside.
+    constexpr int kCount = 4800;
+    static_assert(std::size_t{kCount / 4} >= Engine::RecordStore::kStoredAsideFrom &&
+                  std::size_t{kCount / 5} < Engine::RecordStore::kStoredAsideFrom);
+    const auto fill = [](TestLibrary& library) {
+        std::vector<QMRecord> records;
+        for (int i = 0; i < kCount / 4; ++i) {
+            const std::wstring n = std::to_wstring(i);
+            records.push_back(MakeRecord({{Field::Title, Italic(L"Styled ") + CStyledString(n)},
+                                          {Field::Label, L"L" + n},
+                                          {Field::Custom5, L"five " + n}}));
+            records.push_back(MakeRecord(
+                {{Field::Title, L"Plain " + n}, {Field::Custom5, L"five " + n}, {Field::Custom6, L"six"}}));
+            records.push_back(MakeRecord({{Field::Label, Italic(L"l")}, {Field::Custom6, L"six " + n}}));
+        }
+        library.addAll(records);
+        // Packed by another program, with empty texts that a draft doesn't keep.
+        Engine::Library& store = Engine::Library::Of(*library);
+        Engine::Transaction transaction(store);
+        for (int i = 0; i < kCount / 4; ++i) {
+            const std::string title = "Packed " + std::to_string(i);
+            std::vector<Engine::RecordView::Value> values = {
+                {Field::Title, title, {}}, {Field::Label, {}, {}}, {Field::Custom5, {}, {}}};
+            std::ranges::sort(values, {}, &Engine::RecordView::Value::field);
+            store.records().insertPacked(transaction, Engine::RecordView::Pack(gDefaultRefType, 1, 1, values),
+                                         Engine::TermUpdate::No);
+        }
+        transaction.commit();
+        return library.all();
+    };
+    // Each record's type, whether the change updated it, and its fields; and its note for sync.
+    const auto stored = [](TestLibrary& library, const IRecordList& records,
+                           const std::vector<std::int64_t>& was) {
+        std::vector<std::string> rows;
+        Engine::Library& store = Engine::Library::Of(*library);
+        store.awaitChangeAside();
+        for (std::size_t i = 0; i < records.GetRecordIDs().size(); ++i) {
+            const int number = records.GetRecordIDs()[i].number;
+            const std::string bytes = store.records().bytesOf(number);
+            const Engine::RecordView record(number, bytes);
+            std::string row =
+                std::to_string(int(record.type())) + (record.updated() == was[i] ? " same" : " updated");
+            for (const auto& value : record.values())
+                row += ' ' + std::to_string(int(value.field)) + '=' + std::string(value.text) + '/' +
+                       std::to_string(std::hash<std::string_view>{}(value.styles));
+            for (Engine::Rows notes = store.sql().query(
+                     "SELECT actions || ' ' || revision FROM sync_item WHERE record = ?", number);
+                 notes.next();)
+                row += " note " + std::string(notes.text(0));
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    };
+    const auto updatedOf = [](TestLibrary& library, const IRecordList& records) {
+        std::vector<std::int64_t> updated;
+        for (const RecordId& id : records.GetRecordIDs())
+            updated.push_back(
+                Engine::RecordView(id.number, Engine::Library::Of(*library).records().bytesOf(id.number))
+                    .updated());
+        return updated;
+    };
+    using Change = std::function<void(const IRecordList&)>;
+    const auto changeField = [](FieldChange change) {
+        return Change([change](const IRecordList& records) {
+            int changed = 0;
+            ThrowOnError(GetDatabaseExtension()->ChangeField(records, change, nullptr, changed));
+        });
+    };
+    const auto moveField = [](FieldMove move) {
+        return Change([move](const IRecordList& records) {
+            int changed = 0;
+            ThrowOnError(GetDatabaseExtension()->MoveField(records, move, nullptr, changed));
+        });
+    };
+    const Field noLinks[] = {Field::FileAttachments, Field::Figure};
+    const std::pair<const char*, Change> changes[] = {
+        {"insert after",
+         changeField({Field::Label, FieldChange::Edit::InsertAfter, 0, true, false, ToServiceText(L"x")})},
+        {"clear", changeField({Field::Label, FieldChange::Edit::Clear})},
+        {"replace styled", changeField({Field::Custom5, FieldChange::Edit::Replace, 0, false, false,
+                                        ToServiceText(Italic(L"five 1"))})},
+        {"move after", moveField({Field::Label, Field::Custom5, FieldMove::Place::After})},
+        {"copy over", moveField({Field::Custom5, Field::Custom6, FieldMove::Place::Replace, true})},
+        {"copy the title before", moveField({Field::Title, Field::Label, FieldMove::Place::Before, true})},
+        {"any field", Change([&](const IRecordList& records) {
+             std::int64_t replaced = 0;
+             ThrowOnError(GetDatabaseExtension()->ReplaceAnyFieldText(
+                 records, noLinks, Replacing("1", L"one"), nullptr, replaced));
+         })},
+    };
+    for (const auto& [name, change] : changes) {
+        TestLibrary aside, few;
+        const auto many = fill(aside);
+        const auto inParts = fill(few);
+        const auto wasAside = updatedOf(aside, *many);
+        const auto wasFew = updatedOf(few, *inParts);
+        // Dates of a second later than what the records were added with.
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(1000 - QDateTime::currentMSecsSinceEpoch() % 1000));
+        change(*many);
+        EXPECT_TRUE(Engine::Library::Of(*aside).isChangingAside()) << name;
+        const auto ids = inParts->GetRecordIDs();
+        for (std::size_t start = 0; start < ids.size(); start += kCount / 5)
+            change(*ListOf(
+                std::vector(ids.begin() + start, ids.begin() + std::min(ids.size(), start + kCount / 5))));
+        EXPECT_EQ(stored(aside, *many, wasAside), stored(few, *inParts, wasFew)) << name;
+    }
+}
+
 // A change of many, each record its own, is the library's at once: what reads the records finds each changed,
 // though the file has the records, and the terms that they bring to the term lists, only once they are
 // stored, aside, both in one transaction. Should that fail, neither is there, the records are as they were,

@@ -85,7 +85,10 @@ struct Change {
     std::vector<std::pair<Field, CStyledString>> fields;
     std::optional<RefType> type;
     int count = 0;
-    RecordDraft staged; // The same texts in the form that records keep, which are then all it holds.
+    // Once worked out, the fields that it sets, and their texts in the form that records keep, none where
+    // they are empty: `fields` is let go of then.
+    std::vector<Field> set;
+    RecordDraft staged;
 };
 using Reckoner = std::function<Change(const RecordView&)>;
 
@@ -128,7 +131,7 @@ std::shared_ptr<Plan> newPlan()
 
 void apply(const Change& change, RecordDraft& record)
 {
-    for (const auto& [field, text] : change.fields)
+    for (const Field field : change.set)
         record.copyField(field, change.staged);
     if (change.type)
         record.type = *change.type;
@@ -152,7 +155,7 @@ struct Saving {
     Saving(const Plan::Changing& changing, std::span<const Field> read)
     {
         RecordDraft was, is;
-        for (const auto& [field, text] : changing.change.fields) {
+        for (const Field field : changing.change.set) {
             if (std::ranges::find(read, field) != read.end())
                 is.copyField(field, changing.change.staged);
         }
@@ -338,11 +341,14 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
                 gathered.count += change.count;
                 gathered.changesTypes = gathered.changesTypes || change.type;
                 // Converted here, on this thread, so that storing them only copies them.
+                change.set.reserve(change.fields.size());
                 for (auto& [field, text] : change.fields) {
                     change.staged.setStyledText(field, std::exchange(text, {}));
+                    change.set.push_back(field);
                     if (std::ranges::find(gathered.fields, field) == gathered.fields.end())
                         gathered.fields.push_back(field);
                 }
+                change.fields = {};
                 const Plan::Changing& changing =
                     gathered.changes.emplace_back(ids[position], std::move(change), record.type());
                 changeOf[static_cast<std::size_t>(changing.id.number)].store(&changing,
@@ -388,8 +394,14 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
                     Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
             }
         }
+        // Revised without a draft of each record: the threads that revise the records ahead of the writer
+        // made one of every field of each.
         library.records().editAside(
-            std::move(changed), [plan](int number, RecordDraft& record) { apply(plan->of(number), record); },
+            std::move(changed),
+            [plan](int number) -> PendingEdit::Setting {
+                const Change& change = plan->of(number);
+                return {change.staged, change.set};
+            },
             plan->fields, std::move(notes));
         return count;
     }
@@ -402,11 +414,6 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
         [&](Transaction&, int number, RecordDraft& record) { apply(plan->of(number), record); },
         TermUpdate::Changed, DiskWait::Aside);
     return count;
-}
-
-CStyledString styledTextOf(const RecordView& record, Field field)
-{
-    return RecordDraft(record).styledText(field);
 }
 
 } // namespace
@@ -472,7 +479,7 @@ int ChangeField(const IRecordList& records, const IDatabaseExtension::FieldChang
     const std::vector<std::wstring> keptPhrases =
         change.edit == Edit::ChangeCase ? keptByChangeOfCase() : std::vector<std::wstring>{};
     return static_cast<int>(storeChanges(records, progress, [&](const RecordView& record) -> Change {
-        const CStyledString before = styledTextOf(record, change.field);
+        const CStyledString before = RecordDraft::StyledText(record, change.field);
         CStyledString after;
         switch (change.edit) {
         case Edit::InsertAfter:
@@ -509,10 +516,9 @@ int MoveField(const IRecordList& records, const IDatabaseExtension::FieldMove& m
                 move.source != move.destination,
             Status::NotFound);
     return static_cast<int>(storeChanges(records, progress, [&](const RecordView& record) -> Change {
-        const RecordDraft draft(record);
-        CStyledString source =
-            fromNumber ? CStyledString(std::to_wstring(record.number())) : draft.styledText(move.source);
-        CStyledString destination = draft.styledText(move.destination);
+        CStyledString source = fromNumber ? CStyledString(std::to_wstring(record.number()))
+                                          : RecordDraft::StyledText(record, move.source);
+        CStyledString destination = RecordDraft::StyledText(record, move.destination);
         if (source.empty() && (move.place != Place::Replace || move.skipEmptySources || destination.empty()))
             return {};
         // A copy over what the destination reads already changes nothing.
@@ -541,14 +547,13 @@ std::int64_t ReplaceText(const IRecordList& records, std::span<const Field> fiel
     const CStyledString replacement = FromServiceText(how.replacement);
     return storeChanges(records, progress, [&](const RecordView& record) {
         Change change;
-        std::optional<RecordDraft> draft; // Made once, where a field is to be searched: each made one before.
         for (const auto& value : record.values()) {
             const bool listed = std::ranges::find(fields, value.field) != fields.end();
             if (listed == excluding || !IsStoredField(value.field))
                 continue;
-            if (!draft)
-                draft.emplace(record);
-            CStyledString text = draft->styledText(value.field);
+            // Of the value alone: with a draft of every field of each record, the scan of a change of text in
+            // the titles took half as long again.
+            CStyledString text = RecordDraft::StyledText(value);
             if (const int count = ReplaceMatches(text, how, replacement); count > 0) {
                 change.fields.emplace_back(value.field, std::move(text));
                 change.count += count;

@@ -12,8 +12,15 @@ PendingEdit::PendingEdit(std::vector<int> numbers, Change change, std::int64_t n
         m_covered[std::size_t(number)] = true;
 }
 
+PendingEdit::PendingEdit(std::vector<int> numbers, Settings settings, std::int64_t now,
+                         std::vector<Field> fields)
+    : PendingEdit(std::move(numbers), Change(), now, std::move(fields))
+{
+    m_settings = std::move(settings);
+}
+
 PendingEdit::PendingEdit(std::vector<int> numbers, std::vector<std::shared_ptr<const PendingEdit>> inTurn)
-    : PendingEdit(std::move(numbers), nullptr, 0, {})
+    : PendingEdit(std::move(numbers), Change(), 0, {})
 {
     m_inTurn = std::move(inTurn);
     for (const auto& edit : m_inTurn) {
@@ -35,6 +42,10 @@ unsigned PendingEdit::revise(int number, std::string& bytes) const
         return actions;
     }
     const RecordView before(number, bytes);
+    if (m_settings) {
+        const Setting setting = m_settings(number);
+        return RecordStore::Revise(before, setting.values, setting.fields, m_now, bytes);
+    }
     RecordDraft record(before);
     m_change(number, record);
     const unsigned actions = RecordStore::Revise(before, record, m_now);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Engine {
@@ -17,10 +18,19 @@ public:
     // Sets, rather than derives from what the record holds, what it sets in the record of that number:
     // one value for all of them, or each its own.
     using Change = std::function<void(int number, RecordDraft&)>;
+    // Or, of a change that sets only fields, what it sets in the record of that number: each of `fields` to
+    // the text that `values` has for it, none where it has none. A record is then revised without a draft
+    // of all its fields.
+    struct Setting {
+        const RecordDraft& values;
+        std::span<const Field> fields;
+    };
+    using Settings = std::function<Setting(int number)>;
 
     // `numbers` ascending; `now` in seconds, the change's time; `fields`, those that it sets, with
     // ReferenceType for the type.
     PendingEdit(std::vector<int> numbers, Change change, std::int64_t now, std::vector<Field> fields);
+    PendingEdit(std::vector<int> numbers, Settings settings, std::int64_t now, std::vector<Field> fields);
     // Of several stored one after another: each of `inTurn` revises in turn those of its records among
     // `numbers` (ascending, all of theirs), with its own time, as the file will have them.
     PendingEdit(std::vector<int> numbers, std::vector<std::shared_ptr<const PendingEdit>> inTurn);
@@ -39,6 +49,7 @@ private:
     std::vector<int> m_numbers;
     std::vector<bool> m_covered;
     Change m_change;
+    Settings m_settings;
     std::int64_t m_now = 0;
     std::vector<Field> m_fields;
     std::vector<std::shared_ptr<const PendingEdit>> m_inTurn;

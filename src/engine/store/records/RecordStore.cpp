@@ -62,6 +62,25 @@ void storePlace(Connection& sql, std::span<const std::array<std::int64_t, 2>> ch
             to == Place::Trash, NumberPairs{changes});
 }
 
+// What sync notes of a record changed in `fields`, whose attachments read `attachments` after the change.
+unsigned actionsOf(const RecordView& before, const std::vector<Field>& fields, std::string_view attachments)
+{
+    unsigned actions = 0;
+    for (const Field field : fields)
+        actions |= syncActionOf(field);
+    // The web's addresses among the attachments travel with the content.
+    if ((actions & SyncAction::Files) &&
+        FileLink::ElsewhereIn(before.text(Field::FileAttachments)) != FileLink::ElsewhereIn(attachments))
+        actions |= SyncAction::Content;
+    return actions;
+}
+
+// Marking a record read or rating it is no update.
+std::int64_t updatedAt(const RecordView& before, unsigned actions, std::int64_t now)
+{
+    return actions & ~(SyncAction::ReadStatus | SyncAction::Rating) ? now : before.updated();
+}
+
 template <class Slice>
 void inSlices(const ReferenceChanges& changes, const Slice& slice)
 {
@@ -313,17 +332,24 @@ bool RecordStore::edit(Transaction& transaction, int number, TermUpdate terms,
 
 unsigned RecordStore::Revise(const RecordView& before, RecordDraft& record, std::int64_t now)
 {
-    unsigned actions = 0;
-    for (const Field field : record.differencesFrom(before))
-        actions |= syncActionOf(field);
-    // The web's addresses among the attachments travel with the content.
-    if ((actions & SyncAction::Files) && FileLink::ElsewhereIn(before.text(Field::FileAttachments)) !=
-                                             FileLink::ElsewhereIn(record.text(Field::FileAttachments)))
-        actions |= SyncAction::Content;
+    const unsigned actions =
+        actionsOf(before, record.differencesFrom(before), record.text(Field::FileAttachments));
     if (actions == 0)
         return 0;
     record.added = before.added();
-    record.updated = actions & ~(SyncAction::ReadStatus | SyncAction::Rating) ? now : before.updated();
+    record.updated = updatedAt(before, actions, now);
+    return actions;
+}
+
+unsigned RecordStore::Revise(const RecordView& before, const RecordDraft& values,
+                             std::span<const Field> fields, std::int64_t now, std::string& bytes)
+{
+    const unsigned actions = actionsOf(before, values.differencesOver(before, fields),
+                                       std::ranges::find(fields, Field::FileAttachments) != fields.end()
+                                           ? values.text(Field::FileAttachments)
+                                           : before.text(Field::FileAttachments));
+    if (actions != 0)
+        bytes = values.packOver(before, fields, before.added(), updatedAt(before, actions, now));
     return actions;
 }
 
@@ -332,8 +358,24 @@ void RecordStore::editAside(std::vector<int> numbers, PendingEdit::Change change
 {
     m_library.requireChangeable();
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    auto pending = std::make_shared<const PendingEdit>(std::move(numbers), std::move(change), now / 1000,
-                                                       std::move(fields));
+    editAside(std::make_shared<const PendingEdit>(std::move(numbers), std::move(change), now / 1000,
+                                                  std::move(fields)),
+              now, std::move(notes));
+}
+
+void RecordStore::editAside(std::vector<int> numbers, PendingEdit::Settings settings,
+                            std::vector<Field> fields, AsideNotes notes)
+{
+    m_library.requireChangeable();
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    editAside(std::make_shared<const PendingEdit>(std::move(numbers), std::move(settings), now / 1000,
+                                                  std::move(fields)),
+              now, std::move(notes));
+}
+
+// `now` in milliseconds, the pending edit's time.
+void RecordStore::editAside(std::shared_ptr<const PendingEdit> pending, std::int64_t now, AsideNotes notes)
+{
     OVServices::RecordChanges changes;
     // Those that it leaves as they were among them: which those are, only reading them tells.
     changes.changed.reserve(pending->numbers().size());

@@ -64,6 +64,11 @@ public:
     // What a change made of `record`, read as `before`, is noted for sync as, its dates set as they go with
     // it (`now` in seconds): 0 when it changed nothing.
     static unsigned Revise(const RecordView& before, RecordDraft& record, std::int64_t now);
+    // The same of a change that sets each of `fields` to the text that `values` has for it, none where it has
+    // none, made without a draft of the record: `bytes`, which `before` reads, become the record's as it
+    // leaves them, where it changes something.
+    static unsigned Revise(const RecordView& before, const RecordDraft& values, std::span<const Field> fields,
+                           std::int64_t now, std::string& bytes);
     // As edit of each record, in a change stored aside (Library::changeAside) where the window needn't wait
     // for SQLite, for a change that touches neither terms nor links: the records are changed at once for
     // whatever reads them, through the pending edit, and in the file once the change has committed.
@@ -71,6 +76,8 @@ public:
     // sets, with ReferenceType for the type. What `notes` write goes into the change's own transaction, after
     // the records.
     void editAside(std::vector<int> numbers, PendingEdit::Change change, std::vector<Field> fields,
+                   AsideNotes notes = {});
+    void editAside(std::vector<int> numbers, PendingEdit::Settings settings, std::vector<Field> fields,
                    AsideNotes notes = {});
     // The changes stored aside that readings of the records apply, in one, until the library has ended them;
     // null when there are none. Any thread.
@@ -96,6 +103,7 @@ public:
     void erase(Transaction& transaction, std::span<const int> numbers, OVServices::IProgress* progress);
 
 private:
+    void editAside(std::shared_ptr<const PendingEdit> pending, std::int64_t now, AsideNotes notes);
     void readPlaces(Connection& sql, std::size_t mostReaders);
     void setPlace(std::int64_t number, Place place);
     void onSaved(Transaction& transaction, const RecordView& before, const RecordView& record,

@@ -24,6 +24,9 @@ constexpr std::size_t kPagesPerSlice = kRecordsPerSlice + kRecordsPerSlice / 8;
 // The threads are woken once this many slots are free, not at each: waking all four at each slice took the
 // connection 1.1 s of the 3.9 s that it spent on a change of a million.
 constexpr std::size_t kFreedAtOnce = kSlicesAhead / 2;
+// A slice whose numbers lie closer than this is read as one range of rows: looking each up from the table's
+// root cost about what reading so many rows in a row does.
+constexpr std::size_t kRowsPerLookUp = 3;
 
 } // namespace
 
@@ -73,17 +76,34 @@ void ReviseAhead::reviseSlice(Connection& sql, std::size_t slice, Slice& into) c
         const ReadLock lock(sql);
         std::string bytes;
         std::vector<std::size_t> ends;
-        for (std::size_t index = first; index < end; ++index) {
-            const int number = numbers[index];
-            Rows rows = sql.query("SELECT body FROM record_body WHERE number = ?", number);
-            // The change fails, as it would on the library's thread; the records are read again then.
-            Require(rows.next(), Status::DatabaseDamaged);
-            bytes.assign(rows.text(0));
+        const auto revise = [&](int number, std::string_view body) {
+            bytes.assign(body);
             Require(RecordView::IsIntact(bytes), Status::DatabaseDamaged);
             if (const unsigned actions = m_edit.revise(number, bytes)) {
                 into.bytes.insert(into.bytes.end(), bytes.begin(), bytes.end());
                 into.revised.push_back({number, actions, {}});
                 ends.push_back(into.bytes.size());
+            }
+        };
+        // The change fails where a record is gone, as it would on the library's thread; the records are read
+        // again then.
+        if (static_cast<std::size_t>(numbers[end - 1] - numbers[first]) < (end - first) * kRowsPerLookUp) {
+            std::size_t index = first;
+            for (Rows rows = sql.query("SELECT number, body FROM record_body WHERE number BETWEEN ? AND ?",
+                                       numbers[first], numbers[end - 1]);
+                 index < end && rows.next();) {
+                if (const std::int64_t number = rows.integer(0); number >= numbers[index]) {
+                    Require(number == numbers[index], Status::DatabaseDamaged);
+                    revise(numbers[index++], rows.text(1));
+                }
+            }
+            Require(index == end, Status::DatabaseDamaged);
+        } else {
+            for (std::size_t index = first; index < end; ++index) {
+                const int number = numbers[index];
+                Rows rows = sql.query("SELECT body FROM record_body WHERE number = ?", number);
+                Require(rows.next(), Status::DatabaseDamaged);
+                revise(number, rows.text(0));
             }
         }
         for (std::size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
