@@ -119,10 +119,9 @@ void QMGetStyleLabel(IRibbonControl*, int index, std::wstring* label)
 void QMGetSelectedStyle(IRibbonControl*, int* index)
 {
     RunGuarded([&] {
-        const auto found = std::ranges::find(g_ribbonState, GetCurrentStyle());
+        const auto found = FindListedStyle(g_ribbonState, GetCurrentStyle());
         if (!g_ribbonState.empty())
-            *index = kFirstStyleItem +
-                     (found == g_ribbonState.end() ? 0 : static_cast<int>(found - g_ribbonState.begin()));
+            *index = kFirstStyleItem + static_cast<int>(found.value_or(0));
     });
 }
 
@@ -131,7 +130,9 @@ void QMOnSelectStyle(IRibbonControl*, int index)
     CallEntryPoint([&] {
         if (index == kStyleBrowserItem)
             DoSelectStyleDlg();
-        else if (const std::wstring* style = styleOfItem(index); style && *style != GetCurrentStyle())
+        else if (const std::wstring* style = styleOfItem(index);
+                 style &&
+                 FindListedStyle(g_ribbonState, GetCurrentStyle()) != std::size_t(index - kFirstStyleItem))
             DoFormatBibliographyWithStyle(std::wstring(*style));
     });
     UpdateRibbonControls();

@@ -241,11 +241,8 @@ Office::CommandBarControlPtr styleBox()
 
 void selectDocumentStyle(const CommandBarControlPtr& box)
 {
-    const auto current = std::ranges::find(g_cachedToolbarStyles, GetCurrentStyle());
-    box->SetListIndex(current == g_cachedToolbarStyles.end()
-                          ? 0
-                          : static_cast<int>(current - g_cachedToolbarStyles.begin()) +
-                                kStyleBrowserPosition + 1);
+    const auto current = FindListedStyle(g_cachedToolbarStyles, GetCurrentStyle());
+    box->SetListIndex(current ? static_cast<int>(*current) + kStyleBrowserPosition + 1 : 0);
 }
 
 } // namespace

@@ -68,6 +68,17 @@ std::vector<std::wstring> GetToolbarStyleList()
     return styles;
 }
 
+std::optional<std::size_t> FindListedStyle(const std::vector<std::wstring>& styles, std::wstring_view style)
+{
+    auto found = std::ranges::find(styles, style);
+    if (found == styles.end())
+        found = std::ranges::find_if(
+            styles, [&](const auto& listed) { return Orvane::EqualsIgnoringCase(listed, style); });
+    if (found == styles.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(found - styles.begin());
+}
+
 std::wstring GetCurrentStyle()
 {
     const WT::DocumentPtr document = WT::IDocument::GetActiveDocument();

@@ -4,6 +4,7 @@
 #include "addin/prefs/AddinBuild.h"
 #include "addin/prefs/QMPrefs.h"
 #include "foundation/files/CPath.h"
+#include "foundation/text/TextCase.h"
 #include "platform/Folders.h"
 #include "platform/events/EventConnection.h"
 #include "platform/events/EventEndpoint.h"
@@ -462,6 +463,29 @@ TEST_P(WithoutRibbon, TurningToAnotherDocumentShowsItsStyleAndItsCitationsFormat
     first->Activate();
     EXPECT_TRUE(QTest::qWaitFor([&] { return styleList()->Text() == own; }, 5'000)) << styleList()->Text();
     EXPECT_THAT(checkMarks(), ElementsAre(false, false, false, true, false, false));
+}
+
+// A document naming its style in another case than the style's file shows the file's name, listed once.
+TEST_P(WithoutRibbon, TheToolbarsStyleListSelectsTheStyleADocumentNamesInAnotherCase)
+{
+    const Word::DocumentPtr first = document;
+    formatWith(L"Numbered");
+    WT::LayoutSpec layout = model()->settings().GetLayoutSpec();
+    layout.Style = L"numbered";
+    model()->settings().UpdateLayoutSpec(layout);
+
+    write(L"{Jones, 1999 #2}.");
+    formatWith(L"APA 6th");
+    ASSERT_EQ(styleList()->Text(), L"APA 6th");
+    first->Activate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return styleList()->Text() == L"Numbered"; }, 5'000))
+        << styleList()->Text();
+    int listed = 0;
+    for (int index = 1; index <= styleList()->ListCount(); ++index)
+        listed +=
+            Orvane::EqualsIgnoringCase((styleList()->SetListIndex(index), styleList()->Text()), L"numbered");
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(WT::IDocument::GetDocument(first)->settings().GetLayoutSpec().Style, L"numbered");
 }
 
 // Without an account the online library has no styles: the box holds the document's own alone. With one, it

@@ -551,6 +551,26 @@ TEST_F(FormatTest, TheRibbonOffersTheStylesUnlessTheDocumentIsReadOnly)
     EXPECT_THAT(citations(), ElementsAre(L"[1]"));
 }
 
+// A document from another computer may name its style in another case than the style's file: the list shows
+// the file's name once, selected, and choosing it leaves the document as it is.
+TEST_F(FormatTest, TheRibbonSelectsTheStyleADocumentNamesInAnotherCase)
+{
+    write(L"{Smith, 2000 #1}");
+    formatWith(L"Numbered");
+    WT::LayoutSpec layout = model()->settings().GetLayoutSpec();
+    layout.Style = L"numbered";
+    model()->settings().UpdateLayoutSpec(layout);
+
+    const Writer::RibbonControl& styles = control("QM.StyleList");
+    const QStringList names = styles.items();
+    EXPECT_EQ(names.filter("numbered", Qt::CaseInsensitive), QStringList{"Numbered"});
+    EXPECT_EQ(names.value(styles.selectedItem()), "Numbered");
+    styles.selectItem(styles.selectedItem());
+    settle();
+    EXPECT_EQ(model()->settings().GetLayoutSpec().Style, L"numbered");
+    EXPECT_THAT(citations(), ElementsAre(L"[1]"));
+}
+
 TEST_F(FormatTest, ANoteTypedWithAFullStopAfterItsCitationEndsInOne)
 {
     write(L"Finches.[^Song {Smith, 2000 #1}.] Drives.[^See {Jones, 1999 #2} there.]");
