@@ -40,9 +40,22 @@ GroupDragAndDrop::Effect GroupDragAndDrop::effectOf(const QMimeData& data, const
         const bool moves = group->groupSet != target.setId && m_controller.sets().findUserSet(target.setId);
         return moves ? Effect::MoveGroup : Effect::None;
     }
-    if (const auto set = ClipSource::GetGroupSet(data); set && set->library == libraryKey())
-        return m_controller.sets().canMoveAfter(set->groupSet, target.setId) ? Effect::MoveSet : Effect::None;
+    if (const auto set = ClipSource::GetGroupSet(data); set && set->library == libraryKey()) {
+        const bool moves =
+            !isAboveFixedSet(target.setId) && m_controller.sets().canMoveAfter(set->groupSet, target.setId);
+        return moves ? Effect::MoveSet : Effect::None;
+    }
     return Effect::None;
+}
+
+// The fixed sets stay together: a set dropped below the Trash while the unfiled groups show beneath it would
+// go below those, away from the line that marked its place.
+bool GroupDragAndDrop::isAboveFixedSet(std::string_view setId) const
+{
+    const auto shown = m_controller.shownSets();
+    const auto place = std::ranges::find(shown, setId, &CGroupSetController::GetSetId);
+    return place != shown.end() && place + 1 != shown.end() &&
+           m_controller.sets().isFixed((*(place + 1))->GetSetId());
 }
 
 bool GroupDragAndDrop::acceptsRecords(DatabaseKey source, const GroupInfo& target) const

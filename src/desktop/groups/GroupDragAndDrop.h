@@ -30,6 +30,8 @@ public:
 private:
     OVServices::DatabaseKey libraryKey() const;
     bool acceptsRecords(OVServices::DatabaseKey source, const GroupInfo& target) const;
+    // Whether the next set shown is one that stays where it is.
+    bool isAboveFixedSet(std::string_view setId) const;
     bool handleDropRecords(OVServices::DatabaseKey source, const GroupInfo& target);
 
     CGroupController& m_controller;

@@ -352,6 +352,26 @@ TEST_F(GroupsTest, ASetGoesWithItsGroupsOrLeavesThemUnfiled)
     EXPECT_EQ(userRows(), (Rows{"[My Groups]", "  B 1"}));
 }
 
+TEST_F(GroupsTest, ASetIsDroppedBelowTheUnfiledGroupsAndNeverAboveThem)
+{
+    const std::string gone = groups().createGroupSet(L"Gone", -1);
+    addGroup(L"B", {r2}, gone);
+    ASSERT_TRUE(groups().removeGroupSet(gone));
+    groups().createGroupSet(L"Second", -1);
+    ASSERT_EQ(userRows(), (Rows{"[Unfiled Groups]", "  B 1", "[My Groups]", "[Second]"}));
+
+    EXPECT_FALSE(dragRow("Second", "Trash"));
+    EXPECT_FALSE(dragRow("Second", "Unfiled Groups", true));
+    EXPECT_EQ(userRows(), (Rows{"[Unfiled Groups]", "  B 1", "[My Groups]", "[Second]"}));
+    EXPECT_TRUE(dragRow("Second", "B"));
+    EXPECT_EQ(userRows(), (Rows{"[Unfiled Groups]", "  B 1", "[Second]", "[My Groups]"}));
+
+    // With none unfiled, the Trash is the last row of the fixed sets.
+    ASSERT_TRUE(dragRow("B", "Second"));
+    EXPECT_TRUE(dragRow("My Groups", "Trash"));
+    EXPECT_EQ(userRows(), (Rows{"[My Groups]", "[Second]", "  B 1"}));
+}
+
 TEST_F(GroupsTest, AContextMenuActsOnItsRowAndNotOnTheSelectedOne)
 {
     static constexpr Command kShare{"groups.share", "Share Group"};
