@@ -50,8 +50,13 @@ void COVImage::draw(QPainter& painter, QPoint topLeft) const
     if (empty())
         return;
     const QSize pixels = thumbnailSize() * painter.device()->devicePixelRatio();
-    if (m_thumbnail.size() != pixels)
-        m_thumbnail = m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (m_thumbnail.size() != pixels) {
+        // Qt scales a picture of one bit a pixel into one bit again, dithering in black and white what the
+        // smoothing blends, whatever its two colours: it is scaled in full colour.
+        const QImage source =
+            m_image.depth() == 1 ? m_image.convertToFormat(QImage::Format_ARGB32_Premultiplied) : m_image;
+        m_thumbnail = source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     painter.drawImage(QRect(topLeft, thumbnailSize()), m_thumbnail);
 }
 

@@ -28,6 +28,28 @@ TEST(Image, DrawsAThumbnailThatKeepsItsProportions)
     EXPECT_TRUE(image.empty() && image.source().empty());
 }
 
+// A picture of two colours, one bit a pixel as a drawing or a scan is often kept, keeps them in its
+// thumbnail, where Qt's scaling dithered it into black and white dots.
+TEST(Image, AThumbnailKeepsTheColoursOfAPictureOfOneBitAPixel)
+{
+    const TemporaryFolder folder;
+    const CPath file = folder / "drawing.png";
+    QImage picture(400, 200, QImage::Format_Mono);
+    picture.setColorTable({QColor(Qt::blue).rgb(), QColor(Qt::yellow).rgb()});
+    picture.fill(0);
+    ASSERT_TRUE(picture.save(file.qstring(), "PNG"));
+    Orvane::COVImage image;
+    ASSERT_TRUE(image.load(file));
+    ASSERT_EQ(image.image().depth(), 1) << "as the file holds it";
+    QImage canvas(120, 120, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    image.draw(painter);
+    for (const QPoint pixel : {QPoint(0, 0), QPoint(50, 25), QPoint(51, 26), QPoint(99, 49)})
+        EXPECT_EQ(canvas.pixelColor(pixel), Qt::blue) << pixel.x() << "," << pixel.y();
+    EXPECT_EQ(canvas.pixelColor(100, 0), Qt::white);
+}
+
 // Qt holds no picture past its bound, 128 MB, which a photograph of 48 megapixels passes: it is read smaller,
 // its own size kept.
 TEST(Image, APictureOfMorePixelsThanQtHoldsIsHeldSmaller)
