@@ -2,6 +2,7 @@
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/shell/library/WindowMessages.h"
 #include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CFileUtils.h"
@@ -159,7 +160,13 @@ ScriptAnswer QMCreateRecordWithDocument(const ScriptCall& call)
     ILibraryWindow& library = call.library("in");
     if (call.has("with")) {
         const RecordId id = StoreXML(Writable(*library.getDatabase()), {}, parse(call.text("with")), false);
-        library.selectRecords(*GetDatabaseService()->CreateRecordList({&id, 1}));
+        const auto created = GetDatabaseService()->CreateRecordList({&id, 1});
+        // As a reference that the user makes, it joins the end of a list that lacks it, as a group's, to be
+        // selected there.
+        if (!library.IsTableViewReadOnly() &&
+            created->Difference(*library.currentRecordList())->GetCount() > 0)
+            library.messages().Send(AppendRecords{.records = created});
+        library.selectRecords(*created);
     }
     return {};
 }

@@ -401,6 +401,21 @@ TEST_F(Scripts, FindWriteAndPostShowTheEditInAGroup)
     EXPECT_EQ(script({"get", "HIDDEN", "--document", "Thesis.qmk"}).toArray().size(), 2);
 }
 
+// As one that the user makes: where the window shows a list that lacks it, as a group's, it joins the list's
+// end, and the group keeps its own members.
+TEST_F(Scripts, ACreatedRecordIsSelectedInTheListThatIsShown)
+{
+    script({"post", ids[0], "--window", "Thesis.qmk"});
+    EXPECT_TRUE(script({"create", "--in", "Thesis.qmk", "--with",
+                        "<record><titles><title>New</title></titles></record>"})
+                    .isNull());
+    const QJsonArray selected = script({"get", "selected", "--document", "Thesis.qmk"}).toArray();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(script({"read-field", "Title", "--recordId", selected[0].toString()}), "New");
+    EXPECT_EQ(script({"get", "shown", "--document", "Thesis.qmk"}), (QJsonArray{ids[0], selected[0]}));
+    EXPECT_EQ(script({"group", "--window", "Thesis.qmk"}), QJsonArray{ids[0]});
+}
+
 TEST_F(Scripts, AConstraintNarrowsWhatADeleteThenHits)
 {
     script({"highlight", ids[1], "--window", "Thesis.qmk"});
