@@ -1225,6 +1225,70 @@ TEST_F(StyleEditor, TheTemplatesPopupsShowTypesWithTemplatesAndWaitForARow)
     closeAndForget(window);
 }
 
+// The footnotes' format decides what their templates take: formatted as citations in the text, the works
+// cited don't join the bibliography and no template can be edited; with templates of their own the first row
+// takes what the popups insert. The page takes the focus from nobody: the topics' arrows go on past it, where
+// they stopped in its first template.
+TEST_F(StyleEditor, TheFootnotesFormatDecidesWhatTheirTemplatesTake)
+{
+    launch();
+    QMStyleEditorController& window = edit("Chicago 17th Footnote");
+    activate(&window);
+    QTreeWidget& topics = window.pageTree();
+    window.showPanel(28);
+    topics.setFocus();
+    QTest::keyClick(&topics, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.currentPanel(), window.panel(27));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.currentPanel(), window.panel(22));
+    EXPECT_EQ(QApplication::focusWidget(), &topics);
+    auto& page = dynamic_cast<StyleTemplatePage&>(*window.currentPanel());
+    EXPECT_EQ(page.selectedRow(), page.rowField(0));
+    const auto popups = page.findChildren<QComboBox*>();
+    const auto popup = [&](const char* first) -> QComboBox& {
+        return **std::ranges::find_if(
+            popups, [first](const QComboBox* each) { return each->itemText(0) == qLocalString(first); });
+    };
+    QComboBox& inserts = popup("Insert Field");
+    QComboBox& types = popup("Add a Reference Type");
+    EXPECT_TRUE(inserts.isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.currentPanel(), window.panel(21));
+
+    window.showPanel(22);
+    const auto boxes = page.findChildren<QCheckBox*>();
+    QCheckBox& included = **std::ranges::find_if(boxes, [](const QCheckBox* box) {
+        return shown(*box) == qLocalString("Add the cited works to the bibliography");
+    });
+    ASSERT_TRUE(included.isChecked());
+    QComboBox& format = popup("Same as the bibliography");
+    const auto rowsEditable = [&page] {
+        for (int row = 0; row < page.rowCount(); ++row) {
+            if (page.rowField(row)->isReadOnly())
+                return false;
+        }
+        return true;
+    };
+    choose(format, qLocalString("Same as citations in the text"));
+    EXPECT_FALSE(included.isChecked());
+    EXPECT_FALSE(included.isEnabled());
+    EXPECT_FALSE(inserts.isEnabled());
+    EXPECT_FALSE(types.isEnabled());
+    EXPECT_TRUE(page.rowField(0)->isReadOnly());
+    EXPECT_TRUE(page.rowField(page.rowCount() - 1)->isReadOnly());
+    choose(format, qLocalString("Templates of their own"));
+    EXPECT_TRUE(included.isEnabled());
+    EXPECT_TRUE(rowsEditable());
+    EXPECT_EQ(page.selectedRow(), page.rowField(0));
+    EXPECT_TRUE(inserts.isEnabled());
+    EXPECT_TRUE(types.isEnabled());
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
 // A template field shows its whitespace as marks, a no-break space apart from a space, and small
 // capitals as capitals, while the text keeps its case and its faces; what is pasted as plain text takes
 // the style of where it goes.

@@ -385,8 +385,8 @@ void StyleTemplatePage::OnSelchangeStyleFootFormat()
     m_readOnly = !own;
     for (const Row& row : m_rows)
         row.field->setReadOnly(m_readOnly);
-    if (own && !m_rows.empty()) {
-        m_rows.front().field->setFocus();
+    // The first row is the one that the popups insert into, and the focus stays where the user has it: in
+    // the topics, whose arrows go on to the next page, or in the popup of the format.
+    if (own && !m_rows.empty())
         select(m_rows.front().field);
-    }
 }
