@@ -1367,6 +1367,41 @@ TEST_F(StyleEditor, CategoriesAreHeadingsAndTypeLines)
     closeAndForget(window);
 }
 
+// A type chosen in the popup is a type's line wherever a heading's faces and alignment went on: Return after
+// a bold, centred heading begins a bold, centred line, where the name chosen read as a second heading.
+TEST_F(StyleEditor, ATypeChosenAfterAHeadingNamesItsType)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    activate(&window);
+    window.showPanel(16);
+    auto& page = dynamic_cast<StyleCategoriesPage&>(*window.currentPanel());
+    TemplateField& text = page.text();
+    text.clear();
+    text.setFocus();
+    click(window, qLocalString("Heading Centered"));
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    text.mergeCurrentCharFormat(bold);
+    QTest::keyClicks(&text, "Books");
+    QTest::keyClick(&text, Qt::Key_Return);
+    const auto popups = page.findChildren<QComboBox*>();
+    QComboBox& types = **std::ranges::find_if(popups, [](const QComboBox* popup) {
+        return popup->itemText(0) == qLocalString("Insert Reference Type");
+    });
+    choose(types, "Book");
+    QTest::keyClicks(&text, "Edited Book");
+    window.showPanel(0);
+    const auto& groups = window.document().style().bibliography.categories.groups;
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].heading.text(), L"Books\r");
+    EXPECT_EQ(groups[0].kind, Orvane::ReferenceHeadingAlignment::Centered);
+    EXPECT_EQ(groups[0].refTypes, (std::vector<std::int32_t>{MapRefType::GlobaltoQM(RefType::Book),
+                                                             MapRefType::GlobaltoQM(RefType::EditedBook)}));
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
 TEST_F(StyleEditor, ANewStyleSavedShowsItsNameAndTimesAtOnce)
 {
     launch();

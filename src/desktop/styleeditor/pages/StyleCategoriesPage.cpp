@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -63,7 +64,7 @@ StyleCategoriesPage::StyleCategoriesPage()
     connect(m_types, &QComboBox::activated, this, [this](int item) {
         m_types->setCurrentIndex(kTitleItem);
         if (item != kTitleItem)
-            m_text->insert(m_types->itemText(item) + QChar(kLineBreak));
+            insertType(m_types->itemText(item));
     });
     connect(m_left, &QPushButton::clicked, this, [this] { m_text->setAlignment(Qt::AlignLeft); });
     connect(m_centre, &QPushButton::clicked, this, [this] { m_text->setAlignment(Qt::AlignHCenter); });
@@ -81,6 +82,24 @@ std::optional<RefType> StyleCategoriesPage::MatchReferenceType(const CStyledStri
             return type.id;
     }
     return std::nullopt;
+}
+
+void StyleCategoriesPage::insertType(const QString& name)
+{
+    // A type's line is plain and, where it begins the line, not centred, so that it names its type after
+    // any heading: a line begun with Return after a bold or centred heading goes on in its faces.
+    m_text->setFocus();
+    QTextCursor cursor = m_text->textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    if (cursor.atBlockStart()) {
+        QTextBlockFormat line = cursor.blockFormat();
+        line.clearProperty(QTextFormat::BlockAlignment);
+        cursor.setBlockFormat(line);
+    }
+    cursor.insertText(name + QChar(kLineBreak), QTextCharFormat());
+    cursor.endEditBlock();
+    m_text->setTextCursor(cursor);
 }
 
 void StyleCategoriesPage::LoadData(StyleEditorDocument& document)

@@ -24,6 +24,8 @@ public:
     static std::optional<RefType> MatchReferenceType(const CStyledString& line);
 
 private:
+    // The name and a line break at the insertion point, as a type's line.
+    void insertType(const QString& name);
     void showAlignment();
 
     TemplateField* m_text;
