@@ -1402,6 +1402,39 @@ TEST_F(StyleEditor, ATypeChosenAfterAHeadingNamesItsType)
     closeAndForget(window);
 }
 
+// The categories' popup offers the types by the names that the text shows, also once Preferences renames
+// them, where it kept the old names, whose lines read as headings.
+TEST_F(StyleEditor, TheCategoriesOfferTheTypesByTheirNamesAsTheyAreNow)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    window.showPanel(16);
+    RefTypesMap renamed;
+    std::vector<Field> fields;
+    LoadRefTypesMap(renamed, fields);
+    renamed[RefType::Book].name = L"Monograph";
+    SaveRefTypesMap(renamed);
+    Controller::MessageBus::application().Send(
+        PreferencesChanged{.panels = {PreferencePanel::ReferenceTypes}});
+    auto& page = dynamic_cast<StyleCategoriesPage&>(*window.currentPanel());
+    const auto popups = page.findChildren<QComboBox*>();
+    QComboBox& types = **std::ranges::find_if(popups, [](const QComboBox* popup) {
+        return popup->itemText(0) == qLocalString("Insert Reference Type");
+    });
+    EXPECT_EQ(types.findText("Book"), -1);
+    page.text().clear();
+    if (types.findText("Monograph") >= 0)
+        choose(types, "Monograph");
+    window.showPanel(0);
+    LoadRefTypesMapWithDefaults(renamed, fields);
+    SaveRefTypesMap(renamed);
+    const auto& groups = window.document().style().bibliography.categories.groups;
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].refTypes, (std::vector<std::int32_t>{MapRefType::GlobaltoQM(RefType::Book)}));
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
 TEST_F(StyleEditor, ANewStyleSavedShowsItsNameAndTimesAtOnce)
 {
     launch();

@@ -58,9 +58,6 @@ StyleCategoriesPage::StyleCategoriesPage()
     column->addWidget(m_text, 1);
     m_text->setMinimumHeight(m_text->fontMetrics().lineSpacing() * 14);
 
-    LoadRefTypesIntoPopup(*m_types);
-    m_types->insertItem(kTitleItem, qLocalString("Insert Reference Type"));
-    m_types->setCurrentIndex(kTitleItem);
     connect(m_types, &QComboBox::activated, this, [this](int item) {
         m_types->setCurrentIndex(kTitleItem);
         if (item != kTitleItem)
@@ -104,6 +101,10 @@ void StyleCategoriesPage::insertType(const QString& name)
 
 void StyleCategoriesPage::LoadData(StyleEditorDocument& document)
 {
+    // By the names that the lines take, which Preferences may have changed since.
+    LoadRefTypesIntoPopup(*m_types);
+    m_types->insertItem(kTitleItem, qLocalString("Insert Reference Type"));
+    m_types->setCurrentIndex(kTitleItem);
     QTextDocument& shown = *m_text->document();
     CStyledString text;
     std::vector<bool> centred;
