@@ -65,9 +65,13 @@ bool GroupDragAndDrop::acceptsRecords(DatabaseKey source, const GroupInfo& targe
         return false;
     if (window != &m_controller.library())
         return target.kind != GroupKind::Trash;
+    // From the Trash they are restored, and only there do they go back to it. While the list is no group's,
+    // as Show Selected References', the group chosen last isn't what it shows, and can take them.
     if (target.kind == GroupKind::AllReferences)
         return m_controller.isTrashActive();
-    return target.id != m_controller.currentGroup().id;
+    if (target.kind == GroupKind::Trash)
+        return !m_controller.isTrashActive();
+    return !m_controller.isCurrentShown() || target.id != m_controller.currentGroup().id;
 }
 
 bool GroupDragAndDrop::Drop(const QMimeData& data, const GroupInfo& target)

@@ -131,6 +131,23 @@ TEST_F(GroupsTest, TheTrashIsWhatTheListShowsAndNotTheGroupChosenLast)
     EXPECT_EQ(countOf("Trash"), 2);
 }
 
+TEST_F(GroupsTest, ReferencesThatAnotherShowsGoToTheGroupChosenLast)
+{
+    addGroup(L"A", {r1});
+    click("A");
+    EXPECT_FALSE(dropRecords({r1}, "A"));
+    library().messages().Send(DisplayList{.records = ListOf({r2, r3})});
+    EXPECT_TRUE(dropRecords({r2}, "A"));
+    EXPECT_EQ(countOf("A"), 2);
+
+    click("Trash");
+    library().messages().Send(DisplayList{.records = ListOf({r3})});
+    EXPECT_TRUE(dropRecords({r3}, "Trash"));
+    EXPECT_EQ(countOf("Trash"), 1);
+    library().messages().Send(DisplayList{.records = groups().recordsOf(kTrashId)});
+    EXPECT_FALSE(dropRecords({r3}, "Trash"));
+}
+
 TEST_F(GroupsTest, NewReferencesJoinTheSelectedGroupUnlessARuleDecides)
 {
     groups().postSmartGroup(L"S", yearIs(L"2010"), {});
