@@ -59,8 +59,8 @@ std::span<const CommandForm> Dictionary()
         {"show", RecordIds, "ID", {"window"}, {}, "Shows just these records."},
         {"highlight", RecordIds, "ID", {"window"}, {}, "Selects these among the shown records."},
         {"post", RecordIds, "ID", {"window"}, {"group", "type"}, "Shows the records as a group, \"AppleScript Group\" unless --group names it; of type custom, it is kept."},
-        {"group", OptionalText, "NAME", {"window"}, {"type"}, "The records of the groups of that name, by default \"AppleScript Group\". Types: automatic, custom, smart."},
-        {"groups", None, "", {"window"}, {"type", "recID"}, "The names of the groups, or of those that hold a record."},
+        {"group", OptionalText, "NAME", {"window"}, {"type"}, "The records of the groups of that name, by default \"AppleScript Group\". Types: automatic, custom, smart, web (shared), online (searches), or else all."},
+        {"groups", None, "", {"window"}, {"type", "recID"}, "The names of the groups, or of those that hold a record. Types as for group."},
 
         {"library-highlight", None, "", {"document", "recordsIn"}, {}, "As highlight, with one record id to a line."},
         {"library-select", None, "", {"document", "recordsIn"}, {}, "As show, with one record id to a line."},
