@@ -650,6 +650,29 @@ TEST_F(StyleEditor, TheOwnSortOrderIsChosenInSortOptionsWithItsLanguage)
     closeAndForget(window);
 }
 
+// Sort Options answered while a fixed order is chosen shows the fields beside Fields of my own, and they are
+// the order once that is chosen: they showed nowhere, with the style marked edited.
+TEST_F(StyleEditor, AnOwnOrderChosenBesideAFixedOneShowsUntilItIsChosen)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    window.showPanel(15);
+    auto& keys = *window.currentPanel()->findChild<QLabel*>("own order");
+    const auto orders = window.currentPanel()->findChildren<QRadioButton*>();
+    ASSERT_TRUE(orders.at(2)->isChecked());
+    chooseSortKeys(window, {{"Year", "Descending"}});
+    EXPECT_EQ(keys.text(), "Year");
+    EXPECT_TRUE(orders.at(2)->isChecked());
+    click(window, "Fields of my own:");
+    EXPECT_EQ(keys.text(), "Year");
+    window.showPanel(0);
+    const Orvane::StyleSortRec& sort = window.document().style().bibliography.sort;
+    ASSERT_EQ(sort.fields.sortBy.size(), 1u);
+    EXPECT_EQ(sort.fields.sortBy[0], (Orvane::SortByRec{Orvane::LocalField::Year, 1}));
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
 // An order of a style that names no language starts with the user's, where it started with the sixth of an
 // alphabetical list, Armenian.
 TEST_F(StyleEditor, SortOptionsStartWithTheUsersLanguage)

@@ -86,5 +86,7 @@ void StyleSortPage::doSortDialog()
         return;
     m_SortSpec = sheet.sortSpec();
     emit edited();
-    UpdateControlStates();
+    // Beside Fields of my own, also while another order is chosen: the order chosen stays until the user
+    // chooses this one.
+    m_sortText->setText(StyleSortOrders::KeyNames(m_SortSpec));
 }
