@@ -71,8 +71,10 @@ FilePanelAnswer PresentFilePanel(FilePanel panel)
             return answer;
 
         // Asked here, not by the dialog, because only now is the whole name known.
-        answer.paths = {withExtensionOfType(answer.path(), panel.types, answer.type)};
-        if (!answer.path().exists() || mayReplace(answer.path(), panel.parent))
+        answer.paths = {panel.named ? panel.named(answer.path())
+                                    : withExtensionOfType(answer.path(), panel.types, answer.type)};
+        const CPath& path = answer.path();
+        if ((!panel.accepts || panel.accepts(path)) && (!path.exists() || mayReplace(path, panel.parent)))
             return answer;
         panel.folder = lastFolder;
         panel.name = answer.path().copy_unicode_item(CPath::item_name);

@@ -40,6 +40,12 @@ struct FilePanel {
     QWidget* accessory = nullptr;
     // The window to which it is modal; null for the active one, with the whole application waiting.
     QWidget* parent = nullptr;
+    // For a file to save: the path that the name entered stands for, where the panel's own controls say which
+    // extension it takes (a library's or a package's), in place of the picked type's.
+    std::function<CPath(const CPath& entered)> named;
+    // Whether the path may be taken, asked before whether to replace what is there. One that may not has been
+    // told to the user, and the panel shows again.
+    std::function<bool(const CPath& path)> accepts;
 };
 
 struct FilePanelAnswer {

@@ -47,6 +47,15 @@ TEST_F(Documents, ANewPackageOpensAsThePackageUnderAnyOfItsNames)
     filePanels.answer(folder / "Refs.qmk", 0, tickPackageBox);
     run("file.new");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Refs.qmkp\" already exists")));
+
+    // Named as the library beside it, or as the package itself: nothing is asked of replacing either, which
+    // the package would do to neither.
+    filePanels.answer(folder / "Test", 0, tickPackageBox);
+    run("file.new");
+    EXPECT_THAT(openNames(), ElementsAre("Test.qmkp", "Refs.qmkp", "Test.qmk"));
+    filePanels.answer(folder / "Refs.qmkp", 0, tickPackageBox);
+    run("file.new");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Refs.qmkp\" already exists")));
 }
 
 TEST_F(Documents, ANewLibraryWhoseNameLeavesItsLogNoRoomIsRefusedWithTheReason)

@@ -39,6 +39,28 @@ std::wstring fitting(const std::wstring& name)
                                : Common::UTF8ToWide(Common::StartOfUTF8(stem, room)) + name.substr(end);
 }
 
+void tellPackageExists(const CPath& package)
+{
+    PresentError(wLocalString("The package \"%@\" already exists", package.wide()) + L"\n\n" +
+                 wLocalString("The package name you selected is already in use.  Please select a different "
+                              "name, or try to save the database as non-package."));
+}
+
+// Asked before whether to replace what is there: a package is never replaced, and the user is told so rather
+// than asked.
+bool mayTake(const CPath& chosen, bool asPackage)
+{
+    if (!hasRoomFor(asPackage ? inPackage(chosen) : chosen)) {
+        PresentError(wLocalString("IDS_LIBRARY_NAME_TOO_LONG"));
+        return false;
+    }
+    if (asPackage && chosen.exists()) {
+        tellPackageExists(chosen);
+        return false;
+    }
+    return true;
+}
+
 // Answers the library's path, or an empty one when the user must choose again.
 CPath prepareFile(const CPath& path, const CPath& source)
 {
@@ -83,10 +105,7 @@ CPath preparePackage(const CPath& chosen)
 {
     const CPath package = withExtension(chosen, kPackage);
     if (package.exists()) {
-        PresentError(
-            wLocalString("The package \"%@\" already exists", package.wide()) + L"\n\n" +
-            wLocalString("The package name you selected is already in use.  Please select a different "
-                         "name, or try to save the database as non-package."));
+        tellPackageExists(package);
         return {};
     }
     if (!CDir::create(package, false)) {
@@ -101,6 +120,9 @@ CPath runPicker(const std::wstring& title, const CPath& folder, const std::wstri
 {
     QCheckBox packageBox(qLocalString("Save as &package"));
     packageBox.setToolTip(qLocalString("Keeps the library and its attachments together in one folder."));
+    const auto asPackage = [&packageBox](const CPath& path) {
+        return packageBox.isChecked() || HasPathExtension(path, {kPackage});
+    };
     FilePanel panel{.kind = FilePanel::Kind::Save,
                     .title = title,
                     .purpose = purpose,
@@ -109,18 +131,21 @@ CPath runPicker(const std::wstring& title, const CPath& folder, const std::wstri
                                   : folder,
                     .name = fitting(name),
                     .types = {{wLocalString("Quillmark Libraries"), {kLibrary, kPackage}}},
-                    .accessory = &packageBox};
+                    .accessory = &packageBox,
+                    // A package's name while the box is ticked, so that only what would be replaced is asked
+                    // about.
+                    .named =
+                        [&](const CPath& entered) {
+                            return withExtension(entered, asPackage(entered) ? kPackage : kLibrary);
+                        },
+                    .accepts = [&](const CPath& chosen) { return mayTake(chosen, asPackage(chosen)); }};
 
     while (const FilePanelAnswer answer = PresentFilePanel(panel)) {
         const CPath& chosen = answer.path();
         panel.folder = chosen.get_item(CPath::item_parent);
         panel.name = chosen.copy_unicode_item(CPath::item_name);
-        const bool asPackage = packageBox.isChecked() || HasPathExtension(chosen, {kPackage});
-        if (!hasRoomFor(asPackage ? inPackage(chosen) : chosen)) {
-            PresentError(wLocalString("IDS_LIBRARY_NAME_TOO_LONG"));
-            continue;
-        }
-        if (CPath path = asPackage ? preparePackage(chosen) : prepareFile(chosen, source); !path.empty())
+        if (CPath path = asPackage(chosen) ? preparePackage(chosen) : prepareFile(chosen, source);
+            !path.empty())
             return path;
     }
     return {};
