@@ -177,9 +177,11 @@ ILibraryWindow* IndexFeature::documentForSpotlightFile(const CPath& file, bool h
     const QString dataFolder = DataFolderOfFile(file).qstring();
     QMDocumentController& documents = QMDocumentController::shared();
     for (ILibraryWindow* library : documents.libraryDocuments()) {
-        if (QFileInfo(QString::fromStdString(library->getUserDatabase()->GetDataFolder())) ==
+        if (QFileInfo(QString::fromStdString(library->getUserDatabase()->GetDataFolder())) !=
             QFileInfo(dataFolder))
-            return library;
+            continue;
+        // One that a request opened without a window shows now, as it would had it been closed.
+        return hidden ? library : documents.openLibrary(documents.pathOf(*library));
     }
     const QFileInfo folder(dataFolder);
     const CPath path = folder.absolutePath() + '/' + folder.completeBaseName() + ".qmk";

@@ -449,6 +449,14 @@ TEST_F(IndexTest, AnswersARequestWithAPrivateFileOfItsOwn)
     }
     EXPECT_EQ(askFor(recordFile(thesis, 3).toStdString(), 'OTHR').error, EventError::NotHandled);
 
+    // Opened as a hit, its record shows in front of its library, which shows now.
+    QDir().mkpath((dataFolderOf(thesis) / "SpotLight").qstring());
+    QFile(recordFile(thesis, 1)).open(QIODevice::WriteOnly);
+    EXPECT_EQ(documents().openDocumentWithContentsOfFile(recordFile(thesis, 1)), opened);
+    EXPECT_TRUE(opened->window()->isVisible());
+    EXPECT_EQ(documents().frontDocument(), opened);
+    EXPECT_TRUE(opened->providers().find<IReferenceEditors>()->getOpenRefWinCon(first));
+
     // With a dialog waiting for the user: busy, and nothing more.
     bool answered = false;
     QDialog dialog(documents().frontDocument()->window());
