@@ -1312,6 +1312,53 @@ TEST_F(StyleEditor, TheFootnotesFormatDecidesWhatTheirTemplatesTake)
     closeAndForget(window);
 }
 
+// A footnote style that uses short forms but has none shows those of its templates: Generic's, and each
+// type's that differs from it, which are stored once the page is.
+TEST_F(StyleEditor, FootnotesWithoutShortFormsShowThoseOfTheirTemplates)
+{
+    launch();
+    Orvane::BibStyleRec style;
+    ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithPath(styles().pathOf("Chicago 17th Footnote"), style));
+    style.footnote.repeated.shortForm.templates.clear();
+    style.footnote.repeated.useShortForm = true;
+    style.footnote.repeated.shortFormFlag = false;
+    const CPath file = folder / "Short.qms";
+    ASSERT_EQ(Orvane::StyleUtils::SaveStyle(file, style), OVServices::Status::Ok);
+    editors().edit(ContentKind::Style, file.qstring());
+    QMStyleEditorController& window = *editors().windows().back();
+    window.showPanel(22);
+    auto& page = dynamic_cast<StyleTemplatePage&>(*window.currentPanel());
+    const auto shortForm = [&page](const QString& type) {
+        for (int row = 0; row < page.rowCount(); ++row) {
+            if (page.rowTitle(row) == type + qLocalString(" - Short form"))
+                return page.rowField(row)->toPlainText();
+        }
+        return QString("no row");
+    };
+    EXPECT_THAT(shortForm("Generic").toStdString(), AllOf(HasSubstr("Author"), HasSubstr("Cited")));
+    EXPECT_THAT(shortForm("Generic").toStdString(), Not(HasSubstr("Title")));
+    EXPECT_EQ(shortForm("Book"), "") << "Generic's serves it";
+    EXPECT_THAT(shortForm("Edited Book").toStdString(), AllOf(HasSubstr("Cited"), Not(HasSubstr("Author"))));
+    const auto boxes = page.findChildren<QCheckBox*>();
+    EXPECT_TRUE((*std::ranges::find_if(boxes, [](const QCheckBox* box) {
+                    return shown(*box) == qLocalString("Short forms leave out the title");
+                }))->isChecked());
+    window.showPanel(0);
+    EXPECT_TRUE(window.document().style().footnote.repeated.shortForm.templates.empty())
+        << "a page only looked at leaves the style as it is";
+
+    window.showPanel(22);
+    page.rowField(0)->insert(" ");
+    window.showPanel(0);
+    const Orvane::TemplateMap& stored = window.document().style().footnote.repeated.shortForm.templates;
+    EXPECT_TRUE(stored.contains(Orvane::kGenericTemplate));
+    EXPECT_TRUE(stored.contains(MapRefType::GlobaltoQM(RefType::EditedBook)));
+    EXPECT_FALSE(stored.contains(MapRefType::GlobaltoQM(RefType::Book)));
+    EXPECT_TRUE(window.document().style().footnote.repeated.useShortForm);
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
 // A template field shows its whitespace as marks, a no-break space apart from a space, and small
 // capitals as capitals, while the text keeps its case and its faces; what is pasted as plain text takes
 // the style of where it goes.
