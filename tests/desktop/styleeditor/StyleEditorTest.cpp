@@ -612,6 +612,10 @@ TEST_F(StyleEditor, RevertDropsTheKeysOfAnOwnSortOrder)
     EXPECT_EQ(keys.text(), "");
     EXPECT_FALSE(window.currentPanel()->findChildren<QRadioButton*>().at(5)->isChecked());
     EXPECT_TRUE(window.document().style().bibliography.sort.fields.sortBy.size() != 1);
+    click(window, "Fields of my own:");
+    EXPECT_EQ(keys.text(), "") << "the order reverted doesn't come back";
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
 }
 
 // The own order is chosen in Sort Options, with its language: OK shows its fields and marks the style
@@ -663,6 +667,30 @@ TEST_F(StyleEditor, AnOwnOrderChosenBesideAFixedOneShowsUntilItIsChosen)
     chooseSortKeys(window, {{"Year", "Descending"}});
     EXPECT_EQ(keys.text(), "Year");
     EXPECT_TRUE(orders.at(2)->isChecked());
+    click(window, "Fields of my own:");
+    EXPECT_EQ(keys.text(), "Year");
+    window.showPanel(0);
+    const Orvane::StyleSortRec& sort = window.document().style().bibliography.sort;
+    ASSERT_EQ(sort.fields.sortBy.size(), 1u);
+    EXPECT_EQ(sort.fields.sortBy[0], (Orvane::SortByRec{Orvane::LocalField::Year, 1}));
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
+// The own order chosen in Sort Options is still there when it is chosen again after a fixed one, also once
+// another page was shown between, where it came back empty.
+TEST_F(StyleEditor, TheOwnOrderOutlastsAFixedOneChosenAfterIt)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    window.showPanel(15);
+    click(window, "Fields of my own:");
+    chooseSortKeys(window, {{"Year", "Descending"}});
+    click(window, qLocalString("Author + Title"));
+    window.showPanel(0);
+    window.showPanel(15);
+    auto& keys = *window.currentPanel()->findChild<QLabel*>("own order");
+    EXPECT_EQ(keys.text(), "");
     click(window, "Fields of my own:");
     EXPECT_EQ(keys.text(), "Year");
     window.showPanel(0);

@@ -16,6 +16,8 @@ public:
     virtual void LoadData(StyleEditorDocument& document) = 0;
     // Writes the controls into the style; the controls stay as they are.
     virtual void StoreData(StyleEditorDocument& document) = 0;
+    // The style was read from its file again, as a revert does: what the page kept of it between loads goes.
+    virtual void styleReread() {}
 
 signals:
     void edited();

@@ -58,7 +58,12 @@ StyleSortOrders::Part StyleSortPage::sortPart() const
 
 void StyleSortPage::LoadData(StyleEditorDocument& document)
 {
-    const int row = StyleSortOrders::RowOf(sortOf(document), sortPart(), m_SortSpec);
+    SortSpec own;
+    const int row = StyleSortOrders::RowOf(sortOf(document), sortPart(), own);
+    // The style's own order takes the place of the one kept; a fixed order leaves that for when the user
+    // chooses it again, as on the page's last visit.
+    if (row == kCustomRow)
+        m_SortSpec = own;
     m_nSortOrder->button(row)->setChecked(true);
     if (m_bSortEdited)
         m_bSortEdited->setChecked(document.style().bibliography.sortEdited);
@@ -70,6 +75,12 @@ void StyleSortPage::StoreData(StyleEditorDocument& document)
     StyleSortOrders::SetRow(sortOf(document), m_nSortOrder->checkedId(), sortPart(), m_SortSpec);
     if (m_bSortEdited)
         document.style().bibliography.sortEdited = m_bSortEdited->isChecked();
+}
+
+void StyleSortPage::styleReread()
+{
+    // The order that a revert drops doesn't come back with Fields of my own.
+    m_SortSpec = SortSpec();
 }
 
 void StyleSortPage::UpdateControlStates()

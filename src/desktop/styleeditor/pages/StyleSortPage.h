@@ -10,7 +10,8 @@ class QPushButton;
 
 // The order of the works within a citation, or of the bibliography: a few fixed orders and one of the
 // user's own, of up to five fields and a language, chosen in the Sort Options dialog. The page keeps its own
-// order across visits, so that choosing a fixed order and the own one again doesn't lose it.
+// order across visits, so that choosing a fixed order and the own one again doesn't lose it, until the style
+// is read again.
 class StyleSortPage : public StylePage {
 public:
     enum class Part { Citation, Bibliography };
@@ -19,6 +20,7 @@ public:
 
     void LoadData(StyleEditorDocument& document) override;
     void StoreData(StyleEditorDocument& document) override;
+    void styleReread() override;
     void UpdateControlStates();
 
     static constexpr int kCustomRow = StyleSortOrders::kCustomRow;

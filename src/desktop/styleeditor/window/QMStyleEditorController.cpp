@@ -85,8 +85,13 @@ QMStyleEditorController::QMStyleEditorController(std::unique_ptr<StyleEditorDocu
     connect(m_styleEditorDoc.get(), &StyleEditorDocument::editedChanged, this, &QWidget::setWindowModified);
     connect(m_styleEditorDoc.get(), &StyleEditorDocument::willWrite, this,
             &QMStyleEditorController::updateWindow);
-    connect(m_styleEditorDoc.get(), &StyleEditorDocument::reloaded, this,
-            &QMStyleEditorController::refreshWindow);
+    connect(m_styleEditorDoc.get(), &StyleEditorDocument::reloaded, this, [this] {
+        for (StylePage* page : m_panelArray) {
+            if (page)
+                page->styleReread();
+        }
+        refreshWindow();
+    });
     connect(m_styleEditorDoc.get(), &StyleEditorDocument::pathChanged, this,
             &QMStyleEditorController::updateTitle);
     // The page shows the new name and times; what it shows has reached the record before the write.
