@@ -213,7 +213,7 @@ void CGroupController::setCollapsed(std::string_view setId, bool collapsed)
     m_sets.setCollapsed(setId, collapsed);
     m_sets.saveSetList();
     if (const GroupInfo current = currentGroup(); collapsed && current.setId == setId && current.id != setId)
-        m_selection.showOneGroup(set->describe(setId));
+        m_selection.replaceCurrent(set->describe(setId));
     emit rowsChanged();
 }
 

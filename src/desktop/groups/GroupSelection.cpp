@@ -66,6 +66,19 @@ void GroupSelection::showAllReferences()
     showOneGroup(allReferences());
 }
 
+void GroupSelection::replaceCurrent(const GroupInfo& row)
+{
+    if (m_controller.isCurrentShown())
+        return showOneGroup(row);
+    if (!m_controller.setOf(row))
+        return;
+    setCurrent(m_controller.describe(row));
+    emit m_controller.currentChanged();
+    m_controller.messages().Send(ActiveGroupChanged{.group = m_current});
+    m_controller.messages().Send(GroupStatusChanged{});
+    CommandRouter::shared().invalidate();
+}
+
 void GroupSelection::setCurrent(const GroupInfo& row)
 {
     m_current = row;
@@ -101,9 +114,9 @@ void GroupSelection::follow()
         m_controller.setOf(m_current) ? m_controller.describe(m_current) : m_controller.findRow(m_current.id);
     const CGroupSetController* set = row ? m_controller.setOf(*row) : nullptr;
     if (!set || !set->isShownIn(m_controller.getMode()))
-        return showOneGroup(successor());
+        return replaceCurrent(successor());
     if (row->kind != GroupKind::GroupSet && m_controller.sets().isCollapsed(row->setId))
-        return showAllReferences(); // It has been moved out of sight.
+        return replaceCurrent(allReferences()); // It has been moved out of sight.
 
     const bool changed = *row != m_current;
     setCurrent(*row);

@@ -17,6 +17,9 @@ public:
     // Selects the row, opening its set if need be, and shows its records.
     void showOneGroup(const GroupInfo& row, bool clicked = false);
     void showAllReferences();
+    // In place of the current row, which has gone or has been folded away. While the window shows a list that
+    // is no group's, as Show Selected References', the row is only chosen, and the list stays.
+    void replaceCurrent(const GroupInfo& row);
     void sendDisplayCurrentGroup(RecordSelection selection = RecordSelection::Given);
     // For records that have just joined the selected group: they come last, and the list keeps its place.
     void sendAppendGroup(const OVServices::IRecordList& records);

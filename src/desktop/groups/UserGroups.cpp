@@ -253,7 +253,7 @@ bool UserGroups::deleteSet(std::string_view setId)
                                           : above != shown.rend() ? *above
                                                                   : nullptr;
         if (next)
-            m_controller.selection().showOneGroup(next->describe(next->GetSetId()));
+            m_controller.selection().replaceCurrent(next->describe(next->GetSetId()));
     }
 
     sets.RemoveSet(setId);

@@ -230,3 +230,36 @@ TEST_F(GroupsTest, AReadOnlyLibraryShowsItsGroupsAndStoresNothing)
     EXPECT_EQ(rows(), (Rows{"All References 4", "Search Results 1", "Recently Added 4", "Unfiled 1", "Trash",
                             "[My Groups] 3"}));
 }
+
+TEST_F(GroupsTest, AnothersListStaysWhenTheGroupChosenLastIsFoldedOrGoes)
+{
+    addGroup(L"A", {r1});
+    addGroup(L"B", {r2});
+    addGroup(L"C", {r3}, groups().createGroupSet(L"Other", -1));
+    const auto showAnothersList = [this] {
+        library().messages().Send(DisplayList{.records = ListOf({r3, r4})});
+    };
+
+    click("A");
+    showAnothersList();
+    toggle("My Groups");
+    EXPECT_EQ(shown(), (Ids{r3, r4}));
+    EXPECT_THAT(view().selectionModel()->selectedIndexes(), IsEmpty());
+    toggle("My Groups");
+
+    click("B");
+    showAnothersList();
+    EXPECT_TRUE(groups().deleteGroup(rowOf("B").id));
+    EXPECT_EQ(shown(), (Ids{r3, r4}));
+
+    click("C");
+    showAnothersList();
+    alerts.answer(L"Delete");
+    EXPECT_TRUE(runOnRow("Other", "groups.deleteSet"));
+    alerts.takeTexts();
+    EXPECT_EQ(shown(), (Ids{r3, r4}));
+    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 2 of 4 references.");
+
+    click("A");
+    EXPECT_EQ(shown(), Ids{r1});
+}
