@@ -65,6 +65,13 @@ public:
         if (m_unanswered)
             return *m_unanswered;
         EventReply reply = m_connection->call({kEventClass, request, std::move(parameters)});
+        // The link tells of "the other program", which the user knows as Quillmark.
+        if (reply.error == EventError::Disconnected)
+            reply.message = Common::LocalString("Quillmark is no longer running.");
+        else if (reply.error == EventError::TimedOut)
+            reply.message = Common::LocalString("Quillmark did not answer in time.");
+        else if (reply.error == EventError::NotHandled)
+            reply.message = Common::LocalString("Quillmark does not understand the request.");
         if (reply.error == EventError::TimedOut || reply.error == EventError::Disconnected)
             m_unanswered = reply;
         return reply;

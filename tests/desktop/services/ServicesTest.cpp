@@ -261,8 +261,8 @@ TEST_F(ServicesTest, AFindThatFailsSaysWhy)
              asker.close();
              return EventReply();
          },
-         unreached + "The other program is no longer running."},
-        {"refused", kFind, {}, unreached + "The other program does not understand the request."},
+         unreached + "Quillmark is no longer running."},
+        {"refused", kFind, {}, unreached + "Quillmark does not understand the request."},
         {"an unreadable status", kStatus,
          [](const Event&, EventConnection&) {
              EventReply reply;
