@@ -448,15 +448,30 @@ TEST_F(ReferenceWindow, KeepsEditsThatCannotBeStoredUntilTheUserGivesThemUp)
     EXPECT_THAT(alerts.takeTexts(), testing::AllOf(SizeIs(3), testing::Each(HasSubstr(L"has been deleted"))));
 }
 
+// The rating prints as its stars, not as the number that its field holds.
 TEST_F(ReferenceWindow, PrintsItsRowsUnderTheirTitles)
 {
     Common::Preferences::bShowEmptyFields = false;
-    Common::Preferences::bShowRatingInReferenceViews = false;
-    const ReferenceEditor& editor = open(add({{Field::Author, L"Li, Bo\rWu, An"}, {Field::Title, L"Tides"}}));
-    QTextDocument pages;
-    WritePrintedReference(pages, editor.edited(), editor.table());
-    EXPECT_EQ(pages.toPlainText(),
-              "Reference Type\nJournal Article\n\nAuthor\nLi, Bo\nWu, An\n\nTitle\nTides");
+    const struct {
+        bool showsRating;
+        const wchar_t* rating;
+        const char* printed;
+    } cases[] = {
+        {false, L"60", ""},
+        {true, L"60", "Rating\n3 of 5 stars\n\n"},
+        {true, L"", "Rating\n\n\n"},
+    };
+    for (const auto& [showsRating, rating, printed] : cases) {
+        Common::Preferences::bShowRatingInReferenceViews = showsRating;
+        const RecordId id =
+            add({{Field::Author, L"Li, Bo\rWu, An"}, {Field::Title, L"Tides"}, {Field::Rating, rating}});
+        const ReferenceEditor& editor = open(id);
+        QTextDocument pages;
+        WritePrintedReference(pages, editor.edited(), editor.table());
+        EXPECT_EQ(pages.toPlainText().toStdString(), std::string("Reference Type\nJournal Article\n\n") +
+                                                         printed + "Author\nLi, Bo\nWu, An\n\nTitle\nTides");
+        ASSERT_TRUE(editors().closeRefWindow(id));
+    }
 }
 
 // As a user types, the states of the commands follow each key: that takes in no typing, which Undo would then

@@ -9,6 +9,7 @@
 #include "gateway/Accessors.h"
 #include "gateway/FieldNames.h"
 #include "widgets/prefs/AppearancePreferences.h"
+#include "widgets/rating/Stars.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -38,6 +39,13 @@ void writeFigure(QTextCursor& cursor, const CPath& file)
     cursor.insertImage(thumbnail);
 }
 
+// As the row shows it, where its field holds a number of 0 to 100.
+QString ratingText(const CStyledString& value)
+{
+    const int stars = Stars::FromText(value.text());
+    return stars > 0 ? qLocalString("%1 of %2 stars", stars, Stars::kMax) : QString();
+}
+
 } // namespace
 
 void WritePrintedReference(QTextDocument& document, EditedRecord& record, const QMRefItemTable& table)
@@ -52,6 +60,8 @@ void WritePrintedReference(QTextDocument& document, EditedRecord& record, const 
         const CStyledString& value = record.field(row->fieldID());
         if (row->fieldID() == Field::Figure)
             writeFigure(cursor, record.imageFieldHelper().KeyToPath(value));
+        else if (row->fieldID() == Field::Rating)
+            cursor.insertText(ratingText(value), {});
         else
             cursor.insertText(ToQString(value.text()), {});
     }
