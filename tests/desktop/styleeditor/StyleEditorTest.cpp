@@ -1387,6 +1387,31 @@ TEST_F(StyleEditor, FootnotesWithoutShortFormsShowThoseOfTheirTemplates)
     closeAndForget(window);
 }
 
+// A footnote style without a template for Generic shows Generic's two rows first, as the bibliography's
+// page does, where they came among the types in the order of their numbers.
+TEST_F(StyleEditor, FootnoteTemplatesWithoutGenericsShowItsRowsFirst)
+{
+    launch();
+    Orvane::BibStyleRec style;
+    ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithPath(styles().pathOf("Chicago 17th Footnote"), style));
+    style.footnote.templates.erase(Orvane::kGenericTemplate);
+    const CPath file = folder / "No Generic.qms";
+    ASSERT_EQ(Orvane::StyleUtils::SaveStyle(file, style), OVServices::Status::Ok);
+    editors().edit(ContentKind::Style, file.qstring());
+    QMStyleEditorController& window = *editors().windows().back();
+    window.showPanel(22);
+    auto& page = dynamic_cast<StyleTemplatePage&>(*window.currentPanel());
+    ASSERT_GT(page.rowCount(), 3);
+    EXPECT_EQ(page.rowTitle(0), "Generic");
+    EXPECT_EQ(page.rowTitle(1), "Generic" + qLocalString(" - Short form"));
+    EXPECT_EQ(page.rowField(0)->toPlainText(), "");
+    EXPECT_NE(page.rowField(1)->toPlainText(), "") << "the short form it has";
+    EXPECT_EQ(page.rowTitle(2), "Journal Article");
+    for (int row = 2; row < page.rowCount(); ++row)
+        EXPECT_FALSE(page.rowTitle(row).startsWith("Generic")) << row;
+    closeAndForget(window);
+}
+
 // A template field shows its whitespace as marks, a no-break space apart from a space, and small
 // capitals as capitals, while the text keeps its case and its faces; what is pasted as plain text takes
 // the style of where it goes.

@@ -213,16 +213,23 @@ void StyleTemplatePage::LoadData(StyleEditorDocument& document)
             }
             m_bExcludeTitle->setChecked(!repeated.shortFormFlag);
         }
-        // Every type of either map, so that a short form without a full one isn't lost.
-        std::set<int> types{kGenericTemplate};
+        // Every type of either map, so that a short form without a full one isn't lost; Generic's rows
+        // first where it has no template, as on the bibliography's page.
+        std::set<int> types;
         for (const auto* map : {&footnote.templates, &shortForms}) {
             for (const auto& entry : *map)
                 types.insert(entry.first);
         }
-        for (const int type : types) {
+        const auto addRows = [&](int type) {
             addRow(type, false, find(footnote.templates, type));
             addRow(type, true, find(shortForms, type));
+        };
+        if (!footnote.templates.contains(kGenericTemplate)) {
+            addRows(kGenericTemplate);
+            types.erase(kGenericTemplate);
         }
+        for (const int type : types)
+            addRows(type);
         OnSelchangeStyleFootFormat();
         break;
     }
