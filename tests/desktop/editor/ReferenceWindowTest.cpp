@@ -17,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -348,6 +349,42 @@ TEST_F(ReferenceWindow, TheTypeCanBeChangedWithThePdfInFront)
     EXPECT_EQ(SelectedRefType(*table().parentWidget()->findChild<QComboBox*>()), RefType::Book);
     ASSERT_TRUE(run("file.save"));
     EXPECT_EQ(RecordOf(id).GetReferenceType(), RefType::Book);
+}
+
+// What the spell check finds, and a figure attached, show in the fields, which come in front of the PDF for
+// them, where the panel showed a word of the fields behind it, and changed it there unseen.
+TEST_F(ReferenceWindow, TheSpellCheckAndAFigureBringTheFieldsInFrontOfThePdf)
+{
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save((folder / "plot.png").qstring()));
+    const ReferenceEditor& editor = open(add({{Field::Title, L"A mistaek, a wrod"}}));
+    QWidget& window = *editor.table().window();
+    auto& tabs = *window.findChild<QTabWidget*>();
+    const auto word = [&] { return editor.table().textOf(Field::Title)->textCursor().selectedText(); };
+    SpellingPanel& panel = SpellingPanel::shared();
+
+    tabs.setCurrentIndex(1);
+    ASSERT_TRUE(run("tools.spellCheck", &window));
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(word(), "mistaek");
+    EXPECT_TRUE(editor.table().textOf(Field::Title)->hasFocus());
+    tabs.setCurrentIndex(1);
+    emit panel.findNextRequested();
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    EXPECT_EQ(word(), "wrod");
+    panel.close();
+
+    tabs.setCurrentIndex(1);
+    inDialog([&](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>()->setText((folder / "plot.png").qstring());
+        dialog.accept();
+    });
+    ASSERT_TRUE(run("references.attachFigure", &window));
+    activate(&window);
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    EXPECT_EQ(editor.table().selectedField(), Field::Figure);
 }
 
 // The spelling panel goes on in the reference window in front, where it went on in the one whose check began.

@@ -145,10 +145,13 @@ void AttachmentCommands::OnConvertPDFLinks()
     tell("IDS_CONVERTPDFLINKS_TITLE", text);
 }
 
+// The figure shows in its row, also where the PDF was in front.
 void AttachmentCommands::OnReferencesAttachFigure()
 {
-    if (m_editor.table().figure().insertImage())
-        m_editor.table().selectRow(Field::Figure);
+    if (!m_editor.table().figure().insertImage())
+        return;
+    m_editor.table().bringToFront();
+    m_editor.table().selectRow(Field::Figure);
 }
 
 void AttachmentCommands::OnReferencesOpenFigure()

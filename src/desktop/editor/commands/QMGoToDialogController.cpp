@@ -16,36 +16,10 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
 
 namespace {
 
 constexpr int kTextWidth = 260;
-
-QTabWidget* tabsOf(const QWidget& page)
-{
-    const QWidget* stack = page.parentWidget();
-    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
-    return tabs && tabs->indexOf(&page) >= 0 ? tabs : nullptr;
-}
-
-// Shown, or on a tab behind another of a window that is shown.
-bool canShow(const QWidget& widget)
-{
-    for (const QWidget* shown = &widget; !shown->isWindow(); shown = shown->parentWidget()) {
-        if (!shown->isVisibleTo(shown->parentWidget()) && !tabsOf(*shown))
-            return false;
-    }
-    return widget.window()->isVisible();
-}
-
-void bringTabsToFront(QWidget& widget)
-{
-    for (QWidget* shown = &widget; !shown->isWindow(); shown = shown->parentWidget()) {
-        if (QTabWidget* tabs = tabsOf(*shown))
-            tabs->setCurrentWidget(shown);
-    }
-}
 
 } // namespace
 
@@ -80,7 +54,7 @@ QMGoToDialogController::QMGoToDialogController() : QDialog(nullptr, Qt::Tool), m
 QMRefItemTable* QMGoToDialogController::tableIn(const QWidget* window)
 {
     auto* table = window ? window->findChild<QMRefItemTable*>() : nullptr;
-    return table && canShow(*table) ? table : nullptr;
+    return table && table->canBeShown() ? table : nullptr;
 }
 
 void QMGoToDialogController::showGoToDialog(QMRefItemTable& table)
@@ -125,7 +99,7 @@ void QMGoToDialogController::setTable(QMRefItemTable* table)
 
 void QMGoToDialogController::updateNextButton()
 {
-    m_next->setEnabled(m_table && canShow(*m_table) && !m_text->currentText().isEmpty());
+    m_next->setEnabled(m_table && m_table->canBeShown() && !m_text->currentText().isEmpty());
 }
 
 void QMGoToDialogController::onNextButton()
@@ -159,7 +133,7 @@ bool QMGoToDialogController::findNext(const QString& text)
         const QTextCursor cursor = view->textCursor();
         const int from = step > 0 ? 0 : cursor.selectionStart() + (cursor.hasSelection() ? 1 : 0);
         if (const qsizetype at = view->toPlainText().indexOf(text, from, Qt::CaseInsensitive); at >= 0) {
-            bringTabsToFront(*m_table);
+            m_table->bringToFront();
             return m_table->selectRowUsingFieldID(field, static_cast<int>(at), static_cast<int>(text.size()));
         }
     }

@@ -37,8 +37,10 @@ ReferenceSpellCheck::ReferenceSpellCheck(QMRefItemTable& table) : QObject(&table
         [&checker](CommandState& state) { state.checked = checker.autoSpellCheck(); });
 }
 
+// The word shows in its field, where the fields are behind a tab of the PDF: the panel changes it there.
 void ReferenceSpellCheck::showWord(Field field, int start, int length)
 {
+    m_table.bringToFront();
     if (m_table.selectRowUsingFieldID(field, start, length))
         displaySpellPanel();
 }
@@ -81,8 +83,10 @@ bool ReferenceSpellCheck::checkNextBlock()
 
 void ReferenceSpellCheck::displaySpellPanel()
 {
-    if (auto* text = m_table.textOf(m_table.selectedField()))
+    if (auto* text = m_table.textOf(m_table.selectedField())) {
+        m_table.bringToFront();
         SpellingPanel::shared().showFor(*text);
+    }
 }
 
 bool ReferenceSpellCheck::shouldEndSpellCheck()

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -60,6 +61,13 @@ const MenuTable kContextMenu = {
 const ReferenceType& typeOf(RefType id)
 {
     return *GetRefTypeService()->GetReferenceType(id);
+}
+
+QTabWidget* tabsOf(const QWidget& page)
+{
+    const QWidget* stack = page.parentWidget();
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+    return tabs && tabs->indexOf(&page) >= 0 ? tabs : nullptr;
 }
 
 QMRefAutoCompleteText* textIn(const QMRefItemCell* row)
@@ -187,6 +195,23 @@ bool QMRefItemTable::selectRowUsingFieldID(Field field, int start, int length)
     selectRow(field);
     textOf(field)->setSelectionRange(start, length);
     return true;
+}
+
+bool QMRefItemTable::canBeShown() const
+{
+    for (const QWidget* shown = this; !shown->isWindow(); shown = shown->parentWidget()) {
+        if (!shown->isVisibleTo(shown->parentWidget()) && !tabsOf(*shown))
+            return false;
+    }
+    return window()->isVisible();
+}
+
+void QMRefItemTable::bringToFront()
+{
+    for (QWidget* shown = this; !shown->isWindow(); shown = shown->parentWidget()) {
+        if (QTabWidget* tabs = tabsOf(*shown))
+            tabs->setCurrentWidget(shown);
+    }
 }
 
 void QMRefItemTable::enableSearchHighlight(const QStringList& terms, Field field)

@@ -49,6 +49,11 @@ public:
     QString getEntireTextField() const override;
     void ReplaceSelectionWithText(const QString& text) override;
 
+    // Shown, or on a tab behind another of a window that is shown, as the reference window's PDF.
+    bool canBeShown() const;
+    // Brings the tabs that it lies on to the front, where what it is to show the user is behind another.
+    void bringToFront();
+
     // Marks the terms in one field, or in all for Field::AnyField.
     void enableSearchHighlight(const QStringList& terms, Field field);
     // Attaches the files that are dropped on a widget around the table too.
