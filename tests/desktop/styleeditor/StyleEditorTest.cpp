@@ -1525,6 +1525,32 @@ TEST_F(StyleEditor, ATypeChosenAfterAHeadingNamesItsType)
     closeAndForget(window);
 }
 
+// A click on a heading's alignment leaves the keyboard in the text, where the button took it and what was
+// typed next went nowhere.
+TEST_F(StyleEditor, AligningAHeadingLeavesTheTypingInTheCategories)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    activate(&window);
+    window.showPanel(16);
+    auto& page = dynamic_cast<StyleCategoriesPage&>(*window.currentPanel());
+    TemplateField& text = page.text();
+    text.clear();
+    QTest::mouseClick(text.viewport(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&text] { return text.hasFocus(); }));
+    const auto buttons = page.findChildren<QPushButton*>();
+    QPushButton& centre = **std::ranges::find_if(buttons, [](const QPushButton* button) {
+        return shown(*button) == qLocalString("Heading Centered");
+    });
+    QTest::mouseClick(&centre, Qt::LeftButton);
+    EXPECT_TRUE(centre.isChecked());
+    QTest::keyClicks(QApplication::focusWidget(), "Books");
+    EXPECT_EQ(text.toPlainText(), "Books");
+    EXPECT_TRUE(text.textCursor().blockFormat().alignment() & Qt::AlignHCenter);
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
 // The categories' popup offers the types by the names that the text shows, also once Preferences renames
 // them, where it kept the old names, whose lines read as headings.
 TEST_F(StyleEditor, TheCategoriesOfferTheTypesByTheirNamesAsTheyAreNow)

@@ -48,6 +48,8 @@ StyleCategoriesPage::StyleCategoriesPage()
     m_centre->setText(qLocalString("Heading Centered"));
     for (QPushButton* button : {m_left, m_centre}) {
         button->setCheckable(true);
+        // A click aligns the heading being typed and leaves the keyboard in the text; Tab still reaches it.
+        button->setFocusPolicy(Qt::TabFocus);
         tools->addWidget(button);
     }
     auto* alignment = new QButtonGroup(this);
