@@ -351,9 +351,9 @@ TEST_F(ReferenceWindow, TheTypeCanBeChangedWithThePdfInFront)
     EXPECT_EQ(RecordOf(id).GetReferenceType(), RefType::Book);
 }
 
-// What the spell check finds, and a figure attached, show in the fields, which come in front of the PDF for
-// them, where the panel showed a word of the fields behind it, and changed it there unseen.
-TEST_F(ReferenceWindow, TheSpellCheckAndAFigureBringTheFieldsInFrontOfThePdf)
+// What the spell check finds, a figure attached and terms put in show in the fields, which come in front of
+// the PDF for them, where the panel showed a word of the fields behind it, and changed it there unseen.
+TEST_F(ReferenceWindow, TheFieldsComeInFrontOfThePdfToShowWhatIsDoneInThem)
 {
     QImage picture(40, 20, QImage::Format_RGB32);
     picture.fill(Qt::blue);
@@ -385,6 +385,13 @@ TEST_F(ReferenceWindow, TheSpellCheckAndAFigureBringTheFieldsInFrontOfThePdf)
     activate(&window);
     EXPECT_EQ(tabs.currentIndex(), 0);
     EXPECT_EQ(editor.table().selectedField(), Field::Figure);
+
+    // As the term lists put a term into the field that had the keyboard.
+    editor.table().selectRowUsingFieldID(Field::Title, 0, 1);
+    tabs.setCurrentIndex(1);
+    editor.table().ReplaceSelectionWithText("The");
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    EXPECT_EQ(word(), "The");
 }
 
 // The spelling panel goes on in the reference window in front, where it went on in the one whose check began.

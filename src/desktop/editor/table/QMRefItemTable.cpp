@@ -159,7 +159,9 @@ void QMRefItemTable::ReplaceSelectionWithText(const QString& text)
     if (!field || field->isReadOnly() || text.isEmpty())
         return;
     // The terms stay selected, so that another choice from the lists replaces them. The field may have
-    // taken less than all of them, as it holds no more than a field can.
+    // taken less than all of them, as it holds no more than a field can. They show where they go, also
+    // where the PDF was in front.
+    bringToFront();
     field->setFocus();
     QTextCursor cursor = field->textCursor();
     const int start = cursor.selectionStart();
