@@ -152,6 +152,20 @@ TEST_F(GroupEditors, CombinesTwoGroupsOrMore)
     EXPECT_EQ(membersOf(combined.id), Numbers{1});
 }
 
+// The dialog holds 10 rows: a stored group of hundreds of terms filled it with all of them.
+TEST_F(GroupEditors, ACombinedGroupOfMoreTermsThanRowsIsEditedAnew)
+{
+    const std::string a = groups().postGroup(L"A", records({1, 2}).get());
+    for (const std::size_t count : {std::size_t{11}, std::size_t{300}}) {
+        postCombined(std::vector<CSetSearchQuery::Term>(count, {SearchOp::Or, a}));
+        runDialog("groups.edit", [](QWidget& dialog) {
+            EXPECT_EQ(RowTexts(dialog), (QStringList{"Select a group", "And|Select a group"}));
+            ButtonOf(dialog, "Cancel").click();
+        });
+        EXPECT_EQ(showing(), (Numbers{1, 2})) << count;
+    }
+}
+
 // In the programs' style, whose lists are a delegate's and not a menu's, a row without an icon was shorter,
 // and the frame of the current row, at first the cue, was drawn over the descenders of its letters.
 TEST_F(GroupEditors, TheGroupsPopupsCueAndHeadingsAreAsTallAsItsGroups)
@@ -177,13 +191,13 @@ TEST_F(GroupEditors, EditingACombinedGroupDropsNoTerm)
     groups().removeGroupSet(set);
     const std::string smart = postYear2010();
     const std::string inner = postCombined({{SearchOp::And, unfiled}, {SearchOp::And, smart}});
-    std::vector<CSetSearchQuery::Term> terms(10, {SearchOp::Or, smart});
+    std::vector<CSetSearchQuery::Term> terms(8, {SearchOp::Or, smart});
     terms.insert(terms.end(), {{SearchOp::Or, unfiled}, {SearchOp::Not, inner}});
     const std::string id = postCombined(terms);
 
     for (int round = 0; round < 2; ++round) {
         runDialog("groups.edit", [](QWidget& dialog) {
-            EXPECT_EQ(RowTexts(dialog).mid(9), (QStringList{"Or|S", "Or|Loose", "Not|C"}));
+            EXPECT_EQ(RowTexts(dialog).mid(7), (QStringList{"Or|S", "Or|Loose", "Not|C"}));
             EXPECT_TRUE(ItemsOf(PopupOf(dialog, "Group")).contains("Loose"));
             EXPECT_FALSE(ButtonOf(dialog, "Add a row").isEnabled());
             ButtonOf(dialog, "Save").click();

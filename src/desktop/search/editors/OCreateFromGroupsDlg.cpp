@@ -8,6 +8,8 @@
 
 #include <QLabel>
 
+#include <utility>
+
 namespace {
 
 constexpr int kMinRows = 2, kMaxRows = 10;
@@ -44,6 +46,10 @@ CSetSearchQuery OCreateFromGroupsDlg::query() const
 
 void OCreateFromGroupsDlg::showTerms(ILibraryWindow& library, const CSetSearchQuery& query)
 {
+    // A stored group of more terms than the dialog can hold, damaged or made elsewhere, is edited anew, as
+    // the grid would refuse to add them row by row. The group goes on being evaluated from its query.
+    if (std::cmp_greater(query.terms().size(), kMaxRows))
+        return;
     CBasePtr<OVServices::IGroups> groups;
     FailOnError(library.getUserDatabase()->GetGroups(groups));
 
