@@ -1521,6 +1521,18 @@ TEST_F(StyleEditor, ATypeChosenAfterAHeadingNamesItsType)
     EXPECT_EQ(groups[0].kind, Orvane::ReferenceHeadingAlignment::Centered);
     EXPECT_EQ(groups[0].refTypes, (std::vector<std::int32_t>{MapRefType::GlobaltoQM(RefType::Book),
                                                              MapRefType::GlobaltoQM(RefType::EditedBook)}));
+
+    // Chosen at the start of the heading, it goes on a line before it, which keeps its alignment.
+    window.showPanel(16);
+    text.setFocus();
+    text.moveCursor(QTextCursor::Start);
+    choose(types, "Journal Article");
+    window.showPanel(0);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].refTypes,
+              (std::vector<std::int32_t>{MapRefType::GlobaltoQM(RefType::JournalArticle)}));
+    EXPECT_EQ(groups[1].heading.text(), L"Books\r");
+    EXPECT_EQ(groups[1].kind, Orvane::ReferenceHeadingAlignment::Centered);
     window.document().setDocumentEdited(false);
     closeAndForget(window);
 }

@@ -92,11 +92,18 @@ void StyleCategoriesPage::insertType(const QString& name)
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     if (cursor.atBlockStart()) {
-        QTextBlockFormat line = cursor.blockFormat();
+        // The line that the name goes on to, after the name, keeps its alignment.
+        const QTextBlockFormat rest = cursor.blockFormat();
+        const bool restFollows = !cursor.atBlockEnd();
+        QTextBlockFormat line = rest;
         line.clearProperty(QTextFormat::BlockAlignment);
         cursor.setBlockFormat(line);
+        cursor.insertText(name + QChar(kLineBreak), QTextCharFormat());
+        if (restFollows)
+            cursor.setBlockFormat(rest);
+    } else {
+        cursor.insertText(name + QChar(kLineBreak), QTextCharFormat());
     }
-    cursor.insertText(name + QChar(kLineBreak), QTextCharFormat());
     cursor.endEditBlock();
     m_text->setTextCursor(cursor);
 }
