@@ -12,9 +12,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTextEdit>
 
 using Platform::SpellChecker;
+
+namespace {
+
+constexpr int kWordGap = 12; // Between the word and the panel beside it.
+
+} // namespace
 
 SpellingPanel& SpellingPanel::shared()
 {
@@ -84,8 +92,34 @@ void SpellingPanel::showFor(QTextEdit& edit)
     showWord(m_place.selectedText());
     StayAbove(*this, *edit.window());
     show();
+    keepClearOf(edit);
     raise();
     activateWindow(); // Else a key meant for the panel would replace the selected word.
+}
+
+// The word is judged in its sentence: where the panel covers it, the panel goes below it, or above it where
+// the screen has no room below.
+void SpellingPanel::keepClearOf(const QTextEdit& edit)
+{
+    QTextCursor start = m_place, end = m_place;
+    start.setPosition(m_place.selectionStart());
+    end.setPosition(m_place.selectionEnd());
+    const QWidget& view = *edit.viewport();
+    const QRect first = edit.cursorRect(start), last = edit.cursorRect(end);
+    const QRect word = QRect(view.mapToGlobal(first.topLeft()), first.size())
+                           .united(QRect(view.mapToGlobal(last.topLeft()), last.size()));
+    // Until the window manager has framed it, as it first shows, the panel's frame is its own rectangle, and
+    // the title bar that comes above it is reckoned; a move then places the rectangle.
+    const bool isFramed = frameGeometry() != geometry();
+    const int titleBar = isFramed ? 0 : style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QRect frame = frameGeometry().adjusted(0, -titleBar, 0, 0);
+    if (!frame.intersects(word))
+        return;
+    const QRect screen = edit.screen()->availableGeometry();
+    if (const int below = word.bottom() + kWordGap; below + frame.height() <= screen.bottom())
+        move(frame.x(), below + titleBar);
+    else if (const int above = word.top() - kWordGap - frame.height(); above >= screen.top())
+        move(frame.x(), above + titleBar);
 }
 
 void SpellingPanel::showWord(const QString& word)

@@ -19,7 +19,7 @@ class SpellingPanel : public QDialog {
 public:
     static SpellingPanel& shared();
 
-    // Shows the panel for the word that is selected in `edit`.
+    // Shows the panel for the word that is selected in `edit`, clear of the word.
     void showFor(QTextEdit& edit);
 
 signals:
@@ -29,6 +29,7 @@ private:
     SpellingPanel();
     void addButtons(QBoxLayout& column);
     void showWord(const QString& word);
+    void keepClearOf(const QTextEdit& edit);
     void updateButtons();
     bool canChange() const;
     void change();

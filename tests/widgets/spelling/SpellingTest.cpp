@@ -62,4 +62,25 @@ TEST(Spelling, PanelStaysAboveEachWindowThatItServesAndTakesTheKeyboard)
     panel.close();
 }
 
+// The panel shows over its window but off the word, which the user reads in its sentence, below it or, near
+// the screen's bottom, above it.
+TEST(Spelling, PanelLeavesTheWordInView)
+{
+    SpellingPanel& panel = SpellingPanel::shared();
+    QTextEdit edit;
+    edit.setPlainText(QString("word ").repeated(40) + "recieve" + QString(" word").repeated(40));
+    const QRect screen = edit.screen()->availableGeometry();
+    for (const int top : {screen.top() + 20, screen.bottom() - 340}) {
+        edit.setGeometry(screen.left() + 20, top, 420, 300);
+        edit.show();
+        edit.find("recieve");
+        panel.move(edit.geometry().topLeft());
+        panel.showFor(edit);
+        const QRect word(edit.viewport()->mapToGlobal(edit.cursorRect().topLeft()), edit.cursorRect().size());
+        EXPECT_FALSE(panel.frameGeometry().intersects(word)) << top;
+        EXPECT_TRUE(screen.contains(panel.frameGeometry())) << top;
+        panel.close();
+    }
+}
+
 } // namespace
