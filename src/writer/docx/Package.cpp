@@ -4,7 +4,10 @@
 #include "foundation/zip/CZipWriter.h"
 #include "writer/docx/FileError.h"
 
+#include <algorithm>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Writer {
 
@@ -69,6 +72,32 @@ bool overridesTypeOf(const XmlElement& entry, std::string_view name)
 {
     return isSameName(entry.localAttribute("PartName"), '/' + std::string(name));
 }
+
+// Where each part lies by its name, found among those of its fold rather than among all, since a package
+// may hold many parts. It holds as long as the parts are neither added nor taken out.
+class PartPlaces {
+public:
+    template <class Parts>
+    explicit PartPlaces(const Parts& parts) : m_names(parts.size())
+    {
+        for (std::size_t place = 0; place < parts.size(); ++place) {
+            m_names[place] = parts[place].name;
+            m_places.emplace(foldedName(parts[place].name), place);
+        }
+    }
+
+    std::optional<std::size_t> find(std::string_view name) const
+    {
+        const auto [first, last] = m_places.equal_range(foldedName(name));
+        const auto found = std::find_if(
+            first, last, [&](const auto& place) { return isSameName(m_names[place.second], name); });
+        return found == last ? std::nullopt : std::optional(found->second);
+    }
+
+private:
+    std::vector<std::string_view> m_names;
+    std::unordered_multimap<std::string, std::size_t> m_places;
+};
 
 } // namespace
 
@@ -139,10 +168,14 @@ SharedBytes Package::bytes(std::string_view name) const
 
 XmlTree Package::parse(std::string_view name, ReadingBudget* budget) const
 {
-    const SharedBytes text = bytes(name);
-    if (text->size() > kLargestXmlPart)
+    return parse(*find(name), budget);
+}
+
+XmlTree Package::parse(const Part& part, ReadingBudget* budget)
+{
+    if (part.bytes->size() > kLargestXmlPart)
         ThrowFileError("IDS_DOCX_TOO_LARGE");
-    return {*text, name, budget};
+    return {*part.bytes, part.name, budget};
 }
 
 void Package::replace(std::string_view name, std::string bytes)
@@ -155,11 +188,14 @@ void Package::replace(std::string_view name, std::string bytes)
 
 std::vector<Package::Relationship> Package::relationshipsOf(std::string_view source) const
 {
-    const std::string name = relationshipsPartOf(source);
-    if (!find(name))
-        return {};
+    const Part* list = find(relationshipsPartOf(source));
+    return list ? relationshipsIn(source, *list) : std::vector<Relationship>();
+}
+
+std::vector<Package::Relationship> Package::relationshipsIn(std::string_view source, const Part& list)
+{
     std::vector<Relationship> relationships;
-    const XmlTree tree = parse(name);
+    const XmlTree tree = parse(list);
     for (const XmlElement& entry : tree.root().children) {
         const std::string_view type = entry.localAttribute("Type");
         const std::string_view target = entry.localAttribute("Target");
@@ -251,38 +287,49 @@ void Package::removeRelated(std::string_view source, std::string_view type)
         }
     }
     replace(list, kept + tree.textAfter(tree.root()));
-    for (const std::string& name : removed)
-        removePart(name);
-    removeUnusedTypes();
-}
 
-void Package::removePart(const std::string& name)
-{
-    if (!find(name))
-        return;
-    for (const Relationship& related : relationshipsOf(name)) {
-        if (!related.isExternal && related.target != name)
-            removePart(related.target);
+    // With what they relate to in turn, each part looked for once among the parts' places.
+    const PartPlaces places(m_parts);
+    std::vector<bool> isRemoved(m_parts.size());
+    while (!removed.empty()) {
+        const std::string name = std::move(removed.back());
+        removed.pop_back();
+        const std::optional<std::size_t> place = places.find(name);
+        if (!place || isRemoved[*place])
+            continue;
+        isRemoved[*place] = true;
+        if (const std::optional<std::size_t> relationships = places.find(relationshipsPartOf(name))) {
+            isRemoved[*relationships] = true;
+            for (Relationship& related : relationshipsIn(name, m_parts[*relationships])) {
+                if (!related.isExternal)
+                    removed.push_back(std::move(related.target));
+            }
+        }
     }
-    const std::string list = relationshipsPartOf(name);
-    std::erase_if(m_parts,
-                  [&](const Part& part) { return isSameName(part.name, name) || part.name == list; });
+    std::size_t place = 0;
+    std::erase_if(m_parts, [&](const Part&) { return isRemoved[place++]; });
+    removeUnusedTypes();
 }
 
 void Package::removeUnusedTypes()
 {
+    const PartPlaces places(m_parts);
+    // Each part's name after each of its dots but a leading one: the extensions that a default may give.
+    std::unordered_set<std::string_view> extensions;
+    for (const Part& part : m_parts) {
+        const std::string_view name = part.name;
+        for (std::size_t dot = name.find('.', 1); dot != std::string_view::npos;
+             dot = name.find('.', dot + 1))
+            extensions.insert(name.substr(dot + 1));
+    }
     const XmlTree tree = parse(kContentTypes);
     std::string text = tree.textBefore(tree.root());
     for (const XmlElement& entry : tree.root().children) {
         const std::string_view part = entry.localAttribute("PartName");
-        const std::string extension(entry.localAttribute("Extension"));
+        const std::string_view extension = entry.localAttribute("Extension");
         const bool used = entry.localName() == "Override"
-                              ? find(part.substr(part.starts_with('/') ? 1 : 0)) != nullptr
-                              : extension == "rels" || extension == "xml" ||
-                                    std::ranges::any_of(m_parts, [&](const Part& one) {
-                                        return one.name.size() > extension.size() + 1 &&
-                                               one.name.ends_with('.' + extension);
-                                    });
+                              ? places.find(part.substr(part.starts_with('/') ? 1 : 0)).has_value()
+                              : extension == "rels" || extension == "xml" || extensions.contains(extension);
         if (used)
             text += entry.markup;
     }

@@ -49,7 +49,8 @@ private:
     };
 
     const Part* find(std::string_view name) const;
-    void removePart(const std::string& name);
+    static XmlTree parse(const Part& part, ReadingBudget* budget = nullptr);
+    static std::vector<Relationship> relationshipsIn(std::string_view source, const Part& list);
     void removeUnusedTypes();
 
     std::vector<Part> m_parts;
