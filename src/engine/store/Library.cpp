@@ -662,7 +662,12 @@ void Library::keepSortIfDue()
 
 void Library::checkpointIfDue()
 {
-    if (m_busy || isChangingAside() || !m_checkpointDue || isCheckpointing() || m_checkpointsHeld > 0)
+    // Not as it closes, after its last commit: the file's own close puts the log into it, while its lock
+    // keeps other openings out. One started on the pool then would go on with the lock let go, and hold the
+    // file, through SQLite's checkpoint as its connection closed last, from the next opening, which gives up
+    // after 2 s.
+    if (m_closing || m_busy || isChangingAside() || !m_checkpointDue || isCheckpointing() ||
+        m_checkpointsHeld > 0)
         return;
     // A log emptied by a checkpoint starts again at the next commit, which then waits for the disk: while
     // changes that mustn't wait for it come one after another, the checkpoint waits for a pause.
@@ -702,7 +707,8 @@ void Library::startCheckpoint()
 
 std::shared_future<void> Library::checkpointWhileUnchanged()
 {
-    if (!m_busy && !isChangingAside() && !isCheckpointing() && file().logSize() >= kLogBetweenChanges)
+    if (!m_closing && !m_busy && !isChangingAside() && !isCheckpointing() &&
+        file().logSize() >= kLogBetweenChanges)
         startCheckpoint();
     return isCheckpointing() ? m_checkpoint : std::shared_future<void>();
 }

@@ -355,6 +355,31 @@ TEST(LibraryFiles, ALibraryClosedAsideIsWholeInItsFileAloneOnceTheCheckpointUnde
     EXPECT_EQ(Open(killed / L"Killed.qmk", {.rebuildDataFolder = true})->GetRecordCount(), 5);
 }
 
+// A close whose last commit leaves the log past the size that has it put into the file at once, as at a
+// million references, leaves that to the file's own close, within its lock. A checkpoint on the pool would
+// outlive the library and hold the file as its connection closed last, seconds on a busy disk, while the next
+// opening gave up after 2 s.
+TEST(LibraryFiles, AClosedLibraryLeavesNoCheckpointAtWorkOnItsFile)
+{
+    TestLibrary library;
+    const CBasePtr<Engine::Library> store = &Engine::Library::Of(*library);
+    store->holdCheckpoints(true);
+    {
+        Engine::Connection other(library.path(), Engine::Connection::Mode::ReadWrite);
+        other.execute("PRAGMA wal_autocheckpoint = 0; CREATE TABLE filler (bytes BLOB);"
+                      "INSERT INTO filler VALUES (zeroblob(70 << 20))");
+    }
+    AddNumbered(library, 1); // Its commit counts what the log holds.
+    store->holdCheckpoints(false);
+    HeldPool pool(*QThreadPool::globalInstance());
+    library.close();
+    EXPECT_FALSE(store->isCheckpointing());
+    EXPECT_FALSE(Engine::LibraryFile::LogOf(library.path()).exists());
+    pool.release();
+    library.reopen();
+    EXPECT_EQ(library->GetRecordCount(), 1);
+}
+
 TEST(LibraryFiles, AWindowsLayoutIsStoredWithoutWaitingForTheDiskAndIsInTheFileOnceTheLibraryCloses)
 {
     const CountedSyncs syncs;
