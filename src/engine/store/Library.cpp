@@ -534,18 +534,24 @@ void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<s
                 checkpoint.wait();
             if (before.valid()) // Stored or not, it has ended on the file.
                 before.wait();
-            const std::unique_ptr<Connection> sql = LibraryFile::OpenWriter(path, opened);
-            sql->run("BEGIN IMMEDIATE");
             Aside::Stored result;
+            // Closed before the change is told stored, which a close of the library may wait for: a
+            // connection left open then would close after the library's, the last, and hold the file as it
+            // put the log into it.
             {
-                // The commit waits then for the last of what the change put in the log only.
-                const LogWriteOut writeOut(path);
-                result.changedGroups = write(*sql, now);
+                const std::unique_ptr<Connection> sql = LibraryFile::OpenWriter(path, opened);
+                sql->run("BEGIN IMMEDIATE");
+                {
+                    // The commit waits then for the last of what the change put in the log only.
+                    const LogWriteOut writeOut(path);
+                    result.changedGroups = write(*sql, now);
+                }
+                if (recordsChanged)
+                    sql->run("UPDATE library SET change_count = change_count + 1, last_number = ?",
+                             lastNumber);
+                sql->run("COMMIT"); // Else closing the connection rolls the change back.
+                result.logPages = sql->logPages();
             }
-            if (recordsChanged)
-                sql->run("UPDATE library SET change_count = change_count + 1, last_number = ?", lastNumber);
-            sql->run("COMMIT"); // Else closing the connection rolls the change back.
-            result.logPages = sql->logPages();
             stored->set_value(std::move(result));
         } catch (...) {
             stored->set_exception(std::current_exception());
