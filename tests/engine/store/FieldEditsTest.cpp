@@ -460,6 +460,9 @@ TEST(FieldEdits, ChangesAsideAndAnotherConnectionsOfTheSamePagesAllStay)
     // The odd records' titles, "Record N" to "Recurd N", sixty scattered over the file at a time.
     std::thread other([&, path = library.path()] {
         Engine::Connection sql(path, Engine::Connection::Mode::ReadWrite);
+        // Its commits wait for no disk: a change aside waits 2 s at most for the write lock that this holds,
+        // and a busy disk may take longer to flush a commit.
+        sql.execute("PRAGMA synchronous = OFF");
         int refused = 0;
         for (int first = 0; first < 100; ++first) {
             const Status status = Engine::Guard([&] {
