@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 
+#include <utility>
+
 namespace {
 
 void askForRange(QLineEdit& field, int minimum, int maximum)
@@ -49,6 +51,7 @@ NumberFieldValidator::NumberFieldValidator(QLineEdit* field, const Rule& rule)
 
 void NumberFieldValidator::doTextFieldDidChange(const QString& text)
 {
+    m_edited = true;
     const QStringView digits = QStringView(text).mid(m_rule.minimum < 0 && text.startsWith('-') ? 1 : 0);
     if (!std::ranges::all_of(digits, [](QChar c) { return c >= u'0' && c <= u'9'; }))
         m_field->clear();
@@ -57,7 +60,10 @@ void NumberFieldValidator::doTextFieldDidChange(const QString& text)
 void NumberFieldValidator::doTextFieldDidEndEdit()
 {
     const bool blank = m_field->text().isEmpty();
-    if (blank && m_rule.canBeBlank)
+    const bool edited = std::exchange(m_edited, false);
+    // A number that the user hasn't typed is left as it was given, even one out of the range, as a setting
+    // read from a file may be: passing through the field is no entry to correct.
+    if ((blank && m_rule.canBeBlank) || (!blank && !edited))
         return;
     const std::optional<int> number = blank ? 0 : validatedNumber(*m_field);
     const bool inRange = number && *number >= m_rule.minimum && *number <= m_rule.maximum;

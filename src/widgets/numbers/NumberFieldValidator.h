@@ -36,4 +36,5 @@ private:
 
     QLineEdit* m_field;
     Rule m_rule;
+    bool m_edited = false; // Typed in since the editing last ended.
 };

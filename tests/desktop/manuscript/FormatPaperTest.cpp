@@ -197,7 +197,8 @@ TEST_F(ApplicationTest, ReturnFormatsThePapers)
     auto* start = window->findChild<QLineEdit*>();
 
     start->setFocus();
-    start->setText("5000");
+    start->selectAll();
+    QTest::keyClicks(start, "5000");
     QTest::keyClick(start, Qt::Key_Return);
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Please enter an integer between 0 and 1000."));
     EXPECT_EQ(start->text(), "1");
@@ -208,7 +209,8 @@ TEST_F(ApplicationTest, ReturnFormatsThePapers)
     window->findChild<QPushButton*>("scanNext")->click();
     filePanels.takePanels();
     start->setFocus();
-    start->setText("5000");
+    start->selectAll();
+    QTest::keyClicks(start, "5000");
     QTest::keyClick(start, Qt::Key_Return);
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Please enter an integer between 0 and 1000."));
     EXPECT_EQ(start->text(), "5");

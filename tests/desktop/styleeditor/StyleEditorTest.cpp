@@ -884,6 +884,34 @@ TEST_F(StyleEditor, PagesShowAndStoreTheCodesOfTheirChoices)
               (Orvane::Switchable<Orvane::AmbiguityLetter>{Orvane::AmbiguityLetter::RepeatYear, false}));
 }
 
+// A count out of the range of its field, read from the file, is shown and stored as it is while the user
+// only passes through its field.
+TEST_F(StyleEditor, ACountOutOfRangeStaysWhileItsFieldIsPassedThrough)
+{
+    launch();
+    Orvane::BibStyleRec style;
+    ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithPath(styles().pathOf("Numbered"), style));
+    style.citation.authors.abbreviation.abbreviate = Orvane::ListAbbreviation{1};
+    style.citation.authors.abbreviation.minAuthors = 1500;
+    const CPath file = folder / "Range.qms";
+    ASSERT_EQ(Orvane::StyleUtils::SaveStyle(file, style), OVServices::Status::Ok);
+    editors().edit(ContentKind::Style, file.qstring());
+    QMStyleEditorController& window = *editors().windows().back();
+    activate(&window);
+    window.showPanel(8);
+    auto& least = control<QLineEdit>(window, "Lists of at least (names):", 2);
+    EXPECT_EQ(least.text(), "1500");
+    least.setFocus();
+    QTest::keyClick(&least, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    type(control<QLineEdit>(window, "Then add:"), "x");
+    window.showPanel(0);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    EXPECT_EQ(window.document().style().citation.authors.abbreviation.minAuthors, 1500);
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
 TEST_F(StyleEditor, VisitingTemplatePagesKeepsWhatTheirTextCantShow)
 {
     launch();

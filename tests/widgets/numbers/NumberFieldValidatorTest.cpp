@@ -29,6 +29,26 @@ TEST(NumberField, EndsWithANumberInItsRange)
     }
 }
 
+// A value out of the range that the program put in, as one read from a file, stays while the user only
+// passes through the field, and goes once the user types one.
+TEST(NumberField, LeavesAnUntypedNumberAsItWasGiven)
+{
+    AlertScript alerts;
+    QLineEdit field;
+    NumberFieldValidator::addTextField(&field, {.defaultValue = 1500});
+    field.setText("1500");
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(field.text(), "1500");
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    field.selectAll();
+    QTest::keyClicks(&field, "2000");
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(field.text(), "1500");
+    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(L"Please enter an integer between 0 and 1000."));
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
 TEST(NumberField, AnEmptyOneIsInNoRange)
 {
     AlertScript alerts;
