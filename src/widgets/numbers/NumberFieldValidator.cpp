@@ -33,6 +33,15 @@ std::optional<int> NumberFieldValidator::validatedNumber(const QLineEdit& field)
     return isNumber ? std::optional(number) : std::nullopt;
 }
 
+std::optional<int> NumberFieldValidator::settledNumber(const QLineEdit& field)
+{
+    for (QObject* child : field.children()) {
+        if (const auto* validator = dynamic_cast<const NumberFieldValidator*>(child))
+            return validator->settled();
+    }
+    return validatedNumber(field);
+}
+
 bool NumberFieldValidator::isValueInRange(QLineEdit& field, int minimum, int maximum)
 {
     const std::optional<int> number = validatedNumber(field);
@@ -55,6 +64,18 @@ void NumberFieldValidator::doTextFieldDidChange(const QString& text)
     const QStringView digits = QStringView(text).mid(m_rule.minimum < 0 && text.startsWith('-') ? 1 : 0);
     if (!std::ranges::all_of(digits, [](QChar c) { return c >= u'0' && c <= u'9'; }))
         m_field->clear();
+}
+
+std::optional<int> NumberFieldValidator::settled() const
+{
+    const std::optional<int> number = validatedNumber(*m_field);
+    if (!m_edited && number)
+        return number;
+    if (number && *number >= m_rule.minimum && *number <= m_rule.maximum)
+        return number;
+    if (m_field->text().isEmpty() ? m_rule.canBeBlank : m_rule.defaultIsBlank)
+        return std::nullopt;
+    return m_rule.defaultValue;
 }
 
 void NumberFieldValidator::doTextFieldDidEndEdit()

@@ -25,12 +25,15 @@ public:
     static void addTextField(QLineEdit* field) { addTextField(field, {}); }
 
     static std::optional<int> validatedNumber(const QLineEdit& field);
+    // What the field holds once its editing ends: an entry out of the range gives way to the default.
+    static std::optional<int> settledNumber(const QLineEdit& field);
     // For a dialog's OK: tells the user when the field holds no number in the range.
     static bool isValueInRange(QLineEdit& field, int minimum, int maximum);
 
 private:
     NumberFieldValidator(QLineEdit* field, const Rule& rule);
 
+    std::optional<int> settled() const;
     void doTextFieldDidChange(const QString& text);
     void doTextFieldDidEndEdit();
 

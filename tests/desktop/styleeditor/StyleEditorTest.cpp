@@ -912,6 +912,26 @@ TEST_F(StyleEditor, ACountOutOfRangeStaysWhileItsFieldIsPassedThrough)
     closeAndForget(window);
 }
 
+// A count typed out of its field's range and saved before the field is left is saved as the field will
+// show it, with its default, where it wrapped around: 99999 names were saved as -31073.
+TEST_F(StyleEditor, ACountSavedWhileItIsTypedIsSavedAsItsFieldWillShowIt)
+{
+    launch();
+    QMStyleEditorController& window = edit("Numbered");
+    nameInSaveAs("Wrapped");
+    EXPECT_TRUE(run("file.saveAs", &window));
+    activate(&window);
+    window.showPanel(17);
+    auto& most = control<QLineEdit>(window, "Lists of at most (names):", 1);
+    const QString before = most.text();
+    most.setFocus();
+    type(most, "99999");
+    EXPECT_TRUE(run("file.save", &window));
+    EXPECT_EQ(stored("Wrapped").bibliography.authors.separators.at(1).maxAuthors, before.toInt());
+    EXPECT_EQ(most.text().toStdString(), before.toStdString()) << "the page shows what was saved";
+    closeAndForget(window);
+}
+
 TEST_F(StyleEditor, VisitingTemplatePagesKeepsWhatTheirTextCantShow)
 {
     launch();

@@ -226,7 +226,10 @@ void StyleFormPage::store(const Row& row, StyleEditorDocument& document) const
     case Kind::Info: break;
     case Kind::Text: value.setText(document, CStyledString(row.text->text().toStdWString())); break;
     case Kind::Number:
-        value.setNumber(document, static_cast<std::int16_t>(row.text->text().trimmed().toInt()));
+        // As the field will show it once it is left, where an entry out of its range, stored as it stands,
+        // would have wrapped around 16 bits.
+        value.setNumber(
+            document, static_cast<std::int16_t>(NumberFieldValidator::settledNumber(*row.text).value_or(0)));
         break;
     case Kind::Check: value.setNumber(document, row.check->isChecked() ? 1 : 0); break;
     case Kind::Radio:
