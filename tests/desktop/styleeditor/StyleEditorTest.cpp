@@ -912,6 +912,109 @@ TEST_F(StyleEditor, ACountOutOfRangeStaysWhileItsFieldIsPassedThrough)
     closeAndForget(window);
 }
 
+// A page that stores keeps the sets of a list beyond the second, but on footnotes, whose short forms take
+// the two sets and the works of the same authors of the full form. Separators keep their text as typed and
+// lose the faces that were given them elsewhere.
+TEST_F(StyleEditor, ListPagesKeepTheirSetsAndSeparatorsAsTyped)
+{
+    launch();
+    Orvane::BibStyleRec style;
+    ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithPath(styles().pathOf("Chicago 17th Footnote"), style));
+    const std::vector<Orvane::AuthSeps> three = {
+        {1, 2, CStyledString(L", ", TextStyle{.face = Face::Bold}), L" and "},
+        {3, 9, L", ", L", and "},
+        {10, 100, L"; ", L"; "}};
+    style.citation.authors.separators = three;
+    style.footnote.authors.separators = three;
+    style.footnote.authors.subsequentWorksFormat = Orvane::SubsequentWorks{2};
+    style.footnote.authors.subsequentWorksText = L"---";
+    const CPath file = folder / "Sets.qms";
+    ASSERT_EQ(Orvane::StyleUtils::SaveStyle(file, style), OVServices::Status::Ok);
+    editors().edit(ContentKind::Style, file.qstring());
+    QMStyleEditorController& window = *editors().windows().back();
+
+    window.showPanel(8);
+    EXPECT_EQ(control<QLineEdit>(window, "Between names:").text(), ", ");
+    type(control<QLineEdit>(window, "Before the last name:"), " & ");
+    auto& least = control<QLineEdit>(window, "Lists of at least (names):", 1);
+    least.setFocus();
+    type(least, "12a");
+    EXPECT_EQ(least.text(), "");
+    emit least.editingFinished();
+    EXPECT_EQ(least.text(), "3");
+    window.showPanel(23);
+    type(control<QLineEdit>(window, "Lists of at most (names):"), "4");
+    window.showPanel(0);
+
+    const Orvane::BibStyleRec& edited = window.document().style();
+    ASSERT_EQ(edited.citation.authors.separators.size(), 3u);
+    EXPECT_EQ(edited.citation.authors.separators[0].betweenAuthors, CStyledString(L", "));
+    EXPECT_EQ(edited.citation.authors.separators[0].betweenAuthors.runs().size(), 1u);
+    EXPECT_EQ(edited.citation.authors.separators[0].beforeLast, CStyledString(L" & "));
+    EXPECT_EQ(edited.citation.authors.separators[1].minAuthors, 3);
+    EXPECT_EQ(edited.citation.authors.separators[2], three[2]);
+    ASSERT_EQ(edited.footnote.authors.separators.size(), 2u);
+    EXPECT_EQ(edited.footnote.authors.separators[0].maxAuthors, 4);
+    const Orvane::AuthFmt& brief = edited.footnote.repeated.shortForm.authors;
+    EXPECT_EQ(brief.separators, edited.footnote.authors.separators);
+    EXPECT_EQ(brief.subsequentWorksFormat, Orvane::SubsequentWorks{2});
+    EXPECT_EQ(brief.subsequentWorksText, CStyledString(L"---"));
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
+// The source cited just before: in full, or replaced, whole or in its secondary title. The replacement of
+// the work cited just before gives its first plain text to the record.
+TEST_F(StyleEditor, TheRepeatedCitationsPageShowsAndStoresTheSourcesForm)
+{
+    launch();
+    Orvane::BibStyleRec style;
+    ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithPath(styles().pathOf("Chicago 17th Footnote"), style));
+    style.footnote.repeated.repeatedSourceFormat = Orvane::RepeatedSource::ReplaceSecondaryTitle;
+    style.footnote.repeated.repeatedReferenceText = L"Kept";
+    const CPath file = folder / "Repeated.qms";
+    ASSERT_EQ(Orvane::StyleUtils::SaveStyle(file, style), OVServices::Status::Ok);
+    editors().edit(ContentKind::Style, file.qstring());
+    QMStyleEditorController& window = *editors().windows().back();
+    activate(&window);
+
+    window.showPanel(28);
+    auto& secondary = control<QCheckBox>(window, "Replace only the secondary title");
+    EXPECT_TRUE(secondary.isChecked());
+    EXPECT_TRUE(secondary.isEnabled());
+    auto& replacement = control<TemplateField>(window, "Replacement:");
+    replacement.setFocus();
+    replacement.selectAll();
+    replacement.insert("Title");
+    secondary.click();
+    window.showPanel(0);
+    EXPECT_EQ(window.document().style().footnote.repeated.repeatedSourceFormat,
+              Orvane::RepeatedSource::Replace);
+    EXPECT_EQ(window.document().style().footnote.repeated.repeatedReferenceText, CStyledString(L"Kept"));
+
+    window.showPanel(28);
+    // The second matrix's, of the source.
+    std::vector<QRadioButton*> inFull;
+    for (auto* button : window.currentPanel()->findChildren<QRadioButton*>())
+        if (shown(*button) == qLocalString("Is printed in full"))
+            inFull.push_back(button);
+    ASSERT_EQ(inFull.size(), 2u);
+    inFull.back()->click();
+    EXPECT_FALSE(secondary.isEnabled());
+    window.showPanel(0);
+    EXPECT_EQ(window.document().style().footnote.repeated.repeatedSourceFormat,
+              Orvane::RepeatedSource::Normal);
+    window.showPanel(28);
+    EXPECT_FALSE(secondary.isChecked());
+    replacement.setFocus();
+    replacement.selectAll();
+    replacement.insert("Ibid.");
+    window.showPanel(0);
+    EXPECT_EQ(window.document().style().footnote.repeated.repeatedReferenceText, CStyledString(L"Ibid."));
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
 // A count typed out of its field's range and saved before the field is left is saved as the field will
 // show it, with its default, where it wrapped around: 99999 names were saved as -31073.
 TEST_F(StyleEditor, ACountSavedWhileItIsTypedIsSavedAsItsFieldWillShowIt)
