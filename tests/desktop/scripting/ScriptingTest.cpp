@@ -414,6 +414,9 @@ TEST_F(Scripts, ACreatedRecordIsSelectedInTheListThatIsShown)
     EXPECT_EQ(script({"read-field", "Title", "--recordId", selected[0].toString()}), "New");
     EXPECT_EQ(script({"get", "shown", "--document", "Thesis.qmk"}), (QJsonArray{ids[0], selected[0]}));
     EXPECT_EQ(script({"group", "--window", "Thesis.qmk"}), QJsonArray{ids[0]});
+    // The status line counts the group's own among the shown, not the one that joined the list.
+    EXPECT_EQ(library->providers().find<ILibraryGroups>()->GetStatusMessage(),
+              L"Showing 1 of 1 reference in the group (All References: 4)");
 }
 
 TEST_F(Scripts, AConstraintNarrowsWhatADeleteThenHits)

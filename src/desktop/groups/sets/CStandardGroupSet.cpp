@@ -116,9 +116,17 @@ std::wstring CStandardGroupSet::GetStatusMessage(std::string_view id) const
     const std::optional<int> count = GetCount(id);
     if (!count)
         return {};
-    return wLocalString("%1 %2 %3 %4 %5%6%7 %8)", wLocalString("IDS_GROUP_SET_SHOWING"),
-                        countText(controller().library().shownCount()), wLocalString("IDS_GROUP_SET_ARTICLE"),
-                        countText(*count), wLocalString("IDS_GROUP_SET_PHRASE", getPluralStr(*count)),
+    // A reference made while the group is shown joins the list's end, in or out of the group: the line
+    // counts only the group's own among the shown. Where the list holds more than the group, some aren't.
+    const ILibraryWindow& library = controller().library();
+    int shown = library.shownCount();
+    if (shown > *count) {
+        const RecordList records = GetRecords(id);
+        shown = records ? records->Intersection(*library.currentRecordList())->GetCount() : *count;
+    }
+    return wLocalString("%1 %2 %3 %4 %5%6%7 %8)", wLocalString("IDS_GROUP_SET_SHOWING"), countText(shown),
+                        wLocalString("IDS_GROUP_SET_ARTICLE"), countText(*count),
+                        wLocalString("IDS_GROUP_SET_PHRASE", getPluralStr(*count)),
                         id == GetSetId() ? wLocalString("IDS_GROUP_SET_SET") : L"",
                         wLocalString("IDS_GROUP_SET_ALL_REFERENCES"),
                         countText(controller().activeDatabase()->GetRecordCount()));
