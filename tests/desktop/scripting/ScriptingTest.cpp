@@ -314,10 +314,14 @@ TEST_F(Scripts, AQuitTellsTheScriptWhatTheUserHadYetToRead)
             EXPECT_EQ(QApplication::activeModalWidget() != nullptr, alertUp);
             quitting.start(Platform::Folders::programs() + "/qmscript", {"quit"});
         });
-        QTimer::singleShot(30'000, [] {
+        // Stopped with this turn of the loop, so that it tells no later test of a quit that came.
+        QTimer patience;
+        patience.setSingleShot(true);
+        patience.callOnTimeout([] {
             ADD_FAILURE() << "The quit waits for ever.";
             QApplication::exit();
         });
+        patience.start(30'000);
         RunProgramLoop();
         EXPECT_EQ(terminated, 1);
         EXPECT_EQ(documents().libraryDocuments().size(), 0u);
