@@ -42,6 +42,7 @@
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <csignal>
@@ -1163,6 +1164,27 @@ TEST_F(StyleEditor, AnInsertPopupAppendsToAFieldThatIsntBeingEdited)
     choose(inserts, qLocalString("Tab"));
     EXPECT_EQ(doi.toPlainText(), "\tdoi:DOI");
     window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
+// The wheel over an insert popup, as the page is scrolled, types nothing into its field.
+TEST_F(StyleEditor, TheWheelOverAnInsertPopupTypesNothing)
+{
+    launch();
+    QMStyleEditorController& window = edit("Chicago 17th Footnote");
+    window.showPanel(28);
+    auto& replacement = control<TemplateField>(window, "Replacement:");
+    auto& inserts = *replacement.parentWidget()->findChild<QComboBox*>();
+    const QString before = replacement.toPlainText();
+    for (const int notch : {-120, -120, 120}) {
+        const QPointF centre = inserts.rect().center();
+        QWheelEvent wheel(centre, inserts.mapToGlobal(centre), {}, {0, notch}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&inserts, &wheel);
+    }
+    EXPECT_EQ(replacement.toPlainText().toStdString(), before.toStdString());
+    EXPECT_EQ(inserts.currentIndex(), 0);
+    EXPECT_FALSE(window.isWindowModified());
     closeAndForget(window);
 }
 

@@ -19,6 +19,7 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -44,6 +45,13 @@ protected:
                 setFormat(fragment.position() - start, fragment.length(), capitals);
         }
     }
+};
+
+// A popup of things to type, not a setting: the wheel scrolls the page under it, where it would have typed
+// the items that it passed over into the field.
+class InsertPopup final : public QComboBox {
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
 
 } // namespace
@@ -178,7 +186,7 @@ void AddSpecialCharacters(QComboBox& popup, bool withReturn)
 QComboBox* MakeInsertPopup(TemplateField& field, const std::vector<const char*>& names)
 {
     constexpr int kTitleItem = 0;
-    auto* popup = new QComboBox;
+    auto* popup = new InsertPopup;
     popup->addItem(qLocalString("Insert"));
     AddSpecialCharacters(*popup);
     if (!names.empty())
