@@ -264,6 +264,36 @@ TEST_F(SearchPane, KeepsOneToTenRowsAndTheirJoints)
     EXPECT_FALSE(ButtonOf(*RowsOf(pane())[0], "Remove this row").isEnabled());
 }
 
+// A list of fields may part them with lines; the field chosen is still the one whose title shows.
+TEST_F(SearchPane, FieldListsShowTheirLinesAndChooseAroundThem)
+{
+    const auto field = [](int id) { return static_cast<Field>(id); };
+    const SearchVocabulary vocabulary{{{Field::Author, L"Author"},
+                                       {field(20480), L"Line"},
+                                       {field(20991), L"Before"},
+                                       {field(20992), L"Heading"},
+                                       {field(21248), L"Heading"},
+                                       {field(21249), L"After"}},
+                                      CGlobalSearchSettings::GetSearchOperations};
+    SearchTermView row(vocabulary);
+    QComboBox& fields = PopupOf(row, "Field");
+    QStringList items;
+    for (int index = 0; index < fields.count(); ++index)
+        items.append(fields.itemData(index, Qt::AccessibleDescriptionRole).toString() == "separator"
+                         ? "-"
+                         : fields.itemText(index));
+    EXPECT_EQ(items, (QStringList{"Author", "-", "Before", "-", "-", "After"}));
+
+    for (const auto& [wanted, title] : {std::pair{field(21249), "After"}, {field(20991), "Before"}}) {
+        row.setTerm({SearchOp::Omit, wanted, {}, SearchOp::Contains, L"x"});
+        EXPECT_EQ(fields.currentText(), title);
+        EXPECT_EQ(row.getTerm().field, wanted) << title;
+    }
+    Choose(row, "Field", "After");
+    EXPECT_EQ(row.getTerm().field, field(21249));
+    EXPECT_EQ(row.getTerm().fieldName, L"After");
+}
+
 TEST_F(SearchPane, TheListFollowsItsRowsLeavingNoBandAboveIt)
 {
     QWidget& host = *pane().parentWidget();
