@@ -5,10 +5,14 @@
 #include <QDBusConnectionInterface>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <qt6keychain/keychain.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace Platform::Keychain {
 namespace {
@@ -65,18 +69,48 @@ void onMainThread(const Action& action)
                               there ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
 }
 
-QKeychain::Error run(QKeychain::Job& job, const QString& item)
+// Longer than a user takes to unlock the store when it asks. A store that hasn't answered by then, or whose
+// question nobody has answered, counts as refusing.
+constexpr std::chrono::milliseconds kLongestWait = std::chrono::minutes(2);
+std::optional<std::chrono::milliseconds> g_longestWait; // Set by a LongestWait.
+
+// The jobs given up on that haven't answered since. The store takes one job at a time, so that those after
+// would only wait for them in turn: they are refused at once until it answers.
+int g_unanswered = 0;
+
+// The job deletes itself once it has answered, which may be after the wait has ended. `answered` reads
+// the answer while the job is there.
+QKeychain::Error run(QKeychain::Job* job, const QString& item, const std::function<void()>& answered = {})
 {
+    if (g_unanswered > 0) {
+        delete job;
+        return QKeychain::OtherError;
+    }
     QEventLoop loop;
-    job.setAutoDelete(false);
-    job.setKey(item);
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
+    job->setKey(item);
+    // Connected before the job starts, and waited for only while it hasn't answered, so that an answer
+    // that comes at once isn't lost. A job that answers after the wait finds the loop gone.
+    std::optional<QKeychain::Error> error;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
+        error = job->error();
+        if (answered)
+            answered();
+        loop.quit();
+    });
+    bool timedOut = false;
+    QTimer::singleShot(g_longestWait.value_or(kLongestWait), &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    job->start();
     // Quitting the program ends the loop too, with the job unfinished.
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] { finished = true; });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return finished ? job.error() : QKeychain::OtherError;
+    if (!error)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!error && timedOut) {
+        ++g_unanswered;
+        QObject::connect(job, &QKeychain::Job::finished, [] { --g_unanswered; });
+    }
+    return error.value_or(QKeychain::OtherError);
 }
 
 // No secret removes the item.
@@ -86,12 +120,11 @@ bool store(const QString& item, const std::optional<QString>& secret)
     if (hasSecretService()) {
         onMainThread([&] {
             if (secret) {
-                QKeychain::WritePasswordJob job(kService);
-                job.setTextData(*secret);
+                auto* job = new QKeychain::WritePasswordJob(kService);
+                job->setTextData(*secret);
                 error = run(job, item);
             } else {
-                QKeychain::DeletePasswordJob job(kService);
-                error = run(job, item);
+                error = run(new QKeychain::DeletePasswordJob(kService), item);
             }
         });
     }
@@ -111,11 +144,21 @@ std::optional<QString> read(const QString& server, const QString& account)
     if (secret || !hasSecretService())
         return secret;
     onMainThread([&] {
-        QKeychain::ReadPasswordJob job(kService);
-        if (run(job, item) == QKeychain::NoError)
-            known.keep(item, job.textData());
+        auto* job = new QKeychain::ReadPasswordJob(kService);
+        QString password;
+        if (run(job, item, [&] { password = job->textData(); }) == QKeychain::NoError)
+            known.keep(item, password);
     });
     return known.find(item);
+}
+
+LongestWait::LongestWait(std::chrono::milliseconds longest) : m_before(std::exchange(g_longestWait, longest))
+{
+}
+
+LongestWait::~LongestWait()
+{
+    g_longestWait = m_before;
 }
 
 bool persists()
