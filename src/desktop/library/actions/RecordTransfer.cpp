@@ -78,7 +78,9 @@ RecordTransfer::RecordTransfer(ILibraryWindow& library) : QObject(&library), m_l
 bool RecordTransfer::canInsert() const
 {
     const ILibraryGroups* groups = groupsOf(m_library);
-    return !m_library.IsTableViewReadOnly() && !(groups && groups->isReadOnlyActive());
+    // An empty Trash shows nothing that makes its list read-only.
+    return !m_library.IsTableViewReadOnly() &&
+           !(groups && (groups->isReadOnlyActive() || groups->isTrashActive()));
 }
 
 void RecordTransfer::addPlainText(QMimeData& data, const OVServices::IRecordList& records) const

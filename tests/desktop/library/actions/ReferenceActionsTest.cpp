@@ -231,6 +231,26 @@ TEST_F(ReferenceActions, ReferencesGoToAnotherLibraryByDragOrMenuButNotToTheirOw
     EXPECT_THAT(TextsOf(*other.currentRecordList(), Field::Title), ElementsAre("Cats"));
 }
 
+// An empty Trash shows no record that would make its list read-only, and still takes none: they would go
+// to the library and show as if in its Trash.
+TEST_F(ReferenceActions, AnEmptyTrashTakesNoPasteNorDrop)
+{
+    ASSERT_TRUE(run("edit.copy", library.window()));
+    QMimeData data;
+    Controller::ClipSource::PutRecordListSource(data, library.getDatabase()->GetKey());
+    ILibraryWindow& other = newLibrary("Other.qmk");
+    ASSERT_TRUE(other.providers().find<ILibraryGroups>()->selectGroup(kTrashId));
+    ASSERT_EQ(other.shownCount(), 0);
+    EXPECT_FALSE(stateOf("edit.paste", other.window()).enabled);
+    EXPECT_FALSE(drop(other, data, 0));
+    settle();
+    EXPECT_EQ(other.getDatabase()->GetRecordCount(), 0);
+
+    ASSERT_TRUE(other.providers().find<ILibraryGroups>()->selectGroup(kAllReferencesId));
+    EXPECT_TRUE(stateOf("edit.paste", other.window()).enabled);
+    EXPECT_TRUE(drop(other, data, 0));
+}
+
 TEST_F(ReferenceActions, CopyReferencesToTellsLibrariesOfOneNameApartByTheirPaths)
 {
     ILibraryWindow& other = newLibrary("Other.qmk");
