@@ -235,6 +235,47 @@ TEST_F(FilterEditor, AConnectionKeepsItsServerAndSearchFieldsAndItsPasswordOutOf
     EXPECT_EQ(reopened.GetParam(FilterParameter::SearchAttributes, last), "/1/16/2//3//4//5//6/");
 }
 
+// A number typed out of its field's range and saved before the field is left is saved as the field will
+// show it, where it went into the file as typed: a port of 70000, 99 spaces of indentation.
+TEST_F(FilterEditor, ANumberSavedWhileItIsTypedIsSavedAsItsFieldWillShowIt)
+{
+    launch();
+    const struct {
+        ContentKind kind;
+        const char* name;
+        const char* page;
+        const char* typed;
+        FilterParameter parameter;
+    } cases[] = {
+        {ContentKind::Connection, "Library of Congress", "Connection Settings", "70000",
+         FilterParameter::Port},
+        {ContentKind::Filter, "RIS", "Continuation Lines", "99", FilterParameter::Indentation},
+    };
+    for (const auto& [kind, name, page, typed, parameter] : cases) {
+        QMFilterEditorController& window = edit(kind, name);
+        if (kind == ContentKind::Filter) {
+            // Lines indented by 4 spaces, where the field takes a number.
+            window.document().SetParamInt(FilterParameter::ContinuationMode, 4);
+            window.document().SetParamInt(FilterParameter::Indentation, 4);
+        }
+        nameInSaveAs("Wrapped");
+        ASSERT_TRUE(run("file.saveAs", &window));
+        showPage(window, page);
+        auto& field = parameter == FilterParameter::Port ? control<QLineEdit>(window, parameter)
+                                                         : *window.currentPanel()->findChild<QLineEdit*>();
+        const int before = window.document().GetParamInt(parameter);
+        field.setFocus();
+        field.selectAll();
+        QTest::keyClicks(&field, typed);
+        ASSERT_EQ(field.text(), typed) << name;
+        EXPECT_TRUE(run("file.save", &window));
+        EXPECT_EQ(window.document().GetParamInt(parameter), before) << name;
+        closeAndForget(window);
+        EXPECT_EQ(edit(kind, "Wrapped").document().GetParamInt(parameter), before) << name;
+        closeAndForget(newestEditor());
+    }
+}
+
 // At a large font the pages give up their width first: the topics keep the width of their names, where the
 // list was squeezed and cut them short, "About This..." and "Continuati...".
 TEST_F(FilterEditor, ShowsTheTopicsWholeAtALargeFont)

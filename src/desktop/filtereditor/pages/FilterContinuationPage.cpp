@@ -114,8 +114,9 @@ void FilterContinuationPage::StoreData(FilterEditorDocument& document)
 {
     if (QWidget* editor = m_tableExceptions->indexWidget(m_tableExceptions->currentIndex()))
         editor->clearFocus();
-    const QString text = m_indentedSpacesText->text().trimmed();
-    int spaces = text.isEmpty() ? Quillmark::kSmartIndentation : text.toInt();
+    // As the field will show it once it is left.
+    int spaces =
+        NumberFieldValidator::settledNumber(*m_indentedSpacesText).value_or(Quillmark::kSmartIndentation);
     Continuation mode = Continuation::IgnoreIndentation;
     if (m_ignoreIndentOption->checkedId() == kUsed) {
         mode = Continuation::UseIndentation;

@@ -195,7 +195,14 @@ QString FormPage::valueOf(const Row& row) const
     switch (control.kind) {
     case Kind::Text:
     case Kind::Secret: return row.text->text();
-    case Kind::Number: return row.text->text().trimmed();
+    case Kind::Number: {
+        // As the field will show it once it is left, where an entry out of its range, saved while it was
+        // being typed, was stored as it stood.
+        const std::optional<int> settled = NumberFieldValidator::settledNumber(*row.text);
+        if (settled == NumberFieldValidator::validatedNumber(*row.text))
+            return row.text->text().trimmed();
+        return settled ? QString::number(*settled) : QString();
+    }
     case Kind::Choice:
     case Kind::Radio: return QString::number(control.options[positionOf(row)].value);
     case Kind::Check:
