@@ -436,6 +436,33 @@ TEST_F(ReferenceActions, FilesDroppedOnARowGoToItsReferenceOrToTheWindowThatHasI
     EXPECT_FALSE(drop(library, data, 0));
 }
 
+// A file attached from the table is stored at once, and Quick Edit, which shows the reference with files of
+// its own unsaved, takes it in beside them rather than saving its links over it.
+TEST_F(ReferenceActions, AttachFileFromTheTableJoinsTheFilesThatQuickEditHasUnsaved)
+{
+    library.revealPane(Pane::QuickEdit);
+    settle();
+    IReferenceEditor* editor = library.providers().find<IReferenceEditors>()->getOpenEditor(ids[1]);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->doDropPdf({folder.write("first.pdf", TestPdf{}.bytes())}));
+    settle();
+    activate(library.window());
+    QTableView* table = nullptr;
+    for (QTableView* candidate : library.window()->findChildren<QTableView*>())
+        table = candidate->accessibleName() == "References" ? candidate : table;
+    table->setFocus();
+    filePanels.answer(folder.write("second.pdf", TestPdf{}.bytes()));
+    ASSERT_TRUE(run("references.attachFile", table));
+    settle();
+    EXPECT_THAT(TextOf(ids[1], Field::FileAttachments), HasSubstr("second.pdf")) << "stored at once";
+    const std::wstring links = editor->record().GetField(Field::FileAttachments).text();
+    EXPECT_NE(links.find(L"first.pdf"), std::wstring::npos) << links;
+    EXPECT_NE(links.find(L"second.pdf"), std::wstring::npos) << links;
+    ASSERT_TRUE(editor->saveIfChanged(SavePrompt::None));
+    EXPECT_THAT(TextOf(ids[1], Field::FileAttachments), HasSubstr("first.pdf"));
+    EXPECT_THAT(TextOf(ids[1], Field::FileAttachments), HasSubstr("second.pdf"));
+}
+
 TEST_F(ReferenceActions, ConvertingLinksCountsOpenEditorsAndTheRestTogether)
 {
     const std::wstring outside = folder.write("outside.pdf", "x").copy_unicode_item(CPath::item_url);
