@@ -285,9 +285,10 @@ void QMApplicationDelegate::leaveLoops()
 {
     QCoreApplication::exit(EXIT_SUCCESS);
     // Heard while the program starts, the request finds no loop of the program's yet, or one that the
-    // program's loop, starting anew, would forget: it is made again until that loop runs.
-    if (m_phase == Phase::Launching ||
-        (m_phase == Phase::Running && QThread::currentThread()->loopLevel() == 0))
+    // program's loop, starting anew, would forget, as a dialog's that the launch's last steps wait in: it is
+    // made again until that loop runs.
+    const bool beforeTheProgramsLoop = LoopsAboveTheProgram() == QThread::currentThread()->loopLevel();
+    if (m_phase == Phase::Launching || (m_phase == Phase::Running && beforeTheProgramsLoop))
         QTimer::singleShot(0, this, &QMApplicationDelegate::leaveLoops);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "widgets/commands/CommandRouter.h"
 
+#include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
 #include <QWindow>
@@ -173,6 +174,51 @@ TEST_F(EndingWhileLaunching, EndsOnceTheProgramsLoopRunsAskingNobody)
         QApplication::exit();
     });
     stillRunning.start(60'000);
+    takeSteps();
+    QApplication::exec();
+    end();
+    EXPECT_THAT(takeSteps(), ElementsAre("close Test.qmk", "willQuit"));
+}
+
+namespace {
+
+// Asked to end as the launch's last steps wait in a loop of their own, as a dialog's, before the program's
+// loop runs: the request ends that loop, which the program's, starting anew, would forget.
+class EndingAsLaunchingEnds : public ShellTest {
+protected:
+    FeatureList createFeatures() override
+    {
+        struct Waiting : Feature {
+            void didFinishLaunching() override
+            {
+                QEventLoop waiting;
+                QTimer answer;
+                answer.setSingleShot(true);
+                QObject::connect(&answer, &QTimer::timeout, &waiting, &QEventLoop::quit);
+                answer.start(30'000);
+                std::raise(SIGTERM);
+                waiting.exec();
+                EXPECT_TRUE(answer.isActive()) << "The request to end didn't end the wait.";
+            }
+        };
+        FeatureList features = ShellTest::createFeatures();
+        features.push_back(std::make_unique<Waiting>());
+        return features;
+    }
+};
+
+} // namespace
+
+TEST_F(EndingAsLaunchingEnds, EndsOnceTheProgramsLoopRunsAskingNobody)
+{
+    launchWithLibrary();
+    QTimer stillRunning;
+    stillRunning.setSingleShot(true);
+    QObject::connect(&stillRunning, &QTimer::timeout, [] {
+        ADD_FAILURE() << "The request to end was lost.";
+        QApplication::exit();
+    });
+    stillRunning.start(20'000);
     takeSteps();
     QApplication::exec();
     end();
