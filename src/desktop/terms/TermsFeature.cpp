@@ -1,4 +1,5 @@
 #include "desktop/terms/TermsFeature.h"
+#include "bibstyle/StyleFile.h"
 
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/terms/TermListFieldHelper.h"
@@ -67,7 +68,10 @@ void TermsFeature::attach(ILibraryWindow& library)
     target.handle(kLinkTermLists, [helper] { helper->OnToolsLinkTermLists(); }, isLocal);
     target.handle(
         kSubjectBibliography, [this, &library] { doSubjectBibliography(library); },
-        [&library] { return library.displayMode() != DisplayMode::Online && library.shownCount() > 0; });
+        [&library] {
+            return library.displayMode() != DisplayMode::Online && library.shownCount() > 0 &&
+                   Orvane::StyleUtils::HasValidStyles();
+        });
 }
 
 void TermsFeature::doSubjectBibliography(ILibraryWindow& library)

@@ -1,4 +1,5 @@
 #include "desktop/library/actions/ReferenceOutput.h"
+#include "bibstyle/StyleFile.h"
 
 #include "desktop/content/StylePopup.h"
 #include "desktop/library/actions/ActionCommands.h"
@@ -101,7 +102,10 @@ ReferenceOutput::ReferenceOutput(ILibraryWindow& library, QWidget& list)
     target.handle(
         kPrint, [this] { print(); },
         [&library, isLocal] { return isLocal() && library.selectedCount() > 0 && !library.IsReadOnly(); });
-    target.handle(kExport, [this] { OnFileExport(); }, showsLocalRecords);
+    // Without a style there is nothing to write the references in.
+    target.handle(
+        kExport, [this] { OnFileExport(); },
+        [showsLocalRecords] { return showsLocalRecords() && Orvane::StyleUtils::HasValidStyles(); });
     target.handle(
         kEmailReference, [this] { emailReference(*m_library.GetSelectedRecordList()); },
         [&library] { return library.selectedCount() == 1; });

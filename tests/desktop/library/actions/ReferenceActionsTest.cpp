@@ -1,3 +1,4 @@
+#include "bibstyle/StyleFile.h"
 #include "desktop/library/actions/CopiedRecordsMimeData.h"
 #include "desktop/library/actions/FormattedMimeData.h"
 #include "desktop/library/actions/ReferenceOutput.h"
@@ -14,6 +15,7 @@
 #include "gateway/CGlobalStyleSettings.h"
 #include "gateway/RecordExchange.h"
 #include "gateway/RecordListOutput.h"
+#include "platform/Folders.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "support/NextDialog.h"
 #include "support/OnceProgressShows.h"
@@ -24,11 +26,16 @@
 #include "widgets/spelling/SpellingPanel.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::StartsWith;
 
 namespace {
@@ -549,6 +556,53 @@ TEST_F(ReferenceActions, PrintingNamesTheLibraryOnceWhateverItsName)
                                         {"Library", "Library"},
                                         {"Libraries", "Libraries Library"}})
         EXPECT_EQ(PrintedLibraryName(name), printed) << name;
+}
+
+// Runs in a copy of this program whose shipped content has no styles; the test below starts it.
+class ReferenceActionsWithoutShippedStyles : public ReferenceActions {};
+
+TEST_F(ReferenceActionsWithoutShippedStyles, ExportAndSubjectBibliographyNeedAStyleFolder)
+{
+    const QString userStyles = qEnvironmentVariable("QM_USER_STYLES");
+    if (userStyles.isEmpty())
+        GTEST_SKIP() << "The test of a suite without shipped styles starts this.";
+    ASSERT_FALSE(Orvane::StyleUtils::BuiltInStylesFolder().exists());
+    // The launch, before the user's folder was set, told the user once; asking the menus tells nothing.
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"styles that come with Quillmark are missing")));
+    for (const auto& [styles, enabled] : {std::pair{userStyles, true}, {userStyles + "/missing", false}}) {
+        Common::Preferences::strStylesFolder = styles;
+        for (const char* command : {"file.export", "tools.subjectBibliography"})
+            EXPECT_EQ(stateOf(command, library.window()).enabled, enabled)
+                << command << " with " << styles.toStdString();
+    }
+    EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+}
+
+TEST_F(ReferenceActions, WithoutShippedStylesExportAndSubjectBibliographyNeedTheUsersStyles)
+{
+    // This program, its libraries and the shipped content but for the styles, laid out as installed.
+    const QString root = (folder / "suite").qstring();
+    const QString program = root + "/bin/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    ASSERT_TRUE(QDir().mkpath(root + "/bin") && QDir().mkpath(root + "/lib") &&
+                QDir().mkpath(root + "/share/quillmark") && QDir().mkpath(root + "/My Styles"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    ASSERT_TRUE(QFile::link(Platform::Folders::modules(), root + "/lib/quillmark"));
+    const QDir shipped(Platform::Folders::resources());
+    for (const QString& name : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (name != "Styles")
+            ASSERT_TRUE(QFile::link(shipped.filePath(name), root + "/share/quillmark/" + name));
+    }
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QM_USER_STYLES", root + "/My Styles");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, {"--gtest_filter=ReferenceActionsWithoutShippedStyles.*"});
+    ASSERT_TRUE(child.waitForFinished(240'000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 } // namespace
