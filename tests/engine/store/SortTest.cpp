@@ -519,6 +519,44 @@ TEST(Sort, ALibrarySortedAsideIsToldOnTheMainThreadWithWhatChangedMeanwhileInPla
     EXPECT_EQ(sortedLibrary(library, byTitle), expected) << "kept for the next opening";
 }
 
+// All references shown again in the order that the library keeps are the list told before, while it holds
+// what that order does: a change that moves none, as a label set in many, leaves it; one that moves a record,
+// or a change of the list itself, has the library's order told afresh.
+TEST(Sort, TheKeptOrderIsToldAgainAsTheListBeforeUntilARecordMovesOrTheListChanges)
+{
+    TestLibrary library;
+    const auto ids = library.addAll(titledAtRandom(3000));
+    const std::string byTitle = sortXml({{Field::Title}});
+    (void)sortedLibrary(library, byTitle);
+    std::vector<CBasePtr<IRecordList>> told;
+    const auto ask = [&] {
+        ASSERT_OK(GetDatabaseExtension()->SortAside(*library, nullptr, byTitle,
+                                                    Quillmark::IDatabaseExtension::Aside::Promptly,
+                                                    [&](Status status, const CBasePtr<IRecordList>& sorted) {
+                                                        ASSERT_OK(status);
+                                                        told.push_back(sorted);
+                                                    }));
+        ASSERT_FALSE(told.empty()) << "told at once";
+        EXPECT_EQ(NumbersOf(*told.back()), NumbersOf(*sorted(*library.all(), byTitle)));
+    };
+
+    ask();
+    ask();
+    EXPECT_EQ(told[1].get(), told[0].get());
+    ASSERT_OK(GetDatabaseExtension()->SetField(*ids->CopyRange(100, 2000), Field::Label, "Zz", nullptr));
+    ask();
+    EXPECT_EQ(told[2].get(), told[0].get()) << "no record moved";
+
+    library.change(ids->GetRecordID(7), {{Field::Title, L"Aardvark"}});
+    ask();
+    EXPECT_NE(told[3].get(), told[0].get());
+    EXPECT_EQ(told[3]->GetRecordID(0), ids->GetRecordID(7));
+    ASSERT_OK(told[3]->RemoveRecord(ids->GetRecordID(7)));
+    ask();
+    EXPECT_NE(told[4].get(), told[3].get());
+    EXPECT_EQ(told[4]->GetCount(), 3000);
+}
+
 // A change that serves the window while its transaction is open may see the sort end: the caller is told once
 // the change is stored or undone, with the library as it is then, and nothing is sorted meanwhile.
 TEST(Sort, ASortAsideThatEndsDuringAChangeIsToldOnceTheChangeIsOver)

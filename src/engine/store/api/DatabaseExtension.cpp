@@ -64,13 +64,27 @@ Status DatabaseExtension::SortAside(IDatabase& database, CBasePtr<IRecordList> r
     return Guard([&] {
         Require(!database.IsTrash(), Status::NotImplemented);
         Library& library = Library::Of(database);
+        if (!records) {
+            if (CBasePtr<IRecordList> again = library.sort().handedAgain(sortXml)) {
+                done(Status::Ok, std::move(again));
+                return;
+            }
+            library.sort().sortAside(sortXml, aside == Aside::Yielding,
+                                     [done = std::move(done), key = library.keyOf(Place::Library)](
+                                         Status status, std::vector<RecordId> ids) {
+                                         CBasePtr<RecordList> sorted;
+                                         if (status == Status::Ok) {
+                                             sorted = CreateInstance<RecordList>(std::move(ids));
+                                             if (Library* held = Library::Find(key))
+                                                 held->sort().handedOut(sorted);
+                                         }
+                                         done(status, std::move(sorted));
+                                     });
+            return;
+        }
         const auto told = [done = std::move(done)](Status status, std::vector<RecordId> ids) {
             done(status, status == Status::Ok ? CreateInstance<RecordList>(std::move(ids)) : nullptr);
         };
-        if (!records) {
-            library.sort().sortAside(sortXml, aside == Aside::Yielding, told);
-            return;
-        }
         const std::span<const RecordId> ids = records->GetRecordIDs();
         const DatabaseKey key = ids.empty() ? library.keyOf(Place::Library) : ids.front().database;
         const Place place = key == library.keyOf(Place::Library) ? Place::Library

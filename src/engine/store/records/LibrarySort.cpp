@@ -204,6 +204,10 @@ std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IP
 {
     const OVServices::DatabaseKey key = m_library.keyOf(Place::Library);
     if (awaitKept(order, progress)) {
+        // Made straight from the order's numbers: a copy of a million first, to leave out damaged ones that
+        // are seldom there, took the window's thread a thousand page faults.
+        if (m_library.damagedFound() == 0)
+            return IdsOf(key, m_order.numbers);
         std::vector<int> numbers = m_order.numbers;
         m_library.leaveOutDamaged(numbers);
         return IdsOf(key, numbers);
@@ -357,6 +361,22 @@ std::shared_ptr<LibrarySort::Aside> LibrarySort::startAside(std::string_view sor
     for (const Sorted& done : replaced)
         (void)Guard([&] { done(Status::Cancelled, {}); });
     return aside;
+}
+
+CBasePtr<OVServices::IRecordList> LibrarySort::handedAgain(std::string_view sortXml)
+{
+    if (!m_handed || m_handed->changeCount() != m_handedChanges || m_aside || m_library.damagedFound() != 0 ||
+        !keeps(SortOrder(sortXml), m_handed->GetRecordIDs()))
+        return nullptr;
+    // As sortAside keeps it.
+    (void)Guard([&] { m_library.setProperty(OVServices::DatabaseProperty::LibrarySort, sortXml); });
+    return m_handed;
+}
+
+void LibrarySort::handedOut(CBasePtr<RecordList> list)
+{
+    m_handedChanges = list ? list->changeCount() : 0;
+    m_handed = std::move(list);
 }
 
 void LibrarySort::stopAside()

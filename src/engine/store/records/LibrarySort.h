@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/store/Library.h"
+#include "engine/store/records/RecordList.h"
 #include "engine/store/sql/ComputedList.h"
 #include "foundation/search/SortSpec.h"
 
@@ -53,6 +54,13 @@ public:
                    Sorted done);
     // As the library closes: the sorts under way aside stop, and their callers aren't told.
     void stopAside();
+    // The whole library as it was last handed out in its order, where it keeps that order still and the list
+    // is as it was handed, for all references shown again as they are: their million ids made afresh each
+    // time, only to be found the same as those shown, took the window 13 to 20 ms of page faults. Null
+    // otherwise, or while a sort of the library is under way aside.
+    CBasePtr<OVServices::IRecordList> handedAgain(std::string_view sortXml);
+    // The whole library in an order that `sortAside` answered with.
+    void handedOut(CBasePtr<RecordList> list);
 
 private:
     struct Aside;
@@ -82,6 +90,8 @@ private:
     bool m_saveDue = false;
     std::shared_ptr<Aside> m_aside;     // The whole library's sort under way aside.
     std::shared_ptr<Aside> m_listAside; // A list's.
+    CBasePtr<RecordList> m_handed;      // With its changes' count as it was handed.
+    std::uint64_t m_handedChanges = 0;
 };
 
 } // namespace Engine

@@ -4,6 +4,7 @@
 #include "engine/store/Library.h"
 
 #include <bit>
+#include <iterator>
 #include <optional>
 
 using namespace OVServices;
@@ -333,8 +334,11 @@ CBasePtr<IRecordList> RecordList::Difference(const IRecordList& other) const
 
 std::vector<RecordId> IdsOf(DatabaseKey database, std::span<const int> numbers)
 {
-    std::vector<RecordId> ids(numbers.size());
-    std::ranges::transform(numbers, ids.begin(), [&](int number) { return RecordId{database, number}; });
+    // Written once: made empty first, a million ids were written twice, the first time into new memory.
+    std::vector<RecordId> ids;
+    ids.reserve(numbers.size());
+    std::ranges::transform(numbers, std::back_inserter(ids),
+                           [&](int number) { return RecordId{database, number}; });
     return ids;
 }
 
