@@ -95,9 +95,12 @@ void CChangeMoveFieldsController::showSummary(int changed, int total) const
 void CChangeMoveFieldsController::redisplay() const
 {
     // As the list is now, and sorted again, as Change Text shows it: a smart group that it shows may have let
-    // some go meanwhile, and the change may have moved rows in the list's order.
+    // some go meanwhile, and the change may have moved rows in the list's order. The window answers between
+    // the selection's copy, which may hold a million, and the list shown again.
+    ILibraryWindow::RecordList selected = m_library.GetSelectedRecordList();
+    ServeWindowAfterChange();
     m_library.messages().Send(
-        DisplayList{.selected = m_library.GetSelectedRecordList(), .sort = true, .shows = ShownList::Same});
+        DisplayList{.selected = std::move(selected), .sort = true, .shows = ShownList::Same});
 }
 
 bool CChangeMoveFieldsController::changeFields(const FieldChange& change) const
