@@ -271,6 +271,7 @@ void Library::open(OpenOptions options)
     openLibraries().push_back(this);
     for (const auto& factory : extensionFactories())
         m_parts->extensions.push_back(factory(*this));
+    (void)Guard([&] { groups().countAhead(); }); // Only to save time.
     // The first commit into the log waits for the disk to have its header, even one that doesn't wait for
     // the disk: the first sort after an opening, which keeps its order, waited 136 to 318 ms for it on the
     // window's thread at a million. The first idle time has the pool start the log, as after a checkpoint.

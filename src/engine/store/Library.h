@@ -61,6 +61,8 @@ public:
     bool isMemberReadOnly() const { return m_memberReadOnly; }
     // True while a transaction is open, which a progress window lets other code see.
     bool isBusy() const { return m_busy; }
+    // Grows with each commit or rollback, a change's stored aside too, and at each opening.
+    std::uint64_t writes() const { return m_writes; }
     // Grows with each transaction that changes records, and lasts from run to run.
     std::int64_t changeCount() const { return m_changeCount; }
     // What `count` answers, kept until the file is next written (by a commit, a rollback or an opening):

@@ -1,6 +1,7 @@
 #include "engine/store/StoreTest.h"
 
 #include "engine/store/Library.h"
+#include "engine/store/groups/GroupStore.h"
 #include "engine/store/records/RecordStore.h"
 #include "engine/store/sql/Connection.h"
 #include "services/IGroupStamps.h"
@@ -255,4 +256,31 @@ TEST(GroupSets, ComeInListOrder)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_TRUE(list[0].collapsed);
     EXPECT_EQ(extension->ReadSet(*groups, "a", sets[0]), Status::NotFound);
+}
+
+// A large library's plain groups are counted ahead as it opens; a change before the first count leaves those
+// counts unused.
+TEST(Groups, CountsAheadAsALargeLibraryOpensAreTheCurrentOnes)
+{
+    TestLibrary library;
+    const auto ids = IdsOf(*AddNumbered(library, Engine::GroupStore::kCountAheadFrom));
+    const std::string all = NewGroup(*library, "All", GroupType::Plain, ids)->GetID(),
+                      few = NewGroup(*library, "Few", GroupType::Plain, {ids[0], ids[1], ids[2]})->GetID(),
+                      none = NewGroup(*library, "None")->GetID();
+    const auto counts = [&] {
+        return std::vector{GroupOf(*library, all)->GetCount(), GroupOf(*library, few)->GetCount(),
+                           GroupOf(*library, none)->GetCount()};
+    };
+    const int whole = Engine::GroupStore::kCountAheadFrom;
+    library.reopen();
+    EXPECT_THAT(counts(), ElementsAre(whole, 3, 0));
+
+    library.reopen();
+    Trash(library, {ids[1], ids[9]});
+    EXPECT_THAT(counts(), ElementsAre(whole - 2, 2, 0));
+
+    library.reopen();
+    ASSERT_OK(GroupOf(*library, none)->AddRecords(*ListOf({ids[5]})));
+    ASSERT_OK(library->DeleteRecords(*ListOf({ids[0]}), nullptr));
+    EXPECT_THAT(counts(), ElementsAre(whole - 3, 1, 1));
 }

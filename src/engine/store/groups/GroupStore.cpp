@@ -5,11 +5,15 @@
 #include "engine/store/Transaction.h"
 #include "engine/store/records/RecordStore.h"
 #include "engine/store/sql/ComputedList.h"
+#include "engine/store/sql/LibraryFile.h"
 #include "foundation/identity/Uuid.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <unordered_map>
 
 using namespace OVServices;
@@ -26,6 +30,33 @@ bool isStored(GroupType type)
 SyncItem syncItemOf(const GroupEntry& group)
 {
     return {SyncItemType::Group, 0, group.id};
+}
+
+constexpr std::size_t kCountingThreads = 4;
+
+// The members of the groups of `rows`, each reader taking the next group not yet taken.
+std::unordered_map<std::int64_t, int> CountMembers(std::span<const std::int64_t> rows,
+                                                   std::span<const std::unique_ptr<Connection>> readers)
+{
+    std::vector<int> counts(rows.size());
+    std::atomic<std::size_t> next = 0;
+    const auto count = [&](Connection& sql) {
+        for (std::size_t index; (index = next++) < rows.size();) {
+            counts[index] = static_cast<int>(
+                sql.integer("SELECT count(*) FROM group_member WHERE group_row = ?", rows[index])
+                    .value_or(0));
+        }
+    };
+    std::vector<std::future<void>> helpers;
+    for (std::size_t reader = 1; reader < readers.size(); ++reader)
+        helpers.push_back(std::async(std::launch::async, [&, reader] { count(*readers[reader]); }));
+    count(*readers.front());
+    for (std::future<void>& helper : helpers)
+        helper.get();
+    std::unordered_map<std::int64_t, int> counted;
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        counted.emplace(rows[index], counts[index]);
+    return counted;
 }
 
 std::vector<int> NumbersOf(std::span<const RecordId> ids)
@@ -89,11 +120,67 @@ int GroupStore::count(GroupEntry& group)
     if (group.members || group.type != GroupType::Plain || m_library.isChangingAside())
         return read(group)->GetCount();
     if (!group.count)
+        takeCountsAhead();
+    if (!group.count)
         group.count =
             static_cast<int>(m_library.sql()
                                  .integer("SELECT count(*) FROM group_member WHERE group_row = ?", group.row)
                                  .value_or(0));
     return *group.count;
+}
+
+// Counted on the window's thread as the pane first painted, the three groups of all of a library of a
+// million took 130 ms of its opening, one after another; meanwhile, the window is still being made.
+void GroupStore::countAhead()
+{
+    if (m_library.isReadOnly() || m_library.isBusy() || m_library.isChangingAside() ||
+        m_library.records().count(Place::Library) < kCountAheadFrom)
+        return;
+    std::vector<std::int64_t> rows;
+    for (const auto& [id, group] : m_entries) {
+        if (group->type == GroupType::Plain && !group->members && !group->count)
+            rows.push_back(group->row);
+    }
+    if (rows.empty())
+        return;
+    // Readings that begin here see the file as the library's own connection does now.
+    std::vector<std::unique_ptr<Connection>> readers;
+    for (std::size_t reader = 0; reader < std::min(kCountingThreads, rows.size()); ++reader) {
+        readers.push_back(m_library.file().openReader());
+        readers.back()->run("BEGIN");
+        (void)readers.back()->integer("SELECT count(*) FROM group_member WHERE group_row = 0");
+    }
+    auto counts = std::make_shared<std::promise<std::unordered_map<std::int64_t, int>>>();
+    auto done = std::make_shared<std::promise<void>>();
+    m_library.readsAsideUntil(done->get_future().share());
+    m_countsAhead = CountsAhead{m_library.writes(), counts->get_future().share()};
+    std::thread([rows = std::move(rows), readers = std::move(readers), counts, done]() mutable {
+        const auto end = qScopeGuard([&] {
+            readers.clear();
+            done->set_value();
+        });
+        try {
+            counts->set_value(CountMembers(rows, readers));
+        } catch (...) {
+            counts->set_exception(std::current_exception());
+        }
+    }).detach();
+}
+
+void GroupStore::takeCountsAhead()
+{
+    if (!m_countsAhead)
+        return;
+    const CountsAhead ahead = *std::exchange(m_countsAhead, std::nullopt);
+    std::unordered_map<std::int64_t, int> counts;
+    if (ahead.writes != m_library.writes() || Guard([&] { counts = ahead.counts.get(); }) != Status::Ok)
+        return;
+    for (const auto& [id, group] : m_entries) {
+        if (group->type != GroupType::Plain || group->members || group->count)
+            continue;
+        if (const auto counted = counts.find(group->row); counted != counts.end())
+            group->count = counted->second;
+    }
 }
 
 void GroupStore::read(Transaction& transaction, GroupEntry& group)
@@ -478,6 +565,7 @@ std::vector<std::string> GroupStore::removeMembers(const RecordList& gone, Libra
     std::optional<NumberSet> set;
     bool made = false;
     std::vector<std::string> changed;
+    m_countsAhead.reset();
     for (const auto& [id, group] : m_entries) {
         group->count.reset();
         if (!group->members)
@@ -507,6 +595,7 @@ std::vector<std::string> GroupStore::removeMembers(const RecordList& gone, Libra
 
 void GroupStore::forgetPlainMembers()
 {
+    m_countsAhead.reset();
     for (const auto& [id, group] : m_entries) {
         if (group->type == GroupType::Plain) {
             group->members = nullptr;

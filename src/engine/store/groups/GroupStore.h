@@ -4,7 +4,9 @@
 #include "engine/store/SyncTracker.h"
 #include "engine/store/records/RecordList.h"
 
+#include <future>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace Engine {
@@ -48,6 +50,11 @@ public:
     const CBasePtr<RecordList>& read(GroupEntry& group);
     // How many they are, a plain group's counted in the file until they are read.
     int count(GroupEntry& group);
+    // Has the plain groups of a library of kCountAheadFrom records or more counted on threads of their own,
+    // from readings that begin now, for the groups pane's first paint, which waits for them only as it asks
+    // for a count: as the library opens. A write meanwhile has count() count again.
+    static constexpr int kCountAheadFrom = 100'000;
+    void countAhead();
 
     std::shared_ptr<GroupEntry> create(std::string_view name, OVServices::GroupType type,
                                        const OVServices::IRecordList* records);
@@ -105,9 +112,16 @@ private:
                       std::span<const RecordId> added);
     void changeMembersAside(GroupEntry& group, std::span<const RecordId> removed,
                             std::span<const RecordId> added);
+    // Gives each plain group whose count is unknown its count ahead, if it is still right.
+    void takeCountsAhead();
 
     Library& m_library;
     Entries m_entries;
+    struct CountsAhead {
+        std::uint64_t writes;                                             // Library::writes as they began.
+        std::shared_future<std::unordered_map<std::int64_t, int>> counts; // By the groups' rows.
+    };
+    std::optional<CountsAhead> m_countsAhead;
 };
 
 } // namespace Engine
