@@ -12,6 +12,7 @@
 #include "support/Mnemonics.h"
 #include "support/NextDialog.h"
 #include "support/TemporaryFolder.h"
+#include "support/WithoutShippedStyles.h"
 #include "support/application/ApplicationTest.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/EditCommands.h"
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QLabel>
-#include <QProcess>
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
@@ -407,31 +407,10 @@ TEST_F(ContentManagerWithoutShippedStyles, OpensOnTheUsersFolderAndRefusesWithNe
 
 TEST_F(ContentManager, WithoutShippedStylesTheManagerOpensOnTheUsersOwn)
 {
-    // This program, its libraries and the shipped content but for the styles, laid out as installed.
     const TemporaryFolder suite;
-    const QString root = suite.path().qstring();
-    const QString program = root + "/bin/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    ASSERT_TRUE(QDir().mkpath(root + "/bin") && QDir().mkpath(root + "/lib") &&
-                QDir().mkpath(root + "/share/quillmark"));
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    ASSERT_TRUE(QFile::link(Platform::Folders::modules(), root + "/lib/quillmark"));
-    const QDir shipped(Platform::Folders::resources());
-    for (const QString& name : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (name != "Styles")
-            ASSERT_TRUE(QFile::link(shipped.filePath(name), root + "/share/quillmark/" + name));
-    }
-    suite.write("My Styles/Mine.qms", ContentsOf(shipped.filePath("Styles/Annotated.qms")));
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QM_USER_STYLES", root + "/My Styles");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(program, {"--gtest_filter=ContentManagerWithoutShippedStyles.*"});
-    ASSERT_TRUE(child.waitForFinished(240'000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    suite.write("My Styles/Mine.qms",
+                ContentsOf(QDir(Platform::Folders::resources()).filePath("Styles/Annotated.qms")));
+    RunWithoutShippedStyles(suite.path().qstring(), "ContentManagerWithoutShippedStyles.*");
 }
 
 } // namespace

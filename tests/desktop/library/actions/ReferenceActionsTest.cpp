@@ -20,6 +20,7 @@
 #include "support/NextDialog.h"
 #include "support/OnceProgressShows.h"
 #include "support/TestPdf.h"
+#include "support/WithoutShippedStyles.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "widgets/progress/QMProgressWindowController.h"
@@ -28,9 +29,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 
 using testing::Contains;
 using testing::ElementsAre;
@@ -580,29 +579,7 @@ TEST_F(ReferenceActionsWithoutShippedStyles, ExportAndSubjectBibliographyNeedASt
 
 TEST_F(ReferenceActions, WithoutShippedStylesExportAndSubjectBibliographyNeedTheUsersStyles)
 {
-    // This program, its libraries and the shipped content but for the styles, laid out as installed.
-    const QString root = (folder / "suite").qstring();
-    const QString program = root + "/bin/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    ASSERT_TRUE(QDir().mkpath(root + "/bin") && QDir().mkpath(root + "/lib") &&
-                QDir().mkpath(root + "/share/quillmark") && QDir().mkpath(root + "/My Styles"));
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    ASSERT_TRUE(QFile::link(Platform::Folders::modules(), root + "/lib/quillmark"));
-    const QDir shipped(Platform::Folders::resources());
-    for (const QString& name : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (name != "Styles")
-            ASSERT_TRUE(QFile::link(shipped.filePath(name), root + "/share/quillmark/" + name));
-    }
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QM_USER_STYLES", root + "/My Styles");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(program, {"--gtest_filter=ReferenceActionsWithoutShippedStyles.*"});
-    ASSERT_TRUE(child.waitForFinished(240'000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    RunWithoutShippedStyles((folder / "suite").qstring(), "ReferenceActionsWithoutShippedStyles.*");
 }
 
 } // namespace
