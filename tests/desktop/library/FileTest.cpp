@@ -420,6 +420,15 @@ TEST_F(LibraryFiles, QuickSearchInANarrowWindowWidensItUntilTheFieldShows)
     EXPECT_THAT(shown(), ElementsAre("Adams"));
     EXPECT_EQ(window().width(), 640);
 
+    // A window that the user sized after it was widened keeps their size.
+    ASSERT_TRUE(run("tools.quickSearch"));
+    ASSERT_GT(window().width(), 640);
+    window().resize(1400, 600);
+    settle();
+    QTest::keyClick(&field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(window().width(), 1400);
+
     // A window wide enough is left as it is.
     window().resize(1500, 600);
     settle();

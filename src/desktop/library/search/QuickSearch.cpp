@@ -25,8 +25,12 @@ QuickSearch::QuickSearch(ILibraryWindow& library, QuickSearchField& field)
     connect(&field, &QuickSearchField::searchHit, this,
             [this] { RunReportingFailures([this] { searchHit(); }); });
     CommandTarget::of(&library).handle(kQuickSearch, [this] {
-        if (const std::optional<QRect> before = m_field.comeIntoView(); before && !m_frameBeforeSearch)
-            m_frameBeforeSearch = before;
+        if (const std::optional<QRect> before = m_field.comeIntoView(); before) {
+            // Widened twice before a search, it goes back to the first frame, unless sized in between.
+            if (!m_frameBeforeSearch || before->width() != m_widenedWidth)
+                m_frameBeforeSearch = before;
+            m_widenedWidth = m_field.window()->width();
+        }
         m_field.setFocus();
         m_field.selectAll();
     });
@@ -55,8 +59,11 @@ void QuickSearch::end()
 
 void QuickSearch::searchHit()
 {
-    if (m_frameBeforeSearch)
-        m_field.window()->setGeometry(*std::exchange(m_frameBeforeSearch, std::nullopt));
+    // A window that the user has sized meanwhile keeps the size they gave it.
+    QWidget* window = m_field.window();
+    if (const std::optional<QRect> before = std::exchange(m_frameBeforeSearch, std::nullopt);
+        before && window->width() == m_widenedWidth)
+        window->setGeometry(*before);
     const QStringList terms = termsOf(m_field.text());
     if (terms.isEmpty()) {
         end();

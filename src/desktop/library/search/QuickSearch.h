@@ -33,6 +33,8 @@ private:
     ILibraryWindow& m_library;
     QuickSearchField& m_field;
     bool m_isShowingResult = false;
-    // What the window was before Quick Search widened it to show the field, until the next search.
+    // What the window was before Quick Search widened it to show the field, and the width it gave it, until
+    // the next search.
     std::optional<QRect> m_frameBeforeSearch;
+    int m_widenedWidth = 0;
 };
