@@ -1004,6 +1004,37 @@ TEST_F(SyncTest, ThePreferencesStoreAnAccountOnlyOnceItSignsIn)
     EXPECT_FALSE(Quillmark::SyncHelper::is_configured());
 }
 
+// The panel still shows the account from before one that the Sync command's sign-in stored: saving its other
+// settings keeps the new account, and only fields changed here replace it.
+TEST_F(SyncTest, AnAccountSignedInToWhileThePreferencesShowAnotherIsKept)
+{
+    launch();
+    PreferencesController& window =
+        Providers::application().find<PreferencesFeature>()->showPreferences(PreferencePanel::OnlineAccount);
+    auto& page = *dynamic_cast<SyncPage*>(window.page(PreferencePanel::OnlineAccount));
+    ASSERT_EQ(page.emailField().text(), "");
+
+    signInDirectly();
+    page.automaticBox().click();
+    window.doSavePreferences();
+    EXPECT_FALSE(window.isEdited(PreferencePanel::OnlineAccount));
+    EXPECT_EQ(StoredAccount().user, Common::ToUTF8(kUser));
+    EXPECT_EQ(StoredAccount().password, Common::ToUTF8(kPassword));
+    EXPECT_FALSE(bSyncAutomatically);
+
+    // Once the panel has stored an account, a later one from elsewhere is kept in the same way.
+    window.showPreferences(static_cast<int>(PreferencePanel::OnlineAccount));
+    type(page.emailField(), "");
+    type(page.passwordField(), "");
+    window.doSavePreferences();
+    EXPECT_FALSE(Quillmark::SyncHelper::is_configured());
+    signInDirectly();
+    page.automaticBox().click();
+    window.doSavePreferences();
+    EXPECT_TRUE(Quillmark::SyncHelper::is_configured());
+    EXPECT_TRUE(alerts.takeTexts().empty());
+}
+
 // A password that the service refused keeps periodic sync off until the user gives the account another.
 TEST_F(SyncTest, ARefusedPasswordStopsPeriodicSyncUntilTheAccountChanges)
 {

@@ -78,6 +78,8 @@ void SyncPage::show(const std::wstring& user, const std::wstring& password, cons
 void SyncPage::load()
 {
     const Quillmark::SyncAccount account = Sync::StoredAccount();
+    m_loadedEmail = QString::fromStdString(account.user);
+    m_loadedPassword = QString::fromStdString(account.password);
     show(Common::UTF8ToWide(account.user), Common::UTF8ToWide(account.password), strSyncLibraryPath.qstring(),
          bSyncAutomatically);
 }
@@ -94,13 +96,19 @@ void SyncPage::signIn()
                                   m_password->text().toStdWString()))
         return;
     const Quillmark::SyncAccount account = Sync::StoredAccount();
-    m_email->setText(QString::fromStdString(account.user));
-    m_password->setText(QString::fromStdString(account.password));
+    m_loadedEmail = QString::fromStdString(account.user);
+    m_loadedPassword = QString::fromStdString(account.password);
+    m_email->setText(m_loadedEmail);
+    m_password->setText(m_loadedPassword);
 }
 
 bool SyncPage::save()
 {
     bSyncAutomatically = m_automatic->isChecked();
+    // An account signed in to elsewhere while the panel was open, as by the Sync command, stays unless the
+    // fields were changed here: they still show the one from before.
+    if (m_email->text() == m_loadedEmail && m_password->text() == m_loadedPassword)
+        return true;
     const std::wstring user = m_email->text().toStdWString();
     const std::wstring password = m_password->text().toStdWString();
     const Quillmark::SyncAccount stored = Sync::StoredAccount();
@@ -116,8 +124,11 @@ bool SyncPage::save()
             return false;
         }
     }
-    if (Sync::StoreAccount(user, password))
-        return true;
-    PresentError(wLocalString("IDS_SYNC_KEYCHAIN_REFUSED"), window());
-    return false;
+    if (!Sync::StoreAccount(user, password)) {
+        PresentError(wLocalString("IDS_SYNC_KEYCHAIN_REFUSED"), window());
+        return false;
+    }
+    m_loadedEmail = m_email->text();
+    m_loadedPassword = m_password->text();
+    return true;
 }

@@ -26,6 +26,9 @@ private:
     void show(const std::wstring& user, const std::wstring& password, const QString& library, bool automatic);
     void signIn();
 
+    // The account as it was stored when the fields last showed it.
+    QString m_loadedEmail;
+    QString m_loadedPassword;
     QLineEdit* m_email;
     QLineEdit* m_password;
     QLabel* m_library;
