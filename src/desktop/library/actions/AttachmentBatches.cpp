@@ -78,8 +78,8 @@ AttachmentBatches::RecordList AttachmentBatches::confirm(const char* titleKey, c
 }
 
 std::optional<LinkCounts> AttachmentBatches::process(const RecordList& records, const char* failureKey,
-                                                     const InEditor& inEditor,
-                                                     const InLibrary& inLibrary) const
+                                                     const InEditor& inEditor, const InLibrary& inLibrary,
+                                                     OVServices::IProgress* progress) const
 {
     const auto* editors = m_library.providers().find<IReferenceEditors>();
     LinkCounts counts;
@@ -88,11 +88,13 @@ std::optional<LinkCounts> AttachmentBatches::process(const RecordList& records, 
         IReferenceEditor* editor = editors ? editors->getOpenEditor(id) : nullptr;
         if (!editor)
             rest.push_back(id);
-        else if (!inEditor(*editor, counts))
+        else if (!inEditor(*editor, counts) || (progress && !progress->IncrementProgress()))
             return std::nullopt;
     }
     const Status status =
         rest.empty() ? Status::Ok : inLibrary(*GetDatabaseService()->CreateRecordList(rest), counts);
+    if (progress)
+        progress->EndProgress();
     if (status == Status::Ok)
         return counts;
     if (status != Status::Cancelled)
@@ -156,14 +158,17 @@ void AttachmentBatches::OnRenamePDFs()
         records ? PdfRenameOptionsDialogController::askForManualRename(m_library.window()) : std::nullopt;
     if (!options)
         return;
+    // One window for the editors' records and the engine's, whose Cancel stops either.
+    const CBasePtr<OVServices::IProgress> progress = CreateProgressCallback();
+    progress->BeginProgress(0, records->GetCount(), Common::LocalString("IDS_RENAMEPDFS_PROGRESS"));
     const auto inEditor = [&](IReferenceEditor& editor, LinkCounts& counts) {
         return editor.doRenamePDFs(*options, counts);
     };
     const auto inLibrary = [&](const IRecordList& rest, LinkCounts& counts) {
-        return GetDatabaseExtension()->RenameAttachments(rest, *options, CreateProgressCallback().get(),
-                                                         counts);
+        return GetDatabaseExtension()->RenameAttachments(rest, *options, progress.get(), counts);
     };
-    if (const auto counts = process(records, "IDS_RENAMEPDFS_FAILED_ERROR", inEditor, inLibrary))
+    if (const auto counts =
+            process(records, "IDS_RENAMEPDFS_FAILED_ERROR", inEditor, inLibrary, progress.get()))
         summarise("IDS_RENAMEPDFS_TITLE", buildRenamePdfsResultMsg(*counts),
                   counts->changed > 0 && counts->empty == 0 && counts->failed == 0);
 }

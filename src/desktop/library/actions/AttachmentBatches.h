@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/IPdfCollection.h"
+#include "services/IProgress.h"
 #include "services/IRecordList.h"
 
 #include <QObject>
@@ -23,9 +24,11 @@ private:
     // The selected records; null when the user declines.
     RecordList confirm(const char* titleKey, const char* questionKey) const;
     // Open editors do their own records, and the engine the rest. None after Cancel or a failure, which is
-    // shown.
+    // shown. A `progress` that the engine is given as well is advanced by each editor's record, so that its
+    // Cancel stops the editors too.
     std::optional<Quillmark::LinkCounts> process(const RecordList& records, const char* failureKey,
-                                                 const InEditor& inEditor, const InLibrary& inLibrary) const;
+                                                 const InEditor& inEditor, const InLibrary& inLibrary,
+                                                 OVServices::IProgress* progress = nullptr) const;
     // A summary tells a success as information, as an editor tells its own.
     void summarise(const char* titleKey, std::wstring text, bool isSuccess) const;
     void OnConvertPDFLinks();

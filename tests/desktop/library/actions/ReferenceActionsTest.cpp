@@ -26,10 +26,12 @@
 #include "widgets/progress/QMProgressWindowController.h"
 #include "widgets/spelling/SpellingPanel.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QTest>
 
 using testing::Contains;
 using testing::ElementsAre;
@@ -510,6 +512,39 @@ TEST_F(ReferenceActions, RenamingPdfsSaysSoWhileItWorks)
     EXPECT_THAT(progressTextsDuring([this] { run("references.renamePdfs", library.window()); }),
                 testing::Contains("Renaming File Attachments..."));
     EXPECT_THAT(alerts.takeTexts(), testing::Contains(HasSubstr(L"2 PDFs in 2 references were renamed.")));
+}
+
+// The references open in windows rename their own PDFs, under the same progress as the rest: its Cancel
+// stops them between references, and nothing is summed up.
+TEST_F(ReferenceActions, CancellingARenameStopsTheOpenWindowsToo)
+{
+    dropFile(0, folder.write("first.pdf", TestPdf{}.bytes()));
+    dropFile(1, folder.write("second.pdf", TestPdf{}.bytes()));
+    library.editReferences(ListOf({ids[0], ids[1]}));
+    activate(library.window());
+    library.selectRecords(*ListOf({ids[0], ids[1]}));
+    Common::Preferences::strPdfManualRenameFields = L"41 ";
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
+    bool pressed = false;
+    const OnceProgressShows cancel([&](QDialog& window) {
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+            if (!pressed && button->text().remove('&') == "Cancel") {
+                QTest::mouseClick(button, Qt::LeftButton);
+                pressed = true;
+            }
+        }
+    });
+    alerts.answer(L"OK");
+    OnNextDialog([](QDialog& dialog) { dialog.accept(); });
+    alerts.answer(L"Yes");
+    run("references.renamePdfs", library.window());
+    settle();
+    EXPECT_TRUE(pressed);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"2 references in Thesis.qmk"),
+                                                StartsWith(L"Are you sure you want to cancel")));
+    const QString names = fileOf(library, ids[0]).get_item(CPath::item_name).qstring() + " " +
+                          fileOf(library, ids[1]).get_item(CPath::item_name).qstring();
+    EXPECT_TRUE(names.contains("first.pdf") || names.contains("second.pdf")) << names.toStdString();
 }
 
 // The whole library, not only what is shown or selected.
