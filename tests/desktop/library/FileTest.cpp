@@ -566,9 +566,10 @@ TEST_F(LibraryFiles, AReadOnlyOneOpensAndChangesNothing)
     click(0, Field::Rating);
     clickHeader(Field::Year);
     EXPECT_THAT(shown(Field::Year), ElementsAre("2001", "2002", "2003"));
-    for (const char* command :
-         {"references.rate1", "references.markAsRead", "references.edit", "edit.delete"})
+    for (const char* command : {"references.rate1", "references.markAsRead", "references.edit", "edit.delete",
+                                "window.onlineMode", "window.integratedMode"})
         EXPECT_FALSE(stateOf(command).enabled) << command;
+    EXPECT_TRUE(stateOf("window.localMode").enabled);
 
     // The list prints what it shows, selected or not; elsewhere Print takes the selected references of a
     // library that may change.
