@@ -26,6 +26,7 @@ enum class DatabaseProperty : int {
     RecentlyAddedRange = 52,
     LibrarySort = 1000,      // SortSpec::GetXML of the last IDatabaseExtension::SortLibrary.
     TermListPlaces = 1001,   // Of term lists numbered anew, "row:place ...": where each shows among them.
+    PanelLayout = 1002,      // The layout that the reference panel comes back in while the list shows alone.
     LibraryUniqueId = -1001, // Made once, when the library is first bound to the sync account.
 };
 

@@ -80,6 +80,25 @@ TEST_F(LibraryFiles, RememberTheirWindowAndSort)
     EXPECT_EQ(panes().sideBarSize(), 310);
 }
 
+// The list shown alone keeps, from one opening to the next, the layout that the panel comes back in.
+TEST_F(LibraryFiles, BringTheReferencePanelBackWhereItWasAfterTheListWasShownAlone)
+{
+    const auto panes = [&]() -> LibraryPanes& { return window().panes(); };
+    for (const int layout : {10, 20}) {
+        SCOPED_TRACE(layout);
+        ASSERT_TRUE(choose("window.layout", layout == 10 ? "Panel at the Bottom" : "Panel at the Right"));
+        ASSERT_TRUE(run("window.showHidePreview"));
+        ASSERT_EQ(panes().activeConfiguration(), LibraryPanes::kListOnly);
+
+        close();
+        open();
+        EXPECT_EQ(panes().activeConfiguration(), LibraryPanes::kListOnly);
+        EXPECT_EQ(stateOf("window.showHidePreview").title, "Show &Reference Panel");
+        ASSERT_TRUE(run("window.showHidePreview"));
+        EXPECT_EQ(panes().activeConfiguration(), layout);
+    }
+}
+
 TEST_F(LibraryFiles, ShowAndHideTheirGroupsAndSearchPanelInEveryWindowTogether)
 {
     auto& other = static_cast<QMLibraryWindow&>(*newLibrary("Other.qmk").window());

@@ -49,6 +49,8 @@ public:
     void setNaturalSideBarSize();
 
     int activeConfiguration() const { return m_layout; }
+    // The layout that the panel has, or comes back in from "List Only".
+    int panelConfiguration() const { return m_layoutWithPanel; }
     // An unknown number does nothing.
     void setConfigurationAtIndex(int number);
     // Between "List Only" and the layout before it.

@@ -32,6 +32,8 @@ void restore(QMLibraryWindow& window, const CLibraryController& library)
         panes.setNaturalSideBarSize();
     panes.setBarOpen(Pane::Groups, !library.property(DatabaseProperty::GroupsPaneWidth) ||
                                        number(DatabaseProperty::GroupsPaneOpen, 0) > 0);
+    // Where the panel was before the list was shown alone, then the layout itself.
+    panes.setConfigurationAtIndex(number(DatabaseProperty::PanelLayout, LibraryPanes::kDefaultLayout));
     panes.setConfigurationAtIndex(
         number(DatabaseProperty::LayoutConfiguration, LibraryPanes::kDefaultLayout));
     panes.setLayoutSizes(Platform::PropertyList::Read(bytes(DatabaseProperty::LayoutSizes)).toMap());
@@ -48,6 +50,7 @@ void store(QMLibraryWindow& window, CLibraryController& library)
     setNumber(DatabaseProperty::GroupsPaneWidth, panes.sideBarSize());
     setNumber(DatabaseProperty::GroupsPaneOpen, panes.barIsOpen(Pane::Groups));
     setNumber(DatabaseProperty::LayoutConfiguration, panes.activeConfiguration());
+    setNumber(DatabaseProperty::PanelLayout, panes.panelConfiguration());
     library.setProperty(DatabaseProperty::LayoutSizes,
                         Platform::PropertyList::Write(panes.layoutSizes()).toStdString());
     setNumber(DatabaseProperty::SearchPanelOpen, panes.barIsOpen(Pane::Search));
