@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -650,6 +651,50 @@ TEST_F(PdfPaneTest, AClickOnAThumbnailGoesToItsPage)
         EXPECT_EQ(view().currentPage(), page);
         EXPECT_EQ(pane().toolbar().findChildren<QLineEdit*>()[0]->text(), QString::number(page + 1));
     }
+}
+
+// Dragged, the thumbnails' column stays between its limits, or shuts; shut, it stays so as the pane is
+// resized, and opens again for what is chosen to go beside the pages.
+TEST_F(PdfPaneTest, TheColumnBesideThePagesKeepsItsWidthAndOpensForWhatIsChosenToShowThere)
+{
+    open({{{"paper.pdf", pdf({"One", "Two"})}}});
+    select(0);
+    auto& splitter = *qobject_cast<QSplitter*>(pane().thumbnails().parentWidget()->parentWidget());
+    ASSERT_EQ(splitter.count(), 2);
+    const auto column = [&] { return splitter.sizes()[0]; };
+    const auto drag = [&](int to) {
+        QSplitterHandle& divider = *splitter.handle(1);
+        const QPoint from = divider.rect().center();
+        const QPoint at = divider.mapFrom(&splitter, QPoint(to, splitter.height() / 2));
+        QTest::mousePress(&divider, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&divider, QPoint(at.x(), from.y()));
+        QTest::mouseRelease(&divider, Qt::LeftButton, {}, QPoint(at.x(), from.y()));
+        settle();
+    };
+    const auto choose = [&](const QString& title) {
+        const QList<QAction*> choices = pane().navigationPopup().menu()->actions();
+        const auto found = std::ranges::find(choices, title, &QAction::text);
+        ASSERT_NE(found, choices.end());
+        (*found)->trigger();
+        settle();
+    };
+
+    for (const auto& [to, width] :
+         {std::pair{50, PdfThumbnailView::kMinWidth}, {120, PdfThumbnailView::kMaxWidth}, {10, 0}}) {
+        drag(to);
+        EXPECT_EQ(column(), width) << "dragged to " << to;
+    }
+    library->window()->resize(library->window()->size() + QSize(100, 0));
+    settle();
+    EXPECT_EQ(column(), 0) << "shut, as it was left";
+
+    choose("&Outline");
+    EXPECT_GE(column(), 150);
+    EXPECT_TRUE(pane().outline().isVisible());
+    drag(10);
+    choose("&Thumbnails");
+    EXPECT_EQ(column(), PdfThumbnailView::kMaxWidth);
+    EXPECT_TRUE(pane().thumbnails().isVisible());
 }
 
 TEST_F(PdfPaneTest, TurningAPageTurnsOnlyItAndItsThumbnail)

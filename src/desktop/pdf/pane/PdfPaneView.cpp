@@ -88,7 +88,10 @@ PdfPaneView::PdfPaneView(QWidget* parent)
         choice->setCheckable(true);
         choice->setData(int(navigation));
         group->addAction(choice);
-        connect(choice, &QAction::triggered, this, [this, navigation] { setNavigation(navigation); });
+        connect(choice, &QAction::triggered, this, [this, navigation] {
+            setNavigation(navigation);
+            openNavigation();
+        });
     }
     m_navPopup->setMenu(choices);
     m_navPopup->setPopupMode(QToolButton::InstantPopup);
@@ -163,6 +166,17 @@ void PdfPaneView::setNavigation(Navigation navigation)
         column->setMaximumWidth(QWIDGETSIZE_MAX);
     }
     keepNavigationWidth();
+}
+
+// The column dragged shut comes back for the choice made on its button, as wide as it first opens.
+void PdfPaneView::openNavigation()
+{
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != 2 || sizes[0] > 0)
+        return;
+    const QWidget& column = *m_splitter->widget(0);
+    const int width = std::clamp(PdfThumbnailView::kMaxWidth, column.minimumWidth(), column.maximumWidth());
+    m_splitter->setSizes({width, std::max(sizes[1] - width, 1)});
 }
 
 void PdfPaneView::keepNavigationWidth()

@@ -48,6 +48,7 @@ signals:
     void passwordEntered(const QString& password);
 
 private:
+    void openNavigation();
     void keepNavigationWidth();
 
     QToolBar* m_toolbar;
