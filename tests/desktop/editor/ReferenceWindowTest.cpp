@@ -204,6 +204,25 @@ TEST_F(ReferenceWindow, StoresReadStatusAndRatingAtOnceAndNothingElse)
     EXPECT_EQ(TextOf(id, Field::Rating), "40");
 }
 
+// A click past the fifth star gives five whatever was stored, as 90, which shows five; one at the stars' left
+// edge gives none.
+TEST_F(ReferenceWindow, AClickPastTheStarsMakesARatingWholeAndOneBeforeThemChangesNothing)
+{
+    const struct {
+        const wchar_t* stored;
+        int x; // In stars.
+        const char* rating;
+    } cases[] = {{L"90", 6, "100"}, {L"100", 6, "100"}, {L"40", 0, "40"}, {L"", 0, ""}};
+    for (const auto& [stored, x, rating] : cases) {
+        const RecordId id = add({{Field::Title, L"Stars"}, {Field::Rating, stored}});
+        open(id);
+        QWidget& stars = table().rowOf(Field::Rating)->view().widget();
+        QTest::mouseClick(&stars, Qt::LeftButton, {}, {stars.height() * x, stars.height() / 2});
+        EXPECT_EQ(TextOf(id, Field::Rating), rating) << stored;
+        ASSERT_TRUE(QApplication::activeWindow()->close());
+    }
+}
+
 // E-mail takes the window's own reference, which the library's list needn't show, as the user edited it, and
 // leaves the list's selection as it was; a new reference has nothing to send until it is stored.
 TEST_F(ReferenceWindow, EmailsItsOwnReferenceOnceStored)

@@ -34,8 +34,11 @@ void QMRatingItemView::paintEvent(QPaintEvent*)
 
 void QMRatingItemView::mousePressEvent(QMouseEvent* event)
 {
-    const int stars = Stars::AfterClick(event->position().toPoint().x(), m_stars, height());
-    if (event->button() != Qt::LeftButton || m_record.isReadOnly() || stars == m_stars)
+    const int x = event->position().toPoint().x();
+    const int stars = Stars::AfterClick(x, m_stars, height());
+    // A rating stored between two stars, as 90, shows as the higher: a click past the last makes it whole.
+    if (event->button() != Qt::LeftButton || m_record.isReadOnly() || x <= 0 ||
+        Stars::ToText(stars) == m_record.field(m_field).text())
         return;
     RunReportingFailures([&] { rate(m_record, stars); });
 }
