@@ -9,6 +9,7 @@
 #include "foundation/files/OpenLibraryFiles.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/text/TextCase.h"
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
@@ -215,7 +216,8 @@ void CPdfFieldHelper::RunSavePdfAsDlg(const CStyledString& fieldText, int index,
                     .parent = window};
     if (const std::wstring extension = link->path.copy_unicode_item(CPath::item_extension);
         !extension.empty())
-        panel.types = {{wLocalString("%1 Files", extension), {extension}}, {wLocalString("All Files"), {}}};
+        panel.types = {{wLocalString("%1 Files", Orvane::ToUpper(extension)), {extension}},
+                       {wLocalString("All Files"), {}}};
     // The text may change while the panel is up.
     const CStyledString linkText(link->linkText);
     if (const auto chosen = PresentFilePanel(std::move(panel)))
