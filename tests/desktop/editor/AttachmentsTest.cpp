@@ -201,7 +201,8 @@ TEST_F(Attachments, AreChosenInDialogs)
     ASSERT_TRUE(run("references.convertPdfLinks"));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"1 link was converted to a relative link."));
     std::wstring typeName;
-    filePanels.answer(folder / "copy.pdf", 0, [&](const FilePanel& panel) { typeName = panel.types[0].name; });
+    filePanels.answer(folder / "copy.pdf", 0,
+                      [&](const FilePanel& panel) { typeName = panel.types[0].name; });
     ASSERT_TRUE(run("references.saveAttachmentAs"));
     EXPECT_EQ(typeName, L"PDF Files");
     EXPECT_EQ(ContentsOf(folder / "copy.pdf"), ContentsOf(folder / "outside.pdf"));
