@@ -857,6 +857,32 @@ TEST_F(Preferences, FontsAreShownByTheFamiliesThatWindowsUse)
     EXPECT_EQ(InstalledFontFamily("TimesNewRomanPS-BoldMT"), "Liberation Serif");
 }
 
+TEST_F(Preferences, ALargeFontShowsItsExampleWholeAndKeepsTheChooseButtonsInView)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::DisplayFonts);
+    auto& page = pageOf<DisplayFontsPage>(window, PreferencePanel::DisplayFonts);
+    for (const int points : {72, 40})
+        page.chooseFont(DisplayFontsPage::Library, QFont("Liberation Serif", points));
+    page.chooseFont(DisplayFontsPage::Display, QFont("Nimbus Sans Narrow", 36));
+    settle();
+
+    const QWidget& view = *page.parentWidget();
+    EXPECT_LE(page.width(), view.width()) << "the panel doesn't grow beyond its view";
+    for (const QPushButton* choose : page.findChildren<QPushButton*>()) {
+        const QRect shown(choose->mapTo(&view, QPoint()), choose->size());
+        EXPECT_TRUE(view.rect().contains(shown)) << "a Choose Font button is out of view";
+    }
+    for (const QLabel* example : page.findChildren<QLabel*>()) {
+        if (!example->text().contains(page.shownSize(DisplayFontsPage::Library)) &&
+            !example->text().contains(page.shownSize(DisplayFontsPage::Display)))
+            continue;
+        EXPECT_GE(example->height(), example->heightForWidth(example->width()))
+            << example->text().toStdString() << " is cut short";
+        EXPECT_GE(example->height(), QFontMetrics(example->font()).height());
+    }
+}
+
 TEST_F(Preferences, ApplyToAllAndRestoreDefaultsFollowALabelAsItIsTyped)
 {
     launch();

@@ -46,6 +46,8 @@ DisplayFontsPage::DisplayFontsPage()
         auto* row = new QHBoxLayout(group);
         m_fonts[use].example = new QLabel;
         m_fonts[use].example->setMinimumHeight(m_fonts[use].example->fontMetrics().height() * 2);
+        // A large font's example goes on in more lines, as tall as they are, beside a button still in view.
+        m_fonts[use].example->setWordWrap(true);
         auto* choose = new QPushButton(qLocalString("IDS_PREFS_CHOOSE_FONT"));
         ActionRerouter::ignore(*choose); // A font chosen is told; a cancelled dialog changes nothing.
         row->addWidget(m_fonts[use].example, 1);
