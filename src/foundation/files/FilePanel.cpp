@@ -6,6 +6,8 @@
 #include "platform/Folders.h"
 #include "platform/settings/PreferenceDomain.h"
 
+#include <filesystem>
+
 namespace {
 
 ScopedFilePanelPresenter::Presenter& currentPresenter()
@@ -46,6 +48,19 @@ CPath rememberedFolder(const std::string& purpose)
     return folder.is_directory() ? folder : CPath();
 }
 
+// A folder that isn't there yet, as one that is made when it is first used, opens at the nearest folder above
+// it, not wherever the program was started.
+CPath nearestFolder(const CPath& folder)
+{
+    std::filesystem::path path = folder.native();
+    std::error_code failure;
+    if (!path.is_absolute() || std::filesystem::is_directory(path, failure))
+        return folder;
+    while (!std::filesystem::is_directory(path, failure) && path.has_relative_path())
+        path = path.parent_path();
+    return CPath(path.string());
+}
+
 } // namespace
 
 CPath OpeningFolder(const FilePanel& panel)
@@ -54,7 +69,7 @@ CPath OpeningFolder(const FilePanel& panel)
         if (CPath folder = rememberedFolder(panel.purpose); !folder.empty())
             return folder;
     }
-    return panel.folder.empty() ? CPath(Platform::Folders::documents()) : panel.folder;
+    return panel.folder.empty() ? CPath(Platform::Folders::documents()) : nearestFolder(panel.folder);
 }
 
 FilePanelAnswer PresentFilePanel(FilePanel panel)

@@ -1190,8 +1190,14 @@ TEST_F(Preferences, AChosenContentFolderIsUsedAtOnce)
     const QString styles = page.folderField(ContentKind::Style).text();
     const CPath chosen = folder / "My Connections";
     std::filesystem::create_directories(chosen.native());
+    // A folder that is made at its first use opens the chooser at the nearest one above it that is there.
+    page.folderField(ContentKind::Connection).setText((chosen / "Not Yet/Connections").qstring());
     filePanels.answer(chosen);
     window.findChild<QPushButton*>("chooseConnection")->click();
+    const std::vector<FilePanel> panels = filePanels.takePanels();
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0].folder, chosen);
+    EXPECT_EQ(panels[0].title, L"Where is the Connections folder?");
     EXPECT_EQ(page.folderField(ContentKind::Connection).text(), chosen.qstring());
     EXPECT_EQ(page.folderField(ContentKind::Style).text(), styles);
     EXPECT_TRUE(window.isEdited(PreferencePanel::FolderLocations));
