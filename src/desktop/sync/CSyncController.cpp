@@ -263,6 +263,7 @@ void CSyncController::makeThisTheSyncLibrary()
         // This window shows that its library syncs now, and that of the library before that it no longer
         // does.
         Controller::MessageBus::application().Send(SyncLibraryChanged{});
+        Controller::MessageBus::application().Send(Quillmark::SyncHelper::SyncAccountChanged{});
         return;
     }
     postConflictAutogroup();

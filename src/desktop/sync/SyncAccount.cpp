@@ -1,5 +1,6 @@
 #include "desktop/sync/SyncAccount.h"
 
+#include "desktop/shell/messages/MessageBus.h"
 #include "desktop/sync/SyncSignUpDlg.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/prefs/Preferences.h"
@@ -86,7 +87,9 @@ bool is_configured()
     return !account.user.empty() && !account.password.empty();
 }
 
-bool StoreAccount(const std::wstring& user, const std::wstring& password)
+namespace {
+
+bool storeAccount(const std::wstring& user, const std::wstring& password)
 {
     const std::wstring previous = strSyncUserName.value();
     if (Common::Preferences::strSyncLastError.value() == kRefusedCredentials && !user.empty() &&
@@ -104,6 +107,15 @@ bool StoreAccount(const std::wstring& user, const std::wstring& password)
                StoredPassword(user).empty();
     return Platform::Keychain::write(kKeychainService, QString::fromStdWString(user),
                                      QString::fromStdWString(password));
+}
+
+} // namespace
+
+bool StoreAccount(const std::wstring& user, const std::wstring& password)
+{
+    const bool stored = storeAccount(user, password);
+    Controller::MessageBus::application().Send(SyncAccountChanged{});
+    return stored;
 }
 
 Bag init_settings(const std::string& sharedLibraryId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/shell/messages/ApplicationMessages.h"
 #include "desktop/sync/SyncActivationDlg.h"
 #include "services/IProgress.h"
 #include "services/ISyncService.h"
@@ -26,11 +27,14 @@ struct SignInResult {
 // The service refused the account's password. Periodic sync stays off after it until the account changes.
 inline constexpr std::wstring_view kRefusedCredentials = L"Server.AuthenticationToken.invalidUserCredentials";
 
+// Told to every window when the stored account, or the library that syncs with it, has changed.
+struct SyncAccountChanged : ApplicationBroadcast {};
+
 SyncAccount StoredAccount();
 // Both the address and the password are there.
 bool is_configured();
 // An empty address or password leaves none stored. False when the keychain refuses the password. Another
-// address or password than the stored one ends a refusal of the stored one.
+// address or password than the stored one ends a refusal of the stored one. Tells SyncAccountChanged.
 [[nodiscard]] bool StoreAccount(const std::wstring& user, const std::wstring& password);
 
 // A bag for calls of the sync service: its address with this program's identifier, and the limits; with the

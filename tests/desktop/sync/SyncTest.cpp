@@ -1035,6 +1035,37 @@ TEST_F(SyncTest, AnAccountSignedInToWhileThePreferencesShowAnotherIsKept)
     EXPECT_TRUE(alerts.takeTexts().empty());
 }
 
+// The Sync command's sign-in and the library that it binds show in the open preferences at once; fields
+// typed in there are left as they are.
+TEST_F(SyncTest, TheOpenPreferencesFollowTheAccountAndLibraryThatTheSyncCommandStores)
+{
+    ILibraryWindow& library = launchWith(1);
+    PreferencesController& window =
+        Providers::application().find<PreferencesFeature>()->showPreferences(PreferencePanel::OnlineAccount);
+    auto& page = *dynamic_cast<SyncPage*>(window.page(PreferencePanel::OnlineAccount));
+    const auto labels = page.findChildren<QLabel*>();
+    const auto none = std::ranges::find(labels, qLocalString("IDS_PREFS_SYNC_NO_LIBRARY"), &QLabel::text);
+    ASSERT_NE(none, labels.end());
+    QLabel& bound = **none;
+    ASSERT_EQ(page.emailField().text(), "");
+
+    {
+        SignInScript signIn({{QString::fromStdWString(kUser), QString::fromStdWString(kPassword)}});
+        alerts.answer(L"No"); // No backup.
+        sync(library);
+        alerts.takeTexts();
+    }
+    EXPECT_EQ(page.emailField().text(), QString::fromStdWString(kUser));
+    EXPECT_EQ(page.passwordField().text(), QString::fromStdWString(kPassword));
+    EXPECT_EQ(bound.text(), QString::fromStdWString(strSyncLibraryPath.value()));
+    EXPECT_FALSE(window.isEdited(PreferencePanel::OnlineAccount));
+
+    type(page.emailField(), "typed@example.invalid");
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(L"other@example.invalid", L"other"));
+    EXPECT_EQ(page.emailField().text(), "typed@example.invalid");
+    EXPECT_EQ(page.passwordField().text(), QString::fromStdWString(kPassword));
+}
+
 // A password that the service refused keeps periodic sync off until the user gives the account another.
 TEST_F(SyncTest, ARefusedPasswordStopsPeriodicSyncUntilTheAccountChanges)
 {

@@ -1,5 +1,6 @@
 #include "desktop/preferences/pages/SyncPage.h"
 
+#include "desktop/shell/messages/MessageBus.h"
 #include "desktop/sync/SyncAccount.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/prefs/Preferences.h"
@@ -60,46 +61,54 @@ SyncPage::SyncPage()
     learnMoreRow->addStretch();
     learnMoreRow->addWidget(learnMore);
 
+    // What the Sync command's sign-in and the library it binds store shows here at once, but for fields that
+    // the user has typed in.
+    Controller::MessageBus::application().Listen<Sync::SyncAccountChanged>(this, [this](auto&) {
+        showLibrary(strSyncLibraryPath.qstring());
+        if (m_email->text() == m_loadedEmail && m_password->text() == m_loadedPassword)
+            showStoredAccount();
+    });
+
     column().addWidget(account);
     column().addWidget(syncing);
     column().addLayout(learnMoreRow);
     column().addStretch();
 }
 
-void SyncPage::show(const std::wstring& user, const std::wstring& password, const QString& library,
-                    bool automatic)
+void SyncPage::showStoredAccount()
 {
-    m_email->setText(QString::fromStdWString(user));
-    m_password->setText(QString::fromStdWString(password));
-    m_library->setText(library.isEmpty() ? qLocalString("IDS_PREFS_SYNC_NO_LIBRARY") : library);
-    m_automatic->setChecked(automatic);
-}
-
-void SyncPage::load()
-{
-    const Quillmark::SyncAccount account = Sync::StoredAccount();
-    m_loadedEmail = QString::fromStdString(account.user);
-    m_loadedPassword = QString::fromStdString(account.password);
-    show(Common::UTF8ToWide(account.user), Common::UTF8ToWide(account.password), strSyncLibraryPath.qstring(),
-         bSyncAutomatically);
-}
-
-void SyncPage::setDefaults()
-{
-    show(strSyncUserName.defaultValue(), {}, QString::fromStdWString(strSyncLibraryPath.defaultValue()),
-         bSyncAutomatically.defaultValue());
-}
-
-void SyncPage::signIn()
-{
-    if (!Sync::do_sync_activation(window(), SignInPurpose::Sync, m_email->text().trimmed().toStdWString(),
-                                  m_password->text().toStdWString()))
-        return;
     const Quillmark::SyncAccount account = Sync::StoredAccount();
     m_loadedEmail = QString::fromStdString(account.user);
     m_loadedPassword = QString::fromStdString(account.password);
     m_email->setText(m_loadedEmail);
     m_password->setText(m_loadedPassword);
+}
+
+void SyncPage::showLibrary(const QString& path)
+{
+    m_library->setText(path.isEmpty() ? qLocalString("IDS_PREFS_SYNC_NO_LIBRARY") : path);
+}
+
+void SyncPage::load()
+{
+    showStoredAccount();
+    showLibrary(strSyncLibraryPath.qstring());
+    m_automatic->setChecked(bSyncAutomatically);
+}
+
+void SyncPage::setDefaults()
+{
+    m_email->setText(QString::fromStdWString(strSyncUserName.defaultValue()));
+    m_password->clear();
+    showLibrary(QString::fromStdWString(strSyncLibraryPath.defaultValue()));
+    m_automatic->setChecked(bSyncAutomatically.defaultValue());
+}
+
+void SyncPage::signIn()
+{
+    if (Sync::do_sync_activation(window(), SignInPurpose::Sync, m_email->text().trimmed().toStdWString(),
+                                 m_password->text().toStdWString()))
+        showStoredAccount();
 }
 
 bool SyncPage::save()

@@ -23,7 +23,9 @@ public:
     QCheckBox& automaticBox() const { return *m_automatic; }
 
 private:
-    void show(const std::wstring& user, const std::wstring& password, const QString& library, bool automatic);
+    // The fields then count as showing the stored account.
+    void showStoredAccount();
+    void showLibrary(const QString& path);
     void signIn();
 
     // The account as it was stored when the fields last showed it.
