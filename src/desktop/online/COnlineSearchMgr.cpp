@@ -5,6 +5,7 @@
 #include "foundation/files/CSystemPath.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/text/Utf8.h"
+#include "platform/Folders.h"
 #include "widgets/commands/CommandRouter.h"
 
 #include <QDir>
@@ -84,7 +85,9 @@ void COnlineSearchMgr::writeLogFile(std::string_view text)
     if (const QString path = logFilePath(); path != m_logFile.fileName()) {
         m_logFile.close();
         m_logFile.setFileName(path);
-        if (!path.isEmpty() && m_logFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        // What was searched for and found is the user's alone.
+        if (!path.isEmpty() &&
+            Platform::Folders::openLog(m_logFile, QIODevice::WriteOnly | QIODevice::Unbuffered))
             m_logFile.write(kByteOrderMark);
     }
     if (m_logFile.isOpen())

@@ -25,6 +25,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <filesystem>
+
 using Parameter = Quillmark::FilterParameter;
 using Activity = ISearchSource::Activity;
 using testing::ElementsAre;
@@ -206,6 +208,11 @@ TEST_F(OnlineSearch, ALoginIsAskedForOnceAndLoggedNowhere)
     EXPECT_THAT(log, testing::StartsWith("\xEF\xBB\xBF"
                                          "Connecting"));
     EXPECT_THAT(log, Not(HasSubstr("sesame")));
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status((ApplicationSupportFolder() / "Connection.log").native()).permissions() &
+                  fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << "what was searched for is the user's alone";
 }
 
 TEST_F(OnlineSearch, ARetrievalPausesResumesAndOutlivesAnothersFailure)
