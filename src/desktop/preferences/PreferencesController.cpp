@@ -22,6 +22,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 
 namespace {
@@ -63,6 +64,8 @@ PreferencesController::PreferencesController(QWidget* parent)
     connect(m_revert, &QPushButton::clicked, this, &PreferencesController::doRevertPanel);
     connect(m_save, &QPushButton::clicked, this, &PreferencesController::doSavePreferences);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The key of the File menu's Close, which this window has no menu bar for.
+    new QShortcut(QKeySequence::Close, this, this, &QWidget::close);
 
     auto* panes = new QHBoxLayout;
     panes->addWidget(m_list);

@@ -390,6 +390,22 @@ TEST_F(Preferences, OpensOnLibrariesForAPanelItDoesNotHave)
     EXPECT_EQ(open().currentPanel(), PreferencePanel::Libraries);
 }
 
+TEST_F(Preferences, CtrlWClosesTheWindowAsTheFileMenusCloseDoesOtherWindows)
+{
+    launch();
+    for (const PreferencePanel panel : {PreferencePanel::Libraries, PreferencePanel::TemporaryCitations}) {
+        PreferencesController& window = open(panel);
+        if (panel == PreferencePanel::TemporaryCitations) {
+            auto& page = pageOf<TemporaryCitationsPage>(window, panel);
+            page.symbolField(TemporaryCitationsPage::Open).setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), &page.symbolField(TemporaryCitationsPage::Open));
+        }
+        ASSERT_TRUE(window.isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        EXPECT_FALSE(window.isVisible()) << static_cast<int>(panel);
+    }
+}
+
 TEST_F(Preferences, SetDefaultsMarksThePanelAndRevertClearsIt)
 {
     launch();
