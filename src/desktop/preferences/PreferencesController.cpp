@@ -97,11 +97,15 @@ PreferencesController::~PreferencesController() = default;
 
 void PreferencesController::showPreferences(int panel)
 {
+    // A window that is still open keeps the panels that hold edits as they are: the user is at work on them.
     m_rerouter->endRerouting();
-    for (Entry& entry : m_entries)
-        entry.edited = false;
-    for (Entry& entry : m_entries)
-        entry.page->load();
+    const bool open = isVisible();
+    for (Entry& entry : m_entries) {
+        if (!open)
+            entry.edited = false;
+        if (!entry.edited)
+            entry.page->load();
+    }
     const auto found = std::ranges::find(m_entries, static_cast<PreferencePanel>(panel), &Entry::panel);
     const auto shown = found != m_entries.end()
                            ? found

@@ -22,7 +22,7 @@ public:
     ~PreferencesController() override;
 
     // Clears every mark, loads every panel from the stored values and shows `panel`; one that this window
-    // doesn't have shows Libraries.
+    // doesn't have shows Libraries. A window that is open keeps the panels that hold edits.
     void showPreferences(int panel);
 
     void doSetDefault();

@@ -347,7 +347,7 @@ TEST_F(Preferences, AChangeTakenBackOrACustomSchemeCancelledLeavesItsPanelEdited
     }
 }
 
-TEST_F(Preferences, AWordAddedWithReturnStaysWhileOtherPanelsShowAndClosingWithoutSaveDropsIt)
+TEST_F(Preferences, AWordAddedWithReturnStaysWhileTheWindowIsOpenAndClosingWithoutSaveDropsIt)
 {
     launch();
     PreferencesController& window = open(PreferencePanel::ChangeCase);
@@ -370,6 +370,13 @@ TEST_F(Preferences, AWordAddedWithReturnStaysWhileOtherPanelsShowAndClosingWitho
     window.findChild<QListWidget*>()->setCurrentRow(static_cast<int>(PreferencePanel::ChangeCase));
     EXPECT_TRUE(page.words(WordListsPage::List::ChangeCase).contains("RNAi"));
     EXPECT_TRUE(revertEnabled(window));
+
+    // Asked for again while it is open, as from the library window's menu or the guide, it keeps them.
+    EXPECT_EQ(&open(PreferencePanel::OnlineAccount), &window);
+    EXPECT_EQ(window.currentPanel(), PreferencePanel::OnlineAccount);
+    EXPECT_TRUE(window.isEdited(PreferencePanel::ChangeCase));
+    EXPECT_TRUE(page.words(WordListsPage::List::ChangeCase).contains("RNAi"));
+    EXPECT_TRUE(saveEnabled(window));
 
     button(window, "&Close").click();
     EXPECT_THAT(stored(), testing::Not(testing::Contains("RNAi")));
