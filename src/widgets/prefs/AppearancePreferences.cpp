@@ -26,14 +26,39 @@ QFont chosenFont(const std::string& nameKey, QFont::Weight fallbackWeight)
 {
     const QString name = defaults().string(nameKey);
     const double size = defaults().real(nameKey + "Size");
-    QFont font = QApplication::font();
-    font.setWeight(fallbackWeight);
-    if (name.isEmpty() || size <= 0)
+    if (name.isEmpty() || size <= 0) {
+        QFont font = QApplication::font();
+        font.setWeight(fallbackWeight);
         return font;
-    font.setPointSizeF(size);
-    if (const QString family = InstalledFontFamily(name); !family.isEmpty())
-        font.setFamily(family);
-    return font;
+    }
+    return FontNamed(name, size, fallbackWeight);
+}
+
+struct Face {
+    QString family, style;
+};
+
+// "Liberation Sans Italic" is the face Italic of the family Liberation Sans.
+std::optional<Face> findFace(const QString& name)
+{
+    if (QFontDatabase::hasFamily(name))
+        return std::nullopt;
+    for (qsizetype space = name.lastIndexOf(' '); space > 0; space = name.lastIndexOf(' ', space - 1)) {
+        Face face{name.left(space), name.mid(space + 1)};
+        if (QFontDatabase::hasFamily(face.family) && QFontDatabase::styles(face.family).contains(face.style))
+            return face;
+    }
+    return std::nullopt;
+}
+
+// Kept from the first question, as the families are (InstalledFontFamily).
+std::optional<Face> faceOf(const QString& name)
+{
+    static QHash<QString, std::optional<Face>> faces;
+    auto found = faces.find(name);
+    if (found == faces.end())
+        found = faces.insert(name, findFace(name));
+    return *found;
 }
 
 QString matchedFamily(const QString& family)
@@ -78,6 +103,31 @@ QString InstalledFontFamily(const QString& name)
     if (found == familyOf.end())
         found = familyOf.insert(name, installedFamilyOf(name));
     return *found;
+}
+
+QString InstalledFontName(const QString& name)
+{
+    return faceOf(name) ? name : InstalledFontFamily(name);
+}
+
+QFont FontNamed(const QString& name, double points, QFont::Weight fallbackWeight)
+{
+    QFont font = QApplication::font();
+    if (const std::optional<Face> face = faceOf(name)) {
+        font = QFontDatabase::font(face->family, face->style, std::max(1, static_cast<int>(points)));
+    } else {
+        font.setWeight(fallbackWeight);
+        if (const QString family = InstalledFontFamily(name); !family.isEmpty())
+            font.setFamily(family);
+    }
+    if (points > 0)
+        font.setPointSizeF(points);
+    return font;
+}
+
+QString FontFaceName(const QFont& font)
+{
+    return font.family() + ' ' + QFontDatabase::styleString(font);
 }
 
 QFont generalDisplayFont()

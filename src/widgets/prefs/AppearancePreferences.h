@@ -34,3 +34,8 @@ QVariantMap missingNoteFonts(std::span<const std::pair<std::string_view, QFont>>
 // as "ArialMT" or "TimesNewRomanPS-BoldMT" as fontconfig matches it. Empty when nothing installed answers
 // to it but the fallback that every unknown name gets.
 QString InstalledFontFamily(const QString& name);
+// The same, but the name of a face, as "Liberation Sans Italic" (FontFaceName), stays as it is.
+QString InstalledFontName(const QString& name);
+// The font of a stored name at a size; one that names no face of a family takes the weight given.
+QFont FontNamed(const QString& name, double points, QFont::Weight fallbackWeight);
+QString FontFaceName(const QFont& font);

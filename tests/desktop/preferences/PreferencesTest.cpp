@@ -50,6 +50,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -878,6 +879,36 @@ TEST_F(Preferences, FontsAreShownByTheFamiliesThatWindowsUse)
     EXPECT_FALSE(window.isEdited(PreferencePanel::DisplayFonts)) << "loading never marks a panel";
     EXPECT_EQ(libraryListFont().family(), "Liberation Sans");
     EXPECT_EQ(InstalledFontFamily("TimesNewRomanPS-BoldMT"), "Liberation Serif");
+}
+
+TEST_F(Preferences, TheFieldLabelsKeepTheFaceChosenAndTheOtherFontsTheFamily)
+{
+    launch();
+    EXPECT_EQ(fieldHeaderFont().weight(), QFont::Bold) << "the labels are bold at first";
+    PreferencesController& window = open(PreferencePanel::DisplayFonts);
+    auto& page = pageOf<DisplayFontsPage>(window, PreferencePanel::DisplayFonts);
+    page.chooseFont(DisplayFontsPage::Fields, QFontDatabase::font("Liberation Serif", "Italic", 13));
+    page.chooseFont(DisplayFontsPage::Library, QFontDatabase::font("Liberation Sans", "Bold", 11));
+    EXPECT_EQ(page.shownName(DisplayFontsPage::Fields), "Liberation Serif Italic");
+    EXPECT_EQ(page.shownName(DisplayFontsPage::Library), "Liberation Sans");
+    window.doSavePreferences();
+
+    const QFont labels = fieldHeaderFont();
+    EXPECT_EQ(labels.family(), "Liberation Serif");
+    EXPECT_EQ(labels.weight(), QFont::Normal);
+    EXPECT_TRUE(labels.italic());
+    EXPECT_EQ(labels.pointSize(), 13);
+    EXPECT_EQ(libraryListFont().family(), "Liberation Sans");
+    EXPECT_EQ(libraryListFont().weight(), QFont::Normal);
+    button(window, "&Close").click();
+    open(PreferencePanel::DisplayFonts);
+    EXPECT_EQ(page.shownName(DisplayFontsPage::Fields), "Liberation Serif Italic") << "as stored";
+    EXPECT_FALSE(window.isEdited(PreferencePanel::DisplayFonts));
+
+    // A name of a family alone, as earlier versions stored, keeps the labels bold.
+    PreferenceDomain::application().setValues({{"prefFontsFieldsFont", "Liberation Serif"}});
+    EXPECT_EQ(fieldHeaderFont().weight(), QFont::Bold);
+    EXPECT_FALSE(fieldHeaderFont().italic());
 }
 
 TEST_F(Preferences, ALargeFontShowsItsExampleWholeAndKeepsTheChooseButtonsInView)

@@ -6,7 +6,9 @@
 #include "widgets/prefs/AppearancePreferences.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -70,8 +72,8 @@ void DisplayFontsPage::load()
             continue;
         }
         // What the windows show, which for a font that this machine doesn't have is the system's.
-        const QString family = InstalledFontFamily(name);
-        show(which, family.isEmpty() ? QApplication::font().family() : family, size);
+        const QString installed = InstalledFontName(name);
+        show(which, installed.isEmpty() ? QApplication::font().family() : installed, size);
     }
 }
 
@@ -95,7 +97,10 @@ bool DisplayFontsPage::save()
 
 void DisplayFontsPage::chooseFont(Use use, const QFont& font)
 {
-    show(use, font.family(), QString::number(static_cast<int>(font.pointSizeF())));
+    // The labels keep the face chosen; the other two, whose text shows bold and italics of its own, the
+    // family.
+    show(use, use == Fields ? FontFaceName(font) : font.family(),
+         QString::number(static_cast<int>(font.pointSizeF())));
     emit edited();
 }
 
@@ -104,21 +109,21 @@ void DisplayFontsPage::show(Use use, const QString& name, const QString& size)
     Shown& shown = m_fonts[use];
     shown.name = name;
     shown.size = size;
-    QFont font = QApplication::font();
-    font.setWeight(kRows[use].weight);
-    if (const QString family = InstalledFontFamily(name); !family.isEmpty())
-        font.setFamily(family);
-    if (size.toDouble() > 0)
-        font.setPointSizeF(size.toDouble());
-    shown.example->setFont(font);
+    shown.example->setFont(FontNamed(name, size.toDouble(), kRows[use].weight));
     shown.example->setText(qLocalString("IDS_PREFS_FONT_EXAMPLE", name, size));
 }
 
 void DisplayFontsPage::askForFont(Use use)
 {
+    // On the face that is shown, of the family that it is: an alias such as Sans Serif lists no bold face, so
+    // that the labels' would open on another, and OK would take that.
+    const QFont shown = m_fonts[use].example->font();
+    const QFontInfo face(shown);
+    QFont initial = QFontDatabase::font(face.family(), face.styleName(), face.pointSize());
+    initial.setPointSizeF(shown.pointSizeF());
     bool chosen = false;
-    const QFont font = QFontDialog::getFont(&chosen, m_fonts[use].example->font(), this,
-                                            qLocalString(kRows[use].title).remove('&'));
+    const QFont font =
+        QFontDialog::getFont(&chosen, initial, this, qLocalString(kRows[use].title).remove('&'));
     if (chosen)
         chooseFont(use, font);
 }
