@@ -556,16 +556,22 @@ void ChunkApplier::setGroups(Transaction& transaction, int record, const CSyncCh
 
 void ChunkApplier::expungeResource(Transaction& transaction, const SyncRow& row)
 {
-    if (const auto link = LinkOf(*m_context.library, row.item)) {
+    Library& library = *m_context.library;
+    if (const auto link = LinkOf(library, row.item)) {
         const Field field = link->field;
-        m_context.library->records().edit(
-            transaction, row.item.record, TermUpdate::No, [&](RecordDraft& record) {
-                std::vector<FileLink> kept;
-                for (const FileLink& each : FileLink::AllIn(field, record.text(field)))
-                    if (each != *link)
-                        kept.push_back(each);
-                record.setText(field, FileLink::FieldText(kept));
-            });
+        std::string before, after;
+        library.records().edit(transaction, row.item.record, TermUpdate::No, [&](RecordDraft& record) {
+            before = record.text(field);
+            std::vector<FileLink> kept;
+            for (const FileLink& each : FileLink::AllIn(field, before))
+                if (each != *link)
+                    kept.push_back(each);
+            after = FileLink::FieldText(kept);
+            record.setText(field, after);
+        });
+        // The file goes with its link, as when the user takes it off here.
+        transaction.afterCommit(
+            [&library, field, before, after] { ReleaseFiles(library, field, before, after); });
     }
     transaction.sql().run("DELETE FROM sync_item WHERE record = ? AND kind = ? AND name = ?", row.item.record,
                           row.item.kind, row.item.name);
@@ -1027,12 +1033,19 @@ void ChunkApplier::attachDownloaded(const Download& download, const CPath& downl
     QFile::remove(QString::fromStdWString(downloaded.wide()));
     Transaction transaction(library, Transaction::Durability::Deferred);
     if (!existing) {
+        std::string before, after;
         library.records().edit(transaction, download.record, TermUpdate::No, [&](RecordDraft& record) {
+            before = record.text(field);
             std::vector<FileLink> links =
-                download.figure ? std::vector<FileLink>() : FileLink::AllIn(field, record.text(field));
+                download.figure ? std::vector<FileLink>() : FileLink::AllIn(field, before);
             links.push_back(link);
-            record.setText(field, FileLink::FieldText(links));
+            after = FileLink::FieldText(links);
+            record.setText(field, after);
         });
+        // A figure that the server's takes the place of goes.
+        if (download.figure)
+            transaction.afterCommit(
+                [&library, field, before, after] { ReleaseFiles(library, field, before, after); });
     }
     const SyncItem item = download.figure ? SyncItem{SyncItemType::Figure, download.record}
                                           : SyncItem{SyncItemType::File, download.record, link.identity()};

@@ -2454,6 +2454,24 @@ TEST_F(SyncRunTest, TheNewerOfTwoFiguresGivenToOneReferenceIsKeptEverywhere)
     ASSERT_EQ(Sync(c).status, 0);
     EXPECT_EQ(figureOf(c, ByTitle(c).at("Paper")), "\x89PNG newer plot");
     EXPECT_EQ(Sync(b).received + Sync(a).received, 0);
+
+    // The other way round: the figure that the server's newer one takes the place of leaves the data folder.
+    const RecordId next = a.add({{Field::Title, L"Next"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId nextThere = ByTitle(b).at("Next");
+    giveFigure(b, nextThere, "\x89PNG older here");
+    CBasePtr<IImageCollection> figures;
+    ThrowOnError(GetDatabaseExtension()->GetImageCollection(*b, figures));
+    std::string older;
+    ThrowOnError(figures->GetFigurePath(TextOf(nextThere, Field::Figure), older));
+    QTest::qWait(2100);
+    giveFigure(a, next, "\x89PNG newer there");
+    ASSERT_EQ(Sync(a).status, 0);
+    const SyncOutcome replaced = Sync(b);
+    ASSERT_EQ(replaced.status, 0) << replaced.message;
+    EXPECT_EQ(figureOf(b, nextThere), "\x89PNG newer there");
+    EXPECT_FALSE(CPath(older).exists());
 }
 
 // As the PDF pane saves what the user drew on a file.
@@ -2576,6 +2594,45 @@ TEST_F(SyncRunTest, AFileRenamedInOneLibraryIsRenamedInTheOther)
         EXPECT_FALSE(before.exists());
         EXPECT_EQ(Sync(one).received + Sync(other).received, 0);
     }
+}
+
+// A file or figure taken off its reference in one library goes from the other's data folder too, not only
+// from its reference.
+TEST_F(SyncRunTest, AFileOrFigureRemovedInOneLibraryLeavesTheOthersDataFolder)
+{
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    a.attach(id, a.folder().write("paper.pdf", "%PDF-1.4 paper"));
+    CBasePtr<IImageCollection> figures;
+    ThrowOnError(GetDatabaseExtension()->GetImageCollection(*a, figures));
+    std::string figure;
+    ThrowOnError(figures->AddFigure(a.folder().write("plot.png", "\x89PNG plot").utf8(), figure));
+    a.change(id, {{Field::Figure, Common::UTF8ToWide(figure)}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId there = ByTitle(b).at("Paper");
+    const CPath file = AttachmentOf(there);
+    CBasePtr<IImageCollection> theirFigures;
+    ThrowOnError(GetDatabaseExtension()->GetImageCollection(*b, theirFigures));
+    std::string figurePath;
+    ThrowOnError(theirFigures->GetFigurePath(TextOf(there, Field::Figure), figurePath));
+    ASSERT_TRUE(file.exists());
+    ASSERT_TRUE(CPath(figurePath).exists());
+
+    const std::string before = TextOf(id, Field::FileAttachments);
+    IPdfCollection::Edit edit{before};
+    ThrowOnError(FilesOf(*a)->DeleteLink(0, edit));
+    a.change(id, {{Field::FileAttachments, Common::UTF8ToWide(edit.fieldText)}, {Field::Figure, L""}});
+    ThrowOnError(FilesOf(*a)->UpdateFiles(before, edit.fieldText));
+    const SyncOutcome sent = Sync(a);
+    ASSERT_EQ(sent.status, 0) << sent.message;
+    const SyncOutcome taken = Sync(b);
+    ASSERT_EQ(taken.status, 0) << taken.message;
+    EXPECT_EQ(taken.failedItems, 0);
+    EXPECT_EQ(TextOf(there, Field::FileAttachments), "");
+    EXPECT_EQ(TextOf(there, Field::Figure), "");
+    EXPECT_FALSE(file.exists());
+    EXPECT_FALSE(CPath(figurePath).exists());
+    EXPECT_EQ(Sync(b).received + Sync(a).received, 0);
 }
 
 // A file renamed in one library while the other wrote it anew, or only rated its reference, before either
