@@ -10,6 +10,7 @@
 #include "engine/sync/RecordWire.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/identity/Uuid.h"
+#include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/strings/WordForms.h"
 #include "foundation/text/Utf8.h"
@@ -181,6 +182,7 @@ bool ChunkApplier::applySome(std::chrono::milliseconds slice)
 {
     BatchMode batch(*m_context.library);
     const Clock::time_point until = Clock::now() + slice;
+    m_enteredTerms = Common::Preferences::bUpdateTermsOnEntry.value() ? TermUpdate::Yes : TermUpdate::No;
     ChunkQueue& chunks = m_context.chunks;
     if (!chunks.empty() && TakesItAlone(chunks.front().kind)) {
         applyAlone(chunks.front());
@@ -371,12 +373,12 @@ ChunkApplier::Outcome ChunkApplier::applyReference(const CSyncChunk& chunk, cons
         setPlace(transaction, number, false);
     if (chunk.hasContent() || !row) {
         if (number) {
-            records.edit(transaction, number, TermUpdate::Yes,
+            records.edit(transaction, number, m_enteredTerms,
                          [&](RecordDraft& record) { RecordWire::Apply(chunk, record); });
         } else {
             RecordDraft record;
             RecordWire::Apply(chunk, record);
-            number = records.insert(transaction, std::move(record), TermUpdate::Yes);
+            number = records.insert(transaction, std::move(record), m_enteredTerms);
         }
         SyncItems::identify(transaction, {SyncItemType::Reference, number}, chunk.guid, row ? row->usn : 0);
         SyncItems::setFieldSums(transaction, {SyncItemType::Reference, number}, RecordWire::FieldSums(chunk));
@@ -464,7 +466,7 @@ ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, c
         return !(row.actions & action) || serverWins(localTime, serverTime);
     };
     library.records().edit(
-        transaction, number, takeContent ? TermUpdate::Yes : TermUpdate::No, [&](RecordDraft& record) {
+        transaction, number, takeContent ? m_enteredTerms : TermUpdate::No, [&](RecordDraft& record) {
             if (takeContent && changedHere) {
                 RecordWire::ApplyFields(chunk, record, theirs);
             } else if (takeContent) {

@@ -120,6 +120,9 @@ private:
     bool m_careful = false;               // One chunk to a transaction, after one failed.
     bool m_fetchFailed = false;           // A file of the front chunk could not be attached.
     std::optional<Download> m_unattached; // Fetched, or being fetched, and not yet taken in or refused.
+    // What the server's content adds to the term lists: as the user's own entry of it would, by the
+    // preference, read once a slice.
+    TermUpdate m_enteredTerms = TermUpdate::Yes;
 };
 
 } // namespace Engine

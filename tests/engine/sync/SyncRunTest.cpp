@@ -4,12 +4,14 @@
 #include "engine/store/records/RecordStore.h"
 
 #include "foundation/files/CFileUtils.h"
+#include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/strings/WordForms.h"
 #include "services/IGroupsExtension.h"
 #include "services/IImageCollection.h"
 #include "services/ISyncService.h"
+#include "services/ITermLists.h"
 #include "support/AlertScript.h"
 #include "support/FileSizeLimit.h"
 #include "support/sync/LoopbackSyncServer.h"
@@ -393,6 +395,42 @@ void EditOnline(TestLibrary& library, const RecordId& id, const std::map<Field, 
 // server's copy names that library still, but it says nothing of who changed it last. The library keeps its
 // text until the user chooses, and the online one is the conflict's other side; a field that only the server
 // changed is taken at once.
+// What a sync brings in joins the term lists only where the user has new terms added as references are
+// entered: whether it comes as a new reference, a changed one or a change merged into one changed here.
+TEST_F(SyncRunTest, ReceivedReferencesAddTermsOnlyWhereTheUserHasThemAdded)
+{
+    const auto keywords = [](TestLibrary& library) {
+        const CBasePtr<ITermList> list =
+            GetTermLists(library.database().get())->GetListForField(Field::Keywords);
+        std::vector<std::string> all;
+        for (int i = 0; i < list->GetTermCount(); ++i)
+            all.push_back(list->GetTerm(i).text);
+        return all;
+    };
+    const auto restore = qScopeGuard([] { Common::Preferences::bUpdateTermsOnEntry.reset(); });
+    const RecordId id = a.add({{Field::Title, L"Mice"}, {Field::Keywords, L"hippocampus"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    Common::Preferences::bUpdateTermsOnEntry = false;
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId there = ByTitle(b).at("Mice");
+    a.change(id, {{Field::Keywords, L"hippocampus\rcortex"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    a.change(id, {{Field::Keywords, L"hippocampus\rcortex\rstriatum"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    b.change(there, {{Field::Notes, L"read twice"}});
+    const SyncOutcome merged = Sync(b);
+    ASSERT_EQ(merged.status, 0) << merged.message;
+    EXPECT_EQ(merged.conflicts, 0);
+    EXPECT_EQ(TextOf(there, Field::Keywords), "hippocampus\rcortex\rstriatum");
+    EXPECT_THAT(keywords(b), IsEmpty());
+
+    Common::Preferences::bUpdateTermsOnEntry = true;
+    TestLibrary c{"C"};
+    ASSERT_EQ(Sync(c).status, 0);
+    EXPECT_THAT(keywords(c), ElementsAre("cortex", "hippocampus", "striatum"));
+}
+
 TEST_F(SyncRunTest, ATitleEditedOnlineAndInItsOwnLibraryWaitsForTheUser)
 {
     const RecordId id = a.add({{Field::Title, L"Draft"}, {Field::Year, L"2019"}});
