@@ -604,6 +604,9 @@ void ChunkApplier::applyAlone(const CSyncChunk& chunk)
         }
         if (misfits(chunk, row))
             return;
+        // A group or set is known by its name: one without is neither made nor renamed to nothing.
+        if (chunk.name.empty())
+            return;
         chunk.kind == kChunkGroup ? applyGroup(chunk) : applyGroupSet(chunk);
     } catch (...) {
         m_context.failedAt(chunk.usn);

@@ -2823,6 +2823,59 @@ TEST_F(SyncRunTest, AGroupOrSetRenamedInBothLibrariesEndsWithTheLaterName)
     }
 }
 
+// A group or set that the server sends without a name, as a faulty server might, is neither made here nor
+// renamed to nothing.
+TEST_F(SyncRunTest, AGroupOrSetThatTheServerSendsWithoutANameIsNotTakenIn)
+{
+    const auto setNames = [](TestLibrary& library) {
+        std::vector<StoredGroupSet> sets;
+        ThrowOnError(GetGroupsExtension()->GetGroupSets(*GroupsOf(*library), sets));
+        std::vector<std::string> names;
+        for (const StoredGroupSet& set : sets)
+            names.push_back(set.name);
+        std::ranges::sort(names);
+        return names;
+    };
+    const auto groupNames = [](TestLibrary& library) {
+        std::vector<std::string> names;
+        for (const std::string& id : GroupsOf(*library)->GetGroupIDs(GroupType::Plain))
+            names.push_back(GroupOf(*library, id)->GetName());
+        std::ranges::sort(names);
+        return names;
+    };
+    const auto unname = [&] {
+        sqlite3* store = nullptr;
+        ASSERT_EQ(sqlite3_open((server.data() / "sync.sqlite").utf8().c_str(), &store), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(store, "UPDATE items SET name = '' WHERE kind IN ('group', 'groupset')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(store);
+    };
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    const auto group = NewGroup(*a, "Methods", GroupType::Plain, {id});
+    ThrowOnError(GetGroupsExtension()->WriteSet(*GroupsOf(*a), {"set-topics", "Topics", {group->GetID()}}));
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const std::vector<std::string> setsBefore = setNames(b);
+    ASSERT_THAT(groupNames(b), ElementsAre("Methods"));
+    ThrowOnError(group->SetName("Methods of work"));
+    StoredGroupSet renamed{"set-topics", "Topics of work", {group->GetID()}};
+    ThrowOnError(GetGroupsExtension()->WriteSet(*GroupsOf(*a), renamed));
+    ASSERT_EQ(Sync(a).status, 0);
+    unname();
+    const SyncOutcome kept = Sync(b);
+    ASSERT_EQ(kept.status, 0) << kept.message;
+    EXPECT_THAT(groupNames(b), ElementsAre("Methods"));
+    EXPECT_EQ(setNames(b), setsBefore);
+
+    TestLibrary c{"C"};
+    const SyncOutcome fresh = Sync(c);
+    ASSERT_EQ(fresh.status, 0) << fresh.message;
+    EXPECT_THAT(groupNames(c), IsEmpty());
+    EXPECT_THAT(setNames(c), testing::Not(testing::Contains("")));
+    EXPECT_EQ(ByTitle(c).count("Paper"), 1u);
+}
+
 // A first upload from a library large enough for its changes to be counted, and its records read ahead, on
 // the pool (50,000 records and a thousand changes or more).
 class LargeUploadTest : public SyncRunTest {
