@@ -39,13 +39,16 @@ struct Face {
 };
 
 // "Liberation Sans Italic" is the face Italic of the family Liberation Sans.
+// The families installed, not those that fontconfig makes of any name, as hasFamily answers.
 std::optional<Face> findFace(const QString& name)
 {
-    if (QFontDatabase::hasFamily(name))
+    const QStringList families = QFontDatabase::families();
+    if (families.contains(name, Qt::CaseInsensitive))
         return std::nullopt;
     for (qsizetype space = name.lastIndexOf(' '); space > 0; space = name.lastIndexOf(' ', space - 1)) {
         Face face{name.left(space), name.mid(space + 1)};
-        if (QFontDatabase::hasFamily(face.family) && QFontDatabase::styles(face.family).contains(face.style))
+        if (families.contains(face.family, Qt::CaseInsensitive) &&
+            QFontDatabase::styles(face.family).contains(face.style, Qt::CaseInsensitive))
             return face;
     }
     return std::nullopt;

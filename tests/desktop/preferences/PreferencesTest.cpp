@@ -885,8 +885,17 @@ TEST_F(Preferences, TheFieldLabelsKeepTheFaceChosenAndTheOtherFontsTheFamily)
 {
     launch();
     EXPECT_EQ(fieldHeaderFont().weight(), QFont::Bold) << "the labels are bold at first";
+    PreferenceDomain::application().setValues(
+        {{"prefFontsFieldsFont", "Sans Serif"}, {"prefFontsFieldsFontSize", "10"}});
     PreferencesController& window = open(PreferencePanel::DisplayFonts);
     auto& page = pageOf<DisplayFontsPage>(window, PreferencePanel::DisplayFonts);
+    // The chooser opens on the bold face shown, also of the system's alias Sans Serif, which lists none.
+    OnNextDialog<QFontDialog>([](QFontDialog& dialog) { dialog.accept(); });
+    page.findChildren<QPushButton*>()[DisplayFontsPage::Fields]->click();
+    EXPECT_THAT(page.shownName(DisplayFontsPage::Fields).toStdString(), HasSubstr(" Bold"));
+    window.doSavePreferences();
+    EXPECT_EQ(fieldHeaderFont().weight(), QFont::Bold);
+
     page.chooseFont(DisplayFontsPage::Fields, QFontDatabase::font("Liberation Serif", "Italic", 13));
     page.chooseFont(DisplayFontsPage::Library, QFontDatabase::font("Liberation Sans", "Bold", 11));
     EXPECT_EQ(page.shownName(DisplayFontsPage::Fields), "Liberation Serif Italic");

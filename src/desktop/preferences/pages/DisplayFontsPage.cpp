@@ -119,7 +119,11 @@ void DisplayFontsPage::askForFont(Use use)
     // that the labels' would open on another, and OK would take that.
     const QFont shown = m_fonts[use].example->font();
     const QFontInfo face(shown);
-    QFont initial = QFontDatabase::font(face.family(), face.styleName(), face.pointSize());
+    QFont initial = shown;
+    if (!face.styleName().isEmpty())
+        initial = QFontDatabase::font(face.family(), face.styleName(), face.pointSize());
+    else
+        initial.setFamily(face.family());
     initial.setPointSizeF(shown.pointSizeF());
     bool chosen = false;
     const QFont font =
