@@ -66,6 +66,9 @@ public:
     // The service refused the account's registration: true once the user has signed in again, with the
     // account in `account`. Asked once in a run.
     virtual bool SignIn(SyncAccount& /*account*/) { return false; }
+    // The account has signed in and the library may sync with it: the sync proper begins, and what failed
+    // before it is past.
+    virtual void OnSyncBegun() {}
     virtual void OnSyncFinished(const SyncOutcome& outcome) = 0;
 };
 

@@ -94,6 +94,13 @@ public:
         account = Quillmark::SyncHelper::StoredAccount();
         return true;
     }
+    // Signed in, the error of an earlier sync is past: what this one meets is told, though it is the same.
+    // Only a sign-in refused again, which comes before, is told once.
+    void OnSyncBegun() override
+    {
+        if (m_controller)
+            m_controller->registerStatus({}, {});
+    }
     void OnSyncFinished(const SyncOutcome& outcome) override
     {
         if (m_controller)

@@ -364,6 +364,8 @@ void SyncRun::beginSync()
     m_context.startTime = QDateTime::currentMSecsSinceEpoch();
     m_context.usns.load(*m_context.library);
     m_steps.push_front(kStepGetSyncState);
+    if (m_observer)
+        m_observer->OnSyncBegun();
 }
 
 bool SyncRun::checkUser()

@@ -8,6 +8,7 @@
 #include "desktop/sync/SharedLibraryDialogController.h"
 #include "desktop/sync/SyncAccount.h"
 #include "desktop/sync/SyncStatusPage.h"
+#include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
@@ -238,6 +239,27 @@ TEST_F(OpenSharedLibraryTest, ChangesThatTheOwnerNoLongerAllowsGoOnlyWhenTheMemb
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::StartsWith(L"The online library didn't take")));
     EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 2);
     EXPECT_EQ(library.findChild<CSyncController*>()->countLocalChanges(), 0);
+}
+
+// The account signed in, what the sync then meets is told at each sync that meets it, as the Sync command
+// asked for it: only a refused sign-in is told once.
+TEST_F(OpenSharedLibraryTest, ALibraryNoLongerSharedSaysSoAtEachSync)
+{
+    share(false);
+    launch();
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(Common::UTF8ToWide(kMember),
+                                                    Common::UTF8ToWide(kMemberPassword)));
+    ILibraryWindow& library = openShared();
+    waitForSync(library);
+    owner.revoke();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        alerts.answer(L"OK");
+        ASSERT_TRUE(run("tools.sync", library.window()));
+        waitForSync(library);
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"That library is not shared with you.")) << attempt;
+        EXPECT_EQ(Common::Preferences::strSyncLastError.value(), L"Server.SyncException.accessDenied");
+    }
+    EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 2);
 }
 
 // The copy as an earlier release left it: opened again, from the chooser or by its file, it is converted
