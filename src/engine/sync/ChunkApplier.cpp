@@ -1002,6 +1002,15 @@ void ChunkApplier::refuseLonger(const Download& download)
                               download.item.name, countText(download.item.size)));
 }
 
+void ChunkApplier::refuseUnwritten(const Download& download, const std::wstring& reason)
+{
+    refuse(download,
+           reason.empty()
+               ? wLocalString("“%1” was not stored: it could not be written to the disk.", download.item.name)
+               : wLocalString("“%1” was not stored: it could not be written to the disk (%2).",
+                              download.item.name, reason));
+}
+
 void ChunkApplier::refuse(const Download& download, const std::wstring& why)
 {
     m_unattached.reset();

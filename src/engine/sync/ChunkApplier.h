@@ -55,6 +55,8 @@ public:
     void refuse(const Download& download, const std::wstring& why = {});
     // The download came longer than the service listed, and was stopped there.
     void refuseLonger(const Download& download);
+    // The download's file could not be written here, as on a full disk, for the system's `reason`.
+    void refuseUnwritten(const Download& download, const std::wstring& reason);
     // The front chunk's files are all there: its number is the library's.
     void finishFetch();
     // The run ends, cancelled or failed, with a download that nobody took in: its file goes.

@@ -726,11 +726,15 @@ void SyncRun::fetchResource()
             {download->figure ? &GetFigureResourceData : &GetFileResourceData},
             [this, download = *download] { m_applier.attach(download); },
             [this, download = *download](int status) {
-                if (status != kFileMismatch)
+                if (status != kFileMismatch && status != kFileUnwritable)
                     return false;
                 // Only the reference fails, and the sync's outcome is not the download's message.
+                const std::wstring reason = m_context.text(Transfer::kMessage);
                 m_context.put(Transfer::kMessage, std::wstring());
-                m_applier.refuseLonger(download);
+                if (status == kFileMismatch)
+                    m_applier.refuseLonger(download);
+                else
+                    m_applier.refuseUnwritten(download, reason);
                 return true;
             });
         return;

@@ -41,6 +41,7 @@ SyncFailure Translate(const CSoapException& failure)
     case kDownloadTooLong:
         return {kFileMismatch,
                 Common::LocalString("The online sync service sent a file longer than it listed.")};
+    case kDownloadUnwritable: return {kFileUnwritable, failure.GetDescription()};
     case CSoapException::kReplyTooLong:
         return {kOtherFailure, Common::LocalString("The online sync service sent a reply larger than 64 MB, "
                                                    "which Quillmark does not accept. The sync was stopped.")};

@@ -18,6 +18,9 @@ enum SyncStatus {
     // A downloaded file that is not the one the service listed, by its length or its checksum: only its
     // reference fails.
     kFileMismatch = 19,
+    // A downloaded file that could not be written here, as on a full disk: only its reference fails. The
+    // message is the system's reason.
+    kFileUnwritable = 20,
 };
 
 // The status of a failed call, and its message for the user (empty when it was cancelled).

@@ -1,10 +1,12 @@
 #include "web/sync/SyncSoapServer.h"
 
 #include "web/SitePrefs.h"
+#include "web/sync/SyncTransport.h"
 
 #include <stdsoap2.h>
 
 #include <memory>
+#include <system_error>
 
 CSyncSoapServer::CSyncSoapServer(OVServices::IProgress* progress)
     : m_call(CSitePrefs::Utf8Setting(CSitePrefs::kSyncServer), progress)
@@ -22,7 +24,10 @@ void CSyncSoapServer::Call(QMWebSync::Operation operation,
             std::make_shared<QMWebSync::Outgoing>(QMWebSync::Prepare(context, operation, *details));
         return [outgoing, received](soap* context) {
             const int status = QMWebSync::Send(context, *outgoing, *received);
-            // The secure connection's reason, where that is what failed.
+            // The secure connection's reason, where that is what failed, or the system's, where a downloaded
+            // file could not be written.
+            if (status == QMWebSync::kDownloadUnwritable)
+                FailSoapError(status, "", std::generic_category().message(context->errnum).c_str());
             const char* reason = status == CSoapException::kSslError ? soap_fault_string(context) : nullptr;
             FailSoapError(status, "", reason ? reason : "");
         };

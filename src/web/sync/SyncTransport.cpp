@@ -45,6 +45,8 @@ struct Download {
     bool failed = false;
     bool tooLong = false;
     bool received = false;
+    // Why the file could not be written here, as a full disk: the system's error number.
+    int writeError = 0;
 };
 
 // How far after the reply's document the attachment's part may begin, and how long its head may be.
@@ -90,6 +92,7 @@ void* WriteOpen(soap* context, void*, const char*, const char*, const char*, enu
     download->file = descriptor < 0 ? nullptr : ::fdopen(descriptor, "wb");
     if (!download->file) {
         download->failed = true;
+        download->writeError = errno ? errno : EIO;
         context->error = SOAP_EOF;
         return nullptr;
     }
@@ -108,7 +111,7 @@ int Write(soap* context, void* handle, const char* bytes, size_t count)
         const size_t written = std::fwrite(bytes, 1, count, download->file);
         if (written == 0) {
             download->failed = true;
-            context->errnum = errno;
+            download->writeError = errno ? errno : EIO;
             return SOAP_EOF;
         }
         bytes += written;
@@ -120,8 +123,10 @@ int Write(soap* context, void* handle, const char* bytes, size_t count)
 void WriteClose(soap*, void* handle)
 {
     auto* download = static_cast<Download*>(handle);
-    if (std::fclose(download->file) != 0)
+    if (std::fclose(download->file) != 0) {
         download->failed = true;
+        download->writeError = errno ? errno : EIO;
+    }
     download->file = nullptr;
 }
 
@@ -276,7 +281,10 @@ int StreamAttachment(soap* context, Download& download)
     WriteClose(context, file);
     // Whatever follows the part stays unread, so the connection isn't used again.
     context->keep_alive = 0;
-    return download.tooLong ? kDownloadTooLong : download.failed ? SOAP_EOF : SOAP_OK;
+    return download.tooLong      ? kDownloadTooLong
+           : download.writeError ? kDownloadUnwritable
+           : download.failed     ? SOAP_EOF
+                                 : SOAP_OK;
 }
 
 // The end of a reply that was read whole. The runtime's own end walks its table of ids and references several
@@ -460,16 +468,22 @@ int DownloadTarget::finish(int status)
     Download* download = tDownload;
     if (download->tooLong)
         status = kDownloadTooLong;
+    else if (download->writeError)
+        status = kDownloadUnwritable;
     else if (status == 0 && download->failed)
         status = SOAP_EOF;
     const QString target = DownloadFolder() + "/" + QString::fromStdString(download->name);
     if (status != 0 || !download->opened) {
         QFile::remove(target);
+        if (status == kDownloadUnwritable)
+            m_context->errnum = download->writeError;
         return status;
     }
     QFile::remove(target);
-    if (!QFile::rename(download->part, target))
-        return SOAP_EOF;
+    if (::rename(QFile::encodeName(download->part).constData(), QFile::encodeName(target).constData()) != 0) {
+        m_context->errnum = errno ? errno : EIO;
+        return kDownloadUnwritable;
+    }
     download->received = true;
     return 0;
 }

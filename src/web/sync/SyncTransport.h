@@ -28,6 +28,9 @@ enum Status {
     kUnsafeDownloadName = 10003,
     // A download whose file is longer than the service said it is, or than an attachment can be.
     kDownloadTooLong = 10006,
+    // A download whose file could not be written here, as on a full disk; the system's error number is the
+    // context's `errnum`.
+    kDownloadUnwritable = 10007,
 };
 
 // The longest file that a download takes when the service gave no size: what an upload can carry.

@@ -2253,6 +2253,36 @@ TEST_F(SyncRunTest, ADownloadedFileThatIsNotTheListedOneIsNotKept)
     EXPECT_EQ(CFileUtils::read(AttachmentOf(ByTitle(b).at("Paper"))), CFileUtils::read(pdf));
 }
 
+// A file that the disk can't take fails only its reference, told as the disk's failure, not the service's;
+// the other files come, and the next sync fetches it.
+TEST_F(SyncRunTest, ADownloadTheDiskCannotTakeFailsItsReferenceAndComesNextTime)
+{
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId large = a.add({{Field::Title, L"Large"}});
+    const std::string bytes = "%PDF-1.4 " + std::string(4 << 20, 'p');
+    a.attach(large, a.folder().write("large.pdf", bytes));
+    const RecordId small = a.add({{Field::Title, L"Small"}});
+    a.attach(small, a.folder().write("small.pdf", "%PDF-1.4 small"));
+    ASSERT_EQ(Sync(a).status, 0);
+
+    std::optional<FileSizeLimit> full(std::in_place, 1 << 20);
+    const SyncOutcome refused = Sync(b);
+    full.reset();
+    EXPECT_EQ(refused.status, 0) << refused.message;
+    EXPECT_EQ(refused.failedItems, 1);
+    EXPECT_EQ(refused.refusedFile, "“large.pdf” was not stored: it could not be written to the disk (" +
+                                       std::generic_category().message(EFBIG) +
+                                       "). It is fetched again at the next sync.");
+    EXPECT_EQ(TextOf(ByTitle(b).at("Large"), Field::FileAttachments), "");
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(ByTitle(b).at("Small"))), "%PDF-1.4 small");
+    EXPECT_THAT(QDir(QMWebSync::DownloadFolder()).entryList(QDir::Files), testing::IsEmpty());
+
+    const SyncOutcome again = Sync(b);
+    ASSERT_EQ(again.status, 0) << again.message;
+    EXPECT_EQ(again.failedItems, 0);
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(ByTitle(b).at("Large"))), bytes);
+}
+
 // A run cancelled after a file came whole, before the run took it in, leaves nothing in the download folder;
 // the next sync fetches the file again.
 TEST_F(SyncRunTest, ARunCancelledAsAFileCameLeavesNoDownloadBehind)
