@@ -116,6 +116,10 @@ void PreferencesController::showPreferences(int panel)
     else
         m_list->setCurrentRow(row);
     setEditedFlag();
+    // Opened afresh, it starts from the list of panels, as the first time, not from the control that had the
+    // keyboard as it closed, such as Close, which Return would press again.
+    if (!open)
+        m_list->setFocus();
     BringToFront(this);
 }
 

@@ -414,6 +414,21 @@ TEST_F(Preferences, CtrlWClosesTheWindowAsTheFileMenusCloseDoesOtherWindows)
     }
 }
 
+TEST_F(Preferences, ReopenedTheWindowStartsFromTheListOfPanels)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::TemporaryCitations);
+    QListWidget& panels = *window.findChild<QListWidget*>();
+    EXPECT_EQ(QApplication::focusWidget(), &panels);
+    button(window, "&Close").setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_FALSE(window.isVisible());
+    open(PreferencePanel::TemporaryCitations);
+    EXPECT_EQ(QApplication::focusWidget(), &panels);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(window.isVisible()) << "Return pressed Close again";
+}
+
 TEST_F(Preferences, SetDefaultsMarksThePanelAndRevertClearsIt)
 {
     launch();
