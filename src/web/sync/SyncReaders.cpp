@@ -342,11 +342,16 @@ void PutReferences(CSyncSoapServer& server, Operation operation, const Bag& deta
         next->second.failure = "unanswered";
 }
 
+// An update or an expunge that the service didn't answer "OK", as when it is busy, wasn't made: taken as
+// made, the library would forget a change or a deletion that the service never had.
 void Simple(CSyncSoapServer& server, Operation operation, const Bag& details)
 {
     Forget(details, {Transfer::kUpdateSequenceNum});
     response reply;
-    StoreNumber(Send(server, operation, details, reply), details);
+    const fn* result = Send(server, operation, details, reply);
+    if (!result)
+        FailIncomplete(details);
+    StoreNumber(result, details);
 }
 
 void Created(CSyncSoapServer& server, Operation operation, const Bag& details,

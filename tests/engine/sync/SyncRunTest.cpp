@@ -2368,6 +2368,36 @@ TEST_F(SyncRunTest, AChangeMadeHereAMomentBeforeTheSyncIsNewerThanTheServersOfAM
     }
 }
 
+// A service that answers a deletion or a change "BUSY" has made neither: the run fails, and the next one,
+// when the service takes them, sends them, rather than the library taking them as made and forgetting them.
+TEST_F(SyncRunTest, AChangeThatTheServiceDidNotTakeIsSentAgain)
+{
+    a.add({{Field::Title, L"Gone"}});
+    a.add({{Field::Title, L"Kept"}});
+    const auto group = NewGroup(*a, "Reading", GroupType::Plain);
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"ReferenceStore.updateGroup", [&] { ASSERT_OK(group->SetName("Read")); }},
+        {"ReferenceStore.expungeReferences", [&] {
+             ThrowOnError(a.trash()->DeleteRecords(
+                 *ListOf({Trash(a, {ByTitle(a).at("Gone")})->GetRecordID(0)}), nullptr));
+         }}};
+    for (const auto& [busy, change] : changes) {
+        change();
+        server.restart({"--busy", busy});
+        const SyncOutcome refused = Sync(a);
+        EXPECT_EQ(refused.status, 16) << busy;
+        EXPECT_THAT(refused.message, testing::HasSubstr("incomplete answer")) << busy;
+    }
+    server.restart(QStringList{});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_THAT(ByTitle(b), ElementsAre(testing::Key("Kept")));
+    EXPECT_NE(GroupIdOf(*b, "Read"), "");
+}
+
 // What was deleted here for good stays deleted when the server brings a change of it that came meanwhile: it
 // isn't made again until its deletion has gone, and the deletion reaches the other library.
 TEST_F(SyncRunTest, WhatIsDeletedHereForGoodStaysDeletedThoughTheOtherSideChangedItMeanwhile)

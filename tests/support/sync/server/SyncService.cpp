@@ -292,6 +292,9 @@ void SyncService::answer(soap* context, const std::map<std::string, std::string>
             const auto handler = Handlers().find(each.name);
             if (handler == Handlers().end())
                 throw Failure{"Server.UnknownFunction", "There is no function " + each.name + "."};
+            if (!m_options.busyFunctions.isEmpty() &&
+                m_options.busyFunctions.contains(QString::fromStdString(each.name)))
+                throw Refusal{};
             (this->*handler->second)(call);
             result.rc = soap_strdup(context, "OK");
         } catch (const Refusal&) {

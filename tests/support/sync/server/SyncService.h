@@ -35,6 +35,8 @@ public:
         long long signInLag = 0;
         // A chunk lists its items before its expunge notices, as a service may.
         bool itemsFirst = false;
+        // Functions whose every call is answered "BUSY", with nothing carried out.
+        QStringList busyFunctions;
     };
 
     SyncService(SyncStore& store, Options options);

@@ -398,6 +398,8 @@ int main(int argc, char** argv)
                        "count", "-1"});
     options.addOption({"spoil", "How that answer is spoiled.", "cut|fault|swap|refuse|slow", "cut"});
     options.addOption({"items-first", "Lists a chunk's items before its expunge notices, as a service may."});
+    options.addOption(
+        {"busy", "Answers every call of this function \"BUSY\", carrying nothing out.", "function"});
     options.addOption({"whole-chunks",
                        "Answers that many chunk requests, and the next ones without their items.", "count",
                        "-1"});
@@ -415,11 +417,12 @@ int main(int argc, char** argv)
     CSitePrefs::GetSetting(CSitePrefs::kDevKey, key);
     CSitePrefs::GetSetting(CSitePrefs::kSecret, secret);
     SyncService service(
-        store, {Common::ToUTF8(key), Common::ToUTF8(secret), data + "/files", &gHandlingMicroseconds,
-                &gConnections, options.value("full-sync-before").toLongLong(),
-                options.value("recovery-sync-before").toLongLong(), options.value("whole-chunks").toInt(),
-                options.value("refuse-title"), options.value("registration-errors").toInt(),
-                options.value("sign-in-lag").toLongLong(), options.isSet("items-first")});
+        store,
+        {Common::ToUTF8(key), Common::ToUTF8(secret), data + "/files", &gHandlingMicroseconds, &gConnections,
+         options.value("full-sync-before").toLongLong(), options.value("recovery-sync-before").toLongLong(),
+         options.value("whole-chunks").toInt(), options.value("refuse-title"),
+         options.value("registration-errors").toInt(), options.value("sign-in-lag").toLongLong(),
+         options.isSet("items-first"), options.values("busy")});
 
     Mishaps mishaps{Gate(options.value("hold-after-writes").toInt(), data),
                     AfterWrites(options.value("fault-after-writes").toInt()),
