@@ -179,6 +179,27 @@ TEST_F(SyncSharingTest, ExpungedItemsComeBackAsTombstonesAndUpdatesRaiseTheSeque
     EXPECT_EQ(call(Operation::GetSyncState, bag).values.at("updateCount"), L"5");
 }
 
+// A group's name is shown in the groups pane as the library's own groups' are: without the control
+// characters that the service's entities can carry.
+TEST_F(SyncSharingTest, ASharedGroupsNameLosesItsControlCharacters)
+{
+    auto owner = signIn(LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword);
+    auto member = signIn(kFriend, "other secret");
+    owner->SetInfo(Transfer::kGroupName, L"To\x7f read\tsoon\x85");
+    owner->SetInfo(Transfer::kGroupID, call(Operation::CreateGroup, owner).values["guid"].c_str());
+    std::vector<std::wstring> sharees{Common::UTF8ToWide(kFriend)};
+    owner->SetInfo(Transfer::kInviteList, &sharees);
+    ASSERT_EQ(call(Operation::ShareGroup, owner).fault, "");
+
+    SharedItemMap groups;
+    member->SetInfo(Transfer::kSharedGroupMap, &groups);
+    CSyncSoapServer sync;
+    ListSharedGroups(sync, member);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups.begin()->second.name, L"To read soon");
+    EXPECT_EQ(groups.begin()->second.owner, Common::UTF8ToWide(LoopbackSyncServer::kUser));
+}
+
 TEST_F(SyncSharingTest, SharedLibrariesAreListedOnceEachWithTheirPermission)
 {
     auto owner = signIn(LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword);

@@ -702,6 +702,8 @@ struct SharedItemNames {
 };
 
 // The maps of the result's list, each one item, under its id; an id that is there already keeps its entry.
+// The owner's address and the group's name, which the library window shows as a group's name, lose their
+// control characters as the names of the library's own groups do.
 void ReadSharedItems(const fn* result, const SharedItemNames& names, SharedItemMap& items)
 {
     if (!result || !result->list_)
@@ -710,11 +712,11 @@ void ReadSharedItems(const fn* result, const SharedItemNames& names, SharedItemM
         SharedItem item;
         for (const val& value : ValuesOf(entry.val_)) {
             if (value.name == names.owner)
-                item.owner = value.__item;
+                item.owner = NameText(value.__item);
             else if (value.name == names.id)
                 item.id = value.__item;
             else if (names.name && value.name == names.name)
-                item.name = value.__item;
+                item.name = NameText(value.__item);
             else if (value.name == "readOnly")
                 item.readOnly = value.__item == L"1";
         }
