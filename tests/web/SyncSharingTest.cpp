@@ -200,6 +200,42 @@ TEST_F(SyncSharingTest, ASharedGroupsNameLosesItsControlCharacters)
     EXPECT_EQ(groups.begin()->second.owner, Common::UTF8ToWide(LoopbackSyncServer::kUser));
 }
 
+// An invitation that the service answers "BUSY" wasn't made, and the owner is told; one whose e-mail the
+// service failed to send was made, and that is no failure.
+TEST_F(SyncSharingTest, AnInvitationIsMadeOnlyWhenTheServiceSaysSo)
+{
+    const auto invite = [&](const char* email) -> int {
+        auto owner = signIn(LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword);
+        std::vector<std::wstring> invited{Common::UTF8ToWide(email)};
+        owner->SetInfo(Transfer::kInviteList, &invited);
+        owner->SetInfo(Transfer::kInviteMessage, L"");
+        owner->SetInfo(Transfer::kReadOnly, 0L);
+        owner->SetInfo(Transfer::kMessage, L"");
+        CSyncSoapServer sync;
+        try {
+            Request(sync, Operation::InviteMembers, owner);
+        } catch (int status) {
+            std::wstring message;
+            owner->GetInfo(Transfer::kMessage, message);
+            EXPECT_THAT(Common::ToUTF8(message), testing::HasSubstr("incomplete answer"));
+            return status;
+        }
+        return 0;
+    };
+    const auto invitations = [&] {
+        return call(Operation::GetLibraryDetails,
+                    signIn(LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword))
+            .maps["inviteList"]
+            .size();
+    };
+    server.restart({"--busy", "SharedLibrary.inviteMembers"});
+    EXPECT_EQ(invite(kFriend), kOtherFailure);
+    EXPECT_EQ(invitations(), 0u);
+    server.restart(QStringList{});
+    EXPECT_EQ(invite("someone@undeliverable.invalid"), 0);
+    EXPECT_EQ(invitations(), 1u);
+}
+
 TEST_F(SyncSharingTest, SharedLibrariesAreListedOnceEachWithTheirPermission)
 {
     auto owner = signIn(LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword);

@@ -812,10 +812,18 @@ void GetSharedGroupDetails(CSyncSoapServer& server, const Bag& details)
     }
 }
 
+// A request that the service didn't answer "OK", as when it is busy, wasn't carried out: the user would be
+// told of an invitation that never went, or of a permission that didn't change.
 void Request(CSyncSoapServer& server, Operation operation, const Bag& details)
 {
     response reply;
-    Send(server, operation, details, reply);
+    if (Send(server, operation, details, reply))
+        return;
+    // The service's failure to send its e-mail is none.
+    std::wstring fault;
+    details->GetInfo(Transfer::kServerErrorCode, fault);
+    if (fault.empty())
+        FailIncomplete(details);
 }
 
 void GetFileResourceData(CSyncSoapServer& server, const Bag& details)
