@@ -893,6 +893,15 @@ std::optional<ChunkApplier::Download> ChunkApplier::nextDownload()
             if (guid.empty() || expunged.contains(guid) || !IsSafeDownloadName(guid))
                 continue;
             const auto local = m_context.items().byGuid(guid);
+            // Under the GUID of another of the library's items, as a group or another reference's file, it is
+            // none of them: taken in, it took that GUID from it, which then went up again as new. It fails,
+            // and the next sync asks for it again.
+            if (local && (local->item.kind != (figure ? SyncItemType::Figure : SyncItemType::File) ||
+                          local->item.record != row->item.record)) {
+                m_context.failedAt(chunk.usn);
+                m_fetchFailed = true;
+                continue;
+            }
             if (!local && !figure && takeAsSent(row->item.record, guid, item))
                 continue;
             const bool same = local && local->item.record == row->item.record;

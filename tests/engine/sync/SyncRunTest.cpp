@@ -1213,6 +1213,60 @@ TEST_P(MisfitGuidTest, IsTakenForNoItemOfAnotherKind)
 
 INSTANTIATE_TEST_SUITE_P(ReferenceOrGroup, MisfitGuidTest, testing::Values("reference", "group"));
 
+// A file that the server lists under the GUID of the library's group, or of another reference's file, is
+// neither: taken in, it took that GUID from it, which then went up again as new.
+class MisfitFileGuidTest : public SyncRunTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(MisfitFileGuidTest, IsTakenForNoOtherItem)
+{
+    const bool ofAGroup = std::string(GetParam()) == "group";
+    const RecordId id = a.add({{Field::Title, L"Filed"}});
+    NewGroup(*a, "Reading", GroupType::Plain, {id});
+    a.attach(id, a.folder().write("paper.pdf", "%PDF-1.4 paper"));
+    const RecordId other = a.add({{Field::Title, L"Other"}});
+    a.attach(other, a.folder().write("other.pdf", "%PDF-1.4 other"));
+    ASSERT_EQ(Sync(a).status, 0);
+    sqlite3* store = nullptr;
+    ASSERT_EQ(sqlite3_open((server.data() / "sync.sqlite").utf8().c_str(), &store), SQLITE_OK);
+    const auto guidOf = [&](const std::string& where) {
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(store, ("SELECT guid FROM items WHERE " + where).c_str(), -1, &query, nullptr);
+        std::string guid = sqlite3_step(query) == SQLITE_ROW
+                               ? reinterpret_cast<const char*>(sqlite3_column_text(query, 0))
+                               : "";
+        sqlite3_finalize(query);
+        return guid;
+    };
+    const std::string owner = guidOf("kind = 'reference' AND content LIKE '%Filed%'");
+    const std::string file = guidOf("kind = 'file' AND owner = '" + owner + "'");
+    const std::string taken =
+        ofAGroup ? guidOf("kind = 'group'") : guidOf("kind = 'file' AND owner != '" + owner + "'");
+    ASSERT_FALSE(owner.empty() || file.empty() || taken.empty());
+    // The item whose GUID the file takes goes under another, which the library doesn't fetch, and the file
+    // under its GUID, in a change of its reference that the library fetches.
+    const QString sql =
+        QString("UPDATE items SET guid = guid || '-elsewhere' WHERE guid = '%1';"
+                "UPDATE items SET guid = '%1' WHERE guid = '%2';"
+                "UPDATE accounts SET update_count = update_count + 1;"
+                "UPDATE items SET usn = (SELECT update_count FROM accounts) WHERE guid = '%3'")
+            .arg(QString::fromStdString(taken), QString::fromStdString(file), QString::fromStdString(owner));
+    EXPECT_EQ(sqlite3_exec(store, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(store);
+    const CPath files = server.data() / "files";
+    if (!ofAGroup)
+        ASSERT_TRUE(QFile::rename((files / taken).qstring(), (files / (taken + "-elsewhere")).qstring()));
+    ASSERT_TRUE(QFile::rename((files / file).qstring(), (files / taken).qstring()));
+
+    const SyncOutcome misfit = Sync(a);
+    ASSERT_EQ(misfit.status, 0) << misfit.message;
+    EXPECT_EQ(misfit.failedItems, 1);
+    EXPECT_EQ(FilesOf(*a)->GetLinks(TextOf(id, Field::FileAttachments)).size(), 1u);
+    EXPECT_EQ(FilesOf(*a)->GetLinks(TextOf(other, Field::FileAttachments)).size(), 1u);
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupOrFile, MisfitFileGuidTest, testing::Values("group", "file"));
+
 // A library that forgot what it knew of the account syncs again as for the first time, and the server's
 // references that name it in their foreign keys join the records that they name; but one names its record by
 // a number too large for any, or by more than a number, though what is read of it as a number is another of
