@@ -8,6 +8,7 @@
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/SyncAccount.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IPdfCollection.h"
@@ -171,6 +172,27 @@ TEST_F(SyncPdfPaneTest, APdfThatTheSyncReplacesIsReadAgainAtItsPage)
     EXPECT_EQ(view().document()->path(), shown);
     EXPECT_EQ(view().pageCount(), 6);
     EXPECT_EQ(view().currentPage(), 2);
+}
+
+// Taken off its reference on another computer, the PDF leaves the pane and the library's data folder.
+TEST_F(SyncPdfPaneTest, APdfThatTheSyncRemovesLeavesThePane)
+{
+    openAtPage(2);
+    const CPath shown(view().document()->path());
+    const auto [id, file] = elsewhereFile();
+    const std::string before = TextOf(id, Field::FileAttachments);
+    Quillmark::IPdfCollection::Edit edit{before};
+    ASSERT_EQ(FilesOf(*elsewhere)->DeleteLink(0, edit), Status::Ok);
+    elsewhere.change(id, {{Field::FileAttachments, Common::UTF8ToWide(edit.fieldText)}});
+    ASSERT_EQ(FilesOf(*elsewhere)->UpdateFiles(before, edit.fieldText), Status::Ok);
+    SyncElsewhere(elsewhere);
+
+    sync();
+    EXPECT_EQ(view().document(), nullptr);
+    EXPECT_FALSE(shown.exists());
+    showRecord(false);
+    showRecord(true);
+    EXPECT_EQ(view().document(), nullptr);
 }
 
 // What is on each page of a file: the texts of its sticky notes, "square" for a square.
