@@ -124,8 +124,9 @@ std::string StyleRuns(const RecordDraft& record)
     return out.empty() ? out : "<fields>" + out + "</fields>";
 }
 
+// As the server wrote them, which are checked against the text before anything narrows them.
 struct Run {
-    int start = 0, length = 0;
+    long start = 0, length = 0;
     TextStyle style;
 };
 
@@ -141,8 +142,7 @@ CStyledString Styled(const std::wstring& text, const Orvane::CXMLTree* runs, int
             continue;
         for (const Orvane::CElement& each : element.child(L"runs").children(L"run")) {
             const Orvane::CAttributes& attributes = each.attributes();
-            Run run{static_cast<int>(attributes.number(L"start")),
-                    static_cast<int>(attributes.number(L"length"))};
+            Run run{attributes.number(L"start"), attributes.number(L"length")};
             for (const auto& [flag, bit] : kFlags)
                 if (attributes.contains(UTF8ToWide(flag)))
                     run.style.face |= bit;
@@ -156,8 +156,8 @@ CStyledString Styled(const std::wstring& text, const Orvane::CXMLTree* runs, int
         break;
     }
     std::ranges::sort(read, {}, &Run::start);
-    const int length = static_cast<int>(text.size());
-    int end = 0;
+    const auto length = static_cast<long>(text.size());
+    long end = 0;
     CStyledString styled;
     for (const Run& run : read) {
         if (run.start < end || run.length < 0 || run.start > length || run.length > length - run.start)

@@ -51,6 +51,13 @@ TEST(RecordWire, StylesTravelAsRunsAndComeBackWhereTheyFit)
         {L"<fields><field id=\"title\"><runs><run start=\"3\" length=\"10\" italic=\"1\"></run>"
          L"<run start=\"5\" length=\"2\" bold=\"1\"></run></runs></field></fields>",
          L"On Drosophila wings"},
+        // Or past the end by more than 32 bits can count, which are not taken as the rest.
+        {L"<fields><field id=\"title\"><runs><run start=\"4294967299\" length=\"10\" "
+         L"italic=\"1\"></run></runs></field></fields>",
+         L"On Drosophila wings"},
+        {L"<fields><field id=\"title\"><runs><run start=\"3\" length=\"4294967306\" "
+         L"italic=\"1\"></run></runs></field></fields>",
+         L"On Drosophila wings"},
         // Runs out of order are put in order.
         {L"<fields><field id=\"title\"><runs><run start=\"14\" length=\"5\" italic=\"1\"></run>"
          L"<run start=\"3\" length=\"10\" italic=\"1\"></run></runs></field></fields>",
