@@ -54,12 +54,17 @@ CSharedGroupSet::CSharedGroupSet(CGroupController& controller, std::function<boo
 {
 }
 
+// The owner's address is kept as it is, as it always was; one that holds a separator, as an address may,
+// is encoded, and its record has a sixth field that says so, which older releases skip.
 std::string CSharedGroupSet::ToText(const SharedItemMap& groups)
 {
     std::string text;
-    for (const auto& [key, item] : groups)
-        text += Encoded(key) + ';' + Common::ToUTF8(item.owner) + ';' + Encoded(item.id) + ';' +
-                Encoded(item.name) + ';' + (item.readOnly ? "T" : "F") + '|';
+    for (const auto& [key, item] : groups) {
+        const std::string owner = Common::ToUTF8(item.owner);
+        const bool encoded = owner.find_first_of(";|") != std::string::npos;
+        text += Encoded(key) + ';' + (encoded ? Encoded(item.owner) : owner) + ';' + Encoded(item.id) + ';' +
+                Encoded(item.name) + ';' + (item.readOnly ? "T" : "F") + (encoded ? ";B|" : "|");
+    }
     return text;
 }
 
@@ -71,10 +76,11 @@ SharedItemMap CSharedGroupSet::FromText(std::string_view text)
     records.pop_back();
     for (const std::string_view record : records) {
         const std::vector<std::string_view> fields = Split(record, ';');
-        if (fields.size() != 5)
+        const bool encoded = fields.size() == 6 && fields[5] == "B";
+        if (fields.size() != 5 && !encoded)
             continue;
-        SharedItem item{Common::UTF8ToWide(std::string(fields[1])), Decoded(fields[2]), Decoded(fields[3]),
-                        fields[4] == "T"};
+        SharedItem item{encoded ? Decoded(fields[1]) : Common::UTF8ToWide(std::string(fields[1])),
+                        Decoded(fields[2]), Decoded(fields[3]), fields[4] == "T"};
         groups[Decoded(fields[0])] = std::move(item);
     }
     return groups;

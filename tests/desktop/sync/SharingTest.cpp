@@ -551,16 +551,20 @@ TEST_F(SharingTest, ALineOfGroupsDeletedTogetherNamesThemAll)
 TEST(SharedGroupsText, ReadsBackWhatItWroteAndSkipsBrokenRecords)
 {
     const QMWebSync::SharedItemMap groups{{L"G1", {L"ann@example.invalid", L"G1", L"Métodos; “2”|", true}},
-                                          {L"G2", {L"bo@example.invalid", L"G2", L"日本", false}}};
+                                          {L"G2", {L"bo@example.invalid", L"G2", L"日本", false}},
+                                          {L"G3", {L"\"cy;d\"|e@example.invalid", L"G3", L"Tres", false}}};
     const std::string text = CSharedGroupSet::ToText(groups);
     const QMWebSync::SharedItemMap read = CSharedGroupSet::FromText(text);
-    ASSERT_EQ(read.size(), 2u);
+    ASSERT_EQ(read.size(), 3u);
+    // An address may hold the separators.
+    EXPECT_EQ(read.at(L"G3").owner, L"\"cy;d\"|e@example.invalid");
+    EXPECT_EQ(read.at(L"G3").name, L"Tres");
     EXPECT_EQ(read.at(L"G1").name, L"Métodos; “2”|");
     EXPECT_TRUE(read.at(L"G1").readOnly);
     EXPECT_EQ(read.at(L"G2").owner, L"bo@example.invalid");
     EXPECT_FALSE(read.at(L"G2").readOnly);
     // A record without its closing bar, and one of four fields, are no records.
-    EXPECT_EQ(CSharedGroupSet::FromText(text.substr(0, text.size() - 1)).size(), 1u);
+    EXPECT_EQ(CSharedGroupSet::FromText(text.substr(0, text.size() - 1)).size(), 2u);
     EXPECT_TRUE(CSharedGroupSet::FromText("a;b;c;T|").empty());
 }
 
