@@ -274,7 +274,13 @@ ChunkApplier::Outcome ChunkApplier::applyInSlice(const CSyncChunk& chunk, Transa
         return Outcome::Done;
     case kChunkExpungedFile:
     case kChunkExpungedFigure:
-        if (row && row->item.kind == KindOf(chunk.kind))
+        if (!row || row->item.kind != KindOf(chunk.kind))
+            return Outcome::Done;
+        // Written here since the other side took it off, as a PDF given notes, it keeps its bytes and goes to
+        // the server again as new, as a reference changed here does.
+        if (row->actions & SyncAction::Content)
+            SyncItems::forget(transaction, row->item);
+        else
             expungeResource(transaction, *row);
         return Outcome::Done;
     default: return Outcome::Done;

@@ -2787,6 +2787,35 @@ TEST_F(SyncRunTest, AFileOrFigureRemovedInOneLibraryLeavesTheOthersDataFolder)
     EXPECT_EQ(Sync(b).received + Sync(a).received, 0);
 }
 
+// A file that one library wrote anew, as the PDF pane does with notes, while the other took it off its
+// reference: the new bytes are kept, and go to the other library again.
+TEST_F(SyncRunTest, AFileWrittenHereWhileRemovedElsewhereIsKeptEverywhere)
+{
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    a.attach(id, a.folder().write("paper.pdf", "%PDF-1.4 plain"));
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId there = ByTitle(b).at("Paper");
+    const std::string before = TextOf(there, Field::FileAttachments);
+    IPdfCollection::Edit edit{before};
+    ThrowOnError(FilesOf(*b)->DeleteLink(0, edit));
+    b.change(there, {{Field::FileAttachments, Common::UTF8ToWide(edit.fieldText)}});
+    ThrowOnError(FilesOf(*b)->UpdateFiles(before, edit.fieldText));
+    ASSERT_EQ(Sync(b).status, 0);
+    ASSERT_TRUE(CFileUtils::write(AttachmentOf(id), "%PDF-1.4 annotated"));
+    ThrowOnError(FilesOf(*a)->FileChanged(id.number, TextOf(id, Field::FileAttachments)));
+
+    const SyncOutcome kept = Sync(a);
+    ASSERT_EQ(kept.status, 0) << kept.message;
+    ASSERT_EQ(FilesOf(*a)->GetLinks(TextOf(id, Field::FileAttachments)).size(), 1u);
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(id)), "%PDF-1.4 annotated");
+    const SyncOutcome back = Sync(b);
+    ASSERT_EQ(back.status, 0) << back.message;
+    ASSERT_EQ(FilesOf(*b)->GetLinks(TextOf(there, Field::FileAttachments)).size(), 1u);
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(there)), "%PDF-1.4 annotated");
+    EXPECT_EQ(Sync(a).received + Sync(b).received, 0);
+}
+
 // A file renamed in one library while the other wrote it anew, or only rated its reference, before either
 // syncs. Whichever syncs first, both end with the new name and the newer bytes: a rename writes no bytes,
 // so a server's copy whose bytes are the ones that a library last synced brings it a name at most, and the
