@@ -236,6 +236,31 @@ TEST_F(SyncSharingTest, AnInvitationIsMadeOnlyWhenTheServiceSaysSo)
     EXPECT_EQ(invitations(), 1u);
 }
 
+// A busy service's answer lists nobody: it is no list, and the owner is told rather than shown a library or
+// a group that nobody shares.
+TEST_F(SyncSharingTest, ABusyServicesAnswerIsNoListOfWhatIsShared)
+{
+    server.restart({"--busy", "SharedLibrary.listSharedLibraries", "--busy",
+                    "SharedLibrary.getLibraryDetails", "--busy", "SharedLibrary.getSharedGroupDetails"});
+    auto owner = signIn(LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword);
+    SharedItemMap libraries;
+    SharedUserList people;
+    owner->SetInfo(Transfer::kSharedLibraryMap, &libraries);
+    owner->SetInfo(Transfer::kSharedUserList, &people);
+    owner->SetInfo(Transfer::kGroupID, L"G1");
+    using Reader = void (*)(CSyncSoapServer&, const CBasePtr<Transfer::ITransferDetails>&);
+    for (const Reader read :
+         {Reader{&ListSharedLibraries}, Reader{&GetLibraryDetails}, Reader{&GetSharedGroupDetails}}) {
+        CSyncSoapServer sync;
+        EXPECT_THROW(
+            try { read(sync, owner); } catch (int status) {
+                EXPECT_EQ(status, kOtherFailure);
+                throw;
+            },
+            int);
+    }
+}
+
 TEST_F(SyncSharingTest, SharedLibrariesAreListedOnceEachWithTheirPermission)
 {
     auto owner = signIn(LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword);

@@ -287,6 +287,19 @@ constexpr ChunkList kChunkLists[] = {
         kOtherFailure);
 }
 
+// A reply whose first result isn't "OK" and carries no error, as a busy service's, answers nothing: a
+// change taken as made, or a list taken as empty, would be wrong. A fault that counts as none (the
+// service's failure to send its e-mail) is no such reply.
+void RequireAnswer(const fn* result, const Bag& details)
+{
+    if (result)
+        return;
+    std::wstring fault;
+    details->GetInfo(Transfer::kServerErrorCode, fault);
+    if (fault.empty())
+        FailIncomplete(details);
+}
+
 // The reference uploads: one result for each record, in the map's order.
 void PutReferences(CSyncSoapServer& server, Operation operation, const Bag& details)
 {
@@ -349,8 +362,7 @@ void Simple(CSyncSoapServer& server, Operation operation, const Bag& details)
     Forget(details, {Transfer::kUpdateSequenceNum});
     response reply;
     const fn* result = Send(server, operation, details, reply);
-    if (!result)
-        FailIncomplete(details);
+    RequireAnswer(result, details);
     StoreNumber(result, details);
 }
 
@@ -749,8 +761,9 @@ void ListSharedLibraries(CSyncSoapServer& server, const Bag& details)
     if (!libraries)
         return;
     response reply;
-    ReadSharedItems(Send(server, Operation::ListSharedLibraries, details, reply),
-                    {"owner", "library_id", nullptr}, *libraries);
+    const fn* result = Send(server, Operation::ListSharedLibraries, details, reply);
+    RequireAnswer(result, details);
+    ReadSharedItems(result, {"owner", "library_id", nullptr}, *libraries);
 }
 
 void ListSharedGroups(CSyncSoapServer& server, const Bag& details)
@@ -771,6 +784,7 @@ void GetLibraryDetails(CSyncSoapServer& server, const Bag& details)
         return;
     response reply;
     const fn* result = Send(server, Operation::GetLibraryDetails, details, reply);
+    RequireAnswer(result, details);
     if (!result || !result->list_ || MapsOf(*result->list_).empty())
         return;
     const map& library = MapsOf(*result->list_).front();
@@ -795,6 +809,7 @@ void GetSharedGroupDetails(CSyncSoapServer& server, const Bag& details)
         return;
     response reply;
     const fn* result = Send(server, Operation::GetSharedGroupDetails, details, reply);
+    RequireAnswer(result, details);
     if (!result || !result->map_)
         return;
     std::wstring guid;
@@ -817,13 +832,7 @@ void GetSharedGroupDetails(CSyncSoapServer& server, const Bag& details)
 void Request(CSyncSoapServer& server, Operation operation, const Bag& details)
 {
     response reply;
-    if (Send(server, operation, details, reply))
-        return;
-    // The service's failure to send its e-mail is none.
-    std::wstring fault;
-    details->GetInfo(Transfer::kServerErrorCode, fault);
-    if (fault.empty())
-        FailIncomplete(details);
+    RequireAnswer(Send(server, operation, details, reply), details);
 }
 
 void GetFileResourceData(CSyncSoapServer& server, const Bag& details)
