@@ -1035,8 +1035,14 @@ void ChunkApplier::refuse(const Download& download, const std::wstring& why)
             ToUTF8(why + L" " + wLocalString("It is fetched again at the next sync."));
     // The reference comes again in the next sync, which fetches its files again.
     QFile::remove(DownloadFolder() + "/" + QString::fromStdString(download.guid));
-    if (!m_context.chunks.empty())
-        m_context.failedAt(m_context.chunks.front().usn);
+    // A reference that the run brings again, after what it sent, and refused again is still one item.
+    if (!m_context.chunks.empty()) {
+        const std::int64_t usn = m_context.chunks.front().usn;
+        if (m_refusedRecords.insert(download.record).second)
+            m_context.failedAt(usn);
+        else if (usn > 0)
+            m_context.lowestFailedUsn = std::min(m_context.lowestFailedUsn, usn);
+    }
     m_fetchFailed = true;
 }
 

@@ -121,6 +121,7 @@ private:
     std::vector<int> m_joinedInSlice;     // Of them, in the slice under way (`applySome`).
     bool m_careful = false;               // One chunk to a transaction, after one failed.
     bool m_fetchFailed = false;           // A file of the front chunk could not be attached.
+    std::set<int> m_refusedRecords;       // Whose file could not be attached, in this run.
     std::optional<Download> m_unattached; // Fetched, or being fetched, and not yet taken in or refused.
     // What the server's content adds to the term lists: as the user's own entry of it would, by the
     // preference, read once a slice.

@@ -2319,6 +2319,8 @@ TEST_F(SyncRunTest, ADownloadTheDiskCannotTakeFailsItsReferenceAndComesNextTime)
     a.attach(small, a.folder().write("small.pdf", "%PDF-1.4 small"));
     ASSERT_EQ(Sync(a).status, 0);
 
+    // What goes up brings the server's items again in the same run: the file refused twice is one item.
+    b.add({{Field::Title, L"Written here"}});
     std::optional<FileSizeLimit> full(std::in_place, 1 << 20);
     const SyncOutcome refused = Sync(b);
     full.reset();
