@@ -40,6 +40,8 @@ struct SyncOutcome {
     // For the user: why the first file that the server sent and the library didn't store was refused, as
     // one longer than listed or with another checksum; empty when none was.
     std::string refusedFile;
+    // That first file was refused because the disk here couldn't take it, as when it is full.
+    bool refusedByDisk = false;
     // The groups shared with the account, by GUID, once the run has come as far as listing them.
     bool sharedGroupsListed = false;
     std::vector<SharedGroup> sharedGroups;

@@ -35,6 +35,8 @@ namespace {
 constexpr std::wstring_view kUnknownError = L"Client.Error.Unknown";
 // The last sync refused a file that the service sent for another than it listed.
 constexpr std::wstring_view kRefusedFile = L"Client.Error.FileMismatch";
+// Or one that the disk here couldn't take.
+constexpr std::wstring_view kUnwrittenFile = L"Client.Error.FileUnwritable";
 constexpr int kCancelPollMs = 100;
 
 std::string PropertyOf(OVServices::IDatabase& database, DatabaseProperty property)
@@ -484,7 +486,9 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
     followReadOnly();
     // A file refused stays for Sync Status to tell, also after a periodic sync, which shows no alert.
     if (outcome.status == QMWebSync::kNoFailure)
-        registerStatus(outcome.refusedFile.empty() ? std::wstring() : std::wstring(kRefusedFile),
+        registerStatus(outcome.refusedFile.empty() ? std::wstring()
+                       : outcome.refusedByDisk     ? std::wstring(kUnwrittenFile)
+                                                   : std::wstring(kRefusedFile),
                        Common::UTF8ToWide(outcome.refusedFile));
     else
         displayError(outcome);

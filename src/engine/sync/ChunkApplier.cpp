@@ -1019,6 +1019,8 @@ void ChunkApplier::refuseLonger(const Download& download)
 
 void ChunkApplier::refuseUnwritten(const Download& download, const std::wstring& reason)
 {
+    if (m_context.outcome.refusedFile.empty())
+        m_context.outcome.refusedByDisk = true;
     refuse(download,
            reason.empty()
                ? wLocalString("“%1” was not stored: it could not be written to the disk.", download.item.name)

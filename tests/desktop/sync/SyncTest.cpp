@@ -39,6 +39,7 @@
 #include "services/IPdfCollection.h"
 #include "services/ISyncService.h"
 #include "support/ApplicationFont.h"
+#include "support/FileSizeLimit.h"
 #include "support/Mnemonics.h"
 #include "support/NextDialog.h"
 #include "support/OnceProgressShows.h"
@@ -1586,6 +1587,38 @@ TEST_F(SyncTest, AFileRefusedForWhatTheServerListedIsToldWithWhatCame)
 
 // The library that syncs, opened without its data folder, which the user lets it make anew: the sync notes
 // that the folder was replaced, and its next run takes the library's files from the server again.
+// A file that the disk can't take is told as the disk's failure, and Sync Status names it so.
+TEST_F(SyncTest, AFileTheDiskCannotTakeIsToldAsTheDisks)
+{
+    TestLibrary elsewhere("Elsewhere");
+    ILibraryWindow& library = launchSyncedWith(elsewhere);
+    const std::string bytes = "%PDF-1.4 " + std::string(4 << 20, 'p');
+    elsewhere.attach(IdsOf(*elsewhere.all()).front(), elsewhere.folder().write("large.pdf", bytes));
+    SyncElsewhere(elsewhere);
+    const auto status = [&] {
+        SyncStatusInfo info;
+        EXPECT_TRUE(PopulateStatusSettings(controllerOf(library), info));
+        return std::pair(info[SyncStatusItem::ErrorCode], info[SyncStatusItem::ErrorMessage]);
+    };
+
+    const std::wstring why = L"“large.pdf” was not stored: it could not be written to the disk (" +
+                             Common::UTF8ToWide(std::generic_category().message(EFBIG)) + L").";
+    alerts.answer(L"OK");
+    std::optional<FileSizeLimit> full(std::in_place, 1 << 20);
+    sync(library);
+    full.reset();
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(testing::AllOf(
+                    testing::StartsWith(L"The sync is complete, but 1 item could not be stored"),
+                    HasSubstr(L"sync.\n\n" + why))));
+    EXPECT_EQ(status().first, L"Client.Error.FileUnwritable");
+    EXPECT_THAT(status().second, testing::StartsWith(why));
+
+    sync(library);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    EXPECT_EQ(status().first, L"");
+}
+
 TEST_F(SyncTest, ALibraryWhoseDataFolderWasMadeAnewTakesItsFilesFromTheServerAgain)
 {
     signInDirectly();
