@@ -81,11 +81,23 @@ std::string SafeName(const std::wstring& serverName, const std::string& fallback
     return DataFolder::FitName(ToUTF8(name));
 }
 
+std::wstring HexOf(std::uint32_t crc)
+{
+    return QString::number(crc, 16).rightJustified(8, '0').toStdWString();
+}
+
 // The service writes a CRC-32 in hexadecimal or in decimal.
 bool ChecksumIs(const std::wstring& checksum, std::uint32_t crc)
 {
-    return !checksum.empty() && (checksum == QString::number(crc, 16).rightJustified(8, '0').toStdWString() ||
-                                 checksum == std::to_wstring(crc));
+    return !checksum.empty() && (checksum == HexOf(crc) || checksum == std::to_wstring(crc));
+}
+
+// A CRC-32 written as the service wrote the one that it listed, so that the user sees the two side by side.
+std::wstring ChecksumAs(const std::wstring& listed, std::uint32_t crc)
+{
+    const bool hexadecimal =
+        listed.size() == 8 && listed.find_first_not_of(L"0123456789abcdef") == std::wstring::npos;
+    return hexadecimal ? HexOf(crc) : std::to_wstring(crc);
 }
 
 // The local file's CRC-32 when it has the server's bytes.
@@ -115,7 +127,7 @@ std::wstring Mismatch(const CPath& downloaded, const ResourceItem& item,
         return wLocalString("“%1” was not stored: the online sync service listed it with the checksum %2 and "
                             "sent bytes whose checksum is %3.",
                             item.name, item.checksum,
-                            checksum ? std::to_wstring(*checksum) : wLocalString("unknown"));
+                            checksum ? ChecksumAs(item.checksum, *checksum) : wLocalString("unknown"));
     return {};
 }
 

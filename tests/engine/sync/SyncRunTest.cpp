@@ -2280,12 +2280,18 @@ TEST_F(SyncRunTest, ADownloadedFileThatIsNotTheListedOneIsNotKept)
     const QStringList stored = QDir(server.data().qstring() + "/files").entryList(QDir::Files);
     ASSERT_EQ(stored.size(), 1);
     const CPath onServer(server.data().qstring() + "/files/" + stored.front());
-    // The outcome says which file, what was listed and what came.
+    // The outcome says which file, what was listed and what came, the checksums in the service's form.
     const std::string listed = "listed it at " + Common::ToUTF8(countText(25'853)) + " bytes";
+    const std::string evil = std::string(bytes).replace(9, 4, "evil");
+    const auto checksumOf = [&](const std::string& text) {
+        const auto sum = CalculateCRC32Sum(a.folder().write("summed", text));
+        return QString::number(sum.value_or(0), 16).rightJustified(8, '0').toStdString();
+    };
     const struct {
         std::string sent, why;
     } cases[] = {
-        {std::string(bytes).replace(9, 4, "evil"), "listed it with the checksum "},
+        {evil, "listed it with the checksum " + checksumOf(bytes) + " and sent bytes whose checksum is " +
+                   checksumOf(evil) + "."},
         {bytes.substr(0, 1'000), listed + " and sent " + Common::ToUTF8(countText(1'000)) + " bytes."},
         {bytes + std::string(1 << 20, 'x'), listed + " and sent more."},
     };
