@@ -66,7 +66,7 @@ public:
     // content) and become one with them: true to merge.
     virtual bool AskMerge(long /*online*/, long /*matched*/) { return true; }
     // The service refused the account's registration: true once the user has signed in again, with the
-    // account in `account`. Asked once in a run.
+    // account in `account`; false ends the sync as cancelled. Asked once in a run.
     virtual bool SignIn(SyncAccount& /*account*/) { return false; }
     // The account has signed in and the library may sync with it: the sync proper begins, and what failed
     // before it is past.

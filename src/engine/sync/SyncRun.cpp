@@ -235,8 +235,11 @@ bool SyncRun::settle(int status)
 void SyncRun::signIn()
 {
     Quillmark::SyncAccount account;
-    if (!m_observer || !m_observer->SignIn(account))
+    if (!m_observer)
         throw static_cast<int>(kRegistration);
+    // Given up, the sync ends as the user chose, without a word: the refusal is what the user answered.
+    if (!m_observer->SignIn(account))
+        return fail(kCancelled);
     m_context.put(Transfer::kUser, UTF8ToWide(account.user));
     m_context.put(Transfer::kPassword, UTF8ToWide(account.password));
     // The token of the refused sign-in must not stand in for the new one.

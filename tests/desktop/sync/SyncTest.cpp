@@ -243,11 +243,20 @@ void SignUpWith(const QString& email, const QString& password, const QString& ag
     });
 }
 
-// A refused registration asks for the account to be registered again, once, and the sync goes on with it.
+// A refused registration asks for the account to be registered again, once, and the sync goes on with it;
+// given up, the sync ends without a word, as the user chose.
 TEST_F(SyncTest, ARefusedRegistrationAsksForTheAccountOnceAndTheSyncGoesOn)
 {
     signInDirectly();
     ILibraryWindow& library = launchWith(3);
+    server.restart({"--registration-errors", "1"});
+    const long unsent = controllerOf(library).countLocalChanges();
+    OnNextDialog<SyncSignUpDlg>([](SyncSignUpDlg& dialog) { dialog.reject(); });
+    sync(library);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    EXPECT_EQ(controllerOf(library).countLocalChanges(), unsent);
+    EXPECT_TRUE(strSyncLastError.value().empty());
+
     server.restart({"--registration-errors", "1"});
     int shown = 0;
     SignUpWith(QString::fromStdWString(kUser), QString::fromStdWString(kPassword),

@@ -1822,8 +1822,13 @@ TEST_F(SyncRunTest, ARefusedRegistrationSignsInAgainOnceAndGoesOn)
     a.add({{Field::Title, L"Kept"}});
     server.restart({"--registration-errors", "2"});
     const auto cancelled = CreateInstance<Observer>();
-    EXPECT_EQ(Sync(a, cancelled).status, 8);
+    EXPECT_EQ(Sync(a, cancelled).status, 18);
     EXPECT_EQ(cancelled->signIns, 1);
+    const auto refusedAgain = CreateInstance<Observer>();
+    refusedAgain->signInAs = {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword};
+    server.restart({"--registration-errors", "2"});
+    EXPECT_EQ(Sync(a, refusedAgain).status, 8);
+    EXPECT_EQ(refusedAgain->signIns, 1);
 
     server.restart({"--registration-errors", "1"});
     const auto observer = CreateInstance<Observer>();
