@@ -669,6 +669,55 @@ TEST(FieldEdits, AChangeOfManyStoresEachRecordAsAChangeOfAFew)
 // though the file has the records, and the terms that they bring to the term lists, only once they are
 // stored, aside, both in one transaction. Should that fail, neither is there, the records are as they were,
 // the listeners hear so, and the user is told.
+// The writer begins to store a change of many while it is worked out: cancelled then, nothing of it stays;
+// where few records take it, it is stored as a change of a few, in one transaction, and nothing of what the
+// writer began stays, each record noted once for sync.
+TEST(FieldEdits, AChangeOfManyThatFewTakeIsStoredAsAChangeOfAFew)
+{
+    TestLibrary library;
+    const auto records = AddNumbered(library, 1500);
+    const std::span<const RecordId> ids = records->GetRecordIDs();
+    int changed = 0;
+    ASSERT_OK(GetDatabaseExtension()->MoveField(
+        *ListOf(std::vector(ids.begin(), ids.begin() + 100)),
+        {Field::Title, Field::Custom3, FieldMove::Place::Replace, true}, nullptr, changed));
+    ASSERT_EQ(changed, 100);
+    Engine::Library& store = Engine::Library::Of(*library);
+    const auto revisions = [&] {
+        std::vector<std::int64_t> revision;
+        for (Engine::Rows rows =
+                 store.sql().query("SELECT revision FROM sync_item WHERE kind = 1 ORDER BY record");
+             rows.next();)
+            revision.push_back(rows.integer(0));
+        return revision;
+    };
+    const std::vector<std::int64_t> before = revisions();
+    ASSERT_EQ(before.size(), ids.size());
+
+    // Cancelled while it is worked out, it leaves every record and note.
+    const auto cancelling = CreateInstance<ScriptedProgress>([](int) { return false; });
+    EXPECT_EQ(GetDatabaseExtension()->ChangeField(*records, {Field::Custom3, FieldChange::Edit::Clear},
+                                                  cancelling.get(), changed),
+              Status::Cancelled);
+    EXPECT_FALSE(store.isChangingAside());
+    EXPECT_EQ(revisions(), before);
+    EXPECT_EQ(TextOf(ids[7], Field::Custom3), "Record 8");
+
+    ASSERT_OK(GetDatabaseExtension()->ChangeField(*records, {Field::Custom3, FieldChange::Edit::Clear},
+                                                  nullptr, changed));
+    EXPECT_EQ(changed, 100);
+    EXPECT_FALSE(store.isChangingAside());
+    const std::vector<std::int64_t> after = revisions();
+    ASSERT_EQ(after.size(), ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(after[i], before[i] + (i < 100)) << i;
+        EXPECT_EQ(TextOf(ids[i], Field::Custom3), "") << i;
+    }
+    library.reopen();
+    EXPECT_EQ(TextOf(ids[7], Field::Custom3), "");
+    EXPECT_EQ(TextOf(ids[7], Field::Title), "Record 8");
+}
+
 TEST(FieldEdits, AChangeOfManyIsTheLibrarysAtOnceAndTheFilesOnceStoredOrUndone)
 {
     TestLibrary library;

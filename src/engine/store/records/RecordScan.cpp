@@ -47,9 +47,10 @@ struct Wanted {
     std::uint32_t position;
 };
 
-std::size_t threadsFor(std::size_t records)
+std::size_t threadsFor(std::size_t records, std::size_t processorsInUse = 0)
 {
-    const std::size_t processors = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+    const std::size_t processors =
+        std::max<std::size_t>(std::thread::hardware_concurrency(), processorsInUse + 1) - processorsInUse;
     const std::size_t wanted =
         std::max(std::min(records / kRecordsWorthAThread, kMaxThreads), records / kRecordsWorthAnotherThread);
     return std::clamp<std::size_t>(wanted, 1, processors);
@@ -105,13 +106,14 @@ public:
         putInOrder(m_wanted);
     }
 
-    void run(ProgressScope& progress, const std::function<RecordVisitor()>& makeVisitor)
+    void run(ProgressScope& progress, const std::function<RecordVisitor()>& makeVisitor,
+             std::size_t processorsInUse)
     {
         const bool expectsAll = !m_library.isReadOnly(); // Else another program may be deleting records.
         const std::int64_t changeCount = m_library.changeCount();
         m_pending = m_library.records().pendingEdit();
         // Other connections don't see what an open transaction has written.
-        const std::size_t helpers = m_library.isBusy() ? 0 : threadsFor(m_wanted.size()) - 1;
+        const std::size_t helpers = m_library.isBusy() ? 0 : threadsFor(m_wanted.size(), processorsInUse) - 1;
         // Without one the others do its share. Each opens on its helper's thread from what the library
         // answers now, as it may have closed by then.
         const auto openReader =
@@ -277,7 +279,8 @@ ScanSnapshot::ScanSnapshot(Library& library, bool yielding)
 ScanSnapshot::~ScanSnapshot() = default;
 
 void ScanRecords(std::span<const RecordId> ids, ProgressScope& progress,
-                 const std::function<RecordVisitor()>& makeVisitor, ScanSnapshot* snapshot)
+                 const std::function<RecordVisitor()>& makeVisitor, ScanSnapshot* snapshot,
+                 std::size_t processorsInUse)
 {
     if (snapshot) {
         std::vector<Wanted> wanted(ids.size());
@@ -293,7 +296,7 @@ void ScanRecords(std::span<const RecordId> ids, ProgressScope& progress,
             if (library->placeOf(ids[position]) != Place::Nowhere)
                 wanted.push_back({ids[position].number, position});
         }
-        LibraryScan(*library, std::move(wanted)).run(progress, makeVisitor);
+        LibraryScan(*library, std::move(wanted)).run(progress, makeVisitor, processorsInUse);
     }
 }
 
@@ -303,7 +306,7 @@ void ScanRecords(Library& library, std::span<const int> numbers, ProgressScope& 
     std::vector<Wanted> wanted(numbers.size());
     for (std::uint32_t position = 0; position < numbers.size(); ++position)
         wanted[position] = {numbers[position], position};
-    LibraryScan(library, std::move(wanted)).run(progress, makeVisitor);
+    LibraryScan(library, std::move(wanted)).run(progress, makeVisitor, 0);
 }
 
 } // namespace Engine
