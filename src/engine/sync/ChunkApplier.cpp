@@ -272,9 +272,11 @@ ChunkApplier::Outcome ChunkApplier::applyInSlice(const CSyncChunk& chunk, Transa
     switch (chunk.kind) {
     case kChunkReference: return applyReference(chunk, row, transaction);
     case kChunkExpungedReference:
-        if (row && row->item.kind == SyncItemType::Reference && (row->actions & SyncAction::Content)) {
+        if (row && row->item.kind == SyncItemType::Reference &&
+            ((row->actions & SyncAction::Content) || filesWrittenHere(transaction, row->item.record))) {
             // Changed here since the other side deleted it, it keeps the change and goes to the server again
-            // as a new reference, as one that a full sync finds gone from the server does.
+            // as a new reference, as one that a full sync finds gone from the server does; so does one given
+            // a file here, or whose file was written here, as a PDF given notes.
             SendAgain(transaction, m_context.items(), *row);
             return Outcome::Done;
         }
@@ -297,6 +299,15 @@ ChunkApplier::Outcome ChunkApplier::applyInSlice(const CSyncChunk& chunk, Transa
         return Outcome::Done;
     default: return Outcome::Done;
     }
+}
+
+bool ChunkApplier::filesWrittenHere(Transaction& transaction, int record)
+{
+    return transaction.sql()
+               .integer("SELECT EXISTS (SELECT 1 FROM sync_item WHERE record = ? AND kind IN (?, ?)"
+                        " AND (guid IS NULL OR actions & ?))",
+                        record, SyncItemType::File, SyncItemType::Figure, SyncAction::Content)
+               .value_or(0) != 0;
 }
 
 void ChunkApplier::holdBack(const CSyncChunk& chunk)

@@ -77,6 +77,8 @@ private:
     // joins them. Where that can't be told, this throws, and the run ends before anything goes.
     void holdBack(const QMWebSync::CSyncChunk& chunk);
     Outcome applyInSlice(const QMWebSync::CSyncChunk& chunk, Transaction& transaction);
+    // Whether a file or figure of the record was added or written here since it last synced.
+    static bool filesWrittenHere(Transaction& transaction, int record);
     bool misfits(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row);
     void applyAlone(const QMWebSync::CSyncChunk& chunk);
     Outcome applyReference(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row,

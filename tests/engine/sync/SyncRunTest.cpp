@@ -2529,6 +2529,36 @@ TEST_F(SyncRunTest, AReferenceEditedHereWhileDeletedElsewhereKeepsTheEdit)
     EXPECT_EQ(again.restored, 0);
 }
 
+// So does one whose PDF was written anew here, as the PDF pane does with notes, or that was given a file
+// here: the notes and the file aren't lost with it.
+TEST_F(SyncRunTest, AReferenceWhoseFilesChangedHereWhileDeletedElsewhereKeepsThem)
+{
+    const RecordId id = a.add({{Field::Title, L"Annotated"}});
+    a.attach(id, a.folder().write("paper.pdf", "%PDF-1.4 paper"));
+    const RecordId given = a.add({{Field::Title, L"Given"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    ThrowOnError(
+        b.trash()->DeleteRecords(*Trash(b, {ByTitle(b).at("Annotated"), ByTitle(b).at("Given")}), nullptr));
+    ASSERT_EQ(Sync(b).status, 0);
+
+    ASSERT_TRUE(CFileUtils::write(AttachmentOf(id), "%PDF-1.4 annotated"));
+    ThrowOnError(FilesOf(*a)->FileChanged(id.number, TextOf(id, Field::FileAttachments)));
+    a.attach(given, a.folder().write("given.pdf", "%PDF-1.4 given"));
+    const SyncOutcome kept = Sync(a);
+    ASSERT_EQ(kept.status, 0) << kept.message;
+    ASSERT_THAT(ByTitle(a), ElementsAre(testing::Key("Annotated"), testing::Key("Given")));
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(id)), "%PDF-1.4 annotated");
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(given)), "%PDF-1.4 given");
+    const SyncOutcome restored = Sync(b);
+    ASSERT_EQ(restored.status, 0) << restored.message;
+    EXPECT_EQ(restored.restored, 2);
+    ASSERT_THAT(ByTitle(b), ElementsAre(testing::Key("Annotated"), testing::Key("Given")));
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(ByTitle(b).at("Annotated"))), "%PDF-1.4 annotated");
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(ByTitle(b).at("Given"))), "%PDF-1.4 given");
+    EXPECT_EQ(Sync(a).received + Sync(b).received, 0);
+}
+
 // A number that the site settings give puts a synced library back there when it opens, so that its next sync
 // takes what came after it again, as support may ask: what the library lost comes back, nothing is doubled,
 // and a library that has never synced keeps its first sync.
