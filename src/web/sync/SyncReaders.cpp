@@ -314,6 +314,9 @@ void PutReferences(CSyncSoapServer& server, Operation operation, const Bag& deta
         server.Call(operation, details, reply);
     } catch (const CSoapException& failure) {
         TranslateSoapException(failure, details.get());
+        // A fault that counts as none answered none of the references either.
+        for (auto& [key, record] : *records)
+            record.failure = "unanswered";
         return;
     }
     auto next = records->begin();
