@@ -294,6 +294,8 @@ void SyncRun::execute()
     case kStepGetSyncState:
         m_steps.pop_front();
         progress("IDS_SYNC_RETRIEVING_ACCOUNT_INFO");
+        // A count that the answer leaves out is not the one of a sync before it.
+        m_context.put(Transfer::kSyncUpdateCount, L"");
         call({&GetSyncState}, [this] { chooseType(); });
         break;
     case kStepGetGroupSets: fetch(kChunkGroupSet, "IDS_SYNC_RETRIEVING_GROUP_SETS"); break;
@@ -449,8 +451,9 @@ void SyncRun::chooseType()
     takeReadOnlyState();
     const std::int64_t fullBefore = m_context.number(Transfer::kFullSyncBefore);
     const std::int64_t recoveryBefore = m_context.number(Transfer::kRecoverySyncBefore);
-    const std::int64_t updateCount = m_context.number(Transfer::kSyncUpdateCount);
-    m_context.put(Transfer::kUpdateCount, updateCount);
+    const std::int64_t updateCount = m_context.number(Transfer::kSyncUpdateCount, -1);
+    m_counted = updateCount >= 0;
+    m_context.put(Transfer::kUpdateCount, std::max<std::int64_t>(updateCount, 0));
     const auto lastSync = m_context.library->property(OVServices::DatabaseProperty::LastSyncTime);
     if (lastSync && !lastSync->empty()) {
         const std::int64_t last = NumberOf(UTF8ToWide(*lastSync));
@@ -458,7 +461,7 @@ void SyncRun::chooseType()
             return layOut(SyncType::Recovery);
         if (last < fullBefore)
             return layOut(SyncType::Full);
-        if (updateCount == m_context.usns.get(SyncUsns::Groups)) {
+        if (m_counted && updateCount == m_context.usns.get(SyncUsns::Groups)) {
             Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
             m_context.usns.update(transaction, updateCount);
             storeClientTime(transaction);
@@ -527,6 +530,7 @@ void SyncRun::layOut(SyncType type)
 {
     m_context.type = type;
     m_steps.clear();
+    m_listedShort = false;
     if (type != SyncType::SendOnly) {
         m_steps.push_back(kStepGetGroupSets);
         prepareChunks(type == SyncType::Incremental ? m_context.usns.get(SyncUsns::GroupSets) : 0);
@@ -644,6 +648,15 @@ bool SyncRun::chunkDue() const
     return high == -1 || (high > 0 && high < count);
 }
 
+// The last page ends at the count that the server gave. Without a count, or at another number, the listing
+// may go on past the last page that came (a page that ends past the count stops at a change made since), and
+// what it doesn't hold may be on the server still.
+bool SyncRun::listedWhole() const
+{
+    return m_counted &&
+           m_context.number(Transfer::kChunkHighUSN, -1) == m_context.number(Transfer::kUpdateCount);
+}
+
 void SyncRun::fetch(SyncChunkType kind, const char* caption)
 {
     if (!chunkDue()) {
@@ -681,12 +694,15 @@ void SyncRun::onChunks()
     // of this kind: checked before, it would delete what later pages bring.
     if (whole && chunkDue())
         return;
+    const bool listed = chunkDue() || listedWhole();
+    m_listedShort |= !listed;
     // What the pages deleted goes first: behind the items, as a service may list it, a run stopped after a
     // slice of them stood at their numbers, and the next sync asked for nothing of it again.
     std::ranges::stable_partition(m_context.chunks, &CSyncChunk::isExpunge);
     const auto push = [&](int apply, int check, const char* caption) {
         m_steps.push_front(apply);
-        if (whole)
+        // Only a whole listing tells what the server no longer has.
+        if (whole && listed)
             m_steps.push_front(check);
         progress(caption, 0, count);
     };
@@ -747,6 +763,8 @@ void SyncRun::fetchResource()
 }
 
 // Once the server's changes are all in: the library stands where the server stood, short of what failed.
+// A listing that stopped short leaves the last sync's time as it was: a full sync that the server asked for
+// is asked for again.
 void SyncRun::saveUsns()
 {
     std::int64_t usn = m_context.number(Transfer::kUpdateCount);
@@ -754,7 +772,7 @@ void SyncRun::saveUsns()
         usn = m_context.lowestFailedUsn - 1;
     Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
     m_context.usns.update(transaction, usn);
-    if (usn == m_context.number(Transfer::kUpdateCount))
+    if (usn == m_context.number(Transfer::kUpdateCount) && !m_listedShort)
         storeClientTime(transaction);
     transaction.commit();
 }

@@ -89,6 +89,7 @@ private:
     void previewMerge();
     void prepareChunks(std::int64_t afterUsn);
     bool chunkDue() const;
+    bool listedWhole() const;
     void fetch(QMWebSync::SyncChunkType kind, const char* caption);
     void onChunks();
     void showApplied(int step);
@@ -125,6 +126,8 @@ private:
     long m_online = 0, m_matched = 0; // References of the online library, and the library's among them.
     std::set<int> m_previewed;        // The library's references that the preview found.
     std::int64_t m_lastAfter = -1;
+    bool m_counted = false;     // The server gave the count of its changes.
+    bool m_listedShort = false; // A listing of the server's items ended short of that count, or without one.
     // The chunks that the last page brought, and how many of them the progress has shown as applied.
     struct Page {
         long size = 0, shown = 0;

@@ -1543,6 +1543,45 @@ TEST_F(SyncRunTest, AFullSyncWhoseListingBreaksOffDeletesNothing)
     EXPECT_EQ(Count(b, IDatabaseSync::kSynced), 32);
 }
 
+// A full sync's listing that can't be known whole, as from a server that gives no update count or one that
+// its pages don't end at, takes in what it lists and deletes nothing that it leaves out. The sync isn't
+// done by it: the next is a full one again, which deletes only what the whole listing no longer holds.
+TEST_F(SyncRunTest, AFullSyncWithoutTheServersCountDeletesNothing)
+{
+    LoopbackSyncServer::WriteSettings(server.address(), "<max-entries>10</max-entries>");
+    AddNumbered(a, 30);
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    ASSERT_EQ(b->GetRecordCount(), 30);
+    const std::string synced = UsnOf(b, DatabaseProperty::LastSyncTime);
+    ASSERT_FALSE(synced.empty());
+    const QString later = QString::number(QDateTime::currentMSecsSinceEpoch() + 3600 * 1000);
+    for (const char* count : {"none", "0", "5", "15"}) {
+        SCOPED_TRACE(count);
+        server.restart({"--full-sync-before", later, "--sync-state-count", count});
+        const SyncOutcome faulty = Sync(b);
+        EXPECT_EQ(faulty.status, 0) << faulty.message;
+        EXPECT_EQ(b->GetRecordCount(), 30);
+        EXPECT_EQ(Count(b, IDatabaseSync::kSynced), 30);
+        EXPECT_EQ(UsnOf(b, DatabaseProperty::LastSyncTime), synced);
+    }
+
+    // Lost by the server, as a full sync is asked for once it has.
+    sqlite3* store = nullptr;
+    ASSERT_EQ(sqlite3_open((server.data() / "sync.sqlite").utf8().c_str(), &store), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(store,
+                           "DELETE FROM items WHERE kind = 'reference' AND content LIKE '%\"Record 30\"%'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(store), 1);
+    sqlite3_close(store);
+    server.restart({"--full-sync-before", later});
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(b->GetRecordCount(), 29);
+    EXPECT_FALSE(ByTitle(b).contains("Record 30"));
+    EXPECT_NE(UsnOf(b, DatabaseProperty::LastSyncTime), synced);
+}
+
 // A full sync, which the server asks for once it has lost what it held, deletes the references that it no
 // longer lists, but those changed here since the last sync, which go to it again whole.
 TEST_F(SyncRunTest, AFullSyncKeepsAndSendsAgainWhatTheServerLostButWasChangedHere)

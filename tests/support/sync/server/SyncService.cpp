@@ -373,7 +373,10 @@ void SyncService::syncState(Call& call)
     call.build.value(result, "readOnly", std::string(readOnly ? "1" : "0"));
     call.build.value(result, "fullSyncBefore", m_options.fullSyncBefore);
     call.build.value(result, "recoverySyncBefore", m_options.recoverySyncBefore);
-    call.build.value(result, "updateCount", m_store.updateCount(id));
+    if (m_options.syncStateCount.isEmpty())
+        call.build.value(result, "updateCount", m_store.updateCount(id));
+    else if (m_options.syncStateCount != "none")
+        call.build.value(result, "updateCount", m_options.syncStateCount.toLongLong());
 }
 
 std::int64_t SyncService::libraryOf(const Call& call, Access access)

@@ -37,6 +37,8 @@ public:
         bool itemsFirst = false;
         // Functions whose every call is answered "BUSY", with nothing carried out.
         QStringList busyFunctions;
+        // The update count that the sync state gives in place of the library's: "none" leaves it out.
+        QString syncStateCount;
     };
 
     SyncService(SyncStore& store, Options options);

@@ -400,6 +400,9 @@ int main(int argc, char** argv)
     options.addOption({"items-first", "Lists a chunk's items before its expunge notices, as a service may."});
     options.addOption(
         {"busy", "Answers every call of this function \"BUSY\", carrying nothing out.", "function"});
+    options.addOption({"sync-state-count",
+                       "Gives this update count in the sync state in place of the library's, or none.",
+                       "count|none"});
     options.addOption({"whole-chunks",
                        "Answers that many chunk requests, and the next ones without their items.", "count",
                        "-1"});
@@ -422,7 +425,7 @@ int main(int argc, char** argv)
          options.value("full-sync-before").toLongLong(), options.value("recovery-sync-before").toLongLong(),
          options.value("whole-chunks").toInt(), options.value("refuse-title"),
          options.value("registration-errors").toInt(), options.value("sign-in-lag").toLongLong(),
-         options.isSet("items-first"), options.values("busy")});
+         options.isSet("items-first"), options.values("busy"), options.value("sync-state-count")});
 
     Mishaps mishaps{Gate(options.value("hold-after-writes").toInt(), data),
                     AfterWrites(options.value("fault-after-writes").toInt()),
