@@ -763,8 +763,11 @@ void SyncRun::fetchResource()
 }
 
 // Once the server's changes are all in: the library stands where the server stood, short of what failed.
-// A listing that stopped short leaves the last sync's time as it was: a full sync that the server asked for
-// is asked for again.
+// The sync's time is then the last sync's, also when an item failed, as a file that couldn't be stored: it
+// stands past the numbers stored, and comes again in the next sync. Not so a first sync's: the next must be a
+// first sync again, which finds the library's references among the server's, or those that this one didn't
+// reach would go up as new beside them. A listing that stopped short leaves the time as it was: a full sync
+// that the server asked for is asked for again.
 void SyncRun::saveUsns()
 {
     std::int64_t usn = m_context.number(Transfer::kUpdateCount);
@@ -772,7 +775,8 @@ void SyncRun::saveUsns()
         usn = m_context.lowestFailedUsn - 1;
     Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
     m_context.usns.update(transaction, usn);
-    if (usn == m_context.number(Transfer::kUpdateCount) && !m_listedShort)
+    const bool failed = usn != m_context.number(Transfer::kUpdateCount);
+    if (!m_listedShort && !(failed && m_context.type == SyncType::First))
         storeClientTime(transaction);
     transaction.commit();
 }

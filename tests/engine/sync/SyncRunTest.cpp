@@ -2288,9 +2288,12 @@ TEST_F(SyncRunTest, AGroupThatTheServerRefusesStaysToBeSentWithoutAnotherGroupsG
     EXPECT_NE(GroupIdOf(*b, "Refused"), "");
 }
 
+// The sync that failed it, which isn't the library's first, is a sync all the same, whose time Sync Status
+// shows.
 TEST_F(SyncRunTest, AFileThatCouldNotBeAttachedComesAgainInTheNextSync)
 {
     ASSERT_EQ(Sync(b).status, 0);
+    const std::string before = UsnOf(b, DatabaseProperty::LastSyncTime);
     const RecordId id = a.add({{Field::Title, L"Paper"}});
     a.add({{Field::Title, L"Other"}});
     const CPath pdf = a.folder().write("paper.pdf", "%PDF-1.4 paper");
@@ -2304,6 +2307,7 @@ TEST_F(SyncRunTest, AFileThatCouldNotBeAttachedComesAgainInTheNextSync)
     EXPECT_EQ(blocked.failedItems, 1);
     EXPECT_EQ(blocked.refusedFile, ""); // The server sent what it listed.
     EXPECT_EQ(b->GetRecordCount(), 2);
+    EXPECT_GT(std::stoll(UsnOf(b, DatabaseProperty::LastSyncTime)), std::stoll(before));
 
     QFile::remove(blocking.qstring());
     ASSERT_EQ(Sync(b).status, 0);
