@@ -329,16 +329,25 @@ TEST_F(OnlineLibraryTest, AStalledOrTricklingReplyEndsTheCallWithOneMessage)
 }
 
 // A description may send the service's calls to a server that answers as a hostile one would: each command
-// fails with one message in words, and the document stays as it was.
+// fails with one message in words, and the document stays as it was. The receive time-out, which bounds a
+// call as a whole, is a second where only it ends the call; elsewhere it is long enough for reading the 64 MB
+// of a reply on a busy machine, so that the message is the one of what the server sent.
 TEST_F(OnlineLibraryTest, CallsThatADescriptionSendsToAHostileServerFailWithOneMessage)
 {
     const QString folder = Platform::Folders::applicationData() + "/Quillmark";
     QDir().mkpath(folder);
     QFile settings(folder + "/Settings.xml");
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("<settings><web><receive-timeout>1</receive-timeout></web></settings>");
-    settings.close();
-    CSitePrefs::ReadSettings();
+    const auto receiveTimeout = [&](int seconds) {
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(QString("<settings><web><receive-timeout>%1</receive-timeout></web></settings>")
+                           .arg(seconds)
+                           .toUtf8());
+        settings.close();
+        CSitePrefs::ReadSettings();
+        CSoapServer::Terminate(); // The next call's connection takes it.
+    };
+    constexpr int kLong = 120;
+    receiveTimeout(kLong);
     const auto restore = qScopeGuard([&] {
         QFile::remove(settings.fileName());
         CSitePrefs::ReadSettings();
@@ -350,6 +359,7 @@ TEST_F(OnlineLibraryTest, CallsThatADescriptionSendsToAHostileServerFailWithOneM
     const struct {
         const char* endpoint;
         const wchar_t* words;
+        int timeout = kLong;
     } cases[] = {
         // A reply that isn't the service's is refused at its first element, however long it is.
         {"/values?count=8&bytes=62914560", L"not the XML"},
@@ -359,18 +369,19 @@ TEST_F(OnlineLibraryTest, CallsThatADescriptionSendsToAHostileServerFailWithOneM
         // closed or stopped sending, may have been cut anywhere.
         {"/values?fault=1&gzip=1&count=1&bytes=10", L"The values follow."},
         {"/values?fault=1&gzip=1&unfinished=1&count=1&bytes=10", L"broke off"},
-        {"/values?fault=1&gzip=1&unfinished=1&held=1&count=1&bytes=10", L"broke off"},
+        {"/values?fault=1&gzip=1&unfinished=1&held=1&count=1&bytes=10", L"broke off", 1},
         {"/nested?depth=100", L"not the XML"},
         {"/file?bytes=100000&cut=5000", L"not the XML"},
         {"/file?bytes=100000&length=0", L"not the XML"},
         {"/chunked", L"not the XML"},
         {"/attachment?bytes=100000000", L"larger than Quillmark accepts"},
-        {"/trickle?xml=1&every=200", L"broke off"},
+        {"/trickle?xml=1&every=200", L"broke off", 1},
         {"/page?kind=unclosed&bytes=100000", L"not the XML"},
     };
     CSitePrefs prefs;
     const MemoryPeak peak;
     for (const auto& each : cases) {
+        receiveTimeout(each.timeout);
         HostileWeb hostile(HostileWeb::Endpoint{each.endpoint});
         prefs.setAddress(Common::UTF8ToWide(hostile.address("")));
         for (const char* command : {"QMWFormatBibliography", "QMWFindCitations"}) {
