@@ -41,7 +41,7 @@ TEST(FormatXmlTest, StylesStartWhereTheResponseSaysAndRunsThatDontFitLeaveTheTex
              <citation><styles><style start="0" face="1"/></styles><display-text>(Brown)</display-text></citation>
            </citations>
            <reference-list><reference><display-text>Smith, A. 2000.</display-text>
-             <indents><indent>0</indent><indent>4</indent></indents></reference></reference-list></manuscript>)",
+             <indents><indent>0</indent><indent>4</indent><indent/><indent>9</indent></indents></reference></reference-list></manuscript>)",
         result));
     ASSERT_EQ(result.citations.size(), 3u);
     const CStyleRunArray& runs = result.citations[0].FormattedText.runs();
@@ -57,7 +57,7 @@ TEST(FormatXmlTest, StylesStartWhereTheResponseSaysAndRunsThatDontFitLeaveTheTex
     EXPECT_EQ(result.citations[1].FormattedText, CStyledString(L"(Jones)"));
     EXPECT_EQ(result.citations[2].FormattedText, CStyledString(L"(Brown)"));
     ASSERT_EQ(result.referenceList.size(), 1u);
-    EXPECT_THAT(result.referenceList[0].Indents, ElementsAre(0, 4));
+    EXPECT_THAT(result.referenceList[0].Indents, ElementsAre(0, 4, 0, 9));
 
     EXPECT_FALSE(WT::LoadXML("<manuscript><citations><citation>", result));
 }

@@ -141,8 +141,11 @@ CXMLPersist readReference(FormatResult& result)
         if (name == "styles")
             return text.styles();
         if (name == "indents") {
+            // An indent without a number is still one, at the item's start.
             return ReadChildren("indent", [&item](const XmlAttributeList&) {
-                return ReadNumber([&item](int indent) { item.Indents.push_back(indent); });
+                item.Indents.push_back(0);
+                return ReadNumber(
+                    [&item, index = item.Indents.size() - 1](int indent) { item.Indents[index] = indent; });
             });
         }
         return {};
