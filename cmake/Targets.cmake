@@ -163,9 +163,13 @@ function(quillmark_test_module name)
     set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
 endfunction()
 
-# tests/desktop/groups becomes build/tests/test_desktop_groups. NEEDS names what it loads or starts.
+# tests/desktop/groups becomes build/tests/test_desktop_groups. NEEDS names what it loads or starts; TIMEOUT
+# the seconds that each of its tests may take, 300 unless given.
 function(quillmark_test)
-    cmake_parse_arguments(ARG "" "" "NEEDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "NEEDS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
     _quillmark_folder_target(folder tests)
     set(target test_${folder})
     add_executable(${target})
@@ -178,7 +182,7 @@ function(quillmark_test)
     endif()
     include(GoogleTest)
     gtest_discover_tests(${target} TEST_PREFIX ${folder}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300)
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # Ships the files that match the patterns in a folder of share/quillmark; content/help is content_help.
