@@ -363,10 +363,17 @@ TEST(Survival, ALogStartedAgainKeepsRoomForTheNextLargeChangeAndCheckpointsFollo
         store.holdCheckpoints(true);
         storeLargeProperties(store, 1000, 40);
         store.file().checkpoint(); // All of it is in the file, and nobody has started it again yet.
-        if (!inMemory) {
+        {
+            // The kernel lets go of what it holds as others need the memory, the oldest first: the frames in
+            // memory are read just before they are looked for, not left from writing them seconds before.
             const int descriptor = ::open(log.toLocal8Bit().constData(), O_RDONLY);
             ASSERT_GE(descriptor, 0);
-            EXPECT_EQ(::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED), 0);
+            if (inMemory) {
+                std::vector<char> block(1 << 20);
+                while (::read(descriptor, block.data(), block.size()) > 0) {
+                }
+            } else
+                EXPECT_EQ(::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED), 0);
             ::close(descriptor);
         }
         store.holdCheckpoints(false);
