@@ -6,6 +6,7 @@
 #include "engine/sync/DatabaseSync.h"
 #include "engine/sync/RecordWire.h"
 #include "engine/sync/SyncRun.h"
+#include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/Utf8.h"
 
@@ -120,7 +121,9 @@ Status SyncService::KeepVersion(OVServices::IDatabase& database, int record, con
         });
         Transaction transaction(library);
         if (serverVersion)
-            library.records().edit(transaction, record, TermUpdate::Yes,
+            library.records().edit(transaction, record,
+                                   Common::Preferences::bUpdateTermsOnEntry.value() ? TermUpdate::Yes
+                                                                                    : TermUpdate::No,
                                    [&](RecordDraft& draft) { RecordWire::Apply(version, draft); });
         SyncItems::setState(transaction, item, row->state & ~SyncState::Conflict);
         if (asTheServerHasIt) {

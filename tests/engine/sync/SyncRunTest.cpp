@@ -396,7 +396,8 @@ void EditOnline(TestLibrary& library, const RecordId& id, const std::map<Field, 
 // text until the user chooses, and the online one is the conflict's other side; a field that only the server
 // changed is taken at once.
 // What a sync brings in joins the term lists only where the user has new terms added as references are
-// entered: whether it comes as a new reference, a changed one or a change merged into one changed here.
+// entered: whether it comes as a new reference, a changed one, a change merged into one changed here or the
+// server's version kept in a conflict.
 TEST_F(SyncRunTest, ReceivedReferencesAddTermsOnlyWhereTheUserHasThemAdded)
 {
     const auto keywords = [](TestLibrary& library) {
@@ -425,10 +426,24 @@ TEST_F(SyncRunTest, ReceivedReferencesAddTermsOnlyWhereTheUserHasThemAdded)
     EXPECT_EQ(TextOf(there, Field::Keywords), "hippocampus\rcortex\rstriatum");
     EXPECT_THAT(keywords(b), IsEmpty());
 
+    EditOnline(b, there, {{Field::Keywords, L"hippocampus\rthalamus"}});
+    b.change(there, {{Field::Keywords, L"hippocampus\rpallidum"}});
+    const SyncOutcome met = Sync(b);
+    ASSERT_EQ(met.status, 0) << met.message;
+    ASSERT_EQ(met.conflicts, 1);
+    std::vector<SyncConflict> conflicts;
+    SyncOutcome fetched;
+    ASSERT_OK(GetSyncService()->GetConflicts(*b, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
+                                             {}, nullptr, conflicts, fetched));
+    ASSERT_EQ(conflicts.size(), 1u);
+    ASSERT_OK(GetSyncService()->KeepVersion(*b, there.number, &conflicts[0].serverVersion));
+    EXPECT_EQ(TextOf(there, Field::Keywords), "hippocampus\rthalamus");
+    EXPECT_THAT(keywords(b), IsEmpty());
+
     Common::Preferences::bUpdateTermsOnEntry = true;
     TestLibrary c{"C"};
     ASSERT_EQ(Sync(c).status, 0);
-    EXPECT_THAT(keywords(c), ElementsAre("cortex", "hippocampus", "striatum"));
+    EXPECT_THAT(keywords(c), ElementsAre("hippocampus", "thalamus"));
 }
 
 TEST_F(SyncRunTest, ATitleEditedOnlineAndInItsOwnLibraryWaitsForTheUser)
