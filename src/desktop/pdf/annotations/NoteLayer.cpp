@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -247,13 +248,13 @@ std::shared_ptr<PdfNote> NoteLayer::newNote(NoteKind kind, int page, const QRect
     return note;
 }
 
-std::vector<PdfNote::TextLine> NoteLayer::selectedLines(int page) const
+std::vector<PdfNote::TextLine> NoteLayer::selectedLines(const PdfSelection& selection, int page) const
 {
     std::vector<PdfNote::TextLine> lines;
     const PdfDocument* document = m_view.document();
     if (!document)
         return lines;
-    for (const PdfSelection::Range& range : m_view.selection().ranges) {
+    for (const PdfSelection::Range& range : selection.ranges) {
         if (range.page != page)
             continue;
         const auto text = document->text(page);
@@ -269,29 +270,88 @@ std::vector<PdfNote::TextLine> NoteLayer::selectedLines(int page) const
     return lines;
 }
 
+PdfSelection NoteLayer::joinedSelection(const PdfSelection& selection, const PdfNote& note, int page) const
+{
+    const auto text = m_view.document()->text(page);
+    std::vector<PdfSelection::Range> ranges;
+    // The characters under each of the note's lines, as a join of two notes reads them.
+    for (const QRectF& line : note.lineRects()) {
+        const QRectF area = line.adjusted(-1, -1, 1, 1);
+        int begin = -1, end = -1;
+        for (int index = 0; index < text->text.size(); ++index) {
+            if (text->text[index] != '\n' && area.contains(text->box(index).center())) {
+                begin = begin < 0 ? index : begin;
+                end = index + 1;
+            }
+        }
+        if (begin >= 0)
+            ranges.push_back({page, begin, end});
+    }
+    PdfSelection joined;
+    for (const PdfSelection::Range& range : selection.ranges)
+        (range.page == page ? ranges : joined.ranges).push_back(range);
+    // Text that overlaps, or that only spaces and line ends part, runs on as one.
+    std::ranges::sort(ranges, {}, &PdfSelection::Range::begin);
+    std::vector<PdfSelection::Range> merged;
+    for (const PdfSelection::Range& range : ranges) {
+        if (!merged.empty()) {
+            PdfSelection::Range& last = merged.back();
+            int gap = last.end;
+            while (gap < range.begin && text->text[gap].isSpace())
+                ++gap;
+            if (gap >= range.begin) {
+                last.end = std::max(last.end, range.end);
+                continue;
+            }
+        }
+        merged.push_back(range);
+    }
+    joined.ranges.insert(joined.ranges.end(), merged.begin(), merged.end());
+    std::ranges::sort(joined.ranges, {},
+                      [](const PdfSelection::Range& range) { return std::pair(range.page, range.begin); });
+    return joined;
+}
+
 void NoteLayer::makeFromSelection(NoteKind kind)
 {
     PdfDocument* document = m_view.document();
     if (!m_notes || !document || m_view.selection().isEmpty() || isReadOnly())
         return;
-    const QString text = cleaned(m_view.selection().text(*document));
     const int first = m_view.selection().ranges.front().page;
     if (isMarkupKind(kind)) {
-        // One note a page, each with the whole text.
         m_notes->beginMacro(local("Add Note"));
-        for (const PdfSelection::Range& range : m_view.selection().ranges) {
-            auto note = PdfNote::fromLines(kind, selectedLines(range.page), document->rotation(range.page));
+        // The active note of the same kind on the selection's first page joins the new one: its text is
+        // added to the selection, and the new note marks both.
+        PdfSelection selection = m_view.selection();
+        const std::shared_ptr<PdfNote> active = m_active.lock();
+        if (active && active->kind() == kind && m_notes->pageOf(active.get()) == first) {
+            selection = joinedSelection(selection, *active, first);
+            setActiveNote(nullptr);
+            m_notes->removeNote(active, local("Remove Note"));
+            const bool shown = std::ranges::adjacent_find(selection.ranges, {}, &PdfSelection::Range::page) ==
+                               selection.ranges.end();
+            if (shown)
+                m_view.setSelection(selection);
+        }
+        // One note a page, each with the whole text.
+        const QString text = cleaned(selection.text(*document));
+        for (auto range = selection.ranges.begin(); range != selection.ranges.end(); ++range) {
+            if (range != selection.ranges.begin() && std::prev(range)->page == range->page)
+                continue;
+            auto note = PdfNote::fromLines(kind, selectedLines(selection, range->page),
+                                           document->rotation(range->page));
             if (!note)
                 continue;
             note->setString(text);
             note->registerUserName();
-            m_notes->addNote(note, range.page, local("Add Note"));
+            m_notes->addNote(note, range->page, local("Add Note"));
         }
         m_notes->endMacro();
         return;
     }
+    const QString text = cleaned(m_view.selection().text(*document));
     QRectF bounds;
-    for (const PdfNote::TextLine& line : selectedLines(first))
+    for (const PdfNote::TextLine& line : selectedLines(m_view.selection(), first))
         bounds = bounds.isNull() ? line.bounds : bounds.united(line.bounds);
     if (bounds.isEmpty())
         return;

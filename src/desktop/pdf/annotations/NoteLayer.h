@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/pdf/annotations/NoteDocument.h"
+#include "desktop/pdf/view/PdfSelection.h"
 #include "desktop/pdf/view/PdfViewLayer.h"
 
 #include <QImage>
@@ -180,7 +181,9 @@ private:
     void lineStep(const PdfPointer& pointer);
     void areaStep(const PdfPointer& pointer);
     std::shared_ptr<PdfNote> newNote(NoteKind kind, int page, const QRectF& bounds, QString contents);
-    std::vector<PdfNote::TextLine> selectedLines(int page) const;
+    std::vector<PdfNote::TextLine> selectedLines(const PdfSelection& selection, int page) const;
+    // The selection with the text that the markup note marks on its page taken in.
+    PdfSelection joinedSelection(const PdfSelection& selection, const PdfNote& note, int page) const;
     // False when the notes have no cursor to show there.
     bool setCursorFor(const PdfPointer& pointer);
     void placeEditor();

@@ -630,10 +630,8 @@ bool NoteLayer::mouseRelease(const PdfPointer& pointer)
     }
     // Text selected with a markup tool becomes a note of it.
     if (m_tool == Tool::Note && isMarkupKind(m_kind) && canEdit() && !m_view.selection().isEmpty()) {
-        const std::shared_ptr<PdfNote> active = m_active.lock();
         makeFromSelection(m_kind);
         m_view.clearSelection();
-        (void)active;
     }
     return false;
 }

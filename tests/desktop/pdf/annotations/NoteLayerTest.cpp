@@ -312,6 +312,67 @@ TEST_F(NoteLayerTest, ShiftClickJoinsTwoHighlightsIntoOneThatASingleUndoSplits)
     EXPECT_EQ(notes->notes(0).size(), 2u);
 }
 
+// A highlight made from text while a highlight is active on that page takes the active one in: text that
+// overlaps it, or lies next to it, is marked as one run, and a single undo brings the first back.
+TEST_F(NoteLayerTest, AHighlightMadeWhileAHighlightIsActiveJoinsIt)
+{
+    const auto text = document->text(0);
+    const int secondLine = int(text->text.indexOf("second"));
+    const auto highlightFirst = [&] {
+        view.setSelection(PdfSelection::between(*document, 0, 0, 0, 5)); // "First"
+        layer.chooseTool(NoteKind::Highlight);
+        view.clearSelection();
+        layer.chooseTool(std::nullopt);
+        EXPECT_EQ(layer.toolMode(), NoteLayer::Tool::Text);
+        click(0, notes->notes(0).front()->lineRects().front().center());
+        ASSERT_EQ(layer.activeNote(), notes->notes(0).front().get());
+    };
+    const struct {
+        int begin, end;
+        const char* contents;
+        int quads;
+    } cases[] = {
+        {3, 10, "First line", 4},                        // over its end
+        {6, 10, "First line", 4},                        // beside it
+        {secondLine, secondLine + 6, "First second", 8}, // apart, on the same page
+    };
+    for (const auto& [begin, end, contents, quads] : cases) {
+        highlightFirst();
+        view.setSelection(PdfSelection::between(*document, 0, begin, 0, end));
+        layer.chooseTool(NoteKind::Highlight);
+        ASSERT_EQ(notes->notes(0).size(), 1u) << contents;
+        EXPECT_EQ(notes->notes(0)[0]->string(), contents);
+        EXPECT_EQ(notes->notes(0)[0]->data().quadPoints.size(), quads) << contents;
+        notes->undoStack().undo();
+        ASSERT_EQ(notes->notes(0).size(), 1u);
+        EXPECT_EQ(notes->notes(0)[0]->string(), "First");
+        notes->undoStack().undo();
+        ASSERT_TRUE(notes->notes(0).empty());
+    }
+
+    // With the highlighter, a drag from the active highlight on across the line.
+    highlightFirst();
+    layer.chooseTool(NoteKind::Highlight);
+    const QRectF word = notes->notes(0)[0]->lineRects().front();
+    const QRectF line = text->lineRects(0, 10).front();
+    drag(0, {word.left() + 1, word.center().y()}, {line.right() - 1, line.center().y()});
+    ASSERT_EQ(notes->notes(0).size(), 1u);
+    EXPECT_EQ(notes->notes(0)[0]->string(), "First line");
+    EXPECT_EQ(notes->notes(0)[0]->data().quadPoints.size(), 4);
+
+    // An underline leaves the highlight, and so does a highlight on another page.
+    click(0, notes->notes(0)[0]->lineRects().front().center());
+    view.setSelection(PdfSelection::between(*document, 0, secondLine, 0, secondLine + 6));
+    layer.chooseTool(NoteKind::Underline);
+    EXPECT_EQ(notes->notes(0).size(), 2u);
+    layer.chooseTool(std::nullopt);
+    click(0, notes->notes(0)[0]->lineRects().front().center());
+    view.setSelection(PdfSelection::between(*document, 1, 0, 1, 4)); // "Page"
+    layer.chooseTool(NoteKind::Highlight);
+    EXPECT_EQ(notes->notes(0).size(), 2u);
+    EXPECT_EQ(notes->notes(1).size(), 1u);
+}
+
 TEST_F(NoteLayerTest, AppearanceCommandsChangeTheActiveNoteOrElseTheToolsSetting)
 {
     auto square = PdfNote::create(NoteKind::Square, {100, 100, 80, 80});
