@@ -116,6 +116,11 @@ int LibraryDocument::shownCount() const
     return m_list->shown()->GetCount();
 }
 
+ILibraryWindow::RecordList LibraryDocument::joinedRecords() const
+{
+    return m_list->joined();
+}
+
 RecordId LibraryDocument::viewedRecord() const
 {
     return m_list->viewedRecord();

@@ -35,6 +35,7 @@ public:
     RecordList GetSelectedRecordList() const override;
     int selectedCount() const override;
     int shownCount() const override;
+    RecordList joinedRecords() const override;
     RecordId viewedRecord() const override;
     bool showingAllReferences() const override;
     bool showingGroup() const override;

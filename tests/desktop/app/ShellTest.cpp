@@ -30,6 +30,7 @@ public:
     RecordList GetSelectedRecordList() const override { return m_records; }
     int selectedCount() const override { return m_records->GetCount(); }
     int shownCount() const override { return m_records->GetCount(); }
+    RecordList joinedRecords() const override { return GetDatabaseService()->CreateRecordList(); }
     RecordId viewedRecord() const override { return {}; }
     bool showingAllReferences() const override { return false; }
     bool showingGroup() const override { return false; }

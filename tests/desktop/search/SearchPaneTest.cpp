@@ -126,6 +126,39 @@ TEST_F(SearchPane, SearchesTheSelectedGroupOrSetAndRemembersEachOnesSearch)
     EXPECT_EQ(RowTexts(pane()), QStringList{"Year|Contains|2010"});
 }
 
+// A reference made while a group or a search in it is shown joins the list's end, though the group doesn't
+// take it: the status line counts the group's own among those shown, in any order of searching, making and
+// clearing the search.
+TEST_F(SearchPane, TheStatusLineCountsOnlyTheGroupsOwnAmongASearchAndNewReferences)
+{
+    groups().postGroup(L"A", records({1, 2}).get());
+    const auto make = [&] {
+        ids.push_back(StoreXML(*library().getDatabase(), {}, MakeRecord({{Field::Title, L"New"}}), false));
+        library().messages().Send(AppendRecords{.records = ListOf(std::vector{ids.back()})});
+        settle();
+    };
+    const auto status = [](int shown, int all) {
+        return L"Showing " + std::to_wstring(shown) + L" of 2 references in the group (All References: " +
+               std::to_wstring(all) + L")";
+    };
+    EXPECT_EQ(quickSearch(L"2010"), Numbers{2});
+    make();
+    EXPECT_EQ(showing(), (Numbers{2, 5}));
+    EXPECT_EQ(groups().GetStatusMessage(), status(1, 5));
+    groups().displayCurrentGroup();
+    EXPECT_EQ(showing(), (Numbers{1, 2}));
+    EXPECT_EQ(groups().GetStatusMessage(), status(2, 5));
+
+    make();
+    EXPECT_EQ(groups().GetStatusMessage(), status(2, 6));
+    EXPECT_EQ(quickSearch(L"2001"), Numbers{1});
+    EXPECT_EQ(groups().GetStatusMessage(), status(1, 6));
+    make();
+    make();
+    EXPECT_EQ(showing(), (Numbers{1, 7, 8}));
+    EXPECT_EQ(groups().GetStatusMessage(), status(1, 8));
+}
+
 // What was entered for a group and not yet searched comes back with the group too, and stays that group's. A
 // group not shown before takes the rows as they are.
 TEST_F(SearchPane, KeepsEachGroupsRowsBeforeTheyAreSearched)

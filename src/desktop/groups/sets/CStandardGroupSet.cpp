@@ -116,13 +116,13 @@ std::wstring CStandardGroupSet::GetStatusMessage(std::string_view id) const
     const std::optional<int> count = GetCount(id);
     if (!count)
         return {};
-    // A reference made while the group is shown joins the list's end, in or out of the group: the line
-    // counts only the group's own among the shown. Where the list holds more than the group, some aren't.
+    // A reference made while the group is shown joins the list's end, in or out of the group, and stays
+    // there through a search in the group: the line counts only the group's own among the shown.
     const ILibraryWindow& library = controller().library();
     int shown = library.shownCount();
-    if (shown > *count) {
-        const RecordList records = GetRecords(id);
-        shown = records ? records->Intersection(*library.currentRecordList())->GetCount() : *count;
+    if (const RecordList joined = library.joinedRecords(); joined->GetCount() > 0) {
+        if (const RecordList records = GetRecords(id))
+            shown -= joined->Difference(*records)->GetCount();
     }
     return wLocalString("%1 %2 %3 %4 %5%6%7 %8)", wLocalString("IDS_GROUP_SET_SHOWING"), countText(shown),
                         wLocalString("IDS_GROUP_SET_ARTICLE"), countText(*count),

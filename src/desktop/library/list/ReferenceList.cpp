@@ -134,6 +134,7 @@ void ReferenceList::displayRecordList(const RecordList& records, ShownList shows
                                       const RecordList& toSelect)
 {
     dropSortAside();
+    m_joined = nullptr;
     m_showingAll = showsAllAgain(records, shows);
     noteShowing(shows);
     show(records ? records->Copy() : listOf(), selection, toSelect, Scrolling::ToSelection);
@@ -157,6 +158,7 @@ void ReferenceList::sortAndDisplayRecordList(const RecordList& records, ShownLis
                                              OVServices::IProgress* progress)
 {
     dropSortAside();
+    m_joined = nullptr;
     // All references again after a change of many, as Change Text's: sorted aside as the library is now,
     // since the change has let go of its kept order. Its rows and selection stay as they are meanwhile.
     const bool allAgain = showsAllAgain(records, shows);
@@ -243,9 +245,18 @@ void ReferenceList::append(const IRecordList& records)
         m_awaitedSort->appended =
             m_awaitedSort->appended ? m_awaitedSort->appended->Union(records) : records.Copy();
     const bool lastRowWasVisible = shown()->GetCount() == 0 || m_view.isRowVisible(shown()->GetCount() - 1);
+    m_joined = m_joined ? m_joined->Union(records) : records.Copy();
     show(shown()->Union(records), RecordSelection::Given, selected(), Scrolling::Stay);
     if (lastRowWasVisible)
         m_view.scrollToBottom();
+}
+
+ReferenceList::RecordList ReferenceList::joined() const
+{
+    if (!m_joined)
+        return listOf();
+    const RecordList& list = shown();
+    return m_joined->Intersection(*list);
 }
 
 void ReferenceList::selectRecords(const IRecordList& records)

@@ -44,6 +44,8 @@ public:
     const RecordList& shown() const;
     bool showingAllReferences() const { return m_showingAll; }
     bool showingGroup() const { return m_showingGroup; }
+    // Those shown that joined its end since it was last shown afresh.
+    RecordList joined() const;
     // The first `most` of them, in the list's order.
     RecordList selected(int most = std::numeric_limits<int>::max()) const;
     // The shown records that aren't selected, in the list's order.
@@ -137,6 +139,7 @@ private:
     QMTableSelectionBehavior m_typing;
     bool m_showingAll = false;
     bool m_showingGroup = true;
+    RecordList m_joined; // Added to the end since the list was shown afresh, as a new reference to a group.
     bool m_isShowing = false; // The table is between two lists.
     bool m_creating = false;  // Within displayCreatedRecords.
     bool m_missedCreated = false;

@@ -52,6 +52,9 @@ public:
     // These are cheap, for the states of commands.
     virtual int selectedCount() const = 0;
     virtual int shownCount() const = 0;
+    // Those shown that joined the list's end since it was last shown afresh, as a new reference does in a
+    // group that doesn't take it. Few, never null.
+    virtual RecordList joinedRecords() const = 0;
     // The selected record that the preview shows; empty when there is none.
     virtual RecordId viewedRecord() const = 0;
     // Whether the list is the whole library, as opposed to a group, a search result or the Trash.
