@@ -204,6 +204,33 @@ TEST_F(ReferenceWindow, StoresReadStatusAndRatingAtOnceAndNothingElse)
     EXPECT_EQ(TextOf(id, Field::Rating), "40");
 }
 
+// While the reference is open in its own window, Quick Edit leaves its fields to the window; the rating,
+// stored at once from either, keeps its stars there to see and click.
+TEST_F(ReferenceWindow, QuickEditKeepsTheStarsOfAReferenceOpenInItsWindow)
+{
+    const RecordId id = add({{Field::Title, L"Stars"}});
+    open(id);
+    ReferenceEditor& pane = quickEdit(id);
+    ASSERT_TRUE(pane.edited().isReadOnly());
+    QWidget& stars = pane.table().rowOf(Field::Rating)->view().widget();
+    const QImage drawn = stars.grab().toImage();
+    const QColor blank = drawn.pixelColor(0, 0);
+    const bool outlined = [&] {
+        for (int x = 0; x < drawn.width(); ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                if (drawn.pixelColor(x, y) != blank)
+                    return true;
+        return false;
+    }();
+    EXPECT_TRUE(outlined) << "no star is drawn";
+
+    QTest::mouseClick(&stars, Qt::LeftButton, {}, {stars.height() * 5 / 2, stars.height() / 2});
+    EXPECT_EQ(TextOf(id, Field::Rating), "60");
+    EXPECT_EQ(
+        dynamic_cast<ReferenceEditor&>(*editors().getOpenRefWinCon(id)).edited().field(Field::Rating).text(),
+        L"60");
+}
+
 // A click past the fifth star gives five whatever was stored, as 90, which shows five; one at the stars' left
 // edge gives none.
 TEST_F(ReferenceWindow, AClickPastTheStarsMakesARatingWholeAndOneBeforeThemChangesNothing)

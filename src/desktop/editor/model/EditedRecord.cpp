@@ -154,7 +154,7 @@ void EditedRecord::commitTyping(Field field, CStyledString value)
 
 void EditedRecord::setMark(Field field, const std::wstring& text)
 {
-    if (!hasRecord() || isInTrash() || m_database->IsReadOnly())
+    if (!canMark())
         return;
     if (!m_id) {
         m_record.SetField(field, text);

@@ -35,6 +35,9 @@ public:
 
     // Nothing below changes a read-only record.
     bool isReadOnly() const;
+    // Whether the rating and the read status can be set: they are stored at once, so also while another
+    // editor has the record's fields.
+    bool canMark() const { return hasRecord() && !isInTrash() && !m_database->IsReadOnly(); }
     void setLocked(bool locked);
     // When its library became read-only or writable meanwhile.
     void noteReadOnlyChanged() { emit stateChanged(); }

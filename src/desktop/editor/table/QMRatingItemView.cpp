@@ -29,7 +29,7 @@ void QMRatingItemView::changeEvent(QEvent* event)
 void QMRatingItemView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    Stars::Paint(painter, {}, height(), m_stars, !m_record.isReadOnly(), palette().color(QPalette::Text));
+    Stars::Paint(painter, {}, height(), m_stars, m_record.canMark(), palette().color(QPalette::Text));
 }
 
 void QMRatingItemView::mousePressEvent(QMouseEvent* event)
@@ -37,7 +37,7 @@ void QMRatingItemView::mousePressEvent(QMouseEvent* event)
     const int x = event->position().toPoint().x();
     const int stars = Stars::AfterClick(x, m_stars, height());
     // A rating stored between two stars, as 90, shows as the higher: a click past the last makes it whole.
-    if (event->button() != Qt::LeftButton || m_record.isReadOnly() || x <= 0 ||
+    if (event->button() != Qt::LeftButton || !m_record.canMark() || x <= 0 ||
         Stars::ToText(stars) == m_record.field(m_field).text())
         return;
     RunReportingFailures([&] { rate(m_record, stars); });
