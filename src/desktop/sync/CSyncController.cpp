@@ -240,6 +240,12 @@ bool CSyncController::configureSyncLibrary()
     // A close that comes meanwhile declines these as it does a run's questions, and waits for them.
     if (!Quillmark::SyncHelper::is_configured()) {
         const Question question(*this);
+        // A password that is kept but couldn't be read isn't asked for as if there were none: the keychain,
+        // once unlocked, gives it.
+        if (Quillmark::SyncHelper::password_unreadable()) {
+            PresentError(wLocalString("IDS_SYNC_KEYCHAIN_UNREADABLE"), m_library.window());
+            return false;
+        }
         if (!Quillmark::SyncHelper::do_sync_activation(m_library.window(), SignInPurpose::Sync) || m_closing)
             return false;
     } else if (isSyncLibrary()) {

@@ -30,11 +30,13 @@ void Put(const Bag& bag, const wchar_t* key, const std::wstring& value)
         throw status;
 }
 
-std::wstring StoredPassword(const std::wstring& user)
+std::wstring StoredPassword(const std::wstring& user, bool* refused = nullptr)
 {
+    if (refused)
+        *refused = false;
     if (user.empty())
         return {};
-    return Platform::Keychain::read(kKeychainService, QString::fromStdWString(user))
+    return Platform::Keychain::read(kKeychainService, QString::fromStdWString(user), refused)
         .value_or(QString())
         .toStdWString();
 }
@@ -85,6 +87,13 @@ bool is_configured()
 {
     const SyncAccount account = StoredAccount();
     return !account.user.empty() && !account.password.empty();
+}
+
+bool password_unreadable()
+{
+    bool refused = false;
+    (void)StoredPassword(strSyncUserName.value(), &refused);
+    return refused;
 }
 
 namespace {

@@ -33,6 +33,8 @@ struct SyncAccountChanged : ApplicationBroadcast {};
 SyncAccount StoredAccount();
 // Both the address and the password are there.
 bool is_configured();
+// An address is there whose password the keychain didn't give: it refused, or didn't answer in time.
+bool password_unreadable();
 // An empty address or password leaves none stored. False when the keychain refuses the password. Another
 // address or password than the stored one ends a refusal of the stored one. Tells SyncAccountChanged.
 [[nodiscard]] bool StoreAccount(const std::wstring& user, const std::wstring& password);

@@ -137,17 +137,22 @@ bool store(const QString& item, const std::optional<QString>& secret)
 
 } // namespace
 
-std::optional<QString> read(const QString& server, const QString& account)
+std::optional<QString> read(const QString& server, const QString& account, bool* refused)
 {
     const QString item = itemName(server, account);
     std::optional<QString> secret = known.find(item);
+    if (refused)
+        *refused = false;
     if (secret || !hasSecretService())
         return secret;
     onMainThread([&] {
         auto* job = new QKeychain::ReadPasswordJob(kService);
         QString password;
-        if (run(job, item, [&] { password = job->textData(); }) == QKeychain::NoError)
+        const QKeychain::Error error = run(job, item, [&] { password = job->textData(); });
+        if (error == QKeychain::NoError)
             known.keep(item, password);
+        else if (refused)
+            *refused = error != QKeychain::EntryNotFound;
     });
     return known.find(item);
 }

@@ -13,7 +13,8 @@
 // that hasn't answered within two minutes counts as refusing, and so does every call until it answers.
 namespace Platform::Keychain {
 
-std::optional<QString> read(const QString& server, const QString& account);
+// None where none is kept, and where the service refuses or doesn't answer: then `refused`, if given, is set.
+std::optional<QString> read(const QString& server, const QString& account, bool* refused = nullptr);
 // Whether what is written outlasts the process, as it does where the desktop has a secret service.
 bool persists();
 // False when the service refuses.

@@ -88,12 +88,17 @@ TEST_F(Keychain, AServiceThatNeverAnswersIsGivenUpOnAndRefusesUntilItDoes)
 {
     ASSERT_TRUE(Platform::Keychain::persists());
     const Platform::Keychain::LongestWait bound(std::chrono::seconds(1));
-    EXPECT_FALSE(Platform::Keychain::read("example.invalid", "reader"));
+    // Told from a password that isn't kept, which the caller would ask the user for.
+    bool refused = false;
+    EXPECT_FALSE(Platform::Keychain::read("example.invalid", "reader", &refused));
+    EXPECT_TRUE(refused);
     EXPECT_EQ(secrets.calls.count("Prompt"), 1);
 
     // The service takes one call at a time, so the next ones would wait for the first in turn.
     const qsizetype calls = secrets.calls.size();
-    EXPECT_FALSE(Platform::Keychain::read("example.invalid", "reader"));
+    refused = false;
+    EXPECT_FALSE(Platform::Keychain::read("example.invalid", "reader", &refused));
+    EXPECT_TRUE(refused);
     EXPECT_FALSE(Platform::Keychain::write("example.invalid", "reader", "secret"));
     EXPECT_EQ(secrets.calls.size(), calls);
 }

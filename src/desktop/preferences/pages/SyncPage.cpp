@@ -82,6 +82,11 @@ void SyncPage::showStoredAccount()
     m_loadedPassword = QString::fromStdString(account.password);
     m_email->setText(m_loadedEmail);
     m_password->setText(m_loadedPassword);
+    // A password kept but not given by the keychain isn't shown as none.
+    m_password->setPlaceholderText(!account.user.empty() && account.password.empty() &&
+                                           Sync::password_unreadable()
+                                       ? qLocalString("IDS_PREFS_SYNC_PASSWORD_UNREADABLE")
+                                       : QString());
 }
 
 void SyncPage::showLibrary(const QString& path)
