@@ -36,7 +36,8 @@ TEST(FormatXmlTest, StylesStartWhereTheResponseSaysAndRunsThatDontFitLeaveTheTex
         R"(<manuscript><citations>
              <citation><display-text>(Smith 2000)</display-text>
                <styles><style start="1" face="129" font="21" size="10"/><style start="6" face="136"/></styles>
-               <reference-data><record><rec-number>1</rec-number></record></reference-data></citation>
+               <reference-data><record><rec-number>1</rec-number><title>Gulls&#127; of&#x85;&#9;coasts</title></record>
+               </reference-data></citation>
              <citation><display-text>(Jones)</display-text><styles><style start="0" size="256"/></styles></citation>
              <citation><styles><style start="0" face="1"/></styles><display-text>(Brown)</display-text></citation>
            </citations>
@@ -53,7 +54,8 @@ TEST(FormatXmlTest, StylesStartWhereTheResponseSaysAndRunsThatDontFitLeaveTheTex
     EXPECT_EQ(runs[1].style.font.text(), L"Arial");
     EXPECT_EQ(runs[1].style.size, 10);
     EXPECT_EQ(runs[2].style.face, Face::SmallCaps);
-    EXPECT_EQ(result.citations[0].RecordXML, L"<record><rec-number>1</rec-number></record>");
+    EXPECT_EQ(result.citations[0].RecordXML,
+              L"<record><rec-number>1</rec-number><title>Gulls of&#x9;coasts</title></record>");
     EXPECT_EQ(result.citations[1].FormattedText, CStyledString(L"(Jones)"));
     EXPECT_EQ(result.citations[2].FormattedText, CStyledString(L"(Brown)"));
     ASSERT_EQ(result.referenceList.size(), 1u);

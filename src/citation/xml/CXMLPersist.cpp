@@ -51,12 +51,27 @@ CXMLPersist readStyledText(CStyledString& value, TextStyle style)
             [&value, style](std::string_view text) { value.AddStyledText(Common::UTF8ToWide(text), style); }};
 }
 
+// Whether UTF-8 text holds a control character other than the tab and the line breaks: one of C0, DEL or
+// C1 (U+0080 to U+009F, which UTF-8 writes as 0xC2 and a byte up to 0x9F).
+bool holdsControls(std::string_view utf8)
+{
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        if ((byte < ' ' && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F ||
+            (byte == 0xC2 && at + 1 < utf8.size() && static_cast<unsigned char>(utf8[at + 1]) <= 0x9F))
+            return true;
+    }
+    return false;
+}
+
 CXMLPersist copyElement(CXmlWriter& writer, std::string_view name, const XmlAttributeList& attributes,
                         bool fromServer)
 {
+    // Most texts have none, and are copied without a round trip through wide characters.
     const auto kept = [fromServer](std::string_view text) {
-        return fromServer ? Common::ToUTF8(stringByRemovingControls(Common::UTF8ToWide(text)))
-                          : std::string(text);
+        return fromServer && holdsControls(text)
+                   ? Common::ToUTF8(stringByRemovingControls(Common::UTF8ToWide(text)))
+                   : std::string(text);
     };
     writer.OpenElement(name);
     for (const auto& attribute : attributes)

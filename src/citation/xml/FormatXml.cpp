@@ -124,7 +124,7 @@ CXMLPersist readCitation(FormatResult& result)
             return text.styles();
         if (name == "reference-data") {
             return ReadChildren("record", [&citation](const XmlAttributeList& attributes) {
-                return CaptureElement(citation.RecordXML, "record", attributes);
+                return CaptureElement(citation.RecordXML, "record", attributes, true);
             });
         }
         return {};
