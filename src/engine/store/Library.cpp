@@ -168,22 +168,6 @@ struct Library::Aside {
     }
 };
 
-// What the thread that stores a change aside waits for once it has stored what it could before the change
-// was known: the rest, or nothing where the change was dropped.
-struct AsideRest {
-    Library::AsideWrite write;
-    int lastNumber = 0;
-    bool recordsChanged = false;
-};
-
-class Library::AsideStart {
-public:
-    std::int64_t now = 0;
-    std::atomic<bool> stopped = false;
-    std::promise<AsideRest> rest;
-    std::shared_future<Aside::Stored> end;
-};
-
 struct Library::Parts {
     Parts(Library& library, bool readOnly)
         : file(std::make_unique<LibraryFile>(library.path(), readOnly)),
@@ -528,24 +512,62 @@ bool Library::canChangeAside() const
 
 void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<std::string> changedGroups,
                           std::int64_t nowMilliseconds, LostMembers lostMembers,
-                          std::shared_ptr<const PendingEdit> edit, std::function<void()> ended,
-                          std::shared_ptr<AsideStart> started)
+                          std::shared_ptr<const PendingEdit> edit, std::function<void()> ended)
 {
-    if (started) {
-        Require(isStarted(*started), Status::Cancelled);
-        m_started.reset();
-    } else {
-        // It would wait for the start's lock.
-        dropStartedAside();
-        started = beginAside({}, nowMilliseconds);
-    }
-    const auto aside = std::make_shared<Aside>(started->end, std::move(changes), std::move(changedGroups),
-                                               std::move(lostMembers), std::move(edit), std::move(ended));
+    auto stored = std::make_shared<std::promise<Aside::Stored>>();
+    const std::shared_future<Aside::Stored> before =
+        m_asides.empty() ? std::shared_future<Aside::Stored>() : m_asides.back()->end;
+    const auto aside =
+        std::make_shared<Aside>(stored->get_future().share(), std::move(changes), std::move(changedGroups),
+                                std::move(lostMembers), std::move(edit), std::move(ended));
     m_asides.push_back(aside);
     // The groups' stamps count it from now on, unless only groups' members change.
     const bool recordsChanged = aside->changesRecords();
     m_changeCount += recordsChanged;
-    started->rest.set_value({std::move(write), records().lastNumber(), recordsChanged});
+    // As the checkpoint does, which it waits for, and which doesn't start meanwhile; after the change before
+    // it.
+    QThreadPool::globalInstance()->start([path = m_path, opened = file().identity(),
+                                          checkpoint = m_checkpoint, before,
+                                          lastNumber = records().lastNumber(), now = nowMilliseconds,
+                                          write = std::move(write), stored, key = m_key, recordsChanged] {
+        try {
+            if (checkpoint.valid())
+                checkpoint.wait();
+            if (before.valid()) // Stored or not, it has ended on the file.
+                before.wait();
+            Aside::Stored result;
+            // Closed before the change is told stored, which a close of the library may wait for: a
+            // connection left open then would close after the library's, the last, and hold the file as it
+            // put the log into it.
+            {
+                const std::unique_ptr<Connection> sql = LibraryFile::OpenWriter(path, opened);
+                sql->run("BEGIN IMMEDIATE");
+                {
+                    // The commit waits then for the last of what the change put in the log only.
+                    const LogWriteOut writeOut(path);
+                    result.changedGroups = write(*sql, now);
+                }
+                if (recordsChanged)
+                    sql->run("UPDATE library SET change_count = change_count + 1, last_number = ?",
+                             lastNumber);
+                sql->run("COMMIT"); // Else closing the connection rolls the change back.
+                result.logPages = sql->logPages();
+            }
+            stored->set_value(std::move(result));
+        } catch (...) {
+            stored->set_exception(std::current_exception());
+        }
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application,
+                [key] {
+                    // The library may have closed meanwhile, or ended the change for another that waited for
+                    // it.
+                    if (Library* library = Find(key))
+                        library->endStoredAsides();
+                },
+                Qt::QueuedConnection);
+    });
     // A listener's change waits for it, and ends it.
     if (recordsChanged) {
         sort().noteChanges(aside->changes, aside->edit ? &aside->edit->fields() : nullptr);
@@ -553,83 +575,6 @@ void Library::changeAside(AsideWrite write, RecordChanges changes, std::vector<s
     }
     for (const std::string& id : aside->changedGroups)
         notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(id); });
-}
-
-std::shared_ptr<Library::AsideStart> Library::beginAside(AsideFirst first, std::int64_t nowMilliseconds)
-{
-    auto start = std::make_shared<AsideStart>();
-    start->now = nowMilliseconds;
-    auto stored = std::make_shared<std::promise<Aside::Stored>>();
-    start->end = stored->get_future().share();
-    const std::shared_future<Aside::Stored> before =
-        m_asides.empty() ? std::shared_future<Aside::Stored>() : m_asides.back()->end;
-    // As the checkpoint does, which it waits for, and which doesn't start meanwhile; after the change before
-    // it.
-    QThreadPool::globalInstance()->start(
-        [path = m_path, opened = file().identity(), checkpoint = m_checkpoint, before,
-         rest = start->rest.get_future().share(), start, first = std::move(first), stored, key = m_key] {
-            try {
-                if (checkpoint.valid())
-                    checkpoint.wait();
-                if (before.valid()) // Stored or not, it has ended on the file.
-                    before.wait();
-                Aside::Stored result;
-                // Closed before the change is told stored, which a close of the library may wait for: a
-                // connection left open then would close after the library's, the last, and hold the file as
-                // it put the log into it.
-                {
-                    const std::unique_ptr<Connection> sql = LibraryFile::OpenWriter(path, opened);
-                    sql->run("BEGIN IMMEDIATE");
-                    AsideRest taken;
-                    {
-                        // The commit waits then for the last of what the change put in the log only.
-                        const LogWriteOut writeOut(path);
-                        if (first && !start->stopped)
-                            first(*sql, start->stopped);
-                        taken = rest.get();
-                        // Dropped: closing the connection rolls back what the start stored.
-                        Require(taken.write != nullptr, Status::Cancelled);
-                        result.changedGroups = taken.write(*sql, start->now);
-                    }
-                    if (taken.recordsChanged)
-                        sql->run("UPDATE library SET change_count = change_count + 1, last_number = ?",
-                                 taken.lastNumber);
-                    sql->run("COMMIT"); // Else closing the connection rolls the change back.
-                    result.logPages = sql->logPages();
-                }
-                stored->set_value(std::move(result));
-            } catch (...) {
-                stored->set_exception(std::current_exception());
-            }
-            if (QCoreApplication* application = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    application,
-                    [key] {
-                        // The library may have closed meanwhile, or ended the change for another that waited
-                        // for it.
-                        if (Library* library = Find(key))
-                            library->endStoredAsides();
-                    },
-                    Qt::QueuedConnection);
-        });
-    return start;
-}
-
-std::shared_ptr<Library::AsideStart> Library::startAside(AsideFirst first, std::int64_t nowMilliseconds)
-{
-    Require(!m_started, Status::DatabaseBusy);
-    m_started = beginAside(std::move(first), nowMilliseconds);
-    return m_started;
-}
-
-void Library::dropStartedAside()
-{
-    const std::shared_ptr<AsideStart> started = std::exchange(m_started, nullptr);
-    if (!started)
-        return;
-    started->stopped = true;
-    started->rest.set_value({});
-    started->end.wait();
 }
 
 bool Library::mayGoAfterAside() const
@@ -640,7 +585,6 @@ bool Library::mayGoAfterAside() const
 
 void Library::awaitChangeAside(IProgress* progress)
 {
-    dropStartedAside();
     // Serving the window may end them meanwhile, or add another.
     while (progress && !m_asides.empty()) {
         const std::shared_ptr<const Aside> last = m_asides.back();
@@ -713,7 +657,7 @@ void Library::endAside()
 
 void Library::keepSortIfDue()
 {
-    if (m_readOnly || m_busy || isChangingAside() || m_started || !sort().isSaveDue())
+    if (m_readOnly || m_busy || isChangingAside() || !sort().isSaveDue())
         return;
     // On a full disk, or in a file that has moved, it is saved again as the library closes.
     (void)Guard([&] {
@@ -729,7 +673,7 @@ void Library::checkpointIfDue()
     // keeps other openings out. One started on the pool then would go on with the lock let go, and hold the
     // file, through SQLite's checkpoint as its connection closed last, from the next opening, which gives up
     // after 2 s.
-    if (m_closing || m_busy || isChangingAside() || m_started || !m_checkpointDue || isCheckpointing() ||
+    if (m_closing || m_busy || isChangingAside() || !m_checkpointDue || isCheckpointing() ||
         m_checkpointsHeld > 0)
         return;
     // A log emptied by a checkpoint starts again at the next commit, which then waits for the disk: while
@@ -770,7 +714,7 @@ void Library::startCheckpoint()
 
 std::shared_future<void> Library::checkpointWhileUnchanged()
 {
-    if (!m_closing && !m_busy && !isChangingAside() && !m_started && !isCheckpointing() &&
+    if (!m_closing && !m_busy && !isChangingAside() && !isCheckpointing() &&
         file().logSize() >= kLogBetweenChanges)
         startCheckpoint();
     return isCheckpointing() ? m_checkpoint : std::shared_future<void>();

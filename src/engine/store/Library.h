@@ -154,28 +154,13 @@ public:
     using AsideWrite = std::function<std::vector<std::string>(Connection& sql, std::int64_t nowMilliseconds)>;
     using LostMembers = std::vector<std::pair<std::string, CBasePtr<OVServices::IRecordList>>>;
     // A change aside that comes while others are under way is stored after them. `edit`, of a field set in
-    // many (RecordStore::editAside), ends with the change, and then `ended` is called, stored or not. With
-    // `started`, the change's own start (startAside), which must still be under way, `write` stores the
-    // rest of it after what the start stored.
-    class AsideStart;
+    // many (RecordStore::editAside), ends with the change, and then `ended` is called, stored or not.
     void changeAside(AsideWrite write, OVServices::RecordChanges changes,
                      std::vector<std::string> changedGroups, std::int64_t nowMilliseconds,
                      LostMembers lostMembers = {}, std::shared_ptr<const PendingEdit> edit = nullptr,
-                     std::function<void()> ended = {}, std::shared_ptr<AsideStart> started = nullptr);
-    // A change aside whose first part is stored while the main thread works out the change, only then to
-    // be given to changeAside: `first` runs on a thread of the pool as soon as the changes before it have
-    // ended, through the connection that stores the change, in its transaction, and ends soon once `stopped`
-    // is set. The change then waits for changeAside to store the rest and commit, or for the start to be
-    // dropped, by dropStartedAside or by whatever awaits the changes aside, as every other change and closing
-    // do, which rolls back what it stored. One at a time.
-    using AsideFirst = std::function<void(Connection& sql, const std::atomic<bool>& stopped)>;
-    std::shared_ptr<AsideStart> startAside(AsideFirst first, std::int64_t nowMilliseconds);
-    // Whether the start is still under way, and so may be given to changeAside.
-    bool isStarted(const AsideStart& start) const { return m_started.get() == &start; }
-    // Drops the start under way, if there is one, once what it began has ended. On the main thread.
-    void dropStartedAside();
-    // Waits for the change aside, if one is under way, and ends it here, after dropping a start under way.
-    // On the main thread. With a progress, the window is served meanwhile, and a cancel goes unheard.
+                     std::function<void()> ended = {});
+    // Waits for the change aside, if one is under way, and ends it here. On the main thread. With a progress,
+    // the window is served meanwhile, and a cancel goes unheard.
     void awaitChangeAside(OVServices::IProgress* progress = nullptr);
     bool isChangingAside() const { return !m_asides.empty(); }
     // Whether a field set in many may be stored after the changes aside under way without waiting for them:
@@ -219,7 +204,6 @@ private:
     void startCheckpoint();
     // Ends the changes aside that have ended on the file, in their order, and the first, waiting for it.
     void endStoredAsides();
-    std::shared_ptr<AsideStart> beginAside(AsideFirst first, std::int64_t nowMilliseconds);
     void endAside();
     void waitForCheckpoint();
     void closeAside(std::unique_ptr<LibraryFile> file, std::unique_ptr<OpenLibraryFiles> openFiles);
@@ -261,8 +245,6 @@ private:
     // The changes stored aside, in the order in which they are stored, until each has ended on the main
     // thread.
     std::deque<std::shared_ptr<Aside>> m_asides;
-    // Until it is given to changeAside or dropped.
-    std::shared_ptr<AsideStart> m_started;
     int m_checkpointsHeld = 0;
     bool m_hasSnapshot = false;
     // So that nothing written in place of a file replaces the library's while it is open.

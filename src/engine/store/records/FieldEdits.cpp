@@ -8,7 +8,6 @@
 #include "engine/store/records/RecordList.h"
 #include "engine/store/records/RecordScan.h"
 #include "engine/store/records/RecordStore.h"
-#include "engine/store/records/ReviseAhead.h"
 #include "foundation/text/ServiceText.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/text/Utf8.h"
@@ -316,56 +315,11 @@ std::vector<std::wstring> keptByChangeOfCase()
     return phrases;
 }
 
-// Whether a change of `ids` that sets only `sets` may be begun aside while it is worked out: of many records
-// of the library, of fields that no extension reads and no links.
-bool mayStartAside(Library& library, std::span<const RecordId> ids, std::span<const Field> sets)
-{
-    // The writer would wait for the lock of a transaction under way.
-    if (sets.empty() || ids.size() < RecordStore::kStoredAsideFrom || !library.canChangeAside() ||
-        library.isBusy())
-        return false;
-    for (const Field field : sets) {
-        if (std::ranges::find(kLinkFields, field) != std::end(kLinkFields) ||
-            std::ranges::any_of(library.extensions(),
-                                [&](const auto& extension) { return extension->readsChanged(field); }))
-            return false;
-    }
-    return std::ranges::all_of(ids,
-                               [&](const RecordId& id) { return library.placeOf(id) != Place::Nowhere; });
-}
-
-// The records of a change that the writer stores while the scan works it out, each revised as the scan's
-// plan will revise it: so that it is, both reckon it alike from the same record.
-RecordStore::EditStart startAside(Library& library, std::span<const RecordId> ids, Reckoner reckon)
-{
-    std::vector<int> numbers(ids.size());
-    std::ranges::transform(ids, numbers.begin(), &RecordId::number);
-    return library.records().startEditAside(
-        AscendingNumbers(numbers, library.records().lastNumber()),
-        [reckon = std::move(reckon)](int number, std::int64_t now, std::string& bytes) -> unsigned {
-            const RecordView before(number, bytes);
-            Change change = reckon(before);
-            if (change.fields.empty() || change.type)
-                return 0;
-            RecordDraft staged;
-            std::vector<Field> set;
-            set.reserve(change.fields.size());
-            for (auto& [field, text] : change.fields) {
-                staged.setStyledText(field, std::move(text));
-                set.push_back(field);
-            }
-            return RecordStore::Revise(before, staged, set, now, bytes);
-        });
-}
-
 // Works out on several threads what changes in each record, then stores those that change, with the names
 // and keywords that they bring to the term lists: many, aside (RecordStore::editAside), the terms in the
 // same transaction; else in one transaction. Answers the sum of the counts. The reckoner must be safe to call
-// on several threads at once. Of a change known to set only `sets` (none where that isn't known), it holds
-// all that it needs: where the change may go aside, the pool's writer stores its records while the scan works
-// them out, reckoning each again.
-std::int64_t storeChanges(const IRecordList& records, IProgress* progress, std::span<const Field> sets,
-                          const Reckoner& reckon)
+// on several threads at once.
+std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const Reckoner& reckon)
 {
     const std::span<const RecordId> ids = records.GetRecordIDs();
     if (ids.empty())
@@ -373,20 +327,12 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, std::
     Library& library = Library::Holding(ids.front());
     // Worked out from what the change before it made once that is stored, which takes it back should it fail.
     library.awaitChangeAside(progress);
-    // The writer's records took 2.3 s of a change of a million, the scan before them 0.15 to 0.25 s.
-    std::optional<RecordStore::EditStart> started;
-    if (mayStartAside(library, ids, sets))
-        started = startAside(library, ids, reckon);
-    const auto dropStarted = qScopeGuard([&] {
-        if (started && library.isStarted(*started->aside))
-            library.dropStartedAside();
-    });
     const std::shared_ptr<Plan> plan = newPlan();
     const int last = std::ranges::max(ids, {}, &RecordId::number).number;
     plan->changeOf = std::vector<std::atomic<const Plan::Changing*>>(static_cast<std::size_t>(last) + 1);
     {
         ProgressScope steps(progress, ids.size(), "IDS_ENGINE_SEARCHING");
-        const auto gather = [&] {
+        ScanRecords(ids, steps, [&] {
             return [&gathered = plan->gathered.emplace_back(), &changeOf = plan->changeOf, &reckon,
                     ids](std::size_t position, const RecordView& record) {
                 Change change = reckon(record);
@@ -408,9 +354,7 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, std::
                 changeOf[static_cast<std::size_t>(changing.id.number)].store(&changing,
                                                                              std::memory_order_relaxed);
             };
-        };
-        // The writer's thread and its log's, and those that revise ahead of it, are busy meanwhile.
-        ScanRecords(ids, steps, gather, nullptr, started ? ReviseAhead::kThreads + 2 : 0);
+        });
     }
     std::int64_t count = 0;
     std::size_t changing = 0;
@@ -432,10 +376,14 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, std::
             changed.push_back(static_cast<int>(number));
     }
     ServeWindow(progress);
-    // In the numbers' order where the list is of one place, as a rule: in the list's, as the window sorts it
-    // by author, each look-up of a million went all over memory (30 to 40 ms); the ids of the plan lie all
-    // over it too.
-    const auto requirePlaces = [&] {
+    if (library.canChangeAside() && mayGoAside(*plan, changed.size())) {
+        AsideNotes notes = gatherNotes(library, plan, changed, progress);
+        // A change before it may take back where the records are; one that only sets fields, it goes after.
+        if (!library.mayGoAfterAside())
+            library.awaitChangeAside();
+        // In the numbers' order where the list is of one place, as a rule: in the list's, as the window
+        // sorts it by author, each look-up of a million went all over memory (30 to 40 ms); the ids of the
+        // plan lie all over it too.
         const DatabaseKey key = ids.front().database;
         if (std::ranges::all_of(ids, [&](const RecordId& id) { return id.database == key; })) {
             for (const int number : changed)
@@ -446,29 +394,6 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, std::
                     Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
             }
         }
-    };
-    const auto setsAlone = [&](Field field) { return std::ranges::find(sets, field) != sets.end(); };
-    if (started && library.isStarted(*started->aside) && mayGoAside(*plan, changed.size()) &&
-        std::ranges::all_of(plan->fields, setsAlone)) {
-        requirePlaces();
-        library.records().editAside(
-            *std::exchange(started, std::nullopt), std::move(changed),
-            [plan](int number) -> PendingEdit::Setting {
-                const Change& change = plan->of(number);
-                return {change.staged, change.set};
-            },
-            plan->fields);
-        return count;
-    }
-    if (started && library.isStarted(*started->aside))
-        library.dropStartedAside();
-    started.reset();
-    if (library.canChangeAside() && mayGoAside(*plan, changed.size())) {
-        AsideNotes notes = gatherNotes(library, plan, changed, progress);
-        // A change before it may take back where the records are; one that only sets fields, it goes after.
-        if (!library.mayGoAfterAside())
-            library.awaitChangeAside();
-        requirePlaces();
         // Revised without a draft of each record: the threads that revise the records ahead of the writer
         // made one of every field of each.
         library.records().editAside(
@@ -553,9 +478,7 @@ int ChangeField(const IRecordList& records, const IDatabaseExtension::FieldChang
     const CStyledString text = FromServiceText(change.text);
     const std::vector<std::wstring> keptPhrases =
         change.edit == Edit::ChangeCase ? keptByChangeOfCase() : std::vector<std::wstring>{};
-    const Field sets[] = {change.field};
-    // Of copies: the writer may reckon the records again once this has returned.
-    const Reckoner reckon = [change, text, keptPhrases](const RecordView& record) -> Change {
+    return static_cast<int>(storeChanges(records, progress, [&](const RecordView& record) -> Change {
         const CStyledString before = RecordDraft::StyledText(record, change.field);
         CStyledString after;
         switch (change.edit) {
@@ -581,8 +504,7 @@ int ChangeField(const IRecordList& records, const IDatabaseExtension::FieldChang
         if (after == before)
             return {};
         return {{{change.field, std::move(after)}}, std::nullopt, 1};
-    };
-    return static_cast<int>(storeChanges(records, progress, sets, reckon));
+    }));
 }
 
 int MoveField(const IRecordList& records, const IDatabaseExtension::FieldMove& move, IProgress* progress)
@@ -593,11 +515,7 @@ int MoveField(const IRecordList& records, const IDatabaseExtension::FieldMove& m
     Require((IsStoredField(move.source) || fromNumber) && IsStoredField(move.destination) &&
                 move.source != move.destination,
             Status::NotFound);
-    std::vector<Field> sets{move.destination};
-    if (!move.copy)
-        sets.push_back(move.source);
-    // Of copies: the writer may reckon the records again once this has returned.
-    const Reckoner reckon = [move, fromNumber](const RecordView& record) -> Change {
+    return static_cast<int>(storeChanges(records, progress, [&](const RecordView& record) -> Change {
         CStyledString source = fromNumber ? CStyledString(std::to_wstring(record.number()))
                                           : RecordDraft::StyledText(record, move.source);
         CStyledString destination = RecordDraft::StyledText(record, move.destination);
@@ -619,8 +537,7 @@ int MoveField(const IRecordList& records, const IDatabaseExtension::FieldMove& m
         if (!move.copy)
             change.fields.emplace_back(move.source, CStyledString());
         return change;
-    };
-    return static_cast<int>(storeChanges(records, progress, sets, reckon));
+    }));
 }
 
 std::int64_t ReplaceText(const IRecordList& records, std::span<const Field> fields, bool excluding,
@@ -628,7 +545,7 @@ std::int64_t ReplaceText(const IRecordList& records, std::span<const Field> fiel
 {
     Require(!how.find.empty(), Status::NullParameter);
     const CStyledString replacement = FromServiceText(how.replacement);
-    return storeChanges(records, progress, {}, [&](const RecordView& record) {
+    return storeChanges(records, progress, [&](const RecordView& record) {
         Change change;
         for (const auto& value : record.values()) {
             const bool listed = std::ranges::find(fields, value.field) != fields.end();
@@ -648,7 +565,7 @@ std::int64_t ReplaceText(const IRecordList& records, std::span<const Field> fiel
 
 std::int64_t ChangeType(const IRecordList& records, RefType from, RefType to, IProgress* progress)
 {
-    return storeChanges(records, progress, {}, [&](const RecordView& record) -> Change {
+    return storeChanges(records, progress, [&](const RecordView& record) -> Change {
         if (record.type() != from || from == to)
             return {};
         return {{}, to, 1};

@@ -47,10 +47,9 @@ struct Wanted {
     std::uint32_t position;
 };
 
-std::size_t threadsFor(std::size_t records, std::size_t processorsInUse = 0)
+std::size_t threadsFor(std::size_t records)
 {
-    const std::size_t processors =
-        std::max<std::size_t>(std::thread::hardware_concurrency(), processorsInUse + 1) - processorsInUse;
+    const std::size_t processors = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
     const std::size_t wanted =
         std::max(std::min(records / kRecordsWorthAThread, kMaxThreads), records / kRecordsWorthAnotherThread);
     return std::clamp<std::size_t>(wanted, 1, processors);
@@ -106,14 +105,13 @@ public:
         putInOrder(m_wanted);
     }
 
-    void run(ProgressScope& progress, const std::function<RecordVisitor()>& makeVisitor,
-             std::size_t processorsInUse)
+    void run(ProgressScope& progress, const std::function<RecordVisitor()>& makeVisitor)
     {
         const bool expectsAll = !m_library.isReadOnly(); // Else another program may be deleting records.
         const std::int64_t changeCount = m_library.changeCount();
         m_pending = m_library.records().pendingEdit();
         // Other connections don't see what an open transaction has written.
-        const std::size_t helpers = m_library.isBusy() ? 0 : threadsFor(m_wanted.size(), processorsInUse) - 1;
+        const std::size_t helpers = m_library.isBusy() ? 0 : threadsFor(m_wanted.size()) - 1;
         // Without one the others do its share. Each opens on its helper's thread from what the library
         // answers now, as it may have closed by then.
         const auto openReader =
@@ -279,8 +277,7 @@ ScanSnapshot::ScanSnapshot(Library& library, bool yielding)
 ScanSnapshot::~ScanSnapshot() = default;
 
 void ScanRecords(std::span<const RecordId> ids, ProgressScope& progress,
-                 const std::function<RecordVisitor()>& makeVisitor, ScanSnapshot* snapshot,
-                 std::size_t processorsInUse)
+                 const std::function<RecordVisitor()>& makeVisitor, ScanSnapshot* snapshot)
 {
     if (snapshot) {
         std::vector<Wanted> wanted(ids.size());
@@ -296,7 +293,7 @@ void ScanRecords(std::span<const RecordId> ids, ProgressScope& progress,
             if (library->placeOf(ids[position]) != Place::Nowhere)
                 wanted.push_back({ids[position].number, position});
         }
-        LibraryScan(*library, std::move(wanted)).run(progress, makeVisitor, processorsInUse);
+        LibraryScan(*library, std::move(wanted)).run(progress, makeVisitor);
     }
 }
 
@@ -306,7 +303,7 @@ void ScanRecords(Library& library, std::span<const int> numbers, ProgressScope& 
     std::vector<Wanted> wanted(numbers.size());
     for (std::uint32_t position = 0; position < numbers.size(); ++position)
         wanted[position] = {numbers[position], position};
-    LibraryScan(library, std::move(wanted)).run(progress, makeVisitor, 0);
+    LibraryScan(library, std::move(wanted)).run(progress, makeVisitor);
 }
 
 } // namespace Engine

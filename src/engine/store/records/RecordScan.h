@@ -39,11 +39,9 @@ struct ScanSnapshot {
 // A long list is shared among threads. Each has its own visitor, which `makeVisitor` makes on the calling
 // thread.
 //
-// With a snapshot, all the ids are of its library and are read as it was then. Without one, the scan leaves
-// `processorsInUse` to what the caller has under way meanwhile.
+// With a snapshot, all the ids are of its library and are read as it was then.
 void ScanRecords(std::span<const RecordId> ids, ProgressScope& progress,
-                 const std::function<RecordVisitor()>& makeVisitor, ScanSnapshot* snapshot = nullptr,
-                 std::size_t processorsInUse = 0);
+                 const std::function<RecordVisitor()>& makeVisitor, ScanSnapshot* snapshot = nullptr);
 // The same for records of one library, by number, all of them where the library holds them; the position
 // is in `numbers`.
 void ScanRecords(Library& library, std::span<const int> numbers, ProgressScope& progress,

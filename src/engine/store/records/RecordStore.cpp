@@ -403,49 +403,6 @@ void RecordStore::editAside(std::shared_ptr<const PendingEdit> pending, std::int
         std::move(changes), {}, now, {}, pending, std::move(notes.ended));
 }
 
-RecordStore::EditStart RecordStore::startEditAside(std::vector<int> candidates, Revision revise)
-{
-    m_library.requireChangeable();
-    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    auto synced = std::make_shared<ReferenceChanges>();
-    auto aside = m_library.startAside(
-        [source = CacheAhead::Source::Of(m_library), candidates = std::move(candidates),
-         revise = std::move(revise), synced, now](Connection& sql, const std::atomic<bool>& stopped) {
-            const auto revised = [&](int number, std::string& bytes) {
-                return revise(number, now / 1000, bytes);
-            };
-            ReviseAhead(source, candidates, revised, sql).forEach([&](const ReviseAhead::Revised& record) {
-                Require(!stopped, Status::Cancelled);
-                sql.run("UPDATE record_body SET body = ? WHERE number = ?", Blob{record.bytes},
-                        record.number);
-                synced->push_back({record.number, record.actions});
-            });
-        },
-        now);
-    return {std::move(aside), now, std::move(synced)};
-}
-
-void RecordStore::editAside(EditStart start, std::vector<int> numbers, PendingEdit::Settings settings,
-                            std::vector<Field> fields)
-{
-    Require(m_library.isStarted(*start.aside), Status::Cancelled);
-    const auto pending = std::make_shared<const PendingEdit>(std::move(numbers), std::move(settings),
-                                                             start.now / 1000, std::move(fields));
-    OVServices::RecordChanges changes;
-    changes.changed.reserve(pending->numbers().size());
-    for (const int number : pending->numbers())
-        changes.changed.push_back(m_library.idOf(number, placeOf(number)));
-    m_edits.push_back(pending);
-    setPending();
-    m_library.changeAside(
-        [synced = std::move(start.synced)](Connection& sql, std::int64_t nowMilliseconds) {
-            inSlices(*synced,
-                     [&](const auto slice) { SyncTracker::NoteReferences(sql, nowMilliseconds, slice); });
-            return std::vector<std::string>();
-        },
-        std::move(changes), {}, start.now, {}, pending, {}, std::move(start.aside));
-}
-
 std::shared_ptr<const PendingEdit> RecordStore::pendingEdit() const
 {
     const std::scoped_lock lock(m_pendingMutex);

@@ -79,23 +79,6 @@ public:
                    AsideNotes notes = {});
     void editAside(std::vector<int> numbers, PendingEdit::Settings settings, std::vector<Field> fields,
                    AsideNotes notes = {});
-    // The start of such a change of records that a scan works out meanwhile, of fields that no extension
-    // reads (Library::startAside): of `candidates`, ascending, each record that `revise` changes, as the
-    // pending edit of the change will, is stored while the scan goes on. `revise` makes of a record's bytes
-    // what the change makes of them, at the start's time, and answers the actions noted for sync, none for
-    // a record that it leaves alone; it must be safe to call on several threads at once.
-    struct EditStart {
-        std::shared_ptr<Library::AsideStart> aside;
-        std::int64_t now; // In milliseconds.
-        std::shared_ptr<ReferenceChanges> synced;
-    };
-    using Revision = std::function<unsigned(int number, std::int64_t now, std::string& bytes)>;
-    EditStart startEditAside(std::vector<int> candidates, Revision revise);
-    // As editAside, of the change that `start` began, which must still be under way (Library::isStarted):
-    // the start stores its records, and then their notes for sync, so that `numbers` and `settings` must be
-    // of those that `revise` changes, and make of each what `revise` makes of it.
-    void editAside(EditStart start, std::vector<int> numbers, PendingEdit::Settings settings,
-                   std::vector<Field> fields);
     // The changes stored aside that readings of the records apply, in one, until the library has ended them;
     // null when there are none. Any thread.
     std::shared_ptr<const PendingEdit> pendingEdit() const;

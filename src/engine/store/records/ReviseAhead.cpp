@@ -14,6 +14,8 @@ namespace {
 
 // Fewer are revised sooner than the threads start.
 constexpr std::size_t kWorthThreads = 1024;
+// Enough for the connection never to wait for them, and for a disk to serve their reads side by side.
+constexpr int kThreads = 4;
 // Records that a thread takes at a time, and slices that may wait revised for the connection: a few MB.
 constexpr std::size_t kRecordsPerSlice = 256;
 constexpr std::size_t kSlicesAhead = 8;
@@ -29,22 +31,13 @@ constexpr std::size_t kRowsPerLookUp = 3;
 } // namespace
 
 ReviseAhead::ReviseAhead(const CacheAhead::Source& source, const PendingEdit& edit, Connection& sql)
-    : ReviseAhead(
-          source, edit.numbers(),
-          [&edit](int number, std::string& bytes) { return edit.revise(number, bytes); }, sql)
-{
-}
-
-ReviseAhead::ReviseAhead(const CacheAhead::Source& source, std::span<const int> numbers, Revise revising,
-                         Connection& sql)
-    : m_numbers(numbers),
-      m_revise(std::move(revising)),
+    : m_edit(edit),
       m_sql(sql),
-      m_slices((numbers.size() + kRecordsPerSlice - 1) / kRecordsPerSlice),
+      m_slices((edit.numbers().size() + kRecordsPerSlice - 1) / kRecordsPerSlice),
       m_slots(std::min(m_slices, kSlicesAhead)),
       m_pages(m_slots.size())
 {
-    if (numbers.size() < kWorthThreads)
+    if (edit.numbers().size() < kWorthThreads)
         return;
     // Without a thread the connection revises every slice itself, as it would without them.
     (void)Guard([&] {
@@ -73,7 +66,7 @@ ReviseAhead::~ReviseAhead()
 
 void ReviseAhead::reviseSlice(Connection& sql, std::size_t slice, Slice& into) const
 {
-    const std::span<const int> numbers = m_numbers;
+    const std::vector<int>& numbers = m_edit.numbers();
     const std::size_t first = slice * kRecordsPerSlice;
     const std::size_t end = std::min(first + kRecordsPerSlice, numbers.size());
     into.revised.clear();
@@ -86,7 +79,7 @@ void ReviseAhead::reviseSlice(Connection& sql, std::size_t slice, Slice& into) c
         const auto revise = [&](int number, std::string_view body) {
             bytes.assign(body);
             Require(RecordView::IsIntact(bytes), Status::DatabaseDamaged);
-            if (const unsigned actions = m_revise(number, bytes)) {
+            if (const unsigned actions = m_edit.revise(number, bytes)) {
                 into.bytes.insert(into.bytes.end(), bytes.begin(), bytes.end());
                 into.revised.push_back({number, actions, {}});
                 ends.push_back(into.bytes.size());

@@ -6,9 +6,7 @@
 
 #include <condition_variable>
 #include <exception>
-#include <functional>
 #include <mutex>
-#include <span>
 
 namespace Engine {
 
@@ -28,17 +26,8 @@ public:
         std::string_view bytes;
     };
 
-    // Of its own, beside the connection's: enough for the connection never to wait for them, and for a disk
-    // to serve their reads side by side.
-    static constexpr int kThreads = 4;
-
     // `sql` is the change's connection, inside its transaction.
     ReviseAhead(const CacheAhead::Source& source, const PendingEdit& edit, Connection& sql);
-    // The same of a change that `revising` makes, as PendingEdit::revise does, of the records of `numbers`,
-    // ascending, which stay until it has ended. `revising` must be safe to call on several threads at once.
-    using Revise = std::function<unsigned(int number, std::string& bytes)>;
-    ReviseAhead(const CacheAhead::Source& source, std::span<const int> numbers, Revise revising,
-                Connection& sql);
     ~ReviseAhead();
     ReviseAhead(const ReviseAhead&) = delete;
     ReviseAhead& operator=(const ReviseAhead&) = delete;
@@ -65,8 +54,7 @@ private:
     // own, as its slice is.
     PageHandOver& pagesOf(std::size_t slice) { return m_pages[slice % m_pages.size()]; }
 
-    const std::span<const int> m_numbers;
-    const Revise m_revise;
+    const PendingEdit& m_edit;
     Connection& m_sql;
     const std::size_t m_slices;
     std::vector<Slice> m_slots;
